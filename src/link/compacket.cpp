@@ -1,0 +1,32 @@
+#include "compacket.h"
+
+#include "host.h"
+#include "platform/errors.h"
+#include "platform/serialport.h"
+
+uint8_t comPacketCheck(uint8_t cmd, const uint8_t* data, int length) {
+    unsigned sum = cmd + static_cast<unsigned>(length);
+    for (int i = 0; i < length; ++i) sum += data[i];
+    return static_cast<uint8_t>(sum & 0xFF);
+}
+
+QByteArray comPacket(uint8_t cmd, const uint8_t* data, int length) {
+    QByteArray f;
+    f.reserve(length + 5);
+    f.append(static_cast<char>(0xBB));
+    f.append(static_cast<char>(cmd));
+    f.append(static_cast<char>((length >> 8) & 0xFF));
+    f.append(static_cast<char>(length & 0xFF));
+    f.append(reinterpret_cast<const char*>(data), length);
+    f.append(static_cast<char>(comPacketCheck(cmd, data, length)));
+    return f;
+}
+
+void sendComPacket(uint8_t cmd, const std::vector<uint8_t>& data, int length) {
+    SerialPort* port = linkHost() ? linkHost()->comPort() : nullptr;
+    if (!port || !port->portOpen()) return;
+    if (length < 0 || length > 0xFFFF || static_cast<size_t>(length) > data.size())
+        throw ProgramError(9, QStringLiteral("Subscript out of range"));
+    // One write for the whole frame: the bytes reach the line in frame order, none between.
+    port->write(comPacket(cmd, data.data(), length));
+}

@@ -1,0 +1,11 @@
+#include "host.h"
+
+namespace {
+LinkHost*& current() {
+    static LinkHost* h = nullptr;
+    return h;
+}
+} // namespace
+
+void setLinkHost(LinkHost* host) { current() = host; }
+LinkHost* linkHost() { return current(); }

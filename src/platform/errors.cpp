@@ -1,0 +1,11 @@
+#include "errors.h"
+
+QString errorDescription(const std::exception& e) {
+    if (auto* pe = dynamic_cast<const ProgramError*>(&e)) return pe->description();
+    return QString::fromLocal8Bit(e.what());
+}
+
+int errorNumber(const std::exception& e) {
+    if (auto* pe = dynamic_cast<const ProgramError*>(&e)) return pe->number();
+    return 5;
+}

@@ -1,0 +1,133 @@
+#include "prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+PromptResponder*& responder() {
+    static PromptResponder* r = nullptr;
+    return r;
+}
+
+QMessageBox::StandardButtons qtButtons(MsgButtons b) {
+    switch (b) {
+    case MsgButtons::OK: return QMessageBox::Ok;
+    case MsgButtons::OKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon qtIcon(MsgIcon i) {
+    switch (i) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+PromptAnswer realDialog(const PromptRequest& r) {
+    QWidget* parent = QApplication::activeWindow();
+    switch (r.kind) {
+    case PromptKind::Message: {
+        QMessageBox box(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
+        switch (box.exec()) {
+        case QMessageBox::Cancel: return {MsgAnswer::Cancel, {}};
+        case QMessageBox::Yes: return {MsgAnswer::Yes, {}};
+        case QMessageBox::No: return {MsgAnswer::No, {}};
+        case QMessageBox::Retry: return {MsgAnswer::Retry, {}};
+        default: return {MsgAnswer::OK, {}};
+        }
+    }
+    case PromptKind::Input: {
+        bool ok = false;
+        QString t = QInputDialog::getText(parent, r.title, r.text, QLineEdit::Normal, r.defaultText, &ok);
+        return ok ? PromptAnswer{MsgAnswer::OK, t} : PromptAnswer{MsgAnswer::Cancel, {}};
+    }
+    case PromptKind::OpenFile: {
+        QFileDialog dlg(parent, r.text, r.defaultText, r.filter);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        // Qt's own dialog matches name filters without regard to case, so "*.TXT" also lists
+        // "EcuMap.txt" on a case-sensitive file system; a native one might not.
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {MsgAnswer::Cancel, {}};
+        return {MsgAnswer::OK, dlg.selectedFiles().first()};
+    }
+    case PromptKind::SaveFile: {
+        QString f = QFileDialog::getSaveFileName(parent, r.text, r.defaultText, r.filter, nullptr,
+                                                 QFileDialog::DontUseNativeDialog);
+        return f.isEmpty() ? PromptAnswer{MsgAnswer::Cancel, {}} : PromptAnswer{MsgAnswer::OK, f};
+    }
+    }
+    return {};
+}
+
+PromptAnswer ask(const PromptRequest& r) { return responder() ? responder()->answer(r) : realDialog(r); }
+} // namespace
+
+MsgAnswer Prompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) {
+    PromptRequest r;
+    r.kind = PromptKind::Message;
+    r.text = text;
+    r.title = title;
+    r.buttons = buttons;
+    r.icon = icon;
+    return ask(r).button;
+}
+
+QString Prompts::input(const QString& prompt, const QString& title, const QString& defaultText) {
+    PromptRequest r;
+    r.kind = PromptKind::Input;
+    r.text = prompt;
+    r.title = title;
+    r.defaultText = defaultText;
+    PromptAnswer a = ask(r);
+    return a.button == MsgAnswer::Cancel ? QString() : a.text;
+}
+
+QString Prompts::openFile(const QString& title, const QString& filter, const QString& initial) {
+    PromptRequest r;
+    r.kind = PromptKind::OpenFile;
+    r.text = title;
+    r.filter = filter;
+    r.defaultText = initial;
+    return ask(r).text;
+}
+
+QString Prompts::saveFile(const QString& title, const QString& filter, const QString& initial) {
+    PromptRequest r;
+    r.kind = PromptKind::SaveFile;
+    r.text = title;
+    r.filter = filter;
+    r.defaultText = initial;
+    return ask(r).text;
+}
+
+void Prompts::setResponder(PromptResponder* r) { responder() = r; }
+
+PromptAnswer ScriptedPrompts::answer(const PromptRequest& request) {
+    seen.push_back(request);
+    if (!queue.empty()) {
+        PromptAnswer a = queue.front();
+        queue.pop_front();
+        return a;
+    }
+    switch (request.kind) {
+    case PromptKind::Message:
+        switch (request.buttons) {
+        case MsgButtons::YesNo:
+        case MsgButtons::YesNoCancel: return {MsgAnswer::Yes, {}};
+        case MsgButtons::RetryCancel: return {MsgAnswer::Retry, {}};
+        default: return {MsgAnswer::OK, {}};
+        }
+    case PromptKind::Input: return {MsgAnswer::OK, request.defaultText};
+    default: return {MsgAnswer::Cancel, {}};
+    }
+}

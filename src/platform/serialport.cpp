@@ -1,0 +1,184 @@
+#include "serialport.h"
+
+#include "comports.h"
+#include "errors.h"
+#include "termios2_baud.h"
+
+#include <QSerialPort>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+constexpr int errInvalidPortNumber = 8002;
+constexpr int errPortAlreadyOpen = 8005;
+constexpr int errPortNotAvailable = 8010;
+constexpr int errPortNotOpen = 8012;
+constexpr int errInvalidProperty = 380;
+constexpr int errNoInput = 8020;
+} // namespace
+
+SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
+SerialPort::~SerialPort() {
+    if (port_) port_->close();
+}
+
+void SerialPort::setCommPort(int n) {
+    if (portOpen()) throw ProgramError(errPortAlreadyOpen, QStringLiteral("Port already open"), name());
+    if (n < 1 || n > 255) throw ProgramError(errInvalidPortNumber, QStringLiteral("Invalid port number"), name());
+    commPort_ = n;
+}
+
+void SerialPort::setSettings(const QString& text) {
+    const QStringList f = text.split(',');
+    bool okBaud = false, okBits = false;
+    const int baud = f.value(0).trimmed().toInt(&okBaud);
+    const QString parity = f.value(1).trimmed().toUpper();
+    const int bits = f.value(2).trimmed().toInt(&okBits);
+    const QString stop = f.value(3).trimmed();
+    if (f.size() != 4 || !okBaud || baud <= 0 || parity.size() != 1 || !QStringLiteral("NEOMS").contains(parity) ||
+        !okBits || bits < 5 || bits > 8 || (stop != "1" && stop != "1.5" && stop != "2"))
+        throw ProgramError(errInvalidProperty, QStringLiteral("Invalid property value"), name());
+    settings_ = text;
+    baud_ = baud;
+    parity_ = parity.at(0).toLatin1();
+    dataBits_ = bits;
+    stopBits_ = stop;
+    if (port_ && port_->isOpen()) port_->setBaudRate(baud_);
+}
+
+bool SerialPort::portOpen() const { return backendOpen(); }
+
+void SerialPort::setPortOpen(bool open) {
+    if (open == portOpen()) {
+        if (open) throw ProgramError(errPortAlreadyOpen, QStringLiteral("Port already open"), name());
+        return;
+    }
+    if (open)
+        openBackend();
+    else
+        closeBackend();
+}
+
+int SerialPort::inBufferCount() { return portOpen() ? static_cast<int>(backendAvailable()) : 0; }
+
+uint8_t SerialPort::readByte() {
+    if (!portOpen()) throw ProgramError(errPortNotOpen, QStringLiteral("Port not open"), name());
+    const int b = backendRead();
+    if (b < 0) throw ProgramError(errNoInput, QStringLiteral("No input waiting"), name());
+    return static_cast<uint8_t>(b);
+}
+
+void SerialPort::write(const QByteArray& bytes) {
+    if (!portOpen()) throw ProgramError(errPortNotOpen, QStringLiteral("Port not open"), name());
+    backendWrite(bytes);
+}
+
+bool SerialPort::readDeviceBaud(int& baud) { return portOpen() && backendReadBaud(baud); }
+bool SerialPort::writeDeviceBaud(int baud) { return portOpen() && baud > 0 && backendWriteBaud(baud); }
+
+void SerialPort::raiseComEvent() {
+    emit onComm();
+    if (portOpen() && backendAvailable() > 0) scheduleDrain();
+}
+
+void SerialPort::scheduleDrain() {
+    if (drainScheduled_) return;
+    drainScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        drainScheduled_ = false;
+        if (portOpen() && backendAvailable() > 0) raiseComEvent();
+    });
+}
+
+// ---- the real device ----
+
+void SerialPort::openBackend() {
+    const QString device = resolveComPort(commPort_);
+    if (device.isEmpty())
+        throw ProgramError(errInvalidPortNumber,
+                           QStringLiteral("Invalid port number: no serial device for COM%1").arg(commPort_), name());
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(device);
+    port->setBaudRate(baud_);
+    port->setDataBits(static_cast<QSerialPort::DataBits>(dataBits_));
+    switch (parity_) {
+    case 'E': port->setParity(QSerialPort::EvenParity); break;
+    case 'O': port->setParity(QSerialPort::OddParity); break;
+    case 'M': port->setParity(QSerialPort::MarkParity); break;
+    case 'S': port->setParity(QSerialPort::SpaceParity); break;
+    default: port->setParity(QSerialPort::NoParity); break;
+    }
+    port->setStopBits(stopBits_ == "2"     ? QSerialPort::TwoStop
+                      : stopBits_ == "1.5" ? QSerialPort::OneAndHalfStop
+                                           : QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port->open(QIODevice::ReadWrite)) {
+        const auto err = port->error();
+        if (err == QSerialPort::PermissionError)
+            throw ProgramError(errPortNotAvailable,
+                               QStringLiteral("Permission denied on %1 (COM%2): add your user to the dialout "
+                                              "group (sudo usermod -aG dialout $USER), then log out and in again")
+                                   .arg(device)
+                                   .arg(commPort_),
+                               name());
+        if (err == QSerialPort::DeviceNotFoundError)
+            throw ProgramError(errPortNotAvailable,
+                               QStringLiteral("Port not available: %1 (COM%2) does not exist").arg(device).arg(commPort_),
+                               name());
+        throw ProgramError(errPortNotAvailable,
+                           QStringLiteral("Port not available: %1 (COM%2): %3").arg(device).arg(commPort_).arg(port->errorString()),
+                           name());
+    }
+    devicePath_ = device;
+    port_ = std::move(port);
+    connect(port_.get(), &QSerialPort::readyRead, this, &SerialPort::raiseComEvent);
+    if (port_->bytesAvailable() > 0) scheduleDrain();
+}
+
+void SerialPort::closeBackend() {
+    if (!port_) return;
+    port_->disconnect(this);
+    port_->close();
+    // Deleting the port from inside its own signal would pull the object out from under Qt.
+    port_.release()->deleteLater();
+}
+
+bool SerialPort::backendOpen() const { return port_ && port_->isOpen(); }
+
+qint64 SerialPort::backendAvailable() { return port_->bytesAvailable(); }
+
+int SerialPort::backendRead() {
+    char c;
+    return port_->getChar(&c) ? static_cast<unsigned char>(c) : -1;
+}
+
+void SerialPort::backendWrite(const QByteArray& bytes) {
+    if (port_->write(bytes) != bytes.size())
+        throw ProgramError(errPortNotOpen, QStringLiteral("Write failed: ") + port_->errorString(), name());
+    port_->flush();
+}
+
+bool SerialPort::backendReadBaud(int& baud) { return termiosReadBaud(static_cast<int>(port_->handle()), baud); }
+bool SerialPort::backendWriteBaud(int baud) { return termiosWriteBaud(static_cast<int>(port_->handle()), baud); }
+
+// ---- in memory ----
+
+void MemorySerialPort::feed(const QByteArray& bytes, bool raiseEvent) {
+    if (pos_ > 0 && pos_ == input_.size()) {
+        input_.clear();
+        pos_ = 0;
+    }
+    input_ += bytes;
+    if (raiseEvent && portOpen()) raiseComEvent();
+}
+
+int MemorySerialPort::backendRead() {
+    if (pos_ >= input_.size()) return -1;
+    return static_cast<unsigned char>(input_.at(pos_++));
+}
+
+QByteArray MemorySerialPort::takeWritten() {
+    QByteArray w;
+    w.swap(written_);
+    return w;
+}

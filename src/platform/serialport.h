@@ -1,0 +1,118 @@
+#pragma once
+// The one serial-port object the program talks to the ECU through: port number, settings text
+// ("57600,N,8,1"), open state, waiting-byte count, one-byte read, byte write and a receive event.
+// Writes are handed to the operating system at once, so a caller's sleep really paces the line.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+class QSerialPort;
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // Errors name this control as their source.
+    QString name() const { return QStringLiteral("MSComm"); }
+
+    int commPort() const { return commPort_; }
+    void setCommPort(int n); // ProgramError 8002 when out of 1..255 or while open (8005)
+    QString settings() const { return settings_; }
+    void setSettings(const QString& text); // ProgramError 380 on a malformed text
+
+    bool portOpen() const;
+    // Opens the device COMn resolves to with the current settings, or closes it.
+    // Errors are ProgramErrors with a description that says what to do.
+    void setPortOpen(bool open);
+
+    // The device the port number resolved to when it was last opened.
+    QString devicePath() const { return devicePath_; }
+
+    int inBufferCount();
+    // The next waiting byte; ProgramError when the port is closed or nothing is waiting.
+    uint8_t readByte();
+    // ProgramError 8012 when closed (callers that must not fail check portOpen first).
+    void write(const QByteArray& bytes);
+    void writeByte(uint8_t b) { write(QByteArray(1, static_cast<char>(b))); }
+
+    // The rate the open device really runs at, read from and set on the terminal itself, so
+    // rates such as 76800 and 256000 reach adapters that allow them. False when the device
+    // refuses (the callers turn that into their own errors).
+    bool readDeviceBaud(int& baud);
+    bool writeDeviceBaud(int baud);
+
+signals:
+    // Raised when at least one byte is waiting. If the handler returns with bytes still waiting
+    // (they arrived while it pumped events), another event follows at once: bytes never sit
+    // unread until the next byte comes.
+    void onComm();
+
+protected:
+    // Backend: a real device by default; an in-memory port overrides these.
+    virtual void openBackend();
+    virtual void closeBackend();
+    virtual bool backendOpen() const;
+    virtual qint64 backendAvailable();
+    virtual int backendRead();
+    virtual void backendWrite(const QByteArray& bytes);
+    virtual bool backendReadBaud(int& baud);
+    virtual bool backendWriteBaud(int baud);
+
+    // Subclasses call this when bytes arrive.
+    void raiseComEvent();
+
+    int baudFromSettings() const { return baud_; }
+
+private:
+    void scheduleDrain();
+
+    int commPort_ = 1;
+    QString settings_ = QStringLiteral("9600,N,8,1");
+    int baud_ = 9600;
+    char parity_ = 'N';
+    int dataBits_ = 8;
+    QString stopBits_ = QStringLiteral("1");
+    QString devicePath_;
+    std::unique_ptr<QSerialPort> port_;
+    bool drainScheduled_ = false;
+};
+
+// A port whose line is a byte queue in memory: what is fed becomes waiting input, what is
+// written is kept. Benchmarks and fuzzing drive the receiver through it.
+class MemorySerialPort : public SerialPort {
+    Q_OBJECT
+public:
+    using SerialPort::SerialPort;
+    void feed(const QByteArray& bytes, bool raiseEvent = true);
+    QByteArray takeWritten();
+    int baud = 57600;
+    bool refuseBaud = false;
+
+protected:
+    void openBackend() override { open_ = true; }
+    void closeBackend() override { open_ = false; }
+    bool backendOpen() const override { return open_; }
+    qint64 backendAvailable() override { return static_cast<qint64>(input_.size() - pos_); }
+    int backendRead() override;
+    void backendWrite(const QByteArray& bytes) override { written_ += bytes; }
+    bool backendReadBaud(int& b) override {
+        b = baud;
+        return open_;
+    }
+    bool backendWriteBaud(int b) override {
+        if (refuseBaud) return false;
+        baud = b;
+        return true;
+    }
+
+private:
+    bool open_ = false;
+    QByteArray input_;
+    qsizetype pos_ = 0;
+    QByteArray written_;
+};

@@ -1,0 +1,144 @@
+#include "textcodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <array>
+
+namespace {
+// 0x80..0x9F of Windows-1252; 0 marks the five undefined positions (read as the same code point).
+constexpr std::array<char16_t, 32> high = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// File errors carry the numbers the program has always shown for them.
+constexpr int errFileNotFound = 53;
+constexpr int errPermission = 70;
+constexpr int errPathAccess = 75;
+constexpr int errDeviceIO = 57;
+
+int numberFor(QFileDevice::FileError e) {
+    switch (e) {
+    case QFileDevice::OpenError: return errFileNotFound;
+    case QFileDevice::PermissionsError: return errPermission;
+    case QFileDevice::WriteError:
+    case QFileDevice::ReadError:
+    case QFileDevice::ResourceError: return errDeviceIO;
+    default: return errPathAccess;
+    }
+}
+} // namespace
+
+QString decodeAnsi(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b <= 0x9F && high[b - 0x80] != 0)
+            out.append(QChar(high[b - 0x80]));
+        else
+            out.append(QChar(b));
+    }
+    return out;
+}
+
+QByteArray encodeAnsi(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(static_cast<char>(u));
+            continue;
+        }
+        char mapped = '?';
+        for (size_t i = 0; i < high.size(); ++i) {
+            if (high[i] == u) {
+                mapped = static_cast<char>(0x80 + i);
+                break;
+            }
+        }
+        // The undefined positions read back as their own code points; keep them round-tripping.
+        if (mapped == '?' && u >= 0x80 && u <= 0x9F && high[u - 0x80] == 0) mapped = static_cast<char>(u);
+        out.append(mapped);
+    }
+    return out;
+}
+
+QStringList splitTextLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == '\r' || c == '\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n) lines.append(text.mid(start));
+    return lines;
+}
+
+TextReadResult readAnsiLines(const QString& path) {
+    TextReadResult r;
+    QFile f(path);
+    if (!f.exists()) {
+        r.error = QStringLiteral("File not found");
+        r.errorNumber = errFileNotFound;
+        return r;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = f.errorString();
+        r.errorNumber = numberFor(f.error());
+        return r;
+    }
+    r.lines = splitTextLines(decodeAnsi(f.readAll()));
+    r.ok = f.error() == QFileDevice::NoError;
+    if (!r.ok) {
+        r.error = f.errorString();
+        r.errorNumber = numberFor(f.error());
+    }
+    return r;
+}
+
+TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lines) {
+    TextWriteResult r;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        r.error = f.errorString();
+        r.errorNumber = numberFor(f.error());
+        return r;
+    }
+    QByteArray bytes;
+    for (const QString& l : lines) {
+        bytes += encodeAnsi(l);
+        bytes += "\r\n";
+    }
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
+        r.error = f.errorString();
+        r.errorNumber = numberFor(f.error());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+TextWriteResult appendAnsiText(const QString& path, const QString& text) {
+    TextWriteResult r;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        r.error = f.errorString();
+        r.errorNumber = numberFor(f.error());
+        return r;
+    }
+    const QByteArray bytes = encodeAnsi(text);
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        r.error = f.errorString();
+        r.errorNumber = numberFor(f.error());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}

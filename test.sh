@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs each
+# fuzz harness briefly on its seed corpus, then runs every test offscreen through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/deps.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+build=build/asan
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+if command -v clang++ >/dev/null; then
+    fbuild=build/fuzz
+    cmake -S . -B "$fbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_FUZZ=ON \
+        -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$fbuild" -j "$jobs"
+    for harness in "$fbuild"/fuzz/fuzz_*; do
+        [ -x "$harness" ] || continue
+        name=$(basename "$harness")
+        corpus=$(mktemp -d)
+        cp -r "fuzz/corpus/${name#fuzz_}/." "$corpus/" 2>/dev/null || true
+        echo "fuzzing ${name#fuzz_} for 15 s"
+        if ! "$harness" -max_total_time=15 -rss_limit_mb=4096 "$corpus" >"$fbuild/$name.log" 2>&1; then
+            tail -60 "$fbuild/$name.log"
+            exit 1
+        fi
+        rm -rf "$corpus"
+    done
+fi
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

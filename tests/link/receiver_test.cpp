@@ -1,0 +1,146 @@
+// The byte-wise receiver: framing, check errors, resynchronisation, failing and nested dispatches.
+#include "app/frmZorv2.h"
+#include "link/compacket.h"
+#include "link/dispatcher.h"
+#include "link/receiver.h"
+#include "platform/errors.h"
+#include "platform/serialport.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Seen {
+    uint8_t command;
+    int32_t length;
+    std::vector<uint8_t> data;
+};
+
+QByteArray frame(uint8_t cmd, const std::vector<uint8_t>& data) {
+    return comPacket(cmd, data.data(), static_cast<int>(data.size()));
+}
+
+class ReceiverFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetReceiver();
+        port = new MemorySerialPort;
+        window.setMSComm1(port);
+        port->setPortOpen(true);
+        setPacketTap([this](uint8_t c, int32_t l, const std::vector<uint8_t>& d) {
+            seen.push_back({c, l, d});
+            if (onDispatch) onDispatch();
+        });
+    }
+    void TearDown() override { setPacketTap(nullptr); }
+
+    frmZorv2 window;
+    MemorySerialPort* port = nullptr;
+    std::vector<Seen> seen;
+    std::function<void()> onDispatch;
+};
+
+std::vector<uint8_t> bytes(int n, uint8_t start = 0) {
+    std::vector<uint8_t> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<uint8_t>(start + i);
+    return v;
+}
+
+TEST_F(ReceiverFixture, GoodFramesAreDispatchedWhole) {
+    // Length 0 reaches the dispatcher with a one-byte array holding 0.
+    port->feed(QByteArray::fromHex("BB78000078"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].command, 0x78);
+    EXPECT_EQ(seen[0].length, 0);
+    EXPECT_EQ(seen[0].data, std::vector<uint8_t>{0});
+
+    // A live record: 31 data bytes.
+    port->feed(frame(0x52, bytes(31)));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].length, 31);
+    EXPECT_EQ(seen[1].data, bytes(31));
+    EXPECT_EQ(window.BytesReceived, 5 + 36);
+    EXPECT_EQ(window.windowTitle(), mainWindowCaption);
+}
+
+TEST_F(ReceiverFixture, LargestFrameIsAcceptedAndHighByteEightIsAbandoned) {
+    port->feed(frame(0x66, bytes(2047, 7)));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].length, 2047);
+    EXPECT_EQ(seen[0].data, bytes(2047, 7));
+
+    // High byte 08: abandoned at once, silently; the bytes after it are searched for 0xBB.
+    port->feed(QByteArray::fromHex("BB7008") + QByteArray::fromHex("0102") + frame(0x53, {1, 2, 3}));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].command, 0x53);
+    EXPECT_EQ(window.windowTitle(), mainWindowCaption);
+}
+
+TEST_F(ReceiverFixture, GarbageBeforeAFrameIsCountedAndDropped) {
+    port->feed(QByteArray::fromHex("00FF1234") + frame(0x77, {5}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].command, 0x77);
+    EXPECT_EQ(window.BytesReceived, 4 + 6);
+}
+
+TEST_F(ReceiverFixture, WrongCheckByteIsReportedAndTheNextFrameStillArrives) {
+    QByteArray bad = frame(0x52, bytes(31));
+    const auto good = static_cast<uint8_t>(bad.back());
+    bad.back() = static_cast<char>(good ^ 0x5A);
+    port->feed(bad + frame(0x54, {1, 0, 9}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].command, 0x54);
+    const QString caption = window.windowTitle();
+    const QString tail = QString(" CRC error: cmd 52 len: 31 ~crc: %1 %2")
+                             .arg(QString::number(good ^ 0x5A, 16).toUpper(), QString::number(good, 16).toUpper());
+    EXPECT_TRUE(caption.endsWith(tail)) << caption.toStdString();
+    EXPECT_GT(caption.size(), tail.size()) << "the date and time come first";
+}
+
+TEST_F(ReceiverFixture, TwoFramesInOneBatchAreDispatchedInOrder) {
+    port->feed(frame(0x52, {1}) + frame(0x54, {2, 3}));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].command, 0x52);
+    EXPECT_EQ(seen[1].command, 0x54);
+}
+
+TEST_F(ReceiverFixture, FailingDispatchIsReportedAndTheFrameBehindItArrivesNext) {
+    onDispatch = [this] {
+        if (seen.size() == 1) throw ProgramError(9, "Subscript out of range");
+    };
+    port->feed(frame(0x51, {1, 2}) + frame(0x70, {3}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(window.windowTitle().endsWith(" newOnComm ERROR Subscript out of range"))
+        << window.windowTitle().toStdString();
+    EXPECT_EQ(rxState.counter, 0);
+    EXPECT_EQ(rxState.command, 0);
+    EXPECT_EQ(rxState.length, 0);
+    // The frame behind it was left waiting; the port raises the next receive event by itself.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].command, 0x70);
+}
+
+TEST_F(ReceiverFixture, NestedReceiveDuringADispatchCannotCorruptTheFrame) {
+    // While the first frame is being handled (a message box is up, say), more bytes arrive and a
+    // nested receive event runs: half a frame, then the rest after the outer dispatch returns.
+    const QByteArray second = frame(0x54, {9, 8, 7, 6});
+    bool nested = false;
+    std::vector<uint8_t> outerData;
+    onDispatch = [&] {
+        if (nested) return;
+        nested = true;
+        port->feed(second.left(5), false);
+        newOnComm();
+        outerData = seen[0].data;
+    };
+    port->feed(frame(0x52, {1, 2, 3}));
+    EXPECT_EQ(outerData, (std::vector<uint8_t>{1, 2, 3}));
+    port->feed(second.mid(5));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].command, 0x54);
+    EXPECT_EQ(seen[1].data, (std::vector<uint8_t>{9, 8, 7, 6}));
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// Windows-1252 text files: code page, line ends, atomic writes.
+#include "platform/textcodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextCodec, AnsiRoundTripsTheCodePage) {
+    const QString text = QString::fromUtf8("Kartat €‚ƒ„ äöå ÄÖÅ ×÷ ÿ");
+    const QByteArray bytes = encodeAnsi(text);
+    EXPECT_EQ(bytes.size(), text.size()) << "one byte a character";
+    EXPECT_EQ(static_cast<unsigned char>(bytes.at(7)), 0x80) << "euro sign";
+    EXPECT_EQ(decodeAnsi(bytes), text);
+    EXPECT_EQ(encodeAnsi(QString::fromUtf8("日本")), QByteArray("??"));
+    QByteArray all;
+    for (int i = 0; i < 256; ++i) all.append(static_cast<char>(i));
+    EXPECT_EQ(encodeAnsi(decodeAnsi(all)), all) << "every byte survives a read and a write";
+}
+
+TEST(TextCodec, LinesSplitAtCrLfAndCrlf) {
+    struct Case {
+        const char* text;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"", {}},
+        {"\r\n", {""}},
+        {"last line without end", {"last line without end"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitTextLines(QString::fromLatin1(c.text)), c.lines) << c.text;
+}
+
+TEST(TextCodec, WritesCrlfAndReadsBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.txt");
+    ASSERT_TRUE(writeAnsiLinesAtomic(path, {"one", QString::fromUtf8("kaksi ä")}).ok);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("one\r\nkaksi \xe4\r\n"));
+    const auto r = readAnsiLines(path);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.lines, (QStringList{"one", QString::fromUtf8("kaksi ä")}));
+
+    ASSERT_TRUE(appendAnsiText(path, "three\r\n").ok);
+    EXPECT_EQ(readAnsiLines(path).lines.size(), 3);
+}
+
+TEST(TextCodec, FailuresKeepTheOldFileAndSayWhy) {
+    QTemporaryDir dir;
+    const auto missing = readAnsiLines(dir.filePath("none.txt"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.errorNumber, 53);
+    EXPECT_FALSE(missing.error.isEmpty());
+
+    const QString path = dir.filePath("keep.txt");
+    ASSERT_TRUE(writeAnsiLinesAtomic(path, {"old"}).ok);
+    // A folder in the way of the temporary file's rename target makes the write fail.
+    const auto bad = writeAnsiLinesAtomic(dir.filePath("no/such/folder/x.txt"), {"new"});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_FALSE(bad.error.isEmpty());
+    EXPECT_EQ(readAnsiLines(path).lines, QStringList{"old"});
+}
+
+} // namespace
