@@ -106,7 +106,9 @@ TextReadResult readAnsiLines(const QString& path) {
 TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lines) {
     TextWriteResult r;
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered save file can report success after its final flush failed and
+    // rename a cut-short file over the original.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         r.error = f.errorString();
         r.errorNumber = numberFor(f.error());
         return r;

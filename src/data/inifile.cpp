@@ -1,0 +1,143 @@
+#include "inifile.h"
+
+#include "platform/errors.h"
+#include "platform/textcodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+namespace {
+
+QString bracketed(const QString& section) {
+    QString name = section.trimmed();
+    if (!name.startsWith('[')) name.prepend('[');
+    if (!name.endsWith(']')) name.append(']');
+    return name;
+}
+
+// A trimmed line as the section search sees it: comment lines count as empty.
+QString searchLine(const QString& raw) {
+    const QString line = raw.trimmed();
+    return line.startsWith(';') ? QString() : line;
+}
+
+// Reader and writer recognise a header the same way: the trimmed line begins with the
+// bracketed name, whatever the case, so "[Par3] ; scale" is section Par3.
+bool isHeader(const QString& line, const QString& header) {
+    return line.startsWith(header, Qt::CaseInsensitive);
+}
+
+// The body line as the section reader keeps it, or "" for a line it skips.
+QString bodyLine(const QString& raw) {
+    QString line = raw.trimmed();
+    if (line.startsWith(';')) return QString();
+    const qsizetype comment = line.indexOf(';');
+    if (comment >= 0) line = line.left(comment).trimmed();
+    if (line.startsWith('[')) return QString();
+    return line;
+}
+
+constexpr int errPathFileAccess = 75;
+
+} // namespace
+
+QStringList readIniSection(const QString& file, const QString& section, int16_t& status) {
+    status = iniSectionFound;
+    const QString path = file.trimmed();
+    const QString header = bracketed(section);
+    if (!QFileInfo::exists(path)) {
+        status = iniFileMissing;
+        return {QString()};
+    }
+    const TextReadResult text = readAnsiLines(path);
+    if (!text.ok) throw ProgramError(text.errorNumber, text.error);
+    const QStringList& lines = text.lines;
+
+    qsizetype at = 0;
+    while (at < lines.size() && !isHeader(searchLine(lines[at]), header))
+        ++at;
+    // Not found, or found as the last line: nothing follows the header.
+    if (at + 1 >= lines.size()) {
+        status = iniSectionMissing;
+        return {QString()};
+    }
+
+    QStringList body;
+    for (qsizetype i = at + 1; i < lines.size(); ++i) {
+        if (lines[i].trimmed().startsWith('[')) break;
+        const QString line = bodyLine(lines[i]);
+        if (!line.isEmpty()) body.append(line);
+    }
+    return body;
+}
+
+int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines) {
+    const QString path = file.trimmed();
+    const QString header = bracketed(section);
+    if (lines.isEmpty()) return iniNoLines;
+
+    QStringList old;
+    if (QFileInfo::exists(path)) {
+        const TextReadResult text = readAnsiLines(path);
+        if (!text.ok) return iniCannotOpen;
+        old = text.lines;
+    }
+
+    QStringList out;
+    bool copying = true;
+    bool written = false;
+    for (const QString& raw : old) {
+        const QString line = raw.trimmed();
+        if (isHeader(searchLine(line), header)) {
+            // The header line stays as it was (a comment on it included); the old body goes.
+            out.append(line);
+            out.append(lines);
+            copying = false;
+            written = true;
+            continue;
+        }
+        if (!copying && line.startsWith('[')) {
+            copying = true;
+            out.append(QString());
+        }
+        if (copying) out.append(line);
+    }
+    if (!written) {
+        out.append(QString());
+        out.append(header);
+        out.append(lines);
+    }
+
+    QSaveFile target(path);
+    // Unbuffered, so a failing write is seen by write() itself; a buffered QSaveFile can lose
+    // a failure of its final flush and still put the short file in place.
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return iniCannotOpen;
+    QByteArray bytes;
+    for (const QString& line : out) {
+        bytes += encodeAnsi(line);
+        bytes += "\r\n";
+    }
+    if (target.write(bytes) != bytes.size() || !target.commit()) return iniCopyFailed;
+    return iniWritten;
+}
+
+QString tempFilePath() {
+    const QDir temp(QDir::tempPath());
+    QString path;
+    do {
+        path = temp.filePath(QStringLiteral("rad%1.tmp")
+                                 .arg(QRandomGenerator::global()->generate() & 0xFFFFF, 5, 16, QChar('0')));
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+void deleteFileForced(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return;
+    QFile f(path);
+    f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (!f.remove()) throw ProgramError(errPathFileAccess, f.errorString());
+}

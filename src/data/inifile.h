@@ -1,0 +1,45 @@
+#pragma once
+// The program's INI files, read and written one section at a time. A section runs from its
+// header line ("[name]", matched without regard to case, more text after the bracket allowed)
+// to the next line that begins with "[". Lines are kept without their surrounding blanks; a
+// line beginning with ";" is a comment, and in a section's body text from the first ";" on is
+// cut away. Empty lines are skipped.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Status of readIniSection.
+inline constexpr int16_t iniSectionFound = 0;
+inline constexpr int16_t iniFileMissing = 1;
+inline constexpr int16_t iniSectionMissing = 2; // also an empty file, or the header as last line
+
+// Status of writeIniSection.
+inline constexpr int16_t iniWritten = 0;
+inline constexpr int16_t iniNotAnArray = 1; // kept for the status table; a QStringList always is one
+inline constexpr int16_t iniNoLines = 2;
+inline constexpr int16_t iniCannotOpen = 3;
+inline constexpr int16_t iniCopyFailed = 4;
+
+// The body lines of the section (an empty list when it has none) with status 0; otherwise one
+// empty text with status 1 or 2. A file that exists but cannot be read raises ProgramError.
+QStringList readIniSection(const QString& file, const QString& section, int16_t& status);
+
+// Replaces the section's body with lines, or appends the section (after one empty line) when
+// the file lacks it; a missing file is created. Other sections are copied, trimmed, with their
+// comments and empty lines. The new file takes the old one's place in one atomic rename, so a
+// failure (status 3 or 4) leaves the file exactly as it was.
+int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines);
+
+// The system's temporary folder and a fresh temporary file name in it; the file is not created.
+QString tempFilePath();
+// Deletes the file, read-only or not, when it exists; raises ProgramError when it cannot.
+void deleteFileForced(const QString& path);
+
+// a when a < b, else b (so b on a tie).
+template <class T> T minOf(const T& a, const T& b) {
+    return a < b ? a : b;
+}
+// a when a > b, else b (so b on a tie).
+template <class T> T maxOf(const T& a, const T& b) {
+    return a > b ? a : b;
+}

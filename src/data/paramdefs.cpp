@@ -1,0 +1,164 @@
+#include "paramdefs.h"
+
+#include "basic/numbers.h"
+#include "globals.h"
+#include "inifile.h"
+#include "platform/errors.h"
+#include "platform/locale.h"
+#include "platform/programfolder.h"
+#include "platform/prompts.h"
+
+#include <QDir>
+#include <exception>
+
+namespace {
+
+QString parSection(int index) {
+    return QStringLiteral("Par") + QString::number(index);
+}
+
+bool needsQuotes(const QString& text) {
+    if (text.isEmpty() || text != text.trimmed()) return true;
+    if (text.startsWith('[')) return true;
+    if (text.contains(';') || text.contains('\r') || text.contains('\n')) return true;
+    return text.size() >= 2 && text.startsWith('"') && text.endsWith('"');
+}
+
+// A section read that counts a file that exists but cannot be read as missing.
+QStringList readSection(const QString& file, const QString& section, int16_t& status) {
+    try {
+        return readIniSection(file, section, status);
+    } catch (const std::exception&) {
+        status = iniFileMissing;
+        return {QString()};
+    }
+}
+
+// The injector size of one Settings.ini section: the leading number of its line, "." or ","
+// as the separator; the default when the file or section is missing.
+void readInjectorSize(const QString& file, const QString& section, float defaultSize, float& size) {
+    int16_t status = 0;
+    const QStringList lines = readSection(file, section, status);
+    if (status != iniSectionFound) {
+        size = defaultSize;
+        return;
+    }
+    if (lines.isEmpty()) return; // a section without a line leaves the size as it was
+    QString line = lines[0];
+    try {
+        size = toSingle(leadingNumber(line.replace(',', '.')));
+    } catch (const std::exception&) {
+        // beyond the number range: the size stays as it was
+    }
+}
+
+} // namespace
+
+QString definitionTextLine(const QString& text) {
+    if (!needsQuotes(text)) return text;
+    QString inner;
+    inner.reserve(text.size() + 8);
+    for (QChar c : text) {
+        if (c == '%')
+            inner += QStringLiteral("%25");
+        else if (c == ';')
+            inner += QStringLiteral("%3B");
+        else if (c == '\r')
+            inner += QStringLiteral("%0D");
+        else if (c == '\n')
+            inner += QStringLiteral("%0A");
+        else
+            inner += c;
+    }
+    return '"' + inner + '"';
+}
+
+QString definitionTextFromLine(const QString& line) {
+    if (line.size() < 2 || !line.startsWith('"') || !line.endsWith('"')) return line;
+    const QString inner = line.mid(1, line.size() - 2);
+    QString out;
+    out.reserve(inner.size());
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == '%' && i + 2 < inner.size()) {
+            const QString code = inner.mid(i + 1, 2).toUpper();
+            QChar decoded;
+            if (code == QStringLiteral("25"))
+                decoded = '%';
+            else if (code == QStringLiteral("3B"))
+                decoded = ';';
+            else if (code == QStringLiteral("0D"))
+                decoded = '\r';
+            else if (code == QStringLiteral("0A"))
+                decoded = '\n';
+            if (!decoded.isNull()) {
+                out += decoded;
+                i += 2;
+                continue;
+            }
+        }
+        out += inner[i];
+    }
+    return out;
+}
+
+bool definitionNumber(const QString& line, double& number) {
+    QString text = line;
+    const QChar point = systemDecimalPoint();
+    text.replace('.', point).replace(',', point);
+    bool ok = false;
+    const double value = localeNumber(text, &ok);
+    if (ok) number = value;
+    return ok;
+}
+
+void applyDefaultDefinition(int index) {
+    parameterRecord& r = parameterTable.at(size_t(index));
+    r.name = QStringLiteral("name_") + QString::number(index);
+    r.description.clear();
+    r.scale = 1;
+    r.offset = 0;
+    r.warning = 9999;
+}
+
+void loadParameterSettings() {
+    loadParameterSettings(programFolder());
+}
+
+void loadParameterSettings(const QString& folder) {
+    const QDir dir(folder);
+    const QString parFile = dir.filePath(parameterSettingsFileName);
+    for (int i = 0; i < definedChannelCount; ++i) {
+        int16_t status = 0;
+        const QStringList lines = readSection(parFile, parSection(i), status);
+        if (status != iniSectionFound) {
+            if (i < 20)
+                Prompts::message(parameterSettingsMissingText, MsgButtons::OK, MsgIcon::None, programTitle);
+            for (int j = i; j < definedChannelCount; ++j)
+                applyDefaultDefinition(j);
+            break;
+        }
+        parameterRecord& r = parameterTable[size_t(i)];
+        // A missing line, or one that is not a number where one is needed, leaves its field.
+        if (lines.size() > 0) r.name = definitionTextFromLine(lines[0]);
+        if (lines.size() > 1) r.description = definitionTextFromLine(lines[1]);
+        if (lines.size() > 2) definitionNumber(lines[2], r.scale);
+        if (lines.size() > 3) definitionNumber(lines[3], r.offset);
+        if (lines.size() > 4) definitionNumber(lines[4], r.warning);
+    }
+
+    const QString injectorFile = dir.filePath(injectorSettingsFileName);
+    readInjectorSize(injectorFile, QStringLiteral("OldInjector"), defaultOldInjectorSize, oldInjectorSize);
+    readInjectorSize(injectorFile, QStringLiteral("NewInjector"), defaultNewInjectorSize, newInjectorSize);
+}
+
+void saveParamDef(int16_t index) {
+    saveParamDef(index, programFolder());
+}
+
+void saveParamDef(int16_t index, const QString& folder) {
+    if (index < 0 || index >= parameterCount) return;
+    const parameterRecord& r = parameterTable[size_t(index)];
+    const QStringList lines = {definitionTextLine(r.name), definitionTextLine(r.description),
+                               numberText(r.scale), numberText(r.offset), numberText(r.warning)};
+    writeIniSection(QDir(folder).filePath(parameterSettingsFileName), parSection(index), lines);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Live-value channel definitions: one section per channel ("Par0" .. "Par49") in
+// Settings_par.ini, five lines each (name, description, scale, offset, warning limit), and the
+// injector sizes in Settings.ini (sections "OldInjector" and "NewInjector", one line each).
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+inline constexpr int definedChannelCount = 50; // records 0 .. 49 have definitions; 50 never
+inline constexpr float defaultOldInjectorSize = 450;
+inline constexpr float defaultNewInjectorSize = 550;
+
+inline const QString parameterSettingsFileName = QStringLiteral("Settings_par.ini");
+inline const QString injectorSettingsFileName = QStringLiteral("Settings.ini");
+// The message shown when the definitions cannot be read from their first section on.
+inline const QString parameterSettingsMissingText =
+    QStringLiteral("Settings_par.ini file not found.\r\n\r\nUsing default parameter settings");
+
+// Record i to the default definition: name "name_<i>", empty description, scale 1, offset 0,
+// warning 9999 (value and raw are not touched).
+void applyDefaultDefinition(int index);
+
+// Fills the definitions of parameterTable from Settings_par.ini and the injector sizes from
+// Settings.ini, both in the program's folder (or in folder). A missing file or section gives
+// the defaults from that channel on; when that happens below channel 20 one message box says
+// so. Every other failure skips its own step. Numbers are read with either "." or "," as the
+// decimal separator, so a file from a machine of the other locale reads the same.
+void loadParameterSettings();
+void loadParameterSettings(const QString& folder);
+
+// Writes record index (0 .. 50) as section "Par<index>" of Settings_par.ini in the program's
+// folder (or in folder). Numbers are written in the system's format. Reports nothing; a failed
+// write leaves the file as it was.
+void saveParamDef(int16_t index);
+void saveParamDef(int16_t index, const QString& folder);
+
+// ---- The five-line form of one definition --------------------------------------------------
+// A name or description goes into its line as it stands, unless the section reader would not
+// give it back (empty, blanks around it, a ";", a leading "[", a line break, or quotes around
+// it): then it is written in double quotes, with "%" ";" CR and LF inside as %25 %3B %0D %0A.
+// So an empty description is the line "" and still holds its position.
+QString definitionTextLine(const QString& text);
+QString definitionTextFromLine(const QString& line);
+// A number of either decimal separator ("0.5" or "0,5"); false when the line is not a number.
+bool definitionNumber(const QString& line, double& number);

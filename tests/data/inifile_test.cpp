@@ -1,0 +1,232 @@
+// INI sections: the reader's line rules, the writer's replace and append, atomic replacement,
+// and the small file and comparison helpers.
+#include "basic/separators.h" // prints QString in failures
+#include "data/inifile.h"
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+class IniTest : public ::testing::Test {
+  protected:
+    QString path(const QString& name = "test.ini") const { return dir.filePath(name); }
+    void write(const QByteArray& bytes, const QString& name = "test.ini") const {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray bytes(const QString& name = "test.ini") const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The file as lines joined with "|", CRLF line ends required.
+    QString lines(const QString& name = "test.ini") const {
+        QByteArray b = bytes(name);
+        EXPECT_TRUE(b.isEmpty() || b.endsWith("\r\n"));
+        b.chop(2);
+        return QString::fromLatin1(b).split("\r\n").join('|');
+    }
+    QStringList read(const QString& section, int16_t& status, const QString& name = "test.ini") const {
+        return readIniSection(path(name), section, status);
+    }
+    QTemporaryDir dir;
+};
+
+// ---- Reading -------------------------------------------------------------------------------
+
+TEST_F(IniTest, CommentsEmptyLinesAndAHeaderWithAComment) {
+    write("[Par2]\r\nother\r\n[PAR3] ; definitions\r\n  Boost  \r\n\r\n; comment\r\n0,01 ; "
+          "scale\r\n[Par4]\r\nx\r\n");
+    int16_t status = -1;
+    EXPECT_EQ(read("Par3", status), QStringList({"Boost", "0,01"}));
+    EXPECT_EQ(status, iniSectionFound);
+}
+
+TEST_F(IniTest, SectionNameForms) {
+    write("[Par10]\r\nten\r\n[par1]\r\none\r\n");
+    for (const QString& section : QStringList{"Par1", " Par1 ", "[Par1]", "PAR1", "[Par1", "Par1]"}) {
+        int16_t status = -1;
+        EXPECT_EQ(read(section, status), QStringList({"one"})) << section.toStdString();
+        EXPECT_EQ(status, iniSectionFound);
+    }
+}
+
+TEST_F(IniTest, AnyLineEndIsAccepted) {
+    for (const QByteArray& text : {QByteArray("[A]\nx\ny\n[B]\nz"), QByteArray("[A]\rx\ry\r[B]\rz"),
+                                   QByteArray("[A]\r\nx\r\ny\r\n[B]\r\nz")}) {
+        write(text);
+        int16_t status = -1;
+        EXPECT_EQ(read("A", status), QStringList({"x", "y"}));
+        EXPECT_EQ(status, iniSectionFound);
+    }
+}
+
+TEST_F(IniTest, SectionOutcomes) {
+    const struct {
+        const char* name;
+        QByteArray file; // null: no file
+        QStringList expected;
+        int16_t status;
+    } cases[] = {
+        {"header followed by a header", "[Par3]\r\n[Par4]\r\nx\r\n", {}, iniSectionFound},
+        {"header with only comments after it", "[Par3]\r\n; c\r\n\r\n", {}, iniSectionFound},
+        {"no such section", "[Par1]\r\nx\r\n", {""}, iniSectionMissing},
+        {"empty file", "", {""}, iniSectionMissing},
+        {"header as the last line", "[Par1]\r\nx\r\n[Par3]\r\n", {""}, iniSectionMissing},
+        {"header inside a comment", "; [Par3]\r\nx\r\n", {""}, iniSectionMissing},
+        {"body lines beginning with [ end it", "[Par3]\r\na\r\n [x]\r\nb\r\n", {"a"}, iniSectionFound},
+        {"no file", QByteArray(), {""}, iniFileMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        if (!c.file.isNull()) write(c.file);
+        int16_t status = -1;
+        EXPECT_EQ(read("Par3", status), c.expected);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+TEST_F(IniTest, AFileThatCannotBeReadRaisesAnError) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    int16_t status = -1;
+    EXPECT_THROW(read("Par3", status, "folder.ini"), ProgramError);
+}
+
+TEST_F(IniTest, TextIsWindows1252) {
+    write("[Temp]\r\n\xB0"
+          "C \x80\r\n");
+    int16_t status = -1;
+    EXPECT_EQ(read("Temp", status), QStringList({QString::fromUtf8("°C €")}));
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+TEST_F(IniTest, WritingToAMissingFileCreatesIt) {
+    EXPECT_EQ(writeIniSection(path(), "Par3", {"a", "b"}), iniWritten);
+    EXPECT_EQ(bytes(), QByteArray("\r\n[Par3]\r\na\r\nb\r\n"));
+}
+
+TEST_F(IniTest, ReplacingASectionKeepsTheOthers) {
+    write("[Par0]\r\na\r\n[Par1]\r\nold\r\n; note\r\n[Par2]\r\nc\r\n");
+    EXPECT_EQ(writeIniSection(path(), "Par1", {"n1", "n2"}), iniWritten);
+    EXPECT_EQ(lines(), "[Par0]|a|[Par1]|n1|n2||[Par2]|c");
+}
+
+TEST_F(IniTest, OtherSectionsAreCopiedTrimmedWithCommentsAndEmptyLines) {
+    write("; head\r\n  [A]  \r\n  x ; keep  \r\n\r\n[B]\r\nold\r\n");
+    EXPECT_EQ(writeIniSection(path(), "B", {"new"}), iniWritten);
+    EXPECT_EQ(lines(), "; head|[A]|x ; keep||[B]|new");
+}
+
+TEST_F(IniTest, AppendingASectionTheFileLacks) {
+    write("[Par0]\r\na\r\n");
+    EXPECT_EQ(writeIniSection(path(), "Par3", {"x", "y", "z", "1", "2"}), iniWritten);
+    EXPECT_EQ(lines(), "[Par0]|a||[Par3]|x|y|z|1|2");
+}
+
+TEST_F(IniTest, AHeaderWithACommentIsReplacedNotDuplicated) {
+    write("[PAR3] ; definitions\r\nold\r\n[Par4]\r\nd\r\n");
+    EXPECT_EQ(writeIniSection(path(), "Par3", {"new"}), iniWritten);
+    EXPECT_EQ(lines(), "[PAR3] ; definitions|new||[Par4]|d");
+    int16_t status = -1;
+    EXPECT_EQ(read("Par3", status), QStringList({"new"}));
+    // Written a second time, still one section.
+    EXPECT_EQ(writeIniSection(path(), "par3", {"newer"}), iniWritten);
+    EXPECT_EQ(lines(), "[PAR3] ; definitions|newer||[Par4]|d");
+}
+
+TEST_F(IniTest, ASimilarlyNamedSectionIsNotTouched) {
+    write("[Par10]\r\nten\r\n");
+    EXPECT_EQ(writeIniSection(path(), "Par1", {"one"}), iniWritten);
+    EXPECT_EQ(lines(), "[Par10]|ten||[Par1]|one");
+}
+
+TEST_F(IniTest, ReplacingTheLastSection) {
+    write("[A]\r\nx\r\n[B]\r\nold\r\n\r\n");
+    EXPECT_EQ(writeIniSection(path(), "B", {"new"}), iniWritten);
+    EXPECT_EQ(lines(), "[A]|x|[B]|new");
+}
+
+TEST_F(IniTest, AnEmptyLineArrayTouchesNothing) {
+    write("[A]\r\nx\r\n");
+    EXPECT_EQ(writeIniSection(path(), "A", {}), iniNoLines);
+    EXPECT_EQ(bytes(), QByteArray("[A]\r\nx\r\n"));
+    EXPECT_EQ(writeIniSection(path("none.ini"), "A", {}), iniNoLines);
+    EXPECT_FALSE(QFile::exists(path("none.ini")));
+}
+
+TEST_F(IniTest, AFolderThatDoesNotExistCannotBeOpened) {
+    EXPECT_EQ(writeIniSection(dir.filePath("missing/test.ini"), "A", {"x"}), iniCannotOpen);
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+}
+
+TEST_F(IniTest, AFailedWriteLeavesTheFileAsItWas) {
+    const QByteArray before("[A]\r\nx\r\n[B]\r\ny\r\n");
+    write(before);
+    // Files may not grow beyond 16 bytes while the section is written: the write fails part-way.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int16_t status = writeIniSection(path(), "B", {"a much longer replacement line"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(status, iniCopyFailed);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"test.ini"})); // no temporary left
+}
+
+TEST_F(IniTest, WrittenTextIsWindows1252) {
+    EXPECT_EQ(writeIniSection(path(), "T", {QString::fromUtf8("°C")}), iniWritten);
+    EXPECT_EQ(bytes(), QByteArray("\r\n[T]\r\n\xB0"
+                                  "C\r\n"));
+}
+
+// ---- Helpers -------------------------------------------------------------------------------
+
+TEST_F(IniTest, TempFilePathIsFreshAndNotCreated) {
+    const QString a = tempFilePath(), b = tempFilePath();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(QFileInfo(a).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_FALSE(QFile::exists(a));
+}
+
+TEST_F(IniTest, DeleteFileForced) {
+    write("x", "ro.txt");
+    ASSERT_TRUE(QFile::setPermissions(path("ro.txt"), QFileDevice::ReadOwner));
+    deleteFileForced(path("ro.txt"));
+    EXPECT_FALSE(QFile::exists(path("ro.txt")));
+    EXPECT_NO_THROW(deleteFileForced(path("never.txt")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    deleteFileForced(path("sub")); // a folder is not a file
+    EXPECT_TRUE(QFileInfo(path("sub")).isDir());
+}
+
+struct Tagged {
+    int key;
+    char tag;
+    bool operator<(const Tagged& o) const { return key < o.key; }
+    bool operator>(const Tagged& o) const { return key > o.key; }
+};
+
+TEST(MinMax, SmallerLargerAndTheSecondOnATie) {
+    EXPECT_EQ(minOf(5, 99), 5);
+    EXPECT_EQ(maxOf(3, 7), 7);
+    EXPECT_EQ(minOf(2.5, -1.0), -1.0);
+    EXPECT_EQ(minOf(QString("b"), QString("a")), "a");
+    EXPECT_EQ(minOf(Tagged{99, 'a'}, Tagged{99, 'b'}).tag, 'b');
+    EXPECT_EQ(maxOf(Tagged{99, 'a'}, Tagged{99, 'b'}).tag, 'b');
+}
+
+} // namespace

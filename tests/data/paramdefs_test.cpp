@@ -1,0 +1,334 @@
+// Live-value channel definitions: loading with defaults and the one message, numbers of either
+// separator, injector sizes, saving one definition, and whole round trips.
+#include "basic/numbers.h"
+#include "basic/separators.h"
+#include "data/globals.h"
+#include "data/inifile.h"
+#include "data/paramdefs.h"
+#include "platform/prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A definition in the order of its five file lines.
+parameterRecord definition(const QString& name, const QString& description, double scale, double offset,
+                           double warning) {
+    parameterRecord r;
+    r.name = name;
+    r.description = description;
+    r.scale = scale;
+    r.offset = offset;
+    r.warning = warning;
+    return r;
+}
+
+class DefinitionsTest : public SeparatorTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        clearGlobals();
+        detectDecimalSeparator();
+    }
+    void TearDown() override { resetGlobals(); }
+
+    QString file(const QString& name = parameterSettingsFileName) const { return dir.filePath(name); }
+    void writeFile(const QString& text, const QString& name = parameterSettingsFileName) const {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toLatin1());
+    }
+    QString readFile(const QString& name = parameterSettingsFileName) const {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString("<missing>");
+    }
+    // Sections Par<first> .. Par<last> with distinct definitions.
+    static QString sections(int first, int last) {
+        QString text;
+        for (int i = first; i <= last; ++i)
+            text += QString("[Par%1]\r\nch%1\r\ndesc %1\r\n%2\r\n%3\r\n%4\r\n")
+                        .arg(i)
+                        .arg(local("0.5"))
+                        .arg(-i)
+                        .arg(1000 + i);
+        return text;
+    }
+    static void expectFromFile(int i) {
+        const parameterRecord& r = parameterTable[i];
+        EXPECT_EQ(r.name, QString("ch%1").arg(i));
+        EXPECT_EQ(r.description, QString("desc %1").arg(i));
+        EXPECT_EQ(r.scale, 0.5);
+        EXPECT_EQ(r.offset, -i);
+        EXPECT_EQ(r.warning, 1000 + i);
+    }
+    static void expectDefault(int i) {
+        const parameterRecord& r = parameterTable[i];
+        EXPECT_EQ(r.name, QString("name_%1").arg(i));
+        EXPECT_EQ(r.description, "");
+        EXPECT_EQ(r.scale, 1);
+        EXPECT_EQ(r.offset, 0);
+        EXPECT_EQ(r.warning, 9999);
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+};
+
+TEST_P(DefinitionsTest, NoFileShowsOneMessageAndGivesDefaults) {
+    loadParameterSettings(dir.path());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    const PromptRequest& m = prompts.seen[0];
+    EXPECT_EQ(m.kind, PromptKind::Message);
+    EXPECT_EQ(m.text, "Settings_par.ini file not found.\r\n\r\nUsing default parameter settings");
+    EXPECT_EQ(m.title, "Velkora Tuner");
+    EXPECT_EQ(m.buttons, MsgButtons::OK);
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        expectDefault(i);
+    }
+    EXPECT_EQ(parameterTable[50], parameterRecord{}); // never defined
+    EXPECT_FLOAT_EQ(oldInjectorSize, 450);
+    EXPECT_FLOAT_EQ(newInjectorSize, 550);
+}
+
+TEST_P(DefinitionsTest, PartlyPresentFileFillsTheRestWithDefaultsSilently) {
+    writeFile(sections(0, 24));
+    loadParameterSettings(dir.path());
+    EXPECT_TRUE(prompts.seen.empty());
+    for (int i = 0; i < 25; ++i) {
+        SCOPED_TRACE(i);
+        expectFromFile(i);
+    }
+    for (int i = 25; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        expectDefault(i);
+    }
+}
+
+TEST_P(DefinitionsTest, AGapDecidesWhereDefaultsBeginAndWhetherTheMessageShows) {
+    const struct {
+        int gap;
+        size_t messages;
+    } cases[] = {{0, 1}, {5, 1}, {19, 1}, {20, 0}, {49, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        prompts.seen.clear();
+        clearGlobals();
+        QString text = sections(0, 49);
+        text.replace(QString("[Par%1]").arg(c.gap), "[Gone]");
+        writeFile(text);
+        loadParameterSettings(dir.path());
+        EXPECT_EQ(prompts.seen.size(), c.messages);
+        for (int i = 0; i < c.gap; ++i)
+            expectFromFile(i);
+        for (int i = c.gap; i < 50; ++i)
+            expectDefault(i);
+    }
+}
+
+TEST_P(DefinitionsTest, ShortSectionsLeaveTheMissingFieldsAsTheyWere) {
+    writeFile(sections(0, 49).replace("[Par3]\r\nch3\r\ndesc 3\r\n" + local("0.5") + "\r\n-3\r\n1003\r\n",
+                                      "[Par3]\r\nBoost\r\nkPa\r\n" + local("0.25") + "\r\n"));
+    loadParameterSettings(dir.path());
+    const parameterRecord& r = parameterTable[3];
+    EXPECT_EQ(r.name, "Boost");
+    EXPECT_EQ(r.description, "kPa");
+    EXPECT_EQ(r.scale, 0.25);
+    EXPECT_EQ(r.offset, 0);
+    EXPECT_EQ(r.warning, 0);
+}
+
+TEST_P(DefinitionsTest, ALowerCaseHeaderIsFound) {
+    QString text = sections(0, 49);
+    text.replace("[Par3]", "[par3]");
+    writeFile(text);
+    loadParameterSettings(dir.path());
+    EXPECT_TRUE(prompts.seen.empty());
+    expectFromFile(3);
+}
+
+TEST_P(DefinitionsTest, NumbersOfEitherSeparatorAndNonNumbers) {
+    const struct {
+        QString line;
+        double expected; // NaN: not a number, the field stays
+    } cases[] = {
+        {"0.5", 0.5}, {"0,5", 0.5}, {"-12.75", -12.75}, {"1E-05", 1e-05}, {"1,5E+03", 1500},
+        {"42", 42},   {"abc", NAN}, {"1.2.3", NAN},     {"1,234.5", NAN}, {"", NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        double number = 77;
+        const bool ok = definitionNumber(c.line, number);
+        if (std::isnan(c.expected)) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(number, 77);
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_DOUBLE_EQ(number, c.expected);
+        }
+    }
+}
+
+TEST_P(DefinitionsTest, AFileFromTheOtherLocaleReadsTheSame) {
+    QString text = sections(0, 49);
+    text.replace(QString(systemDecimalPoint()), QString(otherSeparator()));
+    writeFile(text);
+    loadParameterSettings(dir.path());
+    for (int i = 0; i < 50; ++i)
+        expectFromFile(i);
+}
+
+TEST_P(DefinitionsTest, AnUnreadableFileCountsAsMissing) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(parameterSettingsFileName));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(injectorSettingsFileName));
+    loadParameterSettings(dir.path());
+    EXPECT_EQ(prompts.seen.size(), 1u);
+    for (int i = 0; i < 50; ++i)
+        expectDefault(i);
+    EXPECT_FLOAT_EQ(oldInjectorSize, 450);
+    EXPECT_FLOAT_EQ(newInjectorSize, 550);
+}
+
+TEST_P(DefinitionsTest, InjectorSizes) {
+    const struct {
+        const char* name;
+        QString file; // null: no Settings.ini
+        float oldSize, newSize;
+    } cases[] = {
+        {"no file", QString(), 450, 550},
+        {"both", "[OldInjector]\r\n480.5\r\n[NewInjector]\r\n630\r\n", 480.5f, 630},
+        {"comma", "[OldInjector]\r\n480,5\r\n", 480.5f, 550},
+        {"leading number", "[NewInjector]\r\n 720cc\r\n", 450, 720},
+        {"no number", "[NewInjector]\r\nbig\r\n", 450, 0},
+        {"section without a line", "[OldInjector]\r\n[NewInjector]\r\n600\r\n", 0, 600},
+        {"too large for a single", "[OldInjector]\r\n1e39\r\n", 0, 550},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        oldInjectorSize = newInjectorSize = 0;
+        QFile::remove(file(injectorSettingsFileName));
+        if (!c.file.isNull()) writeFile(c.file, injectorSettingsFileName);
+        loadParameterSettings(dir.path());
+        EXPECT_FLOAT_EQ(oldInjectorSize, c.oldSize);
+        EXPECT_FLOAT_EQ(newInjectorSize, c.newSize);
+    }
+}
+
+// ---- Saving --------------------------------------------------------------------------------
+
+TEST_P(DefinitionsTest, SavingASectionTheFileLacksAppendsIt) {
+    writeFile("[Par0]\r\nrpm\r\n");
+    parameterTable[3] = definition("Boost", "kPa", 0.0125, -0.5, 250.5);
+    parameterTable[3].value = 99;
+    parameterTable[3].raw = 98; // not saved
+    saveParamDef(3, dir.path());
+    EXPECT_EQ(readFile(), "[Par0]\r\nrpm\r\n\r\n[Par3]\r\nBoost\r\nkPa\r\n" + local("0.0125") + "\r\n" +
+                              local("-0.5") + "\r\n" + local("250.5") + "\r\n");
+}
+
+TEST_P(DefinitionsTest, SavingReplacesOnlyItsSection) {
+    writeFile(sections(0, 4));
+    parameterTable[2] = definition("new", "text", 1, 2, 3);
+    saveParamDef(2, dir.path());
+    int16_t status = -1;
+    EXPECT_EQ(readIniSection(file(), "Par2", status), QStringList({"new", "text", "1", "2", "3"}));
+    EXPECT_EQ(readIniSection(file(), "Par1", status),
+              QStringList({"ch1", "desc 1", local("0.5"), "-1", "1001"}));
+    EXPECT_EQ(readFile().count("[Par2]"), 1);
+}
+
+TEST_P(DefinitionsTest, AnEmptyDescriptionKeepsItsPosition) {
+    parameterTable[0] = definition("RPM", "", 10, 0, 9999);
+    saveParamDef(0, dir.path());
+    EXPECT_TRUE(readFile().contains("\r\nRPM\r\n\"\"\r\n10\r\n"));
+    clearGlobals();
+    loadParameterSettings(dir.path());
+    EXPECT_EQ(parameterTable[0].name, "RPM");
+    EXPECT_EQ(parameterTable[0].description, "");
+    EXPECT_EQ(parameterTable[0].scale, 10);
+    EXPECT_EQ(parameterTable[0].offset, 0);
+    EXPECT_EQ(parameterTable[0].warning, 9999);
+}
+
+TEST_P(DefinitionsTest, TextsTheSectionReaderWouldChangeRoundTrip) {
+    const QString texts[] = {"",           " ",     "  padded ", "; lead", "a;b",    "[bracket",
+                             "\"quoted\"", "\"",    "100%",      "50%3B",  "x\r\ny", QString::fromUtf8("°C"),
+                             "plain text", "[Par4]"};
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_EQ(definitionTextFromLine(definitionTextLine(t)), t);
+        parameterTable[0] = definition(t, t, 2, 3, 4);
+        saveParamDef(0, dir.path());
+        clearGlobals();
+        loadParameterSettings(dir.path()); // only Par0 exists: the rest get defaults
+        EXPECT_EQ(parameterTable[0].name, t);
+        EXPECT_EQ(parameterTable[0].description, t);
+        EXPECT_EQ(parameterTable[0].scale, 2);
+        EXPECT_EQ(parameterTable[0].offset, 3);
+        EXPECT_EQ(parameterTable[0].warning, 4);
+    }
+    // An ordinary text is written as it stands.
+    EXPECT_EQ(definitionTextLine("Water temp"), "Water temp");
+}
+
+TEST_P(DefinitionsTest, IndexesOutsideTheTableWriteNothing) {
+    saveParamDef(-1, dir.path());
+    saveParamDef(51, dir.path());
+    EXPECT_FALSE(QFile::exists(file()));
+}
+
+// ---- Round trips ---------------------------------------------------------------------------
+
+void fillDistinctDefinitions() {
+    const double scales[] = {0.1, 0.0039215686, 1, 12345.678, -0.5, 1e-05, 2.5e+20, 100};
+    for (int i = 0; i < 50; ++i) {
+        parameterRecord& r = parameterTable[i];
+        r.name = i % 7 == 0 ? QString() : QString("Channel %1").arg(i);
+        r.description = i % 3 == 0 ? QString() : QString("about %1; unit %2%").arg(i).arg(i * 2);
+        r.scale = scales[i % 8];
+        r.offset = -i * 0.25;
+        r.warning = 1000.0 + i / 8.0;
+    }
+}
+
+TEST_P(DefinitionsTest, All51RecordsSavedAndLoadedAgainAreTheSame) {
+    fillDistinctDefinitions();
+    const auto saved = parameterTable;
+    for (int16_t i = 0; i < parameterCount; ++i)
+        saveParamDef(i, dir.path());
+    clearGlobals();
+    loadParameterSettings(dir.path());
+    EXPECT_TRUE(prompts.seen.empty());
+    for (int i = 0; i < parameterCount; ++i)
+        EXPECT_EQ(parameterTable[i], saved[i]) << i;
+}
+
+TEST_P(DefinitionsTest, RecordsSavedUnderOneSeparatorLoadUnderTheOther) {
+    fillDistinctDefinitions();
+    const auto saved = parameterTable;
+    for (int16_t i = 0; i < parameterCount; ++i)
+        saveParamDef(i, dir.path());
+    ScopedSystemLocale other(systemDecimalPoint() == '.' ? commaLocale() : dotLocale());
+    clearGlobals();
+    loadParameterSettings(dir.path());
+    for (int i = 0; i < parameterCount; ++i)
+        EXPECT_EQ(parameterTable[i], saved[i]) << i;
+}
+
+TEST_P(DefinitionsTest, TheShippedDefaultFileGivesTheDefaultsWithoutAMessage) {
+    ASSERT_TRUE(QFile::copy(":/seed/" + parameterSettingsFileName, file()));
+    ASSERT_TRUE(QFile::copy(":/seed/" + injectorSettingsFileName, file(injectorSettingsFileName)));
+    loadParameterSettings(dir.path());
+    EXPECT_TRUE(prompts.seen.empty());
+    for (int i = 0; i < 50; ++i)
+        expectDefault(i);
+    EXPECT_FLOAT_EQ(oldInjectorSize, 450);
+    EXPECT_FLOAT_EQ(newInjectorSize, 550);
+}
+
+INSTANTIATE_FOR_BOTH_SEPARATORS(DefinitionsTest);
+
+} // namespace
