@@ -3,6 +3,9 @@
 #include "link/receiver.h"
 #include "platform/serialport.h"
 
+#include <QLineEdit>
+#include <QTimer>
+
 namespace {
 frmZorv2*& current() {
     static frmZorv2* w = nullptr;
@@ -25,10 +28,28 @@ frmZorv2::~frmZorv2() {
 
 frmZorv2* frmZorv2::instance() { return current(); }
 
+namespace {
+QLineEdit* arrayTextBox(QWidget* parent, const char* name) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setProperty("index", 0);
+    return box;
+}
+} // namespace
+
 void frmZorv2::Form_Load() {
     // The serial port exists from load on and stays closed until "Connect".
     setMSComm1(new SerialPort(this));
+    txtName = {arrayTextBox(this, "txtName")};
+    txtInfo = {arrayTextBox(this, "txtInfo")};
+    TimerEEReadUpdater = new QTimer(this);
+    TimerEEReadUpdater->setObjectName(QStringLiteral("TimerEEReadUpdater"));
+    TimerEEReadUpdater->setInterval(400);
+    connect(TimerEEReadUpdater, &QTimer::timeout, this, &frmZorv2::TimerEEReadUpdater_Timer);
+    TimerEEReadUpdater->start();
 }
+
+void frmZorv2::TimerEEReadUpdater_Timer() { ++EEtime; }
 
 void frmZorv2::setMSComm1(SerialPort* port) {
     if (MSComm1 == port) return;

@@ -1,0 +1,422 @@
+#include "sim/ecu_simulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace ecusim {
+
+namespace {
+
+constexpr int idlePollMs = 100;
+// While nobody has the slave side open the master reports a hang-up on every poll; look again
+// this often instead of spinning.
+constexpr int absentPollMs = 20;
+constexpr std::size_t rawLogLimit = 1 << 20;
+constexpr int readsPerTurn = 16;
+
+} // namespace
+
+EcuSimulator::EcuSimulator() : EcuSimulator(std::make_shared<EcuModel>()) {}
+
+EcuSimulator::EcuSimulator(std::shared_ptr<EcuModel> model) : model_(std::move(model)) {
+    if (!model_) throw std::invalid_argument("EcuSimulator needs a model");
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    thread_ = std::thread([this] { serve(); });
+}
+
+EcuSimulator::~EcuSimulator() {
+    stop();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+const std::string& EcuSimulator::slavePath() const {
+    return pty_.slavePath();
+}
+
+int EcuSimulator::currentBaud() const {
+    std::lock_guard lock(mutex_);
+    return pty_.currentBaud();
+}
+
+void EcuSimulator::setResponder(std::uint8_t command, Responder responder) {
+    std::lock_guard lock(mutex_);
+    if (responder)
+        responders_[command] = std::move(responder);
+    else
+        responders_.erase(command);
+}
+
+void EcuSimulator::clearResponders() {
+    std::lock_guard lock(mutex_);
+    responders_.clear();
+}
+
+void EcuSimulator::send(const Frame& frame) {
+    std::vector<std::uint8_t> bytes;
+    {
+        std::lock_guard lock(mutex_);
+        bytes = faults_.garbage;
+    }
+    const std::vector<std::uint8_t> encoded = encodeFrame(frame);
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+    schedule(std::move(bytes), Clock::now());
+}
+
+void EcuSimulator::sendRaw(std::vector<std::uint8_t> bytes) {
+    schedule(std::move(bytes), Clock::now());
+}
+
+std::vector<ReceivedFrame> EcuSimulator::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void EcuSimulator::clearReceived() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+    raw_.clear();
+}
+
+bool EcuSimulator::waitForFrames(std::size_t count, int timeoutMs) const {
+    return waitFor([count](const std::vector<ReceivedFrame>& frames) { return frames.size() >= count; },
+                   timeoutMs);
+}
+
+bool EcuSimulator::waitForCommand(std::uint8_t command, std::size_t count, int timeoutMs) const {
+    return waitFor(
+        [command, count](const std::vector<ReceivedFrame>& frames) {
+            return static_cast<std::size_t>(
+                       std::count_if(frames.begin(), frames.end(),
+                                     [command](const auto& f) { return f.command == command; })) >= count;
+        },
+        timeoutMs);
+}
+
+bool EcuSimulator::waitFor(const FramePredicate& predicate, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return recordChanged_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                   [&] { return predicate(received_); });
+}
+
+bool EcuSimulator::isConnected() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
+bool EcuSimulator::waitForConnection(bool connected, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return recordChanged_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                   [&] { return connected_ == connected; });
+}
+
+std::vector<std::uint8_t> EcuSimulator::rawReceived() const {
+    std::lock_guard lock(mutex_);
+    return raw_;
+}
+
+std::uint64_t EcuSimulator::bytesReceived() const {
+    std::lock_guard lock(mutex_);
+    return bytesReceived_;
+}
+
+std::uint64_t EcuSimulator::bytesSent() const {
+    std::lock_guard lock(mutex_);
+    return bytesSent_;
+}
+
+std::uint64_t EcuSimulator::checkErrors() const {
+    std::lock_guard lock(mutex_);
+    return checkErrors_;
+}
+
+void EcuSimulator::setSilent(bool silent) {
+    std::lock_guard lock(mutex_);
+    faults_.silent = silent;
+}
+
+void EcuSimulator::dropNextAnswers(int count) {
+    std::lock_guard lock(mutex_);
+    faults_.dropAnswers = std::max(count, 0);
+}
+
+void EcuSimulator::corruptNextAnswers(int count) {
+    std::lock_guard lock(mutex_);
+    faults_.corruptAnswers = std::max(count, 0);
+}
+
+void EcuSimulator::setGarbage(std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    faults_.garbage = std::move(bytes);
+}
+
+void EcuSimulator::setAnswerDelayMs(int ms) {
+    std::lock_guard lock(mutex_);
+    faults_.answerDelayMs = std::max(ms, 0);
+}
+
+void EcuSimulator::hangUp() {
+    std::unique_lock lock(mutex_);
+    if (faults_.hungUp) return;
+    // The serving thread owns the master while it runs: let it close the line, unless this is
+    // that thread (a responder hanging up) or it has ended.
+    if (threadExited_ || std::this_thread::get_id() == servingThreadId_) {
+        closeLineLocked();
+        return;
+    }
+    hangUpRequested_ = true;
+    lock.unlock();
+    wake();
+    lock.lock();
+    hungUpChanged_.wait(lock, [this] { return faults_.hungUp; });
+}
+
+bool EcuSimulator::isHungUp() const {
+    std::lock_guard lock(mutex_);
+    return faults_.hungUp;
+}
+
+FaultSettings EcuSimulator::faults() const {
+    std::lock_guard lock(mutex_);
+    return faults_;
+}
+
+void EcuSimulator::clearFaults() {
+    std::lock_guard lock(mutex_);
+    const bool hungUp = faults_.hungUp;
+    faults_ = FaultSettings{};
+    faults_.hungUp = hungUp;
+}
+
+void EcuSimulator::stop() {
+    bool onServingThread = false;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        onServingThread = std::this_thread::get_id() == servingThreadId_;
+    }
+    wake();
+    // A responder that stops the simulator only asks; the owner's stop() or destructor joins.
+    if (onServingThread) return;
+    std::lock_guard joinLock(joinMutex_);
+    if (thread_.joinable()) thread_.join();
+}
+
+void EcuSimulator::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void EcuSimulator::schedule(std::vector<std::uint8_t> bytes, Clock::time_point due) {
+    if (bytes.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (faults_.hungUp || !connected_) return;
+        outgoing_.emplace(due, std::move(bytes));
+    }
+    wake();
+}
+
+// Runs on the serving thread, or on any thread once that has ended.
+void EcuSimulator::closeLineLocked() {
+    pty_.close();
+    faults_.hungUp = true;
+    hangUpRequested_ = false;
+    connected_ = false;
+    outgoing_.clear();
+    writeBuffer_.clear();
+    hungUpChanged_.notify_all();
+    recordChanged_.notify_all();
+}
+
+int EcuSimulator::pollTimeoutLocked(Clock::time_point now) const {
+    if (outgoing_.empty()) return idlePollMs;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(outgoing_.begin()->first - now).count();
+    return static_cast<int>(std::clamp<long long>(wait, 0, idlePollMs));
+}
+
+void EcuSimulator::serve() {
+    {
+        std::lock_guard lock(mutex_);
+        servingThreadId_ = std::this_thread::get_id();
+    }
+    for (;;) {
+        int timeoutMs = idlePollMs;
+        bool hungUp = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (hangUpRequested_) closeLineLocked();
+            if (stopping_) {
+                threadExited_ = true;
+                return;
+            }
+            hungUp = faults_.hungUp;
+            const auto now = Clock::now();
+            while (!outgoing_.empty() && outgoing_.begin()->first <= now) {
+                auto& bytes = outgoing_.begin()->second;
+                if (!peerAbsent_) writeBuffer_.insert(writeBuffer_.end(), bytes.begin(), bytes.end());
+                outgoing_.erase(outgoing_.begin());
+            }
+            timeoutMs = pollTimeoutLocked(now);
+        }
+
+        const int master = pty_.masterFd();
+        const bool watchMaster = !hungUp && !peerAbsent_;
+        if (!watchMaster) timeoutMs = hungUp ? idlePollMs : std::min(timeoutMs, absentPollMs);
+        pollfd fds[2] = {
+            {watchMaster ? master : -1, static_cast<short>(POLLIN | (writeBuffer_.empty() ? 0 : POLLOUT)), 0},
+            {wakeFd_, POLLIN, 0},
+        };
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR) {
+            // Nothing sensible to do but not to spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(absentPollMs));
+            continue;
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+        }
+        if (hungUp) continue;
+        // While nobody is connected this is the brief look that notices the program opening the
+        // slave again (the read no longer fails).
+        if (!watchMaster || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) readInput();
+        if (!peerAbsent_ && !writeBuffer_.empty()) flushWrites();
+    }
+}
+
+void EcuSimulator::setPeerAbsent(bool absent) {
+    if (absent == peerAbsent_) return;
+    peerAbsent_ = absent;
+    {
+        std::lock_guard lock(mutex_);
+        connected_ = !absent;
+        if (absent) writeBuffer_.clear(); // an unconnected line loses what is sent on it
+    }
+    recordChanged_.notify_all();
+}
+
+void EcuSimulator::readInput() {
+    std::uint8_t buffer[4096];
+    for (int turn = 0; turn < readsPerTurn; ++turn) {
+        // A responder may have hung up the line while the last bytes were handled.
+        const int master = pty_.masterFd();
+        if (master < 0) return;
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0) {
+            setPeerAbsent(false);
+            handleInput(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            setPeerAbsent(false);
+            return;
+        }
+        // End of file or EIO: the program has not opened the slave side, or closed it.
+        setPeerAbsent(true);
+        return;
+    }
+}
+
+void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        bytesReceived_ += count;
+        raw_.insert(raw_.end(), bytes, bytes + count);
+        if (raw_.size() > rawLogLimit)
+            raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(raw_.size() - rawLogLimit));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<Frame> frame = decoder_.push(bytes[i]);
+        bool silent = false;
+        Responder responder;
+        {
+            std::lock_guard lock(mutex_);
+            checkErrors_ = decoder_.checkErrors();
+            if (!frame) continue;
+            ReceivedFrame record;
+            record.command = frame->command;
+            record.data = frame->data;
+            record.time = Clock::now();
+            received_.push_back(std::move(record));
+            // Decided together with the record, so a test that sees the request recorded and then
+            // changes silence or responders does not race with this request's answer.
+            silent = faults_.silent;
+            if (auto it = responders_.find(frame->command); it != responders_.end()) responder = it->second;
+        }
+        recordChanged_.notify_all();
+        if (!silent) answer(*frame, responder);
+    }
+}
+
+void EcuSimulator::answer(const Frame& request, const Responder& responder) {
+    std::vector<Frame> reply;
+    try {
+        reply = responder ? responder(request) : model_->answer(request);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velkora-ecusim: answering command 0x%02X failed: %s\n", request.command,
+                     e.what());
+        return;
+    }
+    if (reply.empty()) return;
+
+    std::lock_guard lock(mutex_);
+    if (faults_.hungUp) return;
+    if (faults_.dropAnswers > 0) {
+        --faults_.dropAnswers;
+        return;
+    }
+    const bool corrupt = faults_.corruptAnswers > 0;
+    if (corrupt) --faults_.corruptAnswers;
+    std::vector<std::uint8_t> bytes;
+    for (const Frame& frame : reply) {
+        if (frame.data.size() > maxEncodedLength) {
+            std::fprintf(stderr, "velkora-ecusim: answer 0x%02X of %zu bytes is too long, not sent\n",
+                         frame.command, frame.data.size());
+            continue;
+        }
+        std::vector<std::uint8_t> encoded = encodeFrame(frame);
+        if (corrupt) encoded.back() = static_cast<std::uint8_t>(encoded.back() + 1);
+        bytes.insert(bytes.end(), faults_.garbage.begin(), faults_.garbage.end());
+        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+    }
+    if (bytes.empty()) return;
+    // Answers keep their order even when the delay is shortened between them.
+    const auto due =
+        std::max(Clock::now() + std::chrono::milliseconds(faults_.answerDelayMs), lastAnswerDue_);
+    lastAnswerDue_ = due;
+    outgoing_.emplace(due, std::move(bytes));
+}
+
+void EcuSimulator::flushWrites() {
+    const int master = pty_.masterFd();
+    if (master < 0) return;
+    std::size_t written = 0;
+    bool lost = false;
+    while (written < writeBuffer_.size()) {
+        const ssize_t n = ::write(master, writeBuffer_.data() + written, writeBuffer_.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // The slave side went away: what was not written is lost, as on a real line.
+        setPeerAbsent(true);
+        lost = true;
+        break;
+    }
+    if (!lost)
+        writeBuffer_.erase(writeBuffer_.begin(), writeBuffer_.begin() + static_cast<std::ptrdiff_t>(written));
+    std::lock_guard lock(mutex_);
+    bytesSent_ += written;
+}
+
+} // namespace ecusim

@@ -1,0 +1,153 @@
+#pragma once
+// The simulated ECU on a real pseudo-terminal: serves the master side on its own thread, records
+// every frame the program sends, answers through scripted responders or the EcuModel, and
+// injects line faults on request. Every public member may be called from any thread.
+#include "sim/ecu_model.h"
+#include "sim/pseudo_terminal.h"
+#include "sim/sim_frame.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ecusim {
+
+// The line faults in force. Counts go down as answers are dropped or corrupted.
+struct FaultSettings {
+    bool silent = false;               // no answers at all (requests are still recorded)
+    int dropAnswers = 0;               // answers still to be swallowed
+    int corruptAnswers = 0;            // answers still to be sent with a wrong check byte
+    std::vector<std::uint8_t> garbage; // sent before every frame while not empty
+    int answerDelayMs = 0;             // wait before an answer goes out
+    bool hungUp = false;               // the master side has been closed
+
+    bool operator==(const FaultSettings&) const = default;
+};
+
+class EcuSimulator {
+  public:
+    // A responder returns the frames that answer a request (empty: no answer). It runs on the
+    // serving thread, without the simulator's lock held, so it may call send() or the model.
+    using Responder = std::function<std::vector<Frame>(const Frame&)>;
+    // Called with the lock held: it must not call back into the simulator.
+    using FramePredicate = std::function<bool(const std::vector<ReceivedFrame>&)>;
+
+    // Opens the pseudo-terminal and starts serving at once; throws std::system_error when the
+    // terminal cannot be opened.
+    EcuSimulator();
+    explicit EcuSimulator(std::shared_ptr<EcuModel> model);
+    ~EcuSimulator(); // stops and joins the serving thread, closes the terminal
+    EcuSimulator(const EcuSimulator&) = delete;
+    EcuSimulator& operator=(const EcuSimulator&) = delete;
+
+    // The device the program opens, e.g. /dev/pts/7.
+    const std::string& slavePath() const;
+    // The speed the program has set on its side of the line, in baud (-1 after a hang-up).
+    int currentBaud() const;
+    EcuModel& model() { return *model_; }
+
+    // Scripted answers: the responder for a command takes precedence over the model. An empty
+    // function removes it.
+    void setResponder(std::uint8_t command, Responder responder);
+    void clearResponders();
+
+    // Whether the program has the slave side open. Noticed by the serving thread: a close at once,
+    // an open within a few tens of milliseconds (or at its first byte).
+    bool isConnected() const;
+    bool waitForConnection(bool connected, int timeoutMs) const;
+
+    // Unsolicited messages. send() frames the message (garbage, if set, goes before it); sendRaw()
+    // puts the bytes on the line as they are. Neither is delayed, dropped or corrupted. Like any
+    // output while nobody has the line open, they are lost when the program is not connected.
+    void send(const Frame& frame);
+    void sendRaw(std::vector<std::uint8_t> bytes);
+
+    // The record of what arrived: every good frame in order of arrival.
+    std::vector<ReceivedFrame> received() const;
+    // Forgets the recorded frames and raw bytes (the byte and error counters keep counting).
+    void clearReceived();
+    // True as soon as at least count frames are recorded; false when timeoutMs passed first.
+    bool waitForFrames(std::size_t count, int timeoutMs) const;
+    // True as soon as at least count frames of this command are recorded.
+    bool waitForCommand(std::uint8_t command, std::size_t count, int timeoutMs) const;
+    bool waitFor(const FramePredicate& predicate, int timeoutMs) const;
+    // Every byte that arrived since the last clearReceived() (the most recent 1 MiB of them).
+    std::vector<std::uint8_t> rawReceived() const;
+    std::uint64_t bytesReceived() const;
+    std::uint64_t bytesSent() const;
+    // Frames from the program whose check byte did not match.
+    std::uint64_t checkErrors() const;
+
+    // Fault injection, effective from the next request recorded (silence) or answered (the rest).
+    void setSilent(bool silent);
+    void dropNextAnswers(int count);
+    void corruptNextAnswers(int count);
+    void setGarbage(std::vector<std::uint8_t> bytes);
+    void setAnswerDelayMs(int ms);
+    // Closes the master side: the program sees the line drop (EOF/EIO, POLLHUP). Final: nothing
+    // more is read or sent. Returns once the terminal is closed.
+    void hangUp();
+    bool isHungUp() const;
+    FaultSettings faults() const;
+    // Silence, drops, corruption, garbage and delay off (a hang-up stays).
+    void clearFaults();
+
+    // Stops serving and joins the thread; the terminal stays open until destruction.
+    void stop();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    void serve();
+    void closeLineLocked();
+    void readInput();
+    void flushWrites();
+    void setPeerAbsent(bool absent);
+    void handleInput(const std::uint8_t* bytes, std::size_t count);
+    void answer(const Frame& request, const Responder& responder);
+    void schedule(std::vector<std::uint8_t> bytes, Clock::time_point due);
+    void wake();
+    int pollTimeoutLocked(Clock::time_point now) const;
+
+    std::shared_ptr<EcuModel> model_;
+    PseudoTerminal pty_;
+    int wakeFd_ = -1;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable recordChanged_;
+    std::condition_variable hungUpChanged_;
+    std::vector<ReceivedFrame> received_;
+    std::vector<std::uint8_t> raw_;
+    std::uint64_t bytesReceived_ = 0;
+    std::uint64_t bytesSent_ = 0;
+    std::uint64_t checkErrors_ = 0;
+    std::map<std::uint8_t, Responder> responders_;
+    FaultSettings faults_;
+    bool hangUpRequested_ = false;
+    // Bytes waiting for their time, in the order they go out.
+    std::multimap<Clock::time_point, std::vector<std::uint8_t>> outgoing_;
+    Clock::time_point lastAnswerDue_{};
+    bool stopping_ = false;
+    bool threadExited_ = false;
+    std::thread::id servingThreadId_;
+
+    bool connected_ = false;
+
+    // Serving thread only.
+    FrameDecoder decoder_;
+    std::vector<std::uint8_t> writeBuffer_;
+    bool peerAbsent_ = true;
+
+    std::mutex joinMutex_;
+    std::thread thread_;
+};
+
+} // namespace ecusim
