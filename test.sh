@@ -20,7 +20,7 @@ if command -v clang++ >/dev/null; then
         -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build "$fbuild" -j "$jobs"
     for harness in "$fbuild"/fuzz/fuzz_*; do
-        [ -x "$harness" ] || continue
+        [ -f "$harness" ] && [ -x "$harness" ] || continue
         name=$(basename "$harness")
         corpus=$(mktemp -d)
         cp -r "fuzz/corpus/${name#fuzz_}/." "$corpus/" 2>/dev/null || true
