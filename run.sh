@@ -2,6 +2,7 @@
 # Installs what is missing, builds and starts Velkora Tuner.
 #   ./run.sh         the program, talking to a real ECU on the port you choose
 #   ./run.sh --sim   the program with the simulated ECU on COM1: press "Connect"
+#   ./run.sh --sim --self-test-connect   no window work: connect, wait for live records, exit 0
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh

@@ -63,9 +63,35 @@ std::vector<Frame> EcuModel::answer(const Frame& request) {
     switch (request.command) {
     case req::reqLiveData:
         return {Frame{msg::msgLiveData, nextLiveRecordLocked()}};
+    case req::reqParamRead:
+        if (auto value = eeprom_.answerRead(request)) return {*value};
+        return {};
+    case req::reqParamWrite:
+        if (eeprom_.applyWrite(request)) ++eepromWrites_;
+        return {};
     default:
         return {};
     }
+}
+
+std::vector<std::uint8_t> EcuModel::eeprom(std::size_t offset, std::size_t count) const {
+    std::lock_guard lock(mutex_);
+    return eeprom_.read(offset, count);
+}
+
+void EcuModel::setEeprom(std::size_t offset, const std::vector<std::uint8_t>& bytes) {
+    std::lock_guard lock(mutex_);
+    eeprom_.write(offset, bytes);
+}
+
+void EcuModel::fillEeprom(std::uint8_t value) {
+    std::lock_guard lock(mutex_);
+    eeprom_.fill(value);
+}
+
+int EcuModel::eepromWrites() const {
+    std::lock_guard lock(mutex_);
+    return eepromWrites_;
 }
 
 LiveValues EcuModel::liveValues() const {

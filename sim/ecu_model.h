@@ -2,6 +2,7 @@
 // What the simulated ECU knows and how it answers a request. The transport (EcuSimulator) hands
 // every good request frame to answer() on its serving thread; tests may read and change the
 // model from their own thread at the same time, so every member takes the model's lock.
+#include "sim/eeprom_model.h"
 #include "sim/sim_frame.h"
 
 #include <array>
@@ -81,6 +82,14 @@ class EcuModel {
     // The next live record as answer() would send it (advances the model like a request does).
     std::vector<std::uint8_t> nextLiveRecord();
 
+    // The parameter EEPROM: reqParamRead is answered from it, reqParamWrite goes into it.
+    std::vector<std::uint8_t> eeprom(std::size_t offset, std::size_t count) const;
+    void setEeprom(std::size_t offset, const std::vector<std::uint8_t>& bytes);
+    // Every byte to value (tests that want a known image).
+    void fillEeprom(std::uint8_t value);
+    // How many reqParamWrite frames went into the image.
+    int eepromWrites() const;
+
   protected:
     mutable std::mutex mutex_;
 
@@ -88,6 +97,8 @@ class EcuModel {
     std::vector<std::uint8_t> nextLiveRecordLocked();
     void stepEngineLocked();
 
+    EepromImage eeprom_;
+    int eepromWrites_ = 0;
     LiveValues live_;
     bool moving_ = true;
     int recordsSent_ = 0;

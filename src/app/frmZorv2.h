@@ -1,16 +1,36 @@
 #pragma once
-// The main window. Its caption doubles as the program's status line.
+// The main window. Its caption doubles as the program's status line. It owns the one serial
+// port to the ECU, the live-data poll and the status timer, shows the live values, LEDs,
+// gauges and trend plots, and opens the other windows.
+#include "app/cTrendline.h"
 #include "link/host.h"
 
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimer;
+class ImageBox;
+class PictureBox;
 class SerialPort;
+class ZorvGauge;
+class ZorvMeter;
 
 inline const QString mainWindowCaption = QStringLiteral("Velkora Tuner v1.3 by Penrak");
+// The state line once the port is closed again.
+inline const QString notConnectedText = QStringLiteral("Not connected");
+
+// Conversion between the window's design unit, the twip (1/1440 inch), and screen pixels, at
+// the usual 15 twips a pixel.
+inline constexpr int twipsPerPixel = 15;
+int twipsToPixels(double twips);
 
 class frmZorv2 : public QWidget, public LinkHost {
     Q_OBJECT
@@ -21,31 +41,159 @@ public:
     // The one main window while it exists.
     static frmZorv2* instance();
 
-    // Public members other windows use.
+    // ---- Public members other windows use ---------------------------------------------------
+    // Serial bytes received since start (the receiver adds one per byte).
     int32_t BytesReceived = 0;
+    // True while the port is held open by "Connect".
     bool Connected = false;
     // Clock of the pending EEPROM reads: raised by one on every retry tick.
     int32_t EEtime = 0;
-    // Retry timer of unanswered EEPROM reads (400 ms, runs from load to unload).
-    QTimer* TimerEEReadUpdater = nullptr;
-    // Car name and car info boxes (control arrays of one element), bound to EEPROM texts.
-    std::vector<QLineEdit*> txtName;
-    std::vector<QLineEdit*> txtInfo;
     // The one serial port to the ECU, created at load; replaceable (the window owns it).
     SerialPort* MSComm1 = nullptr;
     void setMSComm1(SerialPort* port);
+
+    // The Connect/Disconnect toggle; also used by the flasher hand-over and the data-log replay.
+    void btnConnect_Click();
+    // Refresh of the live display after each live record.
+    void updateData_new();
+    // One scope sample into trace indx of scopeBuffer, unless "disable trend" is ticked.
+    void updateScopeTrendData(const Value& value, int16_t indx);
+
+    // ---- Controls ---------------------------------------------------------------------------
+    // Connection panel.
+    QGroupBox* Frame1 = nullptr;
+    QComboBox* ComboPort = nullptr;    // "COM1".."COM25", each shown with its device
+    QComboBox* ComboBaud = nullptr;    // "9600".."256000"
+    QComboBox* ComboRefresh = nullptr; // "10".."275" (ms)
+    QPushButton* btnConnect = nullptr;
+    QLabel* lblState = nullptr;
+    QLabel* lblPackets = nullptr;
+    QPushButton* Command2 = nullptr; // "Restart device"
+    QPushButton* Command5 = nullptr; // "Ignition debug"
+    QPushButton* Command6 = nullptr; // "Disp"
+    QCheckBox* chkDatalog = nullptr;
+    QLineEdit* txtDatalogFile = nullptr;
+    QLabel* lblHwver = nullptr;
+    QCheckBox* CheckNewCommunication = nullptr; // hidden "v4", checked
+    QLabel* lblInput = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* ErrorText = nullptr;
+    QLabel* lblPortCaption = nullptr;
+    QLabel* lblBaudCaption = nullptr;
+    QLabel* lblRefreshCaption = nullptr;
+    QLabel* lblStateCaption = nullptr;
+    QLabel* lblPacketsCaption = nullptr;
+
+    // Live values.
+    QGroupBox* FrameData = nullptr;
+    std::vector<QLabel*> lblValue;    // 0..12
+    std::vector<QLabel*> Label5;      // 0..10: captions beside lblValue 0..9 and 11
+    QLabel* Label3 = nullptr;         // "K-type"
+    QLabel* lblFeatures = nullptr;    // "Volt (5v)"
+    QLabel* Label9 = nullptr;         // hidden "Accel"
+    std::vector<QLabel*> lblValueMux; // 0..9
+    std::vector<QLabel*> lblMuxName;  // 0..9: captions beside lblValueMux
+
+    // LED columns.
+    QGroupBox* FrameLeds = nullptr;
+    std::vector<ImageBox*> imgLed; // 0..15 status LEDs
+    std::vector<QLabel*> lblLED;
+    QPushButton* Command9 = nullptr; // hidden "V4"
+    QGroupBox* frameStatus2 = nullptr;
+    std::vector<ImageBox*> imgStatus2Led; // 0..15 warning LEDs
+    std::vector<QLabel*> lblStatus2;
+
+    // Gauges and trend plots.
+    ZorvMeter* ZorvMeterRpm = nullptr;
+    ZorvMeter* ZorvMeterboost = nullptr;
+    ZorvGauge* ZorvGauge3 = nullptr;
+    PictureBox* picTrend = nullptr;
+    PictureBox* picTrend2 = nullptr;
+
+    // Right-hand column and the rest.
+    QPushButton* btnKartat = nullptr;
+    QPushButton* btnAsetukset = nullptr;
+    QComboBox* ComboMapScreenSize = nullptr; // "SMALL", "MEDIUM", "LARGE"
+    QCheckBox* chkSlowTrend = nullptr;
+    QCheckBox* CheckDisableTrend = nullptr;
+    QPushButton* cmdFlash = nullptr;
+    QPushButton* btnReadAll = nullptr;
+    QPushButton* btnSaveAll = nullptr;
+    QCheckBox* chkUseSound = nullptr;
+    QCheckBox* chkScope = nullptr;
+    QLabel* lblLh = nullptr;
+    QLabel* lblBytesRec = nullptr;
+    QLabel* Label10 = nullptr;
+    // Car name and car info boxes (control arrays of one element), bound to EEPROM texts.
+    std::vector<QLineEdit*> txtName;
+    std::vector<QLineEdit*> txtInfo;
+    QPushButton* btnReadInfo = nullptr;
+    QPushButton* btnSaveInfo = nullptr;
+    QPushButton* btnDatalogTrend = nullptr;
+    QPushButton* btnTuningHelp = nullptr;
+    QPushButton* Commandtes = nullptr;
+    QPushButton* btnBackup = nullptr;
+    QPushButton* btnUploadEEPROM = nullptr;
+    QPushButton* Command8 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+
+    // ---- Timers -----------------------------------------------------------------------------
+    QTimer* TimerRequestData = nullptr;   // live-data poll, interval from the refresh list
+    QTimer* Timer1 = nullptr;             // status, 500 ms
+    QTimer* TimerEEReadUpdater = nullptr; // retry of unanswered EEPROM reads, 400 ms
+    QTimer* TimerTrendRefresh = nullptr;  // trend-redraw flag, 1000 ms
+    QTimer* Timersound = nullptr;         // 200 ms, does nothing
+
+    // ---- State of the live display ----------------------------------------------------------
+    std::unique_ptr<cTrendline> trendPlot1;
+    std::unique_ptr<cTrendline> trendPlot2;
+    trendArray trendBuffer1 = newTrendArray(5, 400);
+    trendArray trendBuffer2 = newTrendArray(5, 400);
+    trendArray scopeBuffer = newTrendArray(5, 400);
+    bool trendRedrawDue = false;
 
     // LinkHost
     SerialPort* comPort() override { return MSComm1; }
     void setStatusCaption(const QString& text) override;
     QString statusCaption() const override;
     void countReceivedByte() override { ++BytesReceived; }
+    QWidget* hostWindow() override { return this; }
+    int32_t eeTime() const override { return EEtime; }
+
+    // The unload handler: stores the settings, disconnects and unloads every other window.
+    // Runs once; closing the window runs it.
+    void Form_Unload(bool& cancel);
+
+signals:
+    // The window has been unloaded: the program ends.
+    void unloaded();
 
 public slots:
     // Receive event of MSComm1.
     void MSComm1_OnComm();
     void TimerEEReadUpdater_Timer();
+    void TimerRequestData_Timer();
+    void Timer1_Timer();
+    void TimerTrendRefresh_Timer();
+    void Timersound_Timer();
+    void ComboRefresh_Click();
+    void ComboMapScreenSize_Click();
+    void CheckNewCommunication_Click();
+    void chkUseSound_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createControls();
     void Form_Load();
+    void applyLayout(double screenHeight);
+    void fillPortList();
+    void pushTrendSample(const Value& value, int16_t trace, int16_t buffer);
+    // Back to the closed state: flag, port, button caption, poll.
+    void closeConnection();
+
+    bool unloadDone_ = false;
 };

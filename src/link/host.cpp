@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include <QWidget>
+
 namespace {
 LinkHost*& current() {
     static LinkHost* h = nullptr;
@@ -9,3 +11,5 @@ LinkHost*& current() {
 
 void setLinkHost(LinkHost* host) { current() = host; }
 LinkHost* linkHost() { return current(); }
+
+QWidget* LinkHost::hostWindow() { return dynamic_cast<QWidget*>(this); }

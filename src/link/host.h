@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+class QWidget;
 class SerialPort;
 
 class LinkHost {
@@ -14,6 +15,11 @@ public:
     virtual void setStatusCaption(const QString& text) = 0;
     virtual QString statusCaption() const = 0;
     virtual void countReceivedByte() = 0;
+    // The main window itself (saved parameter values are restored into its controls too); by
+    // default the host when it is a widget.
+    virtual QWidget* hostWindow();
+    // The main window's EEtime, the clock of the pending EEPROM reads.
+    virtual int32_t eeTime() const { return 0; }
 };
 
 void setLinkHost(LinkHost* host);

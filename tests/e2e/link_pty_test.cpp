@@ -27,6 +27,8 @@ protected:
     void SetUp() override {
         resetReceiver();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
+        // These tests put every request on the line themselves: the window's poll stays off.
+        window.TimerRequestData->stop();
         window.MSComm1->setCommPort(1);
         window.MSComm1->setSettings("57600,N,8,1");
         window.MSComm1->setPortOpen(true);

@@ -118,12 +118,13 @@ TEST_F(EcuSimulatorTest, ResponderTakesPrecedenceAndCanBeRemoved) {
     sim.setResponder(req::reqParamRead, nullptr);
     line->write(liveRequest);                                      // answered by nobody
     sendTagged(7);                                                 // nobody either
-    line->writeFrame(req::reqParamRead, {0x32, 0x00, 0x02, 0x00}); // back to the model: ignored
+    line->writeFrame(req::reqParamRead, {0x32, 0x00, 0x02, 0x00}); // back to the model's EEPROM
     sim.setResponder(0x01, echo());
     line->writeFrame(0x01, {9});
-    frames = line->readFrames(1);
-    ASSERT_GE(frames.size(), 1u);
-    EXPECT_EQ(tags(frames), std::vector<int>{9});
+    frames = line->readFrames(2);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(tags(frames), (std::vector<int>{0x32, 9}));
+    EXPECT_EQ(frames[0], (Frame{msg::msgParamValue, {0x32, 0x00, 'V', 'e'}}));
 }
 
 TEST_F(EcuSimulatorTest, UnsolicitedFramesAndRawBytesReachTheProgram) {

@@ -1,0 +1,14 @@
+#pragma once
+// The older generation's large map window. Nothing in the running program creates one, so the
+// slot fMapsLarge stays empty; the main window's unload destroys what it holds and clears it.
+#include <QPointer>
+#include <QWidget>
+
+class frmMaps_Large : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMaps_Large(QWidget* parent = nullptr);
+    ~frmMaps_Large() override;
+};
+
+extern QPointer<frmMaps_Large> fMapsLarge;

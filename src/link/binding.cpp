@@ -1,0 +1,265 @@
+#include "binding.h"
+
+#include "basic/numbers.h"
+#include "data/globals.h"
+#include "host.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QPalette>
+#include <QPointer>
+#include <QStringList>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const char* const bindingWindowProperty = "bindingWindow";
+const char* const backColorProperty = "backColor";
+
+std::vector<QPointer<QWidget>>& registered() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// Runs one step of a procedure whose failing steps are skipped.
+template <class F> void step(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+// What a text box or label shows of a text: like the system's edit controls, everything before
+// the first NUL character (an answered text keeps its NULs in the image, not in the control,
+// so writing the box back sends only the text).
+QString shownText(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
+ProgramError invalidPropertyValue() { return ProgramError(380, QStringLiteral("Invalid property value")); }
+
+// The list index a value selects: the whole number it rounds to, -1 (nothing) to count - 1.
+int listIndexOf(const QComboBox* box, double value) {
+    const int index = toInt16(value);
+    if (index < -1 || index >= box->count()) throw invalidPropertyValue();
+    return index;
+}
+
+// The scale in a tag as the display reads it: the leading number of the tag with "." as
+// decimal point.
+double displayScale(const QString& tag) { return leadingNumber(toDotDecimal(tag)); }
+
+// The controls that belong to window (nested in frames or not, but not those of a page
+// registered inside it).
+QList<QWidget*> controlsOf(QWidget* window) {
+    QList<QWidget*> out;
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all)
+        if (bindingWindowOf(w) == window) out.push_back(w);
+    return out;
+}
+
+struct DescriptorTarget {
+    QString window;
+    QString type;
+    QString name;
+    std::optional<int> index; // empty: "null", a control outside any array
+};
+
+bool matches(const QWidget* control, const DescriptorTarget& t) {
+    return controlTypeName(control) == t.type && control->objectName() == t.name && controlIndex(control) == t.index;
+}
+
+// Restores into the matching controls of one window; true when a text box took the value
+// (which ends the search). scaled: a text box shows the value times its scale.
+bool restoreInto(QWidget* window, const DescriptorTarget& t, const Value& value, bool scaled) {
+    for (QWidget* control : controlsOf(window)) {
+        if (!matches(control, t)) continue;
+        if (auto* box = qobject_cast<QLineEdit*>(control)) {
+            if (scaled) {
+                const QString tag = controlTag(control);
+                const double scale = tag.isEmpty() ? 1.0 : displayScale(tag);
+                box->setText(numberText(leadingNumber(toDotDecimal(value.toText())) * scale));
+            } else {
+                box->setText(shownText(value.toText()));
+            }
+            return true;
+        }
+        if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            check->setCheckState(std::floor(value.toDouble()) != 0 ? Qt::Checked : Qt::Unchecked);
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            combo->setCurrentIndex(listIndexOf(combo, std::floor(value.toDouble())));
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- Windows -------------------------------------------------------------------------------
+
+void registerBindingWindow(QWidget* page) {
+    if (!page) return;
+    page->setProperty(bindingWindowProperty, true);
+    auto& list = registered();
+    std::erase_if(list, [page](const QPointer<QWidget>& w) { return !w || w == page; });
+    list.emplace_back(page);
+}
+
+void unregisterBindingWindow(QWidget* page) {
+    if (!page) return;
+    page->setProperty(bindingWindowProperty, QVariant());
+    std::erase_if(registered(), [page](const QPointer<QWidget>& w) { return !w || w == page; });
+}
+
+std::vector<QWidget*> bindingWindows() {
+    std::vector<QWidget*> out;
+    for (const auto& w : registered())
+        if (w) out.push_back(w);
+    return out;
+}
+
+QWidget* bindingWindowOf(const QWidget* control) {
+    if (!control) return nullptr;
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+        if (w->isWindow() || w->property(bindingWindowProperty).toBool()) return w;
+    return const_cast<QWidget*>(control)->window();
+}
+
+// ---- Descriptors ---------------------------------------------------------------------------
+
+QString controlTypeName(const QWidget* control) {
+    if (qobject_cast<const QLineEdit*>(control)) return QStringLiteral("TextBox");
+    if (qobject_cast<const QComboBox*>(control)) return QStringLiteral("ComboBox");
+    if (qobject_cast<const QLabel*>(control)) return QStringLiteral("Label");
+    if (qobject_cast<const QCheckBox*>(control)) return QStringLiteral("CheckBox");
+    return QString();
+}
+
+std::optional<int> controlIndex(const QWidget* control) {
+    const QVariant v = control ? control->property("index") : QVariant();
+    bool ok = false;
+    const int index = v.toInt(&ok);
+    if (!v.isValid() || !ok) return std::nullopt;
+    return index;
+}
+
+QString controlTag(const QWidget* control) {
+    return control ? control->property("tag").toString() : QString();
+}
+
+QString controlDescriptor(const QWidget* control) {
+    if (!control) return QString();
+    const QWidget* window = bindingWindowOf(control);
+    const QString windowName = window ? window->objectName() : QString();
+    const QString type = controlTypeName(control);
+    if (type.isEmpty()) return windowName + ';';
+    const std::optional<int> index = controlIndex(control);
+    return windowName + ';' + type + ';' + control->objectName() + ';' +
+           (index ? QString::number(*index) : QStringLiteral("null"));
+}
+
+// ---- Colours -------------------------------------------------------------------------------
+
+QColor buttonFaceColor() { return QApplication::palette().color(QPalette::Button); }
+
+void setControlBackColor(QWidget* control, const QColor& color) {
+    if (!control) return;
+    QPalette palette = control->palette();
+    if (qobject_cast<QLineEdit*>(control)) {
+        palette.setColor(QPalette::Base, color);
+    } else if (qobject_cast<QComboBox*>(control)) {
+        palette.setColor(QPalette::Base, color);
+        palette.setColor(QPalette::Button, color);
+    } else {
+        palette.setColor(QPalette::Window, color);
+        control->setAutoFillBackground(true);
+    }
+    control->setPalette(palette);
+    control->setProperty(backColorProperty, color);
+}
+
+QColor controlBackColor(const QWidget* control) {
+    return control ? control->property(backColorProperty).value<QColor>() : QColor();
+}
+
+// ---- Values --------------------------------------------------------------------------------
+
+void setControlValue(QWidget* control, const Value& value, int32_t offset) {
+    if (!control) return;
+    step([&] { setControlBackColor(control, answeredColor); });
+
+    QString part; // the descriptor without the window's name
+    const QString type = controlTypeName(control);
+    if (!type.isEmpty()) step([&] { part = controlDescriptor(control).section(';', 1); });
+
+    if (auto* box = qobject_cast<QLineEdit*>(control)) {
+        step([&] {
+            const QString tag = controlTag(control);
+            if (tag.isEmpty()) {
+                box->setText(shownText(value.toText()));
+                return;
+            }
+            const double scale = displayScale(tag);
+            if (scale == 0) return; // not a scale: the text stays
+            const double r = 1.0 / scale;
+            // The raw value times the scale, cut down to a multiple of scale squared.
+            box->setText(numberText(std::floor(r * value.toDouble()) / (r * r)));
+        });
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        step([&] { combo->setCurrentIndex(listIndexOf(combo, value.toDouble())); });
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        step([&] { label->setText(shownText(value.toText())); });
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        step([&] { setControlBackColor(control, buttonFaceColor()); });
+        step([&] { check->setCheckState(value.toDouble() == 1 ? Qt::Checked : Qt::Unchecked); });
+    } else {
+        step([&] {
+            const QMetaProperty p = control->metaObject()->userProperty();
+            if (!p.isValid()) return;
+            p.write(control, value.isText() || value.isEmpty() ? QVariant(value.toText()) : QVariant(value.toDouble()));
+        });
+    }
+
+    if (offset < 0 || offset >= eeImageSize) return;
+    if (eeBackupMode) {
+        eeImageEntry& entry = eeBackupImage[static_cast<size_t>(offset)];
+        entry.value = value;
+        entry.descriptor = eeImage[static_cast<size_t>(offset)].descriptor;
+        entry.offset = offset;
+    } else {
+        eeImageEntry& entry = eeImage[static_cast<size_t>(offset)];
+        const QWidget* window = bindingWindowOf(control);
+        entry.value = value;
+        entry.descriptor = (window ? window->objectName() : QString()) + ';' + part;
+        entry.offset = offset;
+    }
+}
+
+void restoreControlValue(const QString& descriptor, const Value& value) {
+    try {
+        const QStringList fields = descriptor.split(';');
+        if (fields.size() < 4) return;
+        DescriptorTarget t{fields[0], fields[1], fields[2], std::nullopt};
+        if (fields[3] != QLatin1String("null")) {
+            bool ok = false;
+            const int index = fields[3].trimmed().toShort(&ok);
+            if (!ok) return;
+            t.index = index;
+        }
+        for (QWidget* page : bindingWindows())
+            if (page->objectName() == t.window && restoreInto(page, t, value, true)) return;
+        QWidget* main = linkHost() ? linkHost()->hostWindow() : nullptr;
+        if (main) restoreInto(main, t, value, false);
+    } catch (const std::exception&) {
+        // A value the control cannot take ends the restore quietly.
+    }
+}
+
+void resetBinding() { registered().clear(); }

@@ -1,0 +1,326 @@
+#include "params.h"
+
+#include "basic/numbers.h"
+#include "binding.h"
+#include "compacket.h"
+#include "data/globals.h"
+#include "data/legacyhook.h"
+#include "host.h"
+#include "platform/clock.h"
+#include "platform/pacer.h"
+#include "platform/textcodec.h"
+#include "protocol.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <algorithm>
+#include <bit>
+#include <exception>
+#include <optional>
+#include <utility>
+
+std::vector<clsEEdata> pendingEEReads;
+
+namespace {
+
+ProgramError subscriptError() { return ProgramError(9, QStringLiteral("Subscript out of range")); }
+
+void appendLittleEndian16(std::vector<uint8_t>& out, int32_t value) {
+    out.push_back(static_cast<uint8_t>(value & 0xFF));
+    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+void appendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
+}
+
+void sendParamRead(int16_t offset, int32_t size) {
+    std::vector<uint8_t> payload;
+    appendLittleEndian16(payload, offset);
+    appendLittleEndian16(payload, size);
+    sendComPacket(reqParamRead, payload, 4);
+}
+
+double timeOfDayFraction() {
+    return currentDateTime().time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// The number a control's text or a plain value stands for; "." and "," are both accepted.
+double localNumber(const QString& text) { return parseLocaleNumber(toLocalDecimal(text)); }
+
+// Numeric value of a taken value: numbers as they are, texts read with either separator.
+double numberOf(const Value& value) {
+    if (value.isText()) return localNumber(value.text());
+    return value.toDouble();
+}
+
+// The whole text of a user property, for widgets of kinds the binding does not know.
+Value userPropertyValue(const QWidget* control) {
+    const QMetaProperty p = control->metaObject()->userProperty();
+    if (!p.isValid()) return Value(QString());
+    return Value(p.read(control).toString());
+}
+
+} // namespace
+
+int32_t readSizeOf(int16_t type, int16_t maxLen) {
+    switch (type) {
+    case parByte:
+        return 1;
+    case parWord:
+    case parInt:
+        return 2;
+    case parLong:
+    case parLongAlt:
+    case parSingle:
+        return 4;
+    case parText:
+        return maxLen;
+    default:
+        return 0;
+    }
+}
+
+void readParam(int16_t offset, QWidget* control, int16_t type, int, int16_t maxLen) {
+    clsEEdata entry;
+    entry.obj = control;
+    // From here on a failing step is skipped; the caller never sees an error.
+    try {
+        if (control) setControlBackColor(control, waitingColor);
+    } catch (const std::exception&) {
+    }
+    entry.offset = offset;
+    entry.parType = type;
+    entry.size = readSizeOf(type, maxLen);
+    entry.timestamp = timeOfDayFraction();
+    entry.Req_timestamp = linkHost() ? linkHost()->eeTime() : 0;
+    entry.ReqCount = 3;
+    pendingEEReads.push_back(entry);
+    try {
+        sendParamRead(offset, entry.size);
+    } catch (const std::exception&) {
+    }
+    sleepMs(5);
+}
+
+std::vector<uint8_t> encodeParamValue(const Value& value, int16_t type, int16_t maxLen) {
+    std::vector<uint8_t> out;
+    switch (type) {
+    case parByte:
+        out.push_back(toByte(numberOf(value)));
+        break;
+    case parWord: {
+        // Values that do not fit a word are refused like the other whole-number types instead
+        // of being cut to their low 16 bits; negative words keep their two's complement form.
+        const double r = roundHalfEven(numberOf(value));
+        if (!(r >= -32768 && r <= 65535)) throw overflowError();
+        appendBigEndian(out, lowWord(static_cast<qint64>(r)), 2);
+        break;
+    }
+    case parInt:
+        appendBigEndian(out, static_cast<uint16_t>(toInt16(numberOf(value))), 2);
+        break;
+    case parLong:
+    case parLongAlt:
+        appendBigEndian(out, static_cast<uint32_t>(toInt32(numberOf(value))), 4);
+        break;
+    case parSingle:
+        appendBigEndian(out, std::bit_cast<uint32_t>(toSingle(numberOf(value))), 4);
+        break;
+    case parText: {
+        const QByteArray bytes = encodeAnsi(value.toText());
+        const qsizetype n = std::max<qsizetype>(0, std::min<qsizetype>({maxLen, 99, bytes.size()}));
+        out.assign(bytes.begin(), bytes.begin() + n);
+        out.push_back(0);
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+namespace {
+
+void sendParamWrite(int16_t offset, const Value& value, int16_t type, int16_t maxLen) {
+    const std::vector<uint8_t> bytes = encodeParamValue(value, type, maxLen);
+    std::vector<uint8_t> payload;
+    payload.reserve(bytes.size() + 4);
+    appendLittleEndian16(payload, offset);
+    appendLittleEndian16(payload, static_cast<int32_t>(bytes.size()));
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    sendComPacket(reqParamWrite, payload, static_cast<int>(payload.size()));
+}
+
+} // namespace
+
+Value writeParam(int16_t offset, QWidget* control, int16_t type, int spare, int16_t maxLen) {
+    if (!control) throw ProgramError(91, QStringLiteral("Object variable or With block variable not set"));
+    const QString kind = controlTypeName(control);
+    Value taken;
+    bool send = true;
+    if (kind == QLatin1String("TextBox")) {
+        const QString text = static_cast<const QLineEdit*>(control)->text();
+        if (text.isEmpty()) return Value(text);
+        const QString tag = controlTag(control);
+        const double scale = tag.isEmpty() ? 1.0 : double(parseLocaleSingle(toLocalDecimal(tag)));
+        if (type == parText) {
+            taken = Value(text);
+        } else {
+            taken = Value(checkedDivide(localNumber(text), scale));
+        }
+    } else if (kind == QLatin1String("ComboBox")) {
+        const int index = static_cast<const QComboBox*>(control)->currentIndex();
+        taken = Value(index);
+        send = index != -1;
+    } else if (kind == QLatin1String("Label")) {
+        const QString caption = static_cast<const QLabel*>(control)->text();
+        taken = Value(caption);
+        send = !caption.isEmpty();
+    } else if (kind == QLatin1String("CheckBox")) {
+        taken = Value(static_cast<const QCheckBox*>(control)->checkState() == Qt::Checked ? 1 : 0);
+    } else {
+        return writeParam(offset, userPropertyValue(control), type, spare, maxLen);
+    }
+    if (send) sendParamWrite(offset, taken, type, maxLen);
+    return taken;
+}
+
+Value writeParam(int16_t offset, const Value& value, int16_t type, int, int16_t maxLen) {
+    // A plain value is always a number, kept in double precision (whole numbers above 2^24
+    // survive unchanged).
+    const Value taken(numberOf(value));
+    sendParamWrite(offset, taken, type, maxLen);
+    return taken;
+}
+
+void retryPendingEEReads(int32_t eeTime) {
+    for (size_t i = 0; i < pendingEEReads.size();) {
+        clsEEdata& entry = pendingEEReads[i];
+        if (!entry.obj) {
+            // Its window is gone: nobody waits for the answer any more.
+            pendingEEReads.erase(pendingEEReads.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (entry.Req_timestamp < eeTime - 1) {
+            entry.ReqCount -= 1;
+            if (entry.ReqCount <= 0) {
+                pendingEEReads.erase(pendingEEReads.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            try {
+                sendParamRead(entry.offset, entry.size);
+            } catch (const std::exception&) {
+                // A failing send leaves the entry to the next tick, like an unanswered one.
+            }
+        }
+        ++i;
+    }
+}
+
+namespace {
+
+// The value of a msgParamValue decoded by a read's type; false for a type that carries none.
+// Raises an index error when the message lacks bytes the type needs.
+bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& data, Value& out) {
+    const int32_t n = length - 2;
+    auto need = [&](int32_t count) {
+        if (n < count || static_cast<int32_t>(data.size()) < 2 + count) throw subscriptError();
+    };
+    auto b = [&](int i) { return static_cast<uint32_t>(data[static_cast<size_t>(i)]); };
+    switch (type) {
+    case parByte:
+        need(1);
+        out = Value(b(2));
+        return true;
+    case parWord:
+        need(2);
+        out = Value(b(2) * 256 + b(3));
+        return true;
+    case parInt:
+        need(2);
+        out = Value(static_cast<int16_t>(b(2) << 8 | b(3)));
+        return true;
+    case parLong:
+    case parLongAlt:
+        need(4);
+        out = Value(static_cast<int32_t>(b(2) << 24 | b(3) << 16 | b(4) << 8 | b(5)));
+        return true;
+    case parSingle:
+        need(4);
+        out = Value(std::bit_cast<float>(b(2) << 24 | b(3) << 16 | b(4) << 8 | b(5)));
+        return true;
+    case parText: {
+        need(1);
+        const auto first = data.begin() + 2;
+        // The text ends before the last zero byte among all value bytes but the last one.
+        int32_t end = n;
+        for (int32_t i = n - 2; i >= 0; --i) {
+            if (first[i] == 0) {
+                end = i;
+                break;
+            }
+        }
+        if (end == 0) throw ProgramError(5, QStringLiteral("Invalid procedure call or argument"));
+        out = Value(decodeAnsi(QByteArray(reinterpret_cast<const char*>(&*first), end)));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
+    if (length < 2 || data.size() < 2) throw subscriptError();
+    if (data[1] >= 128) throw overflowError();
+    const int16_t offset = static_cast<int16_t>(data[0] | data[1] << 8);
+
+    // Every read of this offset is served, in list order. All values are decoded before the
+    // list or any control changes: a short answer for the first read fails here and leaves it
+    // pending for its retry; after the first, a read whose type needs more bytes than the answer
+    // has is still served, without a value (its control stays yellow).
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < pendingEEReads.size(); ++i)
+        if (pendingEEReads[i].offset == offset) positions.push_back(i);
+    std::vector<std::pair<QPointer<QWidget>, std::optional<Value>>> answers;
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const clsEEdata& entry = pendingEEReads[positions[k]];
+        Value value;
+        bool decoded = false;
+        if (k == 0) {
+            decoded = decodeParamValue(entry.parType, length, data, value);
+        } else {
+            try {
+                decoded = decodeParamValue(entry.parType, length, data, value);
+            } catch (const std::exception&) {
+            }
+        }
+        answers.emplace_back(entry.obj, decoded ? std::optional<Value>(value) : std::nullopt);
+    }
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+        pendingEEReads.erase(pendingEEReads.begin() + static_cast<std::ptrdiff_t>(*it));
+    // The list is settled before any control's handlers run; a read they queue waits for its
+    // own answer. A control destroyed meanwhile (its window closed) is left alone.
+    for (auto& [control, value] : answers)
+        if (value && control) setControlValue(control, *value, offset);
+
+    // The older settings window sees every answer. Once a read was served, a failure here is
+    // no longer reported.
+    try {
+        if (length < 3 || data.size() < 3) throw subscriptError();
+        const bool is16 = length == 4 && data.size() >= 4;
+        const int32_t value = is16 ? data[2] * 256 + data[3] : data[2];
+        legacyUpdateReadEE(value, offset, is16);
+    } catch (const std::exception&) {
+        if (positions.empty()) throw;
+    }
+}
+
+void resetParams() {
+    pendingEEReads.clear();
+}

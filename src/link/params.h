@@ -1,0 +1,96 @@
+#pragma once
+// Typed EEPROM parameter requests bound to controls, and the list of reads still waiting for
+// their answer.
+//
+// A window asks for a parameter with readParam (offset, control, type): the control turns
+// yellow, a reqParamRead goes out and the read waits in pendingEEReads until a msgParamValue
+// with its offset arrives (handleParamValue shows the value in the control through
+// setControlValue) or the main window's 400 ms retry tick has sent it three times and drops it.
+// writeParam sends a reqParamWrite with the value of a control or a plain value; nothing waits
+// for an acknowledgement.
+//
+// Offsets and sizes travel low byte first, numbers high byte first.
+#include "basic/value.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <concepts>
+#include <cstdint>
+#include <vector>
+
+// Type codes of EEPROM parameters: the size asked for, the encoding written, the decoding of
+// the answer.
+enum parType : int16_t {
+    parByte = 1,    // 1 byte, 0..255
+    parWord = 2,    // 2 bytes unsigned (a negative value down to -32768 is sent as its low 16 bits)
+    parInt = 3,     // 2 bytes two's complement
+    parLong = 4,    // 4 bytes two's complement
+    parLongAlt = 5, // exactly as parLong
+    parSingle = 6,  // IEEE single precision, 4 bytes
+    parText = 7,    // up to maxLen (read) / 99 (write) characters, then a 0 byte
+};
+
+// One read waiting for its answer.
+struct clsEEdata {
+    QPointer<QWidget> obj;     // the control that shows the value; null once it is destroyed
+    int16_t offset = 0;
+    int16_t parType = 0;
+    double timestamp = 0;      // time of day as a fraction of a day when queued (recorded only)
+    int32_t Req_timestamp = 0; // the main window's EEtime when queued; never renewed
+    double Resp_timestamp = 0; // kept for the record layout; nothing sets or reads it
+    int16_t ReqCount = 3;      // sends still allowed
+    // The size the first request asked for, so a resend asks for the same (texts too).
+    int32_t size = 0;
+};
+
+// Reads in the order they were queued; several may hold the same offset.
+extern std::vector<clsEEdata> pendingEEReads;
+
+// The size a read of this type asks for: 1, 2, 2, 4, 4, 4 for codes 1..6, maxLen for a text,
+// 0 for any other code.
+int32_t readSizeOf(int16_t type, int16_t maxLen);
+
+// Queues a read of the parameter at offset for control and sends it, then sleeps 5 ms (the
+// pacing of loops of reads). Paints the control yellow. Raises nothing.
+void readParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, int16_t maxLen = 0);
+
+// Writes the value of control by its kind:
+//   TextBox  - text: as a number (either decimal separator) divided by the scale in its tag
+//              (tag read as a single; empty tag = 1), or the text itself for parText;
+//              nothing is sent for an empty text
+//   ComboBox - the selected index; nothing is sent when none is selected
+//   Label    - the caption; nothing is sent when it is empty
+//   CheckBox - 1 when ticked, else 0 (a greyed box writes 0)
+// Any other widget is written as a plain value of its user property.
+// Returns the value taken (before encoding). Conversion errors (type mismatch, division by
+// zero, overflow) reach the caller, and then nothing is sent.
+Value writeParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, int16_t maxLen = 0);
+// Writes a plain value, always taken as a number (a text is read with either decimal
+// separator), in double precision.
+Value writeParam(int16_t offset, const Value& value, int16_t type, int spare = 0, int16_t maxLen = 0);
+// A literal number (also 0) is a plain value, never a null control.
+template <class T>
+requires(std::is_arithmetic_v<T>) Value writeParam(int16_t offset, T value, int16_t type, int spare = 0,
+                                                    int16_t maxLen = 0) {
+    return writeParam(offset, Value(value), type, spare, maxLen);
+}
+
+// The value bytes of a reqParamWrite for value as the type encodes it (empty for an unknown
+// type). Raises the conversion error when the value does not fit the type.
+std::vector<uint8_t> encodeParamValue(const Value& value, int16_t type, int16_t maxLen);
+
+// The retry tick, run by the main window's TimerEEReadUpdater after it raised EEtime: resends
+// every read queued before eeTime - 1, and drops a read after its third send (its control stays
+// yellow). A read whose control no longer exists is dropped at once.
+void retryPendingEEReads(int32_t eeTime);
+
+// The msgParamValue branch of the dispatcher: serves every pending read of the answer's
+// offset, in list order, then hands the value to the older settings window
+// (legacyUpdateReadEE: with exactly 4 data bytes the 16-bit value b2*256+b3, else b2).
+// Failures (an offset of 32768 or more, value bytes missing for the first served read's type,
+// an empty text, no value byte at all) raise a ProgramError before anything changed, and the
+// read stays pending.
+void handleParamValue(int32_t length, const std::vector<uint8_t>& data);
+
+// Start-up state (tests): no pending reads.
+void resetParams();

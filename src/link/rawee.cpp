@@ -1,0 +1,123 @@
+#include "rawee.h"
+
+#include "basic/numbers.h"
+#include "compacket.h"
+#include "data/globals.h"
+#include "host.h"
+#include "platform/pacer.h"
+#include "platform/serialport.h"
+#include "protocol.h"
+
+#include <QByteArray>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+SerialPort* mainPort() { return linkHost() ? linkHost()->comPort() : nullptr; }
+
+bool portIsOpen() {
+    SerialPort* port = mainPort();
+    return port && port->portOpen();
+}
+
+void sendRawRead(int16_t offset, uint8_t size) {
+    const std::vector<uint8_t> payload{static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF),
+                                       size, 0};
+    sendComPacket(reqParamRead, payload, 4);
+}
+
+// One one-byte reqParamWrite.
+void sendByteWrite(int32_t offset, uint8_t value) {
+    const std::vector<uint8_t> payload{static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 1,
+                                       0, value};
+    sendComPacket(reqParamWrite, payload, 5);
+}
+
+// The high and low byte of a word written high byte first; overflow when it is no word.
+std::pair<uint8_t, uint8_t> wordBytes(int32_t value) {
+    const double high = std::floor(value / 256.0);
+    return {toByte(high), toByte(value - high * 256)};
+}
+
+// ---- The older generation's single-byte frames --------------------------------------------
+SerialPort& requireMainPort() {
+    SerialPort* port = mainPort();
+    if (!port) throw ProgramError(91, QStringLiteral("Object variable or With block variable not set"));
+    return *port;
+}
+
+QByteArray olderFrame(std::initializer_list<uint8_t> bytes) {
+    QByteArray out;
+    for (uint8_t b : bytes) out.append(static_cast<char>(b));
+    return out;
+}
+
+void olderByteWrite(int32_t offset, uint8_t value) {
+    const auto lo = static_cast<uint8_t>(offset & 0xFF);
+    const auto hi = static_cast<uint8_t>((offset >> 8) & 0xFF);
+    requireMainPort().write(olderFrame({'W', lo, hi, value, value, 0xA8}));
+}
+
+void olderWordWrite(int16_t offset, int32_t value) {
+    const auto [high, low] = wordBytes(value);
+    if (offset == INT16_MAX) throw overflowError();
+    olderByteWrite(offset, low);
+    sleepMs(50);
+    olderByteWrite(offset + 1, high);
+}
+
+bool framedProtocol() { return newCommunication == 1; }
+
+} // namespace
+
+void requestEEByte(int16_t offset, const Value&, bool fromReply) {
+    if (!fromReply) sendRawRead(offset, 1);
+}
+
+void requestEEWord(int16_t offset, const Value&, bool fromReply) {
+    if (!fromReply) sendRawRead(offset, 2);
+}
+
+void writeEEBytes(int16_t offset, int32_t value, bool force16) {
+    if (!portIsOpen()) return;
+    bool word = force16;
+    if (!word) {
+        if (offset < 0 || offset >= eeImageSize) throw ProgramError(9, QStringLiteral("Subscript out of range"));
+        word = eeImage[static_cast<size_t>(offset)].is16bit;
+    }
+    if (word) {
+        // Both frames are checked before the first goes out: a word is never half written.
+        const auto [high, low] = wordBytes(value);
+        if (offset == INT16_MAX) throw overflowError();
+        sendByteWrite(offset, high);
+        sendByteWrite(offset + 1, low);
+    } else {
+        sendByteWrite(offset, toByte(value));
+    }
+}
+
+void readEEByte(int16_t offset, const Value& target, bool fromReply) {
+    if (fromReply) return;
+    if (framedProtocol()) return requestEEByte(offset, target, fromReply);
+    requireMainPort().write(olderFrame({'R', static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 0xAD}));
+}
+
+void readEEWord(int16_t offset, const Value& target, bool fromReply) {
+    if (fromReply) return;
+    if (framedProtocol()) return requestEEWord(offset, target, fromReply);
+    requireMainPort().write(olderFrame({'U', static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 0xAA}));
+}
+
+void writeEEByte(int16_t offset, int32_t value, bool force16) {
+    if (framedProtocol()) return writeEEBytes(offset, value, force16);
+    if (force16) return olderWordWrite(offset, value);
+    olderByteWrite(offset, toByte(value));
+}
+
+void writeEEWord(int16_t offset, int32_t value) {
+    if (framedProtocol()) return writeEEBytes(offset, value, true);
+    olderWordWrite(offset, value);
+}
+
+void checkPortOpen() { (void)portIsOpen(); }

@@ -1,0 +1,136 @@
+#pragma once
+// Per-cell lambda statistics. While sampling is on, the live display hands in one measured
+// lambda per live record for the map cell the ECU is running in; each cell keeps a running
+// mean, sum of squares and variance of its samples and a correction proposal against its
+// target lambda. The map editors' analyser view shows the means and proposals.
+//
+// The same object carries the tuning agent's switch, settings, timer and log file. The agent
+// works on the large map window held in injAnalyserLargeMap; nothing in the running program
+// opens that window, so the slot stays empty and an agent step then does nothing.
+#include "basic/value.h"
+#include "data/clstimer.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+// One cell of the statistics. All figures are single precision, as the sums are kept.
+struct lambdaCellStat {
+    float lambdaMean = 0;         // running mean of the samples x LambdaScale; 0 = no data
+    float rpmOffsetMean = 0;      // mean distance above the cell's RPM breakpoint (older path)
+    float loadOffsetMean = 0;     // mean distance above the cell's load breakpoint (older path)
+    float meanResetValue = 0;     // what the agent puts into lambdaMean when it resets a cell
+    float sampleCount = 0;        // samples since the last clear
+    float lambdaSetpoint = 0;     // target lambda (AFR)
+    float correctionProposal = 0; // new path: percent of fuel; older path: AFR difference
+    float lambdaSumSquares = 0;   // sum of the squared samples, without LambdaScale
+    float lambdaVariance = 0;     // lambdaSumSquares / sampleCount - lambdaMean^2
+    int32_t agentCount = 0;       // the agent's own copy of the count
+};
+
+class clsInjAnalyser {
+  public:
+    static constexpr int cellCount = 1024; // cells 0 .. 1023 (row x 32 + column)
+
+    // Setpoints 14.7 (cells 0 .. 224), 13.0 (225 .. 384), 11.5 (385 .. 1023); proposals 0;
+    // LambdaScale 1; sampling off; the agent timer made with 300 ms and left stopped.
+    clsInjAnalyser();
+    clsInjAnalyser(const clsInjAnalyser&) = delete;
+    clsInjAnalyser& operator=(const clsInjAnalyser&) = delete;
+
+    int16_t m_WBOmode = 0; // kept for the older generation; nothing uses it
+
+    // The cell's target. Setpoint also writes the value as the tooltip of box indx of the
+    // large map window's "txtInjAnalys" boxes when that window and box exist. A cell outside
+    // 0 .. 1023 raises ProgramError 9 "Subscript out of range" before anything changes.
+    void Setpoint(float value, int32_t indx);
+    Value Setpointget(int32_t indx) const; // holds a single
+
+    // Checks the cell (subscript error outside 0 .. 1023) and answers 0.
+    int16_t AutotuneChangeReq(int16_t inx) const;
+
+    // Agent setting: correct only the cell itself, not its RPM and load neighbours.
+    void setSimpleMode(bool on) { simpleMode_ = on; }
+    bool simpleMode() const { return simpleMode_; }
+
+    void setAutotune(bool on) { autotune_ = on; }
+    bool Autotune() const { return autotune_; }
+
+    // Samples are taken only while this is on (off at creation). Switching keeps the tables.
+    void setLogData(bool on) { logData_ = on; }
+
+    void setLambdaScale(float scale) { lambdaScale_ = scale; }
+    float LambdaScale() const { return lambdaScale_; }
+
+    // Per-cell figures; a cell outside 0 .. 1023 raises ProgramError 9.
+    float Proposal(int32_t map) const;
+    float LambdaAvg(int32_t map) const;
+    float Hajonta(int32_t map) const; // the variance
+
+    // A sample of the older generation (16-column layout, RPM breakpoints 1000 + 500 x column,
+    // load breakpoints 0.1 x (row + 1)): taken above 1000 RPM; the proposal becomes the AFR
+    // difference mean - setpoint.
+    void addValues(float lambda, float mapPlace, float rpm, float load);
+    // A sample of this generation: taken above 500 RPM; the proposal becomes
+    // (1 - setpoint / mean) x 100 percent. load and Xsize are not used.
+    // mapPlace is rounded halves to even; a cell outside 0 .. 1023 drops the sample. A step
+    // whose single-precision result cannot be formed (a division by a zero mean, an overflow)
+    // ends the sample there, keeping the steps already stored.
+    void addValuesNew(float lambda, float mapPlace, float rpm, float load, int32_t Xsize);
+
+    // Every cell's mean and count back to 0; setpoints, proposals, offsets, sums of squares
+    // and variances stay.
+    void ClearTables();
+
+    // The agent's switch. On starts timerAgent (a running timer keeps running); off stops it
+    // and shows the grey LED on the large map window. Reading gives the last value written.
+    void setAgentEnable(bool on);
+    bool AgentEnable() const { return agentEnable_; }
+
+    // 160 -> 16 x 10, 1024 -> 32 x 32, anything else -> 20 x 16.
+    void setMapSize(int16_t val);
+    int16_t mapCells() const { return mapCells_; }
+    int16_t mapColumns() const { return mapColumns_; }
+    int16_t mapRows() const { return mapRows_; }
+
+    // Appends msg and a line end to "FuelTuner" + the time as hh_mm + ".txt" in the program's
+    // folder (a new file each minute). A failure shows "Error saveFuelTunerData: " with the
+    // error's description and number; the caller goes on.
+    void SaveControlToFile(const QString& msg);
+
+    // The agent's timer: 300 ms, stopped until the agent is switched on. Each tick is one
+    // agent step.
+    clsTimer& timerAgent() { return timerAgent_; }
+    const clsTimer& timerAgent() const { return timerAgent_; }
+
+    // One cell's figures (for the agent and for inspection); ProgramError 9 outside 0 .. 1023.
+    const lambdaCellStat& cellStats(int32_t cell) const;
+
+  private:
+    void timerAgent_Timer(int32_t lTickCount, bool& bContinueTimer);
+
+    std::array<lambdaCellStat, cellCount> lambdaCellStats{};
+    float lambdaScale_ = 1.0f;
+    bool logData_ = false;
+    bool agentEnable_ = false;
+    bool simpleMode_ = false;
+    bool autotune_ = false;
+    int16_t mapCells_ = 0;
+    int16_t mapColumns_ = 0;
+    int16_t mapRows_ = 0;
+    clsTimer timerAgent_;
+};
+
+// The one analyser, created on first use and kept until the program ends.
+clsInjAnalyser& injAnalyser();
+bool injAnalyserCreated();
+// Tests: lets the analyser go (the next use creates a fresh one) and empties
+// injAnalyserLargeMap.
+void resetInjAnalyser();
+
+// The large map window that the analyser reaches by its controls' names: the "txtInjAnalys"
+// boxes (the box's "index" property is its cell) and the agent LED "imgAgentLed" (a QLabel).
+// Empty in the running program; it clears itself when the window it holds is destroyed.
+extern QPointer<QWidget> injAnalyserLargeMap;

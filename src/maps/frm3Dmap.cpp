@@ -1,0 +1,43 @@
+#include "frm3Dmap.h"
+
+#include <QPushButton>
+
+namespace {
+frm3Dmap*& slot() {
+    static frm3Dmap* w = nullptr;
+    return w;
+}
+} // namespace
+
+frm3Dmap* frm3Dmap::loaded() { return slot(); }
+
+frm3Dmap& frm3Dmap::load() {
+    if (!slot()) slot() = new frm3Dmap;
+    return *slot();
+}
+
+void frm3Dmap::unload() { delete slot(); }
+
+frm3Dmap::frm3Dmap() {
+    setObjectName(QStringLiteral("frm3Dmap"));
+    setWindowTitle(QStringLiteral("3D map"));
+    cmdUpdate = new QPushButton(QStringLiteral("update"), this);
+    cmdUpdate->setObjectName(QStringLiteral("cmdUpdate"));
+    cmdUpdate->setGeometry(8, 8, 80, 25);
+    Form_Load();
+}
+
+frm3Dmap::~frm3Dmap() {
+    if (slot() == this) slot() = nullptr;
+}
+
+void frm3Dmap::Form_Load() {
+    setProperty("tag", QString());
+    rpmSize_ = 16;
+    loadSize_ = 10;
+}
+
+void frm3Dmap::setMapSizes(int16_t rpmsize, int16_t loadsize) {
+    rpmSize_ = rpmsize;
+    loadSize_ = loadsize;
+}

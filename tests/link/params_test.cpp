@@ -1,0 +1,473 @@
+// Typed EEPROM parameter requests: queued reads, their answers, the retry tick, and the
+// values writeParam takes from controls and plain values.
+#include "basic/numbers.h"
+#include "basic/separators.h"
+#include "data/legacyhook.h"
+#include "link/protocol.h"
+#include "link_bench.h"
+#include "platform/errors.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using ecusim::Frame;
+using Bytes = std::vector<uint8_t>;
+
+Frame readFrame(int offset, int size) {
+    return Frame{reqParamRead, {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size & 0xFF), uint8_t(size >> 8)}};
+}
+
+// A page with one text box array element, as parameter pages hold them.
+struct Page {
+    Page() {
+        window.setObjectName("frmVlk4GenPar");
+        box = new QLineEdit(&window);
+        box->setObjectName("txtGen");
+        box->setProperty("index", 0);
+        other = new QLineEdit(&window);
+        other->setObjectName("txtGen");
+        other->setProperty("index", 1);
+    }
+    QWidget window;
+    QLineEdit* box;
+    QLineEdit* other;
+};
+
+class ParamRead : public ::testing::Test {
+protected:
+    LinkBench bench;
+    Page page;
+};
+
+TEST_F(ParamRead, QueuesPaintsSendsAndPaces) {
+    bench.window.EEtime = 6;
+    bench.tick();
+    readParam(50, bench.window.txtInfo[0], parText, 0, 100);
+
+    // The request of 100 bytes at offset 50 goes out as BB 52 00 04 32 00 64 00 EC.
+    EXPECT_EQ(bench.port->takeWritten(), QByteArray::fromHex("BB52000432006400EC"));
+    ASSERT_EQ(pendingEEReads.size(), 1u);
+    const clsEEdata& e = pendingEEReads[0];
+    EXPECT_EQ(e.obj, bench.window.txtInfo[0]);
+    EXPECT_EQ(e.offset, 50);
+    EXPECT_EQ(e.parType, parText);
+    EXPECT_EQ(e.Req_timestamp, 7);
+    EXPECT_EQ(e.ReqCount, 3);
+    EXPECT_EQ(e.size, 100);
+    EXPECT_EQ(controlBackColor(bench.window.txtInfo[0]), waitingColor);
+    EXPECT_EQ(bench.window.txtInfo[0]->palette().color(QPalette::Base), waitingColor);
+    EXPECT_EQ(bench.pacer.sleeps, 1);
+    EXPECT_EQ(bench.pacer.totalSleptMs, 5);
+}
+
+TEST_F(ParamRead, SizeFollowsTheType) {
+    const struct {
+        int16_t type;
+        int size;
+    } cases[] = {{parByte, 1}, {parWord, 2}, {parInt, 2}, {parLong, 4}, {parLongAlt, 4}, {parSingle, 4}, {parText, 19}, {9, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        readParam(30, page.box, c.type, 0, 19);
+        EXPECT_EQ(bench.sent(), std::vector<Frame>{readFrame(30, c.size)}) << c.type;
+    }
+    // An unknown type is queued all the same.
+    EXPECT_EQ(pendingEEReads.size(), std::size(cases));
+    EXPECT_EQ(pendingEEReads.back().parType, 0);
+}
+
+TEST_F(ParamRead, ClosedPortQueuesTheReadAndSendsNothing) {
+    bench.port->setPortOpen(false);
+    readParam(200, page.box, parWord);
+    EXPECT_EQ(pendingEEReads.size(), 1u);
+    bench.port->setPortOpen(true);
+    EXPECT_TRUE(bench.sent().empty());
+}
+
+struct DecodeCase {
+    const char* name;
+    int16_t type;
+    Bytes value;
+    Value expected;
+};
+
+TEST_F(ParamRead, AnswersAreDecodedByTheQueuedType) {
+    const QString abc = QString("Abc") + QString(14, QChar(0));
+    Bytes abcBytes{'A', 'b', 'c'};
+    abcBytes.resize(19, 0);
+    const DecodeCase cases[] = {
+        {"byte", parByte, {200}, Value(200)},
+        {"word", parWord, {0xFF, 0xFE}, Value(65534)},
+        {"int", parInt, {0xFF, 0xFE}, Value(-2)},
+        {"long", parLong, {0xFF, 0xFF, 0xFF, 0xFE}, Value(-2)},
+        {"longAlt", parLongAlt, {0x00, 0x01, 0x86, 0xA0}, Value(100000)},
+        {"single", parSingle, {0x3F, 0xC0, 0x00, 0x00}, Value(1.5f)},
+        // The text ends before the last zero among all value bytes but the last one.
+        {"text", parText, abcBytes, Value(abc)},
+        {"text without zero", parText, {'x', 'y'}, Value("xy")},
+        {"text, zero only last", parText, {'x', 'y', 0}, Value(QString("xy") + QChar(0))},
+        {"extra bytes", parWord, {0x01, 0x02, 0x03}, Value(258)},
+    };
+    for (const auto& c : cases) {
+        resetGlobals();
+        readParam(1234, page.box, c.type, 0, 19);
+        Bytes data{0xD2, 0x04};
+        data.insert(data.end(), c.value.begin(), c.value.end());
+        bench.receive(msgParamValue, data);
+        EXPECT_TRUE(pendingEEReads.empty()) << c.name;
+        EXPECT_EQ(eeImage[1234].value, c.expected) << c.name;
+        EXPECT_EQ(eeImage[1234].value.kind(), c.expected.kind()) << c.name;
+        EXPECT_EQ(eeImage[1234].offset, 1234) << c.name;
+        // A text box shows a text up to its first NUL; the image keeps the NULs.
+        EXPECT_EQ(page.box->text(), c.expected.toText().section(QChar(0), 0, 0)) << c.name;
+        EXPECT_EQ(controlBackColor(page.box), answeredColor) << c.name;
+    }
+}
+
+TEST_F(ParamRead, OneAnswerServesEveryReadOfItsOffset) {
+    readParam(200, page.box, parWord);
+    readParam(204, bench.window.txtName[0], parWord);
+    readParam(200, page.other, parWord);
+    bench.receive(msgParamValue, {0xC8, 0x00, 0x1B, 0x58});
+    EXPECT_EQ(page.box->text(), "7000");
+    EXPECT_EQ(page.other->text(), "7000");
+    ASSERT_EQ(pendingEEReads.size(), 1u);
+    EXPECT_EQ(pendingEEReads[0].offset, 204);
+    EXPECT_EQ(controlBackColor(bench.window.txtName[0]), waitingColor);
+    // The image keeps the last served control's descriptor.
+    EXPECT_EQ(eeImage[200].descriptor, "frmVlk4GenPar;TextBox;txtGen;1");
+    EXPECT_EQ(bench.window.windowTitle(), mainWindowCaption);
+}
+
+TEST_F(ParamRead, AnAnswerNobodyWaitsForChangesNoControl) {
+    readParam(200, page.box, parWord);
+    bench.receive(msgParamValue, {0xC9, 0x00, 0x1B, 0x58});
+    EXPECT_EQ(page.box->text(), "");
+    EXPECT_EQ(pendingEEReads.size(), 1u);
+    EXPECT_TRUE(eeImage[201].value.isEmpty());
+}
+
+TEST_F(ParamRead, TheOlderSettingsWindowSeesEveryAnswer) {
+    struct Seen {
+        int32_t value, offset;
+        bool bit16;
+    };
+    std::vector<Seen> seen;
+    setLegacyEEUpdateHook([&](int32_t v, int32_t o, bool b) { seen.push_back({v, o, b}); });
+    bench.receive(msgParamValue, {0x06, 0x02, 0x12, 0x34});       // 4 data bytes: a word
+    bench.receive(msgParamValue, {0x06, 0x02, 0x12});             // a byte
+    bench.receive(msgParamValue, {0x06, 0x02, 0x12, 0x34, 0x56}); // anything else: its first byte
+    readParam(518, page.box, parByte);
+    bench.receive(msgParamValue, {0x06, 0x02, 0x07});
+    setLegacyEEUpdateHook(nullptr);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].value, 0x1234);
+    EXPECT_TRUE(seen[0].bit16);
+    EXPECT_EQ(seen[1].value, 0x12);
+    EXPECT_FALSE(seen[1].bit16);
+    EXPECT_EQ(seen[2].value, 0x12);
+    EXPECT_FALSE(seen[2].bit16);
+    EXPECT_EQ(seen[3].value, 7);
+    EXPECT_EQ(seen[3].offset, 518);
+    EXPECT_EQ(page.box->text(), "7");
+}
+
+TEST_F(ParamRead, AFaultyAnswerIsReportedAndTheReadStaysPending) {
+    const struct {
+        const char* name;
+        int16_t type;
+        Bytes data;
+    } cases[] = {
+        {"word with one byte", parWord, {0xC8, 0x00, 0x1B}},
+        {"long with three bytes", parLong, {0xC8, 0x00, 1, 2, 3}},
+        {"no value byte", parByte, {0xC8, 0x00}},
+        {"empty text", parText, {0xC8, 0x00, 0x00, 0x41}},
+        {"offset byte only", parByte, {0xC8}},
+    };
+    for (const auto& c : cases) {
+        resetParams();
+        bench.window.setWindowTitle(mainWindowCaption);
+        readParam(200, page.box, c.type, 0, 10);
+        bench.receive(msgParamValue, c.data);
+        EXPECT_TRUE(bench.window.windowTitle().contains(" newOnComm ERROR ")) << c.name;
+        EXPECT_EQ(pendingEEReads.size(), 1u) << c.name;
+        EXPECT_EQ(controlBackColor(page.box), waitingColor) << c.name;
+    }
+    // An offset of 32768 or more fails before anything is done.
+    resetParams();
+    bench.window.setWindowTitle(mainWindowCaption);
+    bench.receive(msgParamValue, {0x00, 0x80, 0x01});
+    EXPECT_EQ(bench.window.windowTitle().section(" newOnComm ERROR ", 1), "Overflow");
+}
+
+TEST_F(ParamRead, FurtherReadsOfAShortAnswerAreServedWithoutAValue) {
+    readParam(200, page.box, parByte);
+    readParam(200, page.other, parWord);
+    bench.receive(msgParamValue, {0xC8, 0x00, 0x05});
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_EQ(page.box->text(), "5");
+    EXPECT_EQ(page.other->text(), "");
+    EXPECT_EQ(controlBackColor(page.other), waitingColor);
+    EXPECT_EQ(bench.window.windowTitle(), mainWindowCaption);
+}
+
+TEST_F(ParamRead, AnUnknownTypeIsServedWithoutAValue) {
+    readParam(200, page.box, 9);
+    bench.receive(msgParamValue, {0xC8, 0x00, 0x05});
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_EQ(page.box->text(), "");
+    EXPECT_EQ(controlBackColor(page.box), waitingColor);
+    EXPECT_TRUE(eeImage[200].value.isEmpty());
+}
+
+TEST_F(ParamRead, AClosedWindowsControlIsNeverTouched) {
+    auto closing = std::make_unique<QWidget>();
+    closing->setObjectName("frmTrend_txt");
+    auto* box = new QLineEdit(closing.get());
+    box->setObjectName("txtValue");
+    readParam(300, box, parWord);
+    readParam(302, box, parWord);
+    readParam(300, page.box, parWord);
+    closing.reset();
+    ASSERT_EQ(pendingEEReads.size(), 3u);
+    EXPECT_TRUE(pendingEEReads[0].obj.isNull());
+
+    // The answer is served: the read of the destroyed control is dropped, the live one filled.
+    bench.receive(msgParamValue, {0x2C, 0x01, 0x00, 0x09});
+    EXPECT_EQ(page.box->text(), "9");
+    EXPECT_EQ(eeImage[300].descriptor, "frmVlk4GenPar;TextBox;txtGen;0");
+    ASSERT_EQ(pendingEEReads.size(), 1u);
+    // The tick drops the other one without resending it.
+    bench.sent();
+    bench.tick();
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_TRUE(bench.sent().empty());
+}
+
+TEST_F(ParamRead, RetryTickResendsTwiceThenDrops) {
+    bench.window.EEtime = 9;
+    bench.tick();
+    readParam(200, page.box, parWord);
+    readParam(30, bench.window.txtName[0], parText, 0, 19);
+    bench.sent();
+
+    std::vector<size_t> framesPerTick;
+    for (int i = 0; i < 4; ++i) {
+        bench.tick();
+        const auto frames = bench.sent();
+        framesPerTick.push_back(frames.size());
+        for (const Frame& f : frames) {
+            // Texts are asked again with the size of their first request.
+            const bool text = f.data[0] == 30;
+            EXPECT_EQ(f, readFrame(text ? 30 : 200, text ? 19 : 2));
+        }
+        if (i == 2) {
+            ASSERT_EQ(pendingEEReads.size(), 2u);
+            EXPECT_EQ(pendingEEReads[0].ReqCount, 1);
+            EXPECT_EQ(pendingEEReads[0].Req_timestamp, 10);
+        }
+    }
+    EXPECT_EQ(bench.window.EEtime, 14);
+    EXPECT_EQ(framesPerTick, (std::vector<size_t>{0, 2, 2, 0}));
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_EQ(controlBackColor(page.box), waitingColor);
+}
+
+TEST_F(ParamRead, ReadsQueuedAtDifferentTimesAgeApart) {
+    bench.window.EEtime = 0;
+    readParam(200, page.box, parWord);
+    bench.tick(); // EEtime 1
+    readParam(204, page.other, parWord);
+    bench.sent();
+    bench.tick(); // EEtime 2: only the first is old enough
+    EXPECT_EQ(bench.sent(), std::vector<Frame>{readFrame(200, 2)});
+    bench.tick();
+    bench.tick(); // EEtime 4: the first is dropped, the second sent for the last time
+    bench.sent();
+    ASSERT_EQ(pendingEEReads.size(), 1u);
+    EXPECT_EQ(pendingEEReads[0].offset, 204);
+    EXPECT_EQ(pendingEEReads[0].ReqCount, 1);
+}
+
+// ---- writeParam --------------------------------------------------------------------------
+
+class ParamWrite : public SeparatorTest {
+protected:
+    // The value bytes of the one reqParamWrite sent, after checking its offset and size.
+    Bytes written(int offset) {
+        const auto frames = bench.sent();
+        if (frames.size() != 1) {
+            ADD_FAILURE() << frames.size() << " frames";
+            return {};
+        }
+        const Bytes& d = frames[0].data;
+        EXPECT_EQ(frames[0].command, reqParamWrite);
+        EXPECT_EQ(d[0] | d[1] << 8, offset);
+        EXPECT_EQ(size_t(d[2] | d[3] << 8), d.size() - 4);
+        return Bytes(d.begin() + 4, d.end());
+    }
+    int errorOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const ProgramError& e) {
+            return e.number();
+        }
+        return 0;
+    }
+
+    LinkBench bench;
+    Page page;
+};
+
+TEST_P(ParamWrite, TextBoxValueIsDividedByItsScale) {
+    const struct {
+        const char* text;
+        const char* tag;
+        int16_t type;
+        Bytes expected;
+    } cases[] = {
+        {"1.5", "0.001", parWord, {0x05, 0xDC}},
+        {"1,5", "0,001", parWord, {0x05, 0xDC}}, // either separator, in the text and in the tag
+        {"7", "", parByte, {7}},
+        {"1.4", "0.2", parByte, {7}},
+        {"-12.5", "0.1", parInt, {0xFF, 0x83}},
+        {"2.5", "", parByte, {2}},
+        {"0.75", "0.5", parSingle, {0x3F, 0xC0, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        page.box->setText(c.text);
+        page.box->setProperty("tag", c.tag);
+        writeParam(216, page.box, c.type);
+        EXPECT_EQ(written(216), c.expected) << c.text << " / " << c.tag;
+    }
+}
+
+TEST_P(ParamWrite, ValueTakenIsReturned) {
+    page.box->setText(local("1.5"));
+    page.box->setProperty("tag", "0.001");
+    const Value taken = writeParam(200, page.box, parWord);
+    EXPECT_NEAR(taken.toDouble(), 1500, 1e-3);
+    bench.sent();
+    page.box->setText("");
+    EXPECT_EQ(writeParam(200, page.box, parWord), Value(""));
+    EXPECT_EQ(writeParam(200, 3, parByte), Value(3));
+}
+
+TEST_P(ParamWrite, BadTextOrTagRaisesAndSendsNothing) {
+    const struct {
+        const char* text;
+        const char* tag;
+        int16_t type;
+        int error;
+    } cases[] = {
+        {"abc", "", parWord, errTypeMismatch},
+        {"5", "x", parWord, errTypeMismatch},
+        {"hello", "x", parText, errTypeMismatch}, // a text's tag is read all the same
+        {"5", "0", parWord, errDivisionByZero},
+        {"256", "", parByte, errOverflow},
+        {"-1", "", parByte, errOverflow},
+        {"32768", "", parInt, errOverflow},
+        {"65536", "", parWord, errOverflow},
+        {"-32769", "", parWord, errOverflow},
+        {"2147483648", "", parLong, errOverflow},
+        {"1e39", "", parSingle, errOverflow},
+    };
+    for (const auto& c : cases) {
+        page.box->setText(local(c.text));
+        page.box->setProperty("tag", c.tag);
+        EXPECT_EQ(errorOf([&] { writeParam(200, page.box, c.type); }), c.error) << c.text << " / " << c.tag;
+        EXPECT_TRUE(bench.sent().empty()) << c.text;
+    }
+}
+
+TEST_P(ParamWrite, WordKeepsItsRangeAndTwoComplementForNegatives) {
+    const struct {
+        double value;
+        Bytes expected;
+    } cases[] = {{65535, {0xFF, 0xFF}}, {-1, {0xFF, 0xFF}}, {-32768, {0x80, 0x00}}, {1000.5, {0x03, 0xE8}}};
+    for (const auto& c : cases) {
+        writeParam(200, c.value, parWord);
+        EXPECT_EQ(written(200), c.expected) << c.value;
+    }
+    EXPECT_EQ(errorOf([] { writeParam(200, 70000, parWord); }), errOverflow);
+    EXPECT_TRUE(bench.sent().empty());
+}
+
+TEST_P(ParamWrite, PlainValuesKeepDoublePrecision) {
+    // 16777217 has no single-precision form; 2^31 - 1 neither.
+    writeParam(400, 16777217, parLong);
+    EXPECT_EQ(written(400), (Bytes{0x01, 0x00, 0x00, 0x01}));
+    writeParam(400, 2147483647.0, parLong);
+    EXPECT_EQ(written(400), (Bytes{0x7F, 0xFF, 0xFF, 0xFF}));
+    // A plain text is a number, with either separator.
+    writeParam(400, Value("2,5"), parByte);
+    EXPECT_EQ(written(400), Bytes{2});
+    writeParam(400, Value("3.5"), parByte);
+    EXPECT_EQ(written(400), Bytes{4});
+    EXPECT_EQ(errorOf([] { writeParam(400, Value("car"), parText); }), errTypeMismatch);
+    // A literal 0 is a value, not a missing control.
+    writeParam(400, 0, parByte);
+    EXPECT_EQ(written(400), Bytes{0});
+}
+
+TEST_P(ParamWrite, OtherControlKinds) {
+    QComboBox combo(&page.window);
+    combo.setObjectName("ComboSerial2Mode");
+    combo.addItems({"OFF", "Penrak protocol", "Mega protocol "});
+    combo.setCurrentIndex(-1);
+    writeParam(216, &combo, parByte);
+    EXPECT_TRUE(bench.sent().empty()) << "no entry selected";
+    combo.setCurrentIndex(2);
+    writeParam(216, &combo, parByte);
+    EXPECT_EQ(written(216), Bytes{2});
+
+    QCheckBox check(&page.window);
+    const std::pair<Qt::CheckState, int> states[] = {{Qt::Checked, 1}, {Qt::Unchecked, 0}, {Qt::PartiallyChecked, 0}};
+    for (auto [state, byte] : states) {
+        check.setTristate(true);
+        check.setCheckState(state);
+        writeParam(220, &check, parByte);
+        EXPECT_EQ(written(220), Bytes{uint8_t(byte)}) << state;
+    }
+
+    QLabel label(&page.window);
+    writeParam(222, &label, parWord);
+    EXPECT_TRUE(bench.sent().empty()) << "empty caption";
+    label.setText(local("12.5"));
+    writeParam(222, &label, parWord);
+    EXPECT_EQ(written(222), (Bytes{0x00, 0x0C}));
+
+    QSpinBox spin(&page.window);
+    spin.setValue(42);
+    writeParam(224, &spin, parByte);
+    EXPECT_EQ(written(224), Bytes{42});
+}
+
+TEST_P(ParamWrite, TextsAreCutToTheirLimitAndEndWithZero) {
+    page.box->setText("Abc");
+    writeParam(30, page.box, parText, 0, 19);
+    EXPECT_EQ(written(30), (Bytes{'A', 'b', 'c', 0}));
+    page.box->setText(QString(150, 'x'));
+    writeParam(50, page.box, parText, 0, 100);
+    Bytes expected(99, 'x');
+    expected.push_back(0);
+    EXPECT_EQ(written(50), expected);
+    page.box->setText("Hyvä");
+    writeParam(30, page.box, parText, 0, 3);
+    EXPECT_EQ(written(30), (Bytes{'H', 'y', 'v', 0}));
+    page.box->setText("ä");
+    writeParam(30, page.box, parText, 0, 19);
+    EXPECT_EQ(written(30), (Bytes{0xE4, 0}));
+    page.box->setText("5");
+    writeParam(30, page.box, 9);
+    EXPECT_EQ(written(30), Bytes{}) << "unknown type: size 0";
+}
+
+INSTANTIATE_FOR_BOTH_SEPARATORS(ParamWrite);
+
+} // namespace

@@ -1,0 +1,118 @@
+// Raw EEPROM byte and word access: reads that queue nothing, word writes split into two byte
+// writes, and the older generation's frames behind the wrappers.
+#include "basic/numbers.h"
+#include "link/protocol.h"
+#include "link/rawee.h"
+#include "link_bench.h"
+#include "platform/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ecusim::Frame;
+
+Frame byteWrite(int offset, uint8_t value) {
+    return Frame{reqParamWrite, {uint8_t(offset & 0xFF), uint8_t(offset >> 8), 1, 0, value}};
+}
+
+class RawEE : public ::testing::Test {
+protected:
+    int errorOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const ProgramError& e) {
+            return e.number();
+        }
+        return 0;
+    }
+    LinkBench bench;
+};
+
+TEST_F(RawEE, WordWriteSendsHighByteFirstAtTheLowerOffset) {
+    writeEEWord(100, 1000);
+    EXPECT_EQ(bench.sent(), (std::vector<Frame>{byteWrite(100, 3), byteWrite(101, 232)}));
+}
+
+TEST_F(RawEE, TheImagesWordFlagDecidesUnlessForced) {
+    writeEEBytes(300, 5, false);
+    EXPECT_EQ(bench.sent(), std::vector<Frame>{byteWrite(300, 5)});
+    eeImage[300].is16bit = true;
+    writeEEBytes(300, 0x1234, false);
+    EXPECT_EQ(bench.sent(), (std::vector<Frame>{byteWrite(300, 0x12), byteWrite(301, 0x34)}));
+    writeEEByte(400, 7, true);
+    EXPECT_EQ(bench.sent(), (std::vector<Frame>{byteWrite(400, 0), byteWrite(401, 7)}));
+    EXPECT_TRUE(pendingEEReads.empty());
+}
+
+TEST_F(RawEE, ValuesThatDoNotFitRaiseBeforeAnythingIsSent) {
+    const struct {
+        const char* name;
+        int16_t offset;
+        int32_t value;
+        bool force16;
+        int error;
+    } cases[] = {
+        {"byte 300", 200, 300, false, errOverflow},
+        {"byte -1", 200, -1, false, errOverflow},
+        {"word 65536", 200, 65536, true, errOverflow},
+        {"word -1", 200, -1, true, errOverflow},
+        {"word at the last offset", 32767, 1, true, errOverflow},
+        {"offset outside the image", -5, 1, false, 9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { writeEEBytes(c.offset, c.value, c.force16); }), c.error) << c.name;
+        EXPECT_TRUE(bench.sent().empty()) << c.name;
+    }
+}
+
+TEST_F(RawEE, ClosedPortSendsNothingAndRaisesNothing) {
+    bench.port->setPortOpen(false);
+    EXPECT_EQ(errorOf([] { writeEEBytes(100, 70000, false); }), 0);
+    EXPECT_EQ(errorOf([] { writeEEWord(32767, -5); }), 0);
+    EXPECT_EQ(errorOf([] { writeEEBytes(-1, 1, false); }), 0);
+    bench.port->setPortOpen(true);
+    EXPECT_TRUE(bench.sent().empty());
+}
+
+TEST_F(RawEE, ReadsQueueNothingAndRepliesAskNothing) {
+    readEEByte(518, Value("anything"), false);
+    readEEWord(520, Value(), false);
+    EXPECT_EQ(bench.sent(), (std::vector<Frame>{Frame{reqParamRead, {0x06, 0x02, 1, 0}}, Frame{reqParamRead, {0x08, 0x02, 2, 0}}}));
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_EQ(bench.pacer.sleeps, 0);
+    readEEByte(518, Value(), true);
+    readEEWord(518, Value(), true);
+    requestEEByte(518, Value(), true);
+    requestEEWord(518, Value(), true);
+    EXPECT_TRUE(bench.sent().empty());
+    // The answer reaches no control.
+    bench.receive(msgParamValue, {0x06, 0x02, 0x09});
+    EXPECT_TRUE(eeImage[518].value.isEmpty());
+}
+
+TEST_F(RawEE, OlderProtocolFramesWhenTheFramedOneIsOff) {
+    newCommunication = 0;
+    readEEByte(0x0102, Value(), false);
+    readEEWord(0x0102, Value(), false);
+    writeEEByte(0x0102, 0x42, false);
+    writeEEWord(0x0102, 0x1234);
+    EXPECT_EQ(bench.port->takeWritten(), QByteArray::fromHex("520201AD"
+                                                             "550201AA"
+                                                             "5702014242A8"
+                                                             "5702013434A8"
+                                                             "5703011212A8"));
+    EXPECT_EQ(bench.pacer.totalSleptMs, 50);
+    readEEByte(1, Value(), true);
+    EXPECT_TRUE(bench.port->takeWritten().isEmpty());
+    newCommunication = 1;
+}
+
+TEST_F(RawEE, CheckPortOpenHasNoEffect) {
+    checkPortOpen();
+    bench.port->setPortOpen(false);
+    checkPortOpen();
+    EXPECT_TRUE(bench.port->takeWritten().isEmpty());
+}
+
+} // namespace
