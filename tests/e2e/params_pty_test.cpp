@@ -17,6 +17,7 @@
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
+#include "e2e/pty_bench.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -27,80 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using ecusim::Frame;
-using ecusim::ReceivedFrame;
-using Bytes = std::vector<uint8_t>;
-
-constexpr int lineTimeoutMs = 5000;
-
-// The main window with its port open on the simulator; its timers are held still so that only
-// the test's own requests reach the line.
-struct PtyBench {
-    PtyBench() {
-        resetGlobals();
-        resetParams();
-        resetBinding();
-        resetReceiver();
-        for (QTimer* timer : window.findChildren<QTimer*>())
-            timer->stop();
-        setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
-        window.MSComm1->setCommPort(1);
-        window.MSComm1->setSettings("57600,N,8,1");
-        window.MSComm1->setPortOpen(true);
-        connected = sim.waitForConnection(true, lineTimeoutMs);
-        page.setObjectName("frmVlk4GenPar");
-        box = new QLineEdit(&page);
-        box->setObjectName("txtGen");
-        box->setProperty("index", 0);
-        check = new QCheckBox(&page);
-        check->setObjectName("CheckCorMap");
-        check->setProperty("index", 1);
-    }
-    ~PtyBench() {
-        setPacketTap(nullptr);
-        if (window.MSComm1->portOpen()) window.MSComm1->setPortOpen(false);
-        setRunPortMapping(1, {});
-        resetParams();
-        resetBinding();
-    }
-
-    template <class F> bool pumpUntil(F done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < lineTimeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-    // Puts a marker frame on the line and waits until the simulator has it: every frame sent
-    // before it has arrived by then.
-    bool mark() {
-        sendComPacket(reqApplyGroup, {0xEE, static_cast<uint8_t>(markers)}, 2);
-        ++markers;
-        return sim.waitForCommand(reqApplyGroup, static_cast<size_t>(markers), lineTimeoutMs);
-    }
-    // The frames of one command that arrived between marker `from` and the next one.
-    std::vector<Frame> between(int from, uint8_t command) const {
-        std::vector<Frame> out;
-        int seen = 0;
-        for (const ReceivedFrame& f : sim.received()) {
-            if (f.command == reqApplyGroup && !f.data.empty() && f.data[0] == 0xEE) {
-                ++seen;
-                continue;
-            }
-            if (seen == from && f.command == command) out.push_back(f);
-        }
-        return out;
-    }
-
-    FastPacer pacer;
-    ecusim::EcuSimulator sim;
-    frmZorv2 window;
-    bool connected = false;
-    int markers = 0;
-    QWidget page;
-    QLineEdit* box;
-    QCheckBox* check;
-};
 
 // ---- What each write puts on the line ----------------------------------------------------
 

@@ -1,0 +1,45 @@
+#include "eepromupload.h"
+
+#include "data/eepromfile.h"
+#include "data/filedialogs.h"
+#include "data/globals.h"
+#include "host.h"
+#include "params.h"
+#include "platform/errors.h"
+#include "platform/pacer.h"
+#include "platform/programfolder.h"
+
+namespace {
+void caption(const QString& text) {
+    if (linkHost()) linkHost()->setStatusCaption(text);
+}
+} // namespace
+
+int16_t uploadEEPROMFile() {
+    openFileName = openFileDialog(programFolder(), QStringLiteral("All Files|*.*"), QStringLiteral("*.*"));
+    if (openFileName.isEmpty()) return 0;
+
+    const EEPROMFileRead file = readEEPROMFile(openFileName);
+    if (!file.ok) {
+        caption(QStringLiteral("EEPROM upload stopped: ") + file.error);
+        return 0;
+    }
+    for (const EEPROMFileLine& line : file.lines) {
+        switch (line.action) {
+        case EEPROMLineAction::Skip: continue;
+        case EEPROMLineAction::End: return 0;
+        case EEPROMLineAction::Bad: caption(line.stoppedCaption()); return 0;
+        case EEPROMLineAction::Send: break;
+        }
+        caption(line.sendingCaption());
+        try {
+            writeParam(line.offset, Value(line.value), parWord, 0, 0);
+        } catch (const std::exception& e) {
+            caption(QStringLiteral("EEPROM upload stopped at line %1: ").arg(line.lineNumber) + errorDescription(e));
+            return 0;
+        }
+        sleepMs(5);
+        if (line.endsUpload) return 0;
+    }
+    return 0;
+}
