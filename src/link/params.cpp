@@ -256,15 +256,10 @@ bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& 
     case parText: {
         need(1);
         const auto first = data.begin() + 2;
-        // The text ends before the last zero byte among all value bytes but the last one.
-        int32_t end = n;
-        for (int32_t i = n - 2; i >= 0; --i) {
-            if (first[i] == 0) {
-                end = i;
-                break;
-            }
-        }
-        if (end == 0) throw ProgramError(5, QStringLiteral("Invalid procedure call or argument"));
+        // The text ends at its first zero byte: the padding after it never reaches a control,
+        // the image or a file. A text whose first byte is zero is the empty text.
+        int32_t end = 0;
+        while (end < n && first[end] != 0) ++end;
         out = Value(decodeAnsi(QByteArray(reinterpret_cast<const char*>(&*first), end)));
         return true;
     }

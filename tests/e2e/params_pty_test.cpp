@@ -148,7 +148,7 @@ TEST_P(ParamWireFormat, WrittenValuesComeBackIntoTheirControls) {
     EXPECT_EQ(single.text(), local("-2.75"));
     EXPECT_EQ(signedBox.text(), "-300");
     EXPECT_EQ(text.text(), "Abc");
-    EXPECT_EQ(eeImage[30].value, Value(QString("Abc") + QString(14, QChar(0))));
+    EXPECT_EQ(eeImage[30].value, Value("Abc")) << "the padding after the text never reaches the image";
     EXPECT_TRUE(bench.check->isChecked());
     EXPECT_EQ(eeImage[5052].value, Value(1500));
     EXPECT_EQ(eeImage[6100].descriptor, "frmVlk4GenPar;CheckBox;CheckCorMap;1");

@@ -97,7 +97,6 @@ struct DecodeCase {
 };
 
 TEST_F(ParamRead, AnswersAreDecodedByTheQueuedType) {
-    const QString abc = QString("Abc") + QString(14, QChar(0));
     Bytes abcBytes{'A', 'b', 'c'};
     abcBytes.resize(19, 0);
     const DecodeCase cases[] = {
@@ -107,10 +106,12 @@ TEST_F(ParamRead, AnswersAreDecodedByTheQueuedType) {
         {"long", parLong, {0xFF, 0xFF, 0xFF, 0xFE}, Value(-2)},
         {"longAlt", parLongAlt, {0x00, 0x01, 0x86, 0xA0}, Value(100000)},
         {"single", parSingle, {0x3F, 0xC0, 0x00, 0x00}, Value(1.5f)},
-        // The text ends before the last zero among all value bytes but the last one.
-        {"text", parText, abcBytes, Value(abc)},
+        // The text ends at its first zero byte: no NUL reaches a control or the image.
+        {"text", parText, abcBytes, Value("Abc")},
         {"text without zero", parText, {'x', 'y'}, Value("xy")},
-        {"text, zero only last", parText, {'x', 'y', 0}, Value(QString("xy") + QChar(0))},
+        {"text, zero only last", parText, {'x', 'y', 0}, Value("xy")},
+        {"text, zero inside", parText, {'x', 0, 'y', 0}, Value("x")},
+        {"empty text", parText, {0, 0, 0}, Value("")},
         {"extra bytes", parWord, {0x01, 0x02, 0x03}, Value(258)},
     };
     for (const auto& c : cases) {
@@ -123,8 +124,7 @@ TEST_F(ParamRead, AnswersAreDecodedByTheQueuedType) {
         EXPECT_EQ(eeImage[1234].value, c.expected) << c.name;
         EXPECT_EQ(eeImage[1234].value.kind(), c.expected.kind()) << c.name;
         EXPECT_EQ(eeImage[1234].offset, 1234) << c.name;
-        // A text box shows a text up to its first NUL; the image keeps the NULs.
-        EXPECT_EQ(page.box->text(), c.expected.toText().section(QChar(0), 0, 0)) << c.name;
+        EXPECT_EQ(page.box->text(), c.expected.toText()) << c.name;
         EXPECT_EQ(controlBackColor(page.box), answeredColor) << c.name;
     }
 }
@@ -186,7 +186,6 @@ TEST_F(ParamRead, AFaultyAnswerIsReportedAndTheReadStaysPending) {
         {"word with one byte", parWord, {0xC8, 0x00, 0x1B}},
         {"long with three bytes", parLong, {0xC8, 0x00, 1, 2, 3}},
         {"no value byte", parByte, {0xC8, 0x00}},
-        {"empty text", parText, {0xC8, 0x00, 0x00, 0x41}},
         {"offset byte only", parByte, {0xC8}},
     };
     for (const auto& c : cases) {
