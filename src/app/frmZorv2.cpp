@@ -1,4 +1,5 @@
 #include "frmZorv2.h"
+#include "messagewiring.h"
 
 #include "app/ZorvGauge.h"
 #include "app/ZorvMeter.h"
@@ -426,6 +427,7 @@ void frmZorv2::createControls() {
 void frmZorv2::Form_Load() {
     // The serial port exists from load on and stays closed until "Connect".
     setMSComm1(new SerialPort(this));
+    installMessageWindows(*this);
 
     initGlobals();
     initTickConstants(3.1);

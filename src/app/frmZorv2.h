@@ -23,7 +23,6 @@ class SerialPort;
 class ZorvGauge;
 class ZorvMeter;
 
-inline const QString mainWindowCaption = QStringLiteral("Velkora Tuner v1.3 by Penrak");
 // The state line once the port is closed again.
 inline const QString notConnectedText = QStringLiteral("Not connected");
 

@@ -8,6 +8,9 @@
 class QWidget;
 class SerialPort;
 
+// The main window's caption, which the status line starts from.
+inline const QString mainWindowCaption = QStringLiteral("Velkora Tuner v1.3 by Penrak");
+
 class LinkHost {
 public:
     virtual ~LinkHost() = default;

@@ -1,6 +1,7 @@
 // The main window's Connect, poll and Disconnect against the simulated ECU on a real
 // pseudo-terminal.
 #include "app/frmZorv2.h"
+#include "app/picturebox.h"
 #include "data/globals.h"
 #include "link/baudrate.h"
 #include "link/dispatcher.h"
@@ -122,7 +123,14 @@ TEST_F(MainWindowOnPty, TheTwoTextReadsFillCarInfoThenCarName) {
     EXPECT_TRUE(pendingEEReads.empty());
 }
 
-TEST_F(MainWindowOnPty, ThePollAsksForLiveRecordsAtTheChosenInterval) {
+TEST_F(MainWindowOnPty, ThePollAsksForLiveRecordsAtTheChosenIntervalAndTheyReachTheLiveTable) {
+    ecusim::LiveValues engine = ecusim::defaultLiveValues();
+    engine.rpm = 3456;
+    engine.lambdaHundredths = 93;
+    engine.warningBits = 0x8001;
+    sim.model().setLiveMoving(false);
+    sim.model().setLiveValues(engine);
+
     window->ComboRefresh->setCurrentIndex(2); // "50"
     window->ComboRefresh_Click();
     EXPECT_EQ(window->TimerRequestData->interval(), 50);
@@ -132,8 +140,15 @@ TEST_F(MainWindowOnPty, ThePollAsksForLiveRecordsAtTheChosenInterval) {
     ASSERT_GE(polls.size(), 5u);
     for (const auto& p : polls) EXPECT_EQ(p.data, std::vector<uint8_t>{1});
     EXPECT_GE(window->BytesReceived, 5 * 36);
+
+    EXPECT_EQ(parameterTable[0].raw, 3456);
+    EXPECT_DOUBLE_EQ(parameterTable[6].value, 0.93);
+    EXPECT_EQ(parameterTable[24].raw, 0x8001);
     window->Timer1_Timer();
     EXPECT_EQ(window->lblBytesRec->text(), QString::number(window->BytesReceived));
+    EXPECT_EQ(window->imgStatus2Led[0]->picture(), ledGreen) << "warning word from the ECU";
+    EXPECT_EQ(window->imgStatus2Led[15]->picture(), ledGreen);
+    EXPECT_EQ(window->imgStatus2Led[1]->picture(), ledGrey);
 }
 
 TEST_F(MainWindowOnPty, DisconnectStopsThePoll) {

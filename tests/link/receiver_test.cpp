@@ -71,9 +71,9 @@ TEST_F(ReceiverFixture, LargestFrameIsAcceptedAndHighByteEightIsAbandoned) {
     EXPECT_EQ(seen[0].data, bytes(2047, 7));
 
     // High byte 08: abandoned at once, silently; the bytes after it are searched for 0xBB.
-    port->feed(QByteArray::fromHex("BB7008") + QByteArray::fromHex("0102") + frame(0x53, {1, 2, 3}));
+    port->feed(QByteArray::fromHex("BB7008") + QByteArray::fromHex("0102") + frame(0x41, {1, 2, 3}));
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].command, 0x53);
+    EXPECT_EQ(seen[1].command, 0x41);
     EXPECT_EQ(window.windowTitle(), mainWindowCaption);
 }
 

@@ -1,0 +1,7 @@
+#pragma once
+// Connects the ECU messages to the windows they write into.
+class frmZorv2;
+
+// Fills the link's message-window entries: the main window's own members, and the other
+// windows, each loaded (hidden) when its first message arrives.
+void installMessageWindows(frmZorv2& mainWindow);

@@ -1,0 +1,234 @@
+#include "messages.h"
+
+#include "basic/datetext.h"
+#include "basic/numbers.h"
+#include "data/datalog.h"
+#include "data/globals.h"
+#include "host.h"
+#include "livedata.h"
+#include "messagewindows.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/textcodec.h"
+#include "scope.h"
+
+#include <bit>
+
+MessageWindows& messageWindows() {
+    static MessageWindows w;
+    return w;
+}
+
+std::vector<MapBlockTarget*>& mapBlockTargets() {
+    static std::vector<MapBlockTarget*> t;
+    return t;
+}
+
+namespace {
+ProgramError subscriptError() { return ProgramError(9, QStringLiteral("Subscript out of range")); }
+
+// Data byte i of a message of `length` bytes; raises past the end.
+int b(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
+    if (i < 0 || i >= length || static_cast<size_t>(i) >= data.size()) throw subscriptError();
+    return data[static_cast<size_t>(i)];
+}
+
+int u16(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
+    return b(data, length, i) * 256 + b(data, length, i + 1);
+}
+
+float single(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
+    const uint32_t bits = static_cast<uint32_t>(b(data, length, i)) << 24 | static_cast<uint32_t>(b(data, length, i + 1)) << 16 |
+                          static_cast<uint32_t>(b(data, length, i + 2)) << 8 | static_cast<uint32_t>(b(data, length, i + 3));
+    return std::bit_cast<float>(bits);
+}
+
+// Runs one step of a message in skip mode: a failure skips the step, not the message.
+template <class F> void skipping(F&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+QString causeText(int cause) {
+    switch (cause) {
+    case 0x6E: return QStringLiteral("WDT ");
+    case 0x64: return QStringLiteral("Power ON");
+    case 0x78: return QStringLiteral("Ext ");
+    case 130: return QStringLiteral(" -else- ");
+    case 140: return QStringLiteral(" -reInit- ");
+    default: return QString::number(cause);
+    }
+}
+} // namespace
+
+void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
+    // Everything that can fail before the skip point is checked before anything changes.
+    if (length < 4 || (length >= 7 && length < 10)) throw subscriptError();
+    const QString cause = causeText(b(data, length, 0));
+    QString hardware;
+    double hardwareVersion = 0;
+    if (length >= 7) {
+        const int raw = u16(data, length, 6);
+        if (raw > 32767) throw overflowError();
+        hardwareVersion = raw / 1000.0;
+        hardware = numberText(hardwareVersion) + " " + decodeAnsi(QByteArray(1, static_cast<char>(b(data, length, 8)))) +
+                   QString::number(b(data, length, 9));
+    }
+    const float version = static_cast<float>(u16(data, length, 2) / 1000.0);
+
+    if (length >= 7) {
+        eeImage[29998].value = Value(hardwareVersion);
+        eeImage[29997].value = Value(b(data, length, 8));
+        eeImage[29996].value = Value(b(data, length, 9));
+    }
+    ecuVersion = version;
+    eeImage[29999].value = Value(ecuVersion);
+    if (messageWindows().showVersions)
+        messageWindows().showVersions(QStringLiteral("SW: ") + numberText(ecuVersion) + QStringLiteral(" HW: ") + hardware);
+
+    int device = 0;
+    skipping([&] { device = u16(data, length, 4); });
+    skipping([&] {
+        if (linkHost())
+            linkHost()->setStatusCaption(mainWindowCaption + QStringLiteral(",  Velkor4 Device started (") + cause +
+                                         QStringLiteral(") #") + QString::number(device) + " " + timeOfDayText());
+    });
+    skipping([&] { logMessage(QStringLiteral(" ********   Device Started: ") + cause + QStringLiteral(" ***********")); });
+}
+
+void handleLiveData(int32_t length, const std::vector<uint8_t>& data) {
+    if (static_cast<size_t>(length) < data.size())
+        decodeLiveData(std::vector<uint8_t>(data.begin(), data.begin() + length));
+    else
+        decodeLiveData(data);
+    if (messageWindows().liveRefresh) messageWindows().liveRefresh();
+}
+
+void handleIgnDebug(int32_t length, const std::vector<uint8_t>& data) {
+    constexpr int labels = 16; // Label4(0 .. 15); label 0 is never written
+    for (int k = 1; 2 * k - 2 < length; ++k) {
+        const int value = u16(data, length, 2 * k - 2);
+        if (k >= labels) throw subscriptError();
+        if (messageWindows().ignDebugLabel) messageWindows().ignDebugLabel(k, QString::number(value));
+    }
+}
+
+void handleWriteAck() {
+    writeAckState = 11;
+    writeAckCount += 1;
+}
+
+void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
+    // The whole message skips what fails.
+    int mapNumber = 0, kind = 0, block = 0;
+    try {
+        mapNumber = b(data, length, 0);
+        kind = b(data, length, 1);
+        block = b(data, length, 2);
+    } catch (const std::exception&) {
+        return;
+    }
+    auto& editors = mapBlockTargets();
+    auto deliver = [&](int index, int value) {
+        for (MapBlockTarget* e : std::vector<MapBlockTarget*>(editors)) {
+            skipping([&] {
+                if (!e->MapIdentifier(mapNumber, kind)) return;
+                if (kind == 10)
+                    e->MapYItemValue(index, value);
+                else if (kind == 11)
+                    e->MapXItemValue(index, value);
+                else
+                    e->MapItemValue(index, value);
+            });
+        }
+    };
+    if (kind == 10 || kind == 11 || kind == 2) {
+        const int values = (length - 4) / 2;
+        for (int k = 0; k < values; ++k) {
+            int value = 0;
+            try {
+                value = u16(data, length, 4 + 2 * k);
+            } catch (const std::exception&) {
+                continue;
+            }
+            deliver(block * 32 + k, value);
+        }
+    } else if (kind == 1) {
+        for (int k = 0; k < length - 4; ++k) {
+            int value = 0;
+            try {
+                value = b(data, length, 4 + k);
+            } catch (const std::exception&) {
+                continue;
+            }
+            const int index = block * 32 + k;
+            deliver(index, value);
+            if (mapNumber == 3 && index >= 0 && index < static_cast<int>(pwmMapOut.size()))
+                pwmMapOut[static_cast<size_t>(index)] = value;
+        }
+    } else {
+        return;
+    }
+    if (kind == 1 || kind == 2) {
+        for (MapBlockTarget* e : std::vector<MapBlockTarget*>(editors))
+            skipping([&] {
+                if (e->MapIdentifier(mapNumber, kind)) e->updateMap();
+            });
+    }
+}
+
+void handlePidValues(int32_t length, const std::vector<uint8_t>& data) {
+    auto label = [&](int index, int at) {
+        const QString text = numberText(single(data, length, at));
+        if (messageWindows().pidLabel) messageWindows().pidLabel(index, text);
+    };
+    for (int i = 0; i < 4; ++i) label(i, 4 + 4 * i);
+    if (length > 20) label(4, 20);
+    if (length > 24) label(5, 24);
+}
+
+void handleFaultEvent(int32_t length, const std::vector<uint8_t>& data) {
+    if (length < 5) throw subscriptError();
+    const int kind = b(data, length, 0), b1 = b(data, length, 1), b2 = b(data, length, 2);
+    const int first = u16(data, length, 1), second = u16(data, length, 3);
+    const QString rpm = numberText(parameterTable[0].value);
+    const QString adv = numberText(parameterTable[11].value);
+    const QString map = numberText(parameterTable[4].value);
+    const QString tail = QStringLiteral(" %1 %2  %3").arg(b1).arg(b2).arg(second);
+    QString line;
+    switch (kind) {
+    case 0x49: line = QStringLiteral("IgnSparkErr  ") + rpm + QStringLiteral(" adv ") + adv + tail; break;
+    case 0x69: line = QStringLiteral("IgnChargeErr  ") + rpm + QStringLiteral(" adv ") + adv + tail; break;
+    case 0x46: line = QStringLiteral("InjCloseErr  ") + rpm + QStringLiteral(" Map ") + map + tail; break;
+    case 0x66: line = QStringLiteral("InjOpenErr  ") + rpm + QStringLiteral(" Map ") + map + tail; break;
+    case 0x74: line = QStringLiteral("TriggErr  ") + rpm + QStringLiteral(" Map ") + map + tail; break;
+    default:
+        line = QStringLiteral(" Error (rpm ") + rpm + QStringLiteral(" map ") + map + QStringLiteral(") ") +
+               QString::number(kind) + " " + QString::number(first) + " " + QString::number(b1) + "  " +
+               QString::number(second);
+    }
+    logMessage(line);
+}
+
+void handleScopeSamples(int32_t length, const std::vector<uint8_t>& data) {
+    decodeScopeSamples(data, length);
+    if (!messageWindows().scopeSample) return;
+    const int32_t count = scopeLog.count;
+    for (int32_t n = std::max<int32_t>(0, count - 50); n <= count; ++n) {
+        const scopeRecord& r = scopeLog.records[static_cast<size_t>(n)];
+        const int repeats = static_cast<int>(roundHalfEven(r.timeDelta / 1000.0)) + 1;
+        for (int i = 0; i < repeats; ++i) {
+            messageWindows().scopeSample(r.level * 100, 0);
+            messageWindows().scopeSample(0, 1);
+        }
+    }
+}
+
+void handleText(int32_t length, const std::vector<uint8_t>& data) {
+    if (length < 20) throw subscriptError();
+    QByteArray bytes(reinterpret_cast<const char*>(data.data()), 20);
+    if (bytes.at(0) == 0) bytes[0] = 'F';
+    Prompts::message(decodeAnsi(bytes), MsgButtons::OK);
+}
