@@ -1,6 +1,8 @@
 #include "sim/ecu_model.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace ecusim {
 
@@ -56,21 +58,230 @@ std::vector<std::uint8_t> encodeLiveRecord(const LiveValues& v, int indexA, int 
     return d;
 }
 
-EcuModel::EcuModel() : live_(defaultLiveValues()) {}
+EcuModel::EcuModel() : live_(defaultLiveValues()), ignDebugValues_(defaultIgnDebugValues()) {}
 
 std::vector<Frame> EcuModel::answer(const Frame& request) {
     std::lock_guard lock(mutex_);
+    const auto& d = request.data;
     switch (request.command) {
-    case req::reqLiveData:
-        return {Frame{msg::msgLiveData, nextLiveRecordLocked()}};
+    case req::reqLiveData: {
+        std::vector<Frame> out{Frame{msg::msgLiveData, nextLiveRecordLocked()}};
+        if (faultEvery_ > 0 && recordsSent_ % faultEvery_ == 0) {
+            out.push_back(faultEventMessage(faultEvent_));
+            ++faultEventsSent_;
+        }
+        return out;
+    }
     case req::reqParamRead:
         if (auto value = eeprom_.answerRead(request)) return {*value};
         return {};
     case req::reqParamWrite:
         if (eeprom_.applyWrite(request)) ++eepromWrites_;
         return {};
+    case req::reqApplyGroup:
+        if (!d.empty() && d[0] == 255) return {restartLocked(restartCause_)};
+        return {};
+    case req::reqScopeStart:
+        if (d == std::vector<std::uint8_t>{1, 1}) scopeStreaming_ = true;
+        return {};
+    case req::reqPidValues:
+        if (d.empty()) return {};
+        return {pidValuesMessage(d[0], pidValuesLocked(d[0]))};
+    case req::reqIgnDebug:
+        if (d != std::vector<std::uint8_t>{1}) return {};
+        return {ignDebugMessage(ignDebugValues_)};
+    case req::reqMapCellWrite:
+        // Acknowledged whatever it carries: the program counts acknowledgements, not cells.
+        if (maps_.applyCellWrite(request)) ++mapCellWrites_;
+        return {writeAckMessage()};
+    case req::reqMapRead:
+        return answerMapReadLocked(request);
     default:
         return {};
+    }
+}
+
+std::vector<Frame> EcuModel::answerMapReadLocked(const Frame& request) const {
+    const auto& d = request.data;
+    if (d.size() < 4) return {};
+    const int map = d[0], kind = d[1], block = d[2];
+    if (kind == mapKind::loadAxis || kind == mapKind::rpmAxis) {
+        if (map >= mapNumberCount) return {};
+        return {mapBlockMessage(d[0], d[1], d[2], d[3], mapAxisLocked(map, kind))};
+    }
+    if (!MapStore::isMap(map, kind) || block >= mapRows) return {};
+    const MapStore::Row row = maps_.row(map, kind, block);
+    return {mapBlockMessage(d[0], d[1], d[2], d[3], row)};
+}
+
+DeviceIdentity EcuModel::deviceIdentity() const {
+    std::lock_guard lock(mutex_);
+    return identity_;
+}
+
+void EcuModel::setDeviceIdentity(const DeviceIdentity& identity) {
+    std::lock_guard lock(mutex_);
+    identity_ = identity;
+}
+
+std::uint8_t EcuModel::restartCause() const {
+    std::lock_guard lock(mutex_);
+    return restartCause_;
+}
+
+void EcuModel::setRestartCause(std::uint8_t cause) {
+    std::lock_guard lock(mutex_);
+    restartCause_ = cause;
+}
+
+Frame EcuModel::restart(std::uint8_t cause) {
+    std::lock_guard lock(mutex_);
+    return restartLocked(cause);
+}
+
+int EcuModel::restarts() const {
+    std::lock_guard lock(mutex_);
+    return restarts_;
+}
+
+Frame EcuModel::restartLocked(std::uint8_t cause) {
+    ++restarts_;
+    // A restarted ECU has forgotten that the program asked for the scope stream.
+    scopeStreaming_ = false;
+    return deviceStartedMessage(cause, identity_);
+}
+
+void EcuModel::setFaultEventEvery(int everyLiveRecords, const FaultEvent& event) {
+    std::lock_guard lock(mutex_);
+    faultEvery_ = std::max(everyLiveRecords, 0);
+    faultEvent_ = event;
+}
+
+int EcuModel::faultEventsSent() const {
+    std::lock_guard lock(mutex_);
+    return faultEventsSent_;
+}
+
+bool EcuModel::scopeStreaming() const {
+    std::lock_guard lock(mutex_);
+    return scopeStreaming_;
+}
+
+void EcuModel::setScopeStreaming(bool on) {
+    std::lock_guard lock(mutex_);
+    scopeStreaming_ = on;
+}
+
+int EcuModel::scopeSamplesPerMessage() const {
+    std::lock_guard lock(mutex_);
+    return scopeSamplesPerMessage_;
+}
+
+void EcuModel::setScopeSamplesPerMessage(int count) {
+    std::lock_guard lock(mutex_);
+    scopeSamplesPerMessage_ = std::clamp(count, 1, static_cast<int>(maxScopeSamplesPerMessage));
+}
+
+Frame EcuModel::nextScopeMessage() {
+    std::lock_guard lock(mutex_);
+    std::vector<ScopeSample> samples(static_cast<std::size_t>(scopeSamplesPerMessage_));
+    for (ScopeSample& s : samples)
+        s = scope_.next(live_.rpm);
+    return scopeSamplesMessage(samples);
+}
+
+void EcuModel::setScopeStamp(std::uint16_t stamp) {
+    std::lock_guard lock(mutex_);
+    scope_.setStamp(stamp);
+}
+
+std::vector<float> EcuModel::defaultPidValues(std::uint8_t pidNumber) {
+    // Exact in single precision, so the program's texts are predictable.
+    return {1.5f + static_cast<float>(pidNumber), 0.25f, -0.75f, 42.5f};
+}
+
+std::vector<float> EcuModel::pidValues(std::uint8_t pidNumber) const {
+    std::lock_guard lock(mutex_);
+    return pidValuesLocked(pidNumber);
+}
+
+std::vector<float> EcuModel::pidValuesLocked(std::uint8_t pidNumber) const {
+    if (auto it = pidValues_.find(pidNumber); it != pidValues_.end()) return it->second;
+    return defaultPidValues(pidNumber);
+}
+
+void EcuModel::setPidValues(std::uint8_t pidNumber, std::vector<float> values) {
+    std::lock_guard lock(mutex_);
+    pidValues_[pidNumber] = std::move(values);
+}
+
+std::vector<std::uint16_t> EcuModel::defaultIgnDebugValues() {
+    std::vector<std::uint16_t> values;
+    for (int k = 1; k <= 15; ++k)
+        values.push_back(static_cast<std::uint16_t>(100 * k));
+    return values;
+}
+
+std::vector<std::uint16_t> EcuModel::ignDebugValues() const {
+    std::lock_guard lock(mutex_);
+    return ignDebugValues_;
+}
+
+void EcuModel::setIgnDebugValues(std::vector<std::uint16_t> values) {
+    std::lock_guard lock(mutex_);
+    ignDebugValues_ = std::move(values);
+}
+
+std::uint16_t EcuModel::mapCell(int mapNumber, int kind, int row, int column) const {
+    std::lock_guard lock(mutex_);
+    return maps_.cell(mapNumber, kind, row, column);
+}
+
+void EcuModel::setMapCell(int mapNumber, int kind, int row, int column, std::uint16_t value) {
+    std::lock_guard lock(mutex_);
+    maps_.setCell(mapNumber, kind, row, column, value);
+}
+
+std::vector<std::uint16_t> EcuModel::mapRow(int mapNumber, int kind, int row) const {
+    std::lock_guard lock(mutex_);
+    const MapStore::Row r = maps_.row(mapNumber, kind, row);
+    return {r.begin(), r.end()};
+}
+
+void EcuModel::resetMaps() {
+    std::lock_guard lock(mutex_);
+    maps_.resetToDefaults();
+}
+
+int EcuModel::mapCellWrites() const {
+    std::lock_guard lock(mutex_);
+    return mapCellWrites_;
+}
+
+std::vector<std::uint16_t> EcuModel::mapAxis(int mapNumber, int kind) const {
+    std::lock_guard lock(mutex_);
+    return mapAxisLocked(mapNumber, kind);
+}
+
+std::vector<std::uint16_t> EcuModel::mapAxisLocked(int mapNumber, int kind) const {
+    if (mapNumber < 0 || mapNumber >= mapNumberCount || (kind != mapKind::loadAxis && kind != mapKind::rpmAxis))
+        throw std::out_of_range("no axis " + std::to_string(kind) + " of map " + std::to_string(mapNumber));
+    const std::size_t first = kind == mapKind::loadAxis ? loadAxisOffset(mapNumber, 0) : rpmAxisOffset(mapNumber, 0);
+    const std::vector<std::uint8_t> bytes = eeprom_.read(first, 2 * axisLength);
+    std::vector<std::uint16_t> values;
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        values.push_back(static_cast<std::uint16_t>(bytes[i] << 8 | bytes[i + 1]));
+    return values;
+}
+
+void EcuModel::setMapAxis(int mapNumber, int kind, std::span<const std::uint16_t> values) {
+    std::lock_guard lock(mutex_);
+    mapAxisLocked(mapNumber, kind); // checks the map and kind
+    const std::size_t n = std::min<std::size_t>(values.size(), axisLength);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int index = static_cast<int>(i);
+        eeprom_.writeWord(kind == mapKind::loadAxis ? loadAxisOffset(mapNumber, index) : rpmAxisOffset(mapNumber, index),
+                          values[i]);
     }
 }
 

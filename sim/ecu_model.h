@@ -2,12 +2,17 @@
 // What the simulated ECU knows and how it answers a request. The transport (EcuSimulator) hands
 // every good request frame to answer() on its serving thread; tests may read and change the
 // model from their own thread at the same time, so every member takes the model's lock.
+#include "sim/ecu_messages.h"
 #include "sim/eeprom_model.h"
+#include "sim/map_store.h"
+#include "sim/scope_signal.h"
 #include "sim/sim_frame.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace ecusim {
@@ -90,12 +95,73 @@ class EcuModel {
     // How many reqParamWrite frames went into the image.
     int eepromWrites() const;
 
+    // Start-up. A reqApplyGroup with code 255 restarts the ECU: it answers with msgDeviceStarted
+    // carrying restartCause() (resetCause::external unless set) and forgets the scope request.
+    // Other apply codes are taken silently.
+    DeviceIdentity deviceIdentity() const;
+    void setDeviceIdentity(const DeviceIdentity& identity);
+    std::uint8_t restartCause() const;
+    void setRestartCause(std::uint8_t cause);
+    // Restarts now for this cause (a watchdog, a power cycle ...); returns the message the ECU
+    // sends as it comes up.
+    Frame restart(std::uint8_t cause);
+    // How many restarts there were, asked for or not.
+    int restarts() const;
+
+    // With everyLiveRecords > 0, every that-many-th answered live request is followed by a
+    // msgFaultEvent carrying event; 0 (the default) stops it.
+    void setFaultEventEvery(int everyLiveRecords, const FaultEvent& event = {});
+    int faultEventsSent() const;
+
+    // The scope stream. reqScopeStart with data 1, 1 switches it on; the protocol has no request
+    // that stops it, only a restart does (or the test). The transport asks for the messages.
+    bool scopeStreaming() const;
+    void setScopeStreaming(bool on);
+    // Samples in one message, 1..maxScopeSamplesPerMessage (32 unless set; cut to that range).
+    int scopeSamplesPerMessage() const;
+    void setScopeSamplesPerMessage(int count);
+    // The next msgScopeSamples of the crank signal at the live engine speed.
+    Frame nextScopeMessage();
+    // The time stamp the next sample counts on from (0 at start).
+    void setScopeStamp(std::uint16_t stamp);
+
+    // reqPidValues (PID number, 0) is answered with that PID's values: defaultPidValues() until
+    // set. Four values are what the program shows; six fill its two extra labels.
+    static std::vector<float> defaultPidValues(std::uint8_t pidNumber);
+    std::vector<float> pidValues(std::uint8_t pidNumber) const;
+    void setPidValues(std::uint8_t pidNumber, std::vector<float> values);
+
+    // reqIgnDebug (data 1) is answered with these values (defaultIgnDebugValues(): 15 of them).
+    static std::vector<std::uint16_t> defaultIgnDebugValues();
+    std::vector<std::uint16_t> ignDebugValues() const;
+    void setIgnDebugValues(std::vector<std::uint16_t> values);
+
+    // The maps. Every reqMapCellWrite is acknowledged with msgWriteAck; a valid one goes into
+    // the map store. reqMapRead (map, kind, block, fourth byte) is answered with msgMapBlock
+    // echoing the four bytes: for kind 1 or 2, row `block` of that map; for kind 10 and 11, the
+    // load and RPM axis of the map number from the EEPROM. A request for a map, row or kind that
+    // does not exist gets no answer. Cell access throws std::out_of_range as MapStore does.
+    std::uint16_t mapCell(int mapNumber, int kind, int row, int column) const;
+    void setMapCell(int mapNumber, int kind, int row, int column, std::uint16_t value);
+    std::vector<std::uint16_t> mapRow(int mapNumber, int kind, int row) const;
+    void resetMaps();
+    // Cell writes taken into the store (acknowledged but invalid ones are not counted).
+    int mapCellWrites() const;
+    // An axis (kind mapKind::loadAxis or mapKind::rpmAxis) of map numbers 0..7, as stored in the
+    // EEPROM; std::out_of_range for another map or kind. setMapAxis takes up to 32 values.
+    std::vector<std::uint16_t> mapAxis(int mapNumber, int kind) const;
+    void setMapAxis(int mapNumber, int kind, std::span<const std::uint16_t> values);
+
   protected:
     mutable std::mutex mutex_;
 
   private:
     std::vector<std::uint8_t> nextLiveRecordLocked();
     void stepEngineLocked();
+    Frame restartLocked(std::uint8_t cause);
+    std::vector<Frame> answerMapReadLocked(const Frame& request) const;
+    std::vector<std::uint16_t> mapAxisLocked(int mapNumber, int kind) const;
+    std::vector<float> pidValuesLocked(std::uint8_t pidNumber) const;
 
     EepromImage eeprom_;
     int eepromWrites_ = 0;
@@ -105,6 +171,24 @@ class EcuModel {
     int tick_ = 0;
     int indexA_ = 3;
     std::size_t indexBPosition_ = 0;
+
+    DeviceIdentity identity_;
+    std::uint8_t restartCause_ = resetCause::external;
+    int restarts_ = 0;
+
+    int faultEvery_ = 0;
+    FaultEvent faultEvent_;
+    int faultEventsSent_ = 0;
+
+    bool scopeStreaming_ = false;
+    int scopeSamplesPerMessage_ = 32;
+    ScopeSignal scope_;
+
+    std::map<std::uint8_t, std::vector<float>> pidValues_;
+    std::vector<std::uint16_t> ignDebugValues_;
+
+    MapStore maps_;
+    int mapCellWrites_ = 0;
 };
 
 } // namespace ecusim

@@ -19,6 +19,9 @@ constexpr int idlePollMs = 100;
 constexpr int absentPollMs = 20;
 constexpr std::size_t rawLogLimit = 1 << 20;
 constexpr int readsPerTurn = 16;
+// A scope message is skipped while this much output waits for the program to read it.
+constexpr std::size_t scopeBacklogLimit = 32 * 1024;
+constexpr int maxScopeIntervalMs = 60000;
 
 } // namespace
 
@@ -71,6 +74,73 @@ void EcuSimulator::send(const Frame& frame) {
 
 void EcuSimulator::sendRaw(std::vector<std::uint8_t> bytes) {
     schedule(std::move(bytes), Clock::now());
+}
+
+void EcuSimulator::sendDeviceStarted(std::uint8_t cause) {
+    // Under the scope lock, so that the stream the restart ends makes no further message.
+    Frame frame;
+    {
+        std::lock_guard scopeLock(scopeMutex_);
+        frame = model_->restart(cause);
+    }
+    send(frame);
+}
+
+void EcuSimulator::sendFaultEvent(const FaultEvent& event) {
+    send(faultEventMessage(event));
+}
+
+void EcuSimulator::sendFaultEvent(std::uint8_t kind, std::uint16_t first, std::uint16_t second) {
+    send(faultEventMessage(kind, first, second));
+}
+
+void EcuSimulator::sendText(std::string_view text) {
+    send(textMessage(text));
+}
+
+void EcuSimulator::sendC0(std::vector<std::uint8_t> data) {
+    send(c0Message(std::move(data)));
+}
+
+void EcuSimulator::startScopeStream() {
+    {
+        std::lock_guard scopeLock(scopeMutex_);
+        model_->setScopeStreaming(true);
+    }
+    wake();
+}
+
+void EcuSimulator::stopScopeStream() {
+    std::lock_guard scopeLock(scopeMutex_);
+    model_->setScopeStreaming(false);
+}
+
+bool EcuSimulator::scopeStreaming() const {
+    return model_->scopeStreaming();
+}
+
+void EcuSimulator::setScopeIntervalMs(int ms) {
+    {
+        std::lock_guard scopeLock(scopeMutex_);
+        scopeIntervalMs_ = std::clamp(ms, 1, maxScopeIntervalMs);
+        scopeNextDue_.reset(); // the new pace starts now
+    }
+    wake();
+}
+
+int EcuSimulator::scopeIntervalMs() const {
+    std::lock_guard scopeLock(scopeMutex_);
+    return scopeIntervalMs_;
+}
+
+std::uint64_t EcuSimulator::scopeMessagesSent() const {
+    std::lock_guard lock(mutex_);
+    return scopeMessagesSent_;
+}
+
+std::uint64_t EcuSimulator::scopeMessagesSkipped() const {
+    std::lock_guard lock(mutex_);
+    return scopeMessagesSkipped_;
 }
 
 std::vector<ReceivedFrame> EcuSimulator::received() const {
@@ -241,12 +311,58 @@ int EcuSimulator::pollTimeoutLocked(Clock::time_point now) const {
     return static_cast<int>(std::clamp<long long>(wait, 0, idlePollMs));
 }
 
+// Serving thread only. The model's lock and mutex_ are taken inside the scope lock, one at a
+// time, so the model is never called with mutex_ held.
+int EcuSimulator::serveScope() {
+    std::lock_guard scopeLock(scopeMutex_);
+    const bool streaming = model_->scopeStreaming();
+    bool hungUp = false;
+    {
+        std::lock_guard lock(mutex_);
+        hungUp = faults_.hungUp;
+    }
+    if (!streaming || hungUp) {
+        scopeNextDue_.reset();
+        return -1;
+    }
+    const auto now = Clock::now();
+    const auto interval = std::chrono::milliseconds(scopeIntervalMs_);
+    if (!scopeNextDue_) scopeNextDue_ = now;
+    if (now >= *scopeNextDue_) {
+        // One message per turn of the clock; after a stall the stream goes on from now rather
+        // than catching up in a burst.
+        *scopeNextDue_ += interval;
+        if (*scopeNextDue_ <= now) *scopeNextDue_ = now + interval;
+        std::optional<Frame> frame;
+        try {
+            frame = model_->nextScopeMessage(); // the signal moves on whether or not it is sent
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velkora-ecusim: scope stream: %s\n", e.what());
+        }
+        const bool room = writeBuffer_.size() < scopeBacklogLimit;
+        std::vector<std::uint8_t> encoded;
+        if (frame && room && frame->data.size() <= maxEncodedLength) encoded = encodeFrame(*frame);
+        std::lock_guard lock(mutex_);
+        if (!encoded.empty() && !faults_.hungUp && connected_) {
+            std::vector<std::uint8_t> bytes = faults_.garbage;
+            bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+            outgoing_.emplace(now, std::move(bytes));
+            ++scopeMessagesSent_;
+        } else {
+            ++scopeMessagesSkipped_;
+        }
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*scopeNextDue_ - now).count();
+    return static_cast<int>(std::clamp<long long>(wait, 0, idlePollMs));
+}
+
 void EcuSimulator::serve() {
     {
         std::lock_guard lock(mutex_);
         servingThreadId_ = std::this_thread::get_id();
     }
     for (;;) {
+        const int scopeWaitMs = serveScope();
         int timeoutMs = idlePollMs;
         bool hungUp = false;
         {
@@ -269,6 +385,7 @@ void EcuSimulator::serve() {
         const int master = pty_.masterFd();
         const bool watchMaster = !hungUp && !peerAbsent_;
         if (!watchMaster) timeoutMs = hungUp ? idlePollMs : std::min(timeoutMs, absentPollMs);
+        if (!hungUp && scopeWaitMs >= 0) timeoutMs = std::min(timeoutMs, scopeWaitMs);
         pollfd fds[2] = {
             {watchMaster ? master : -1, static_cast<short>(POLLIN | (writeBuffer_.empty() ? 0 : POLLOUT)), 0},
             {wakeFd_, POLLIN, 0},
@@ -398,25 +515,28 @@ void EcuSimulator::answer(const Frame& request, const Responder& responder) {
 void EcuSimulator::flushWrites() {
     const int master = pty_.masterFd();
     if (master < 0) return;
-    std::size_t written = 0;
     bool lost = false;
-    while (written < writeBuffer_.size()) {
-        const ssize_t n = ::write(master, writeBuffer_.data() + written, writeBuffer_.size() - written);
-        if (n > 0) {
-            written += static_cast<std::size_t>(n);
-            continue;
+    {
+        // Written and counted under the lock, so that whoever has read the bytes sees them counted.
+        std::lock_guard lock(mutex_);
+        std::size_t written = 0;
+        while (written < writeBuffer_.size()) {
+            const ssize_t n = ::write(master, writeBuffer_.data() + written, writeBuffer_.size() - written);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            lost = true;
+            break;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        // The slave side went away: what was not written is lost, as on a real line.
-        setPeerAbsent(true);
-        lost = true;
-        break;
+        bytesSent_ += written;
+        if (!lost)
+            writeBuffer_.erase(writeBuffer_.begin(), writeBuffer_.begin() + static_cast<std::ptrdiff_t>(written));
     }
-    if (!lost)
-        writeBuffer_.erase(writeBuffer_.begin(), writeBuffer_.begin() + static_cast<std::ptrdiff_t>(written));
-    std::lock_guard lock(mutex_);
-    bytesSent_ += written;
+    // The slave side went away: what was not written is lost, as on a real line.
+    if (lost) setPeerAbsent(true);
 }
 
 } // namespace ecusim

@@ -2,6 +2,7 @@
 // The simulated ECU on a real pseudo-terminal: serves the master side on its own thread, records
 // every frame the program sends, answers through scripted responders or the EcuModel, and
 // injects line faults on request. Every public member may be called from any thread.
+#include "sim/ecu_messages.h"
 #include "sim/ecu_model.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/sim_frame.h"
@@ -14,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -70,6 +73,33 @@ class EcuSimulator {
     void send(const Frame& frame);
     void sendRaw(std::vector<std::uint8_t> bytes);
 
+    // The ECU's own messages, sent like send(). sendDeviceStarted restarts the model for the
+    // cause (so a scope stream stops, as on a real restart) and sends the start message with
+    // the model's identity.
+    void sendDeviceStarted(std::uint8_t cause = resetCause::powerOn);
+    void sendFaultEvent(const FaultEvent& event);
+    void sendFaultEvent(std::uint8_t kind, std::uint16_t first, std::uint16_t second);
+    void sendText(std::string_view text);
+    void sendC0(std::vector<std::uint8_t> data = {});
+
+    // The scope stream. While the model streams (after a reqScopeStart, or startScopeStream())
+    // the serving thread sends the model's next msgScopeSamples every scopeIntervalMs(), the
+    // first at once. Sent like send() (garbage goes before each); lost while nobody is connected,
+    // and skipped while the program leaves more than a few tens of KiB unread, so a stream
+    // nobody reads stays bounded. The protocol cannot stop it: stopScopeStream() is the test's
+    // hand on the ECU. Once it returns no further message is made (one already made may still
+    // be on its way). A change made on the model directly is noticed within 100 ms.
+    void startScopeStream();
+    void stopScopeStream();
+    bool scopeStreaming() const;
+    // 1..60000 ms, 20 unless set.
+    void setScopeIntervalMs(int ms);
+    int scopeIntervalMs() const;
+    // Scope messages handed to the line so far, and those made but not sent (nobody connected,
+    // or too much unread).
+    std::uint64_t scopeMessagesSent() const;
+    std::uint64_t scopeMessagesSkipped() const;
+
     // The record of what arrived: every good frame in order of arrival.
     std::vector<ReceivedFrame> received() const;
     // Forgets the recorded frames and raw bytes (the byte and error counters keep counting).
@@ -116,6 +146,9 @@ class EcuSimulator {
     void schedule(std::vector<std::uint8_t> bytes, Clock::time_point due);
     void wake();
     int pollTimeoutLocked(Clock::time_point now) const;
+    // Sends the scope message that is due; returns the milliseconds to the next one, -1 when
+    // the stream is off.
+    int serveScope();
 
     std::shared_ptr<EcuModel> model_;
     PseudoTerminal pty_;
@@ -145,6 +178,13 @@ class EcuSimulator {
     FrameDecoder decoder_;
     std::vector<std::uint8_t> writeBuffer_;
     bool peerAbsent_ = true;
+
+    // Taken before the model's lock and before mutex_, never after them.
+    mutable std::mutex scopeMutex_;
+    int scopeIntervalMs_ = 20;
+    std::optional<Clock::time_point> scopeNextDue_;
+    std::uint64_t scopeMessagesSent_ = 0; // these two under mutex_
+    std::uint64_t scopeMessagesSkipped_ = 0;
 
     std::mutex joinMutex_;
     std::thread thread_;

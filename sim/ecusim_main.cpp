@@ -3,6 +3,7 @@
 #include "sim/ecu_simulator.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,7 @@
 namespace {
 
 void printUsage(std::FILE* to) {
-    std::fputs("Usage: velkora-ecusim [--path-file FILE]\n"
+    std::fputs("Usage: velkora-ecusim [--path-file FILE] [--fault-every N]\n"
                "\n"
                "Serves a simulated ECU on a new pseudo-terminal and prints the terminal's\n"
                "device path (for example /dev/pts/7) on one line. Point the program's serial\n"
@@ -23,14 +24,24 @@ void printUsage(std::FILE* to) {
                "\n"
                "Options:\n"
                "  --path-file FILE  also write the device path to FILE (removed again on exit)\n"
+               "  --fault-every N   follow every N-th live record with a trigger fault event\n"
                "  --help            show this text and exit\n",
                to);
+}
+
+// A whole number 1..1000000, or 0 when the text is not one.
+int positiveNumber(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 1000000) return 0;
+    return value;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string pathFile;
+    int faultEvery = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -47,6 +58,16 @@ int main(int argc, char** argv) {
         }
         if (arg.rfind("--path-file=", 0) == 0 && arg.size() > 12) {
             pathFile = arg.substr(12);
+            continue;
+        }
+        if (arg == "--fault-every" || arg.rfind("--fault-every=", 0) == 0) {
+            const std::string value =
+                arg == "--fault-every" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(arg.find('=') + 1);
+            faultEvery = positiveNumber(value);
+            if (faultEvery == 0) {
+                std::fprintf(stderr, "velkora-ecusim: --fault-every needs a whole number from 1 to 1000000\n");
+                return 2;
+            }
             continue;
         }
         std::fprintf(stderr, "velkora-ecusim: unknown option '%s'\n", argv[i]);
@@ -67,6 +88,8 @@ int main(int argc, char** argv) {
 
     try {
         ecusim::EcuSimulator simulator;
+        if (faultEvery > 0)
+            simulator.model().setFaultEventEvery(faultEvery, ecusim::FaultEvent{ecusim::faultKind::trigger, 1, 2});
         if (!pathFile.empty()) {
             std::ofstream out(pathFile, std::ios::trunc);
             out << simulator.slavePath() << '\n';

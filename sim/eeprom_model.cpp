@@ -68,6 +68,12 @@ void EepromImage::seedDemoCar() {
     writeWord(7500, 4);
     writeWord(5052, 440);
     writeWord(5060, 2000);
+    for (int map = 0; map < mapNumberCount; ++map) {
+        for (int i = 0; i < axisLength; ++i) {
+            writeWord(rpmAxisOffset(map, i), defaultRpmBreakpoint(i));
+            writeWord(loadAxisOffset(map, i), defaultLoadBreakpoint(i));
+        }
+    }
 }
 
 } // namespace ecusim

@@ -14,6 +14,25 @@
 
 namespace ecusim {
 
+// Where the axes of a map live: 32 breakpoints each, 16 bits high byte first, by map number
+// (the 16-bit and the 8-bit map of one number share them).
+constexpr int mapNumberCount = 8; // map numbers 0..7
+constexpr int axisLength = 32;
+constexpr std::size_t rpmAxisOffset(int mapNumber, int index) {
+    return static_cast<std::size_t>(mapNumber * 2500 + 12048 + 2 * index);
+}
+constexpr std::size_t loadAxisOffset(int mapNumber, int index) {
+    return static_cast<std::size_t>(mapNumber * 2500 + 12112 + 2 * index);
+}
+// The demo car's axes, the same for every map: 500..6700 rpm in steps of 200, and a load of
+// 200..1130 (mbar) in steps of 30, so the live operating point's cell matches them.
+constexpr std::uint16_t defaultRpmBreakpoint(int index) {
+    return static_cast<std::uint16_t>(500 + 200 * index);
+}
+constexpr std::uint16_t defaultLoadBreakpoint(int index) {
+    return static_cast<std::uint16_t>(200 + 30 * index);
+}
+
 class EepromImage {
   public:
     static constexpr std::size_t size = 40001; // offsets 0 .. 40000
@@ -44,7 +63,8 @@ class EepromImage {
     bool applyWrite(const Frame& request);
 
     // What a new user sees: car name "Demo car" (30), car info (50), rpm limits 7000 and 7200
-    // (200, 204), 4 cylinders (7500), 440 cc/min injectors (5052), 2000 cc engine (5060).
+    // (200, 204), 4 cylinders (7500), 440 cc/min injectors (5052), 2000 cc engine (5060), and
+    // the default axes of map numbers 0..7.
     void seedDemoCar();
 
   private:
