@@ -4,11 +4,13 @@
 #include "app/ZorvGauge.h"
 #include "app/ZorvMeter.h"
 #include "app/frmBigText.h"
+#include "app/frmMeter.h"
 #include "app/mainlayout.h"
 #include "app/mainsettings.h"
-#include "app/picturebox.h"
+#include "platform/picturebox.h"
 #include "basic/datetext.h"
 #include "basic/numbers.h"
+#include "data/datalog.h"
 #include "data/globals.h"
 #include "data/paramdefs.h"
 #include "data/regstrings.h"
@@ -19,6 +21,8 @@
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/receiver.h"
+#include "link/scope.h"
+#include "maps/clsInjAnalyser.h"
 #include "maps/frm3Dmap.h"
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4parameters.h"
@@ -45,8 +49,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <cmath>
-
-int twipsToPixels(double twips) { return static_cast<int>(std::lround(twips / twipsPerPixel)); }
 
 namespace {
 frmZorv2*& current() {
@@ -202,7 +204,11 @@ frmZorv2::frmZorv2(QWidget* parent) : QWidget(parent) {
 
 frmZorv2::~frmZorv2() {
     if (linkHost() == this) setLinkHost(nullptr);
-    if (current() == this) current() = nullptr;
+    if (current() == this) {
+        current() = nullptr;
+        setDataLogNameSource({});
+    }
+    delete meterTestWindow_.data();
 }
 
 frmZorv2* frmZorv2::instance() { return current(); }
@@ -420,6 +426,10 @@ void frmZorv2::createControls() {
     connect(ComboRefresh, &QComboBox::activated, this, [this](int) { ComboRefresh_Click(); });
     connect(ComboMapScreenSize, &QComboBox::activated, this, [this](int) { ComboMapScreenSize_Click(); });
     connect(chkUseSound, &QCheckBox::clicked, this, [this] { chkUseSound_Click(); });
+    // Every change of the logging box counts, also one made by the program.
+    connect(chkDatalog, &QCheckBox::toggled, this, [this](bool) { chkDatalog_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
 }
 
 // ---- Start-up ----------------------------------------------------------------------------------
@@ -428,6 +438,7 @@ void frmZorv2::Form_Load() {
     // The serial port exists from load on and stays closed until "Connect".
     setMSComm1(new SerialPort(this));
     installMessageWindows(*this);
+    setDataLogNameSource([box = QPointer<QLineEdit>(txtDatalogFile)] { return box ? box->text() : QString(); });
 
     initGlobals();
     initTickConstants(3.1);
@@ -700,9 +711,154 @@ void frmZorv2::Timersound_Timer() {}
 
 void frmZorv2::chkUseSound_Click() { soundAlarmFlag = chkUseSound->isChecked(); }
 
+void frmZorv2::chkDatalog_Click() {
+    QPalette colours = txtDatalogFile->palette();
+    if (chkDatalog->isChecked()) {
+        if (txtDatalogFile->text().isEmpty()) {
+            const QDateTime now = currentDateTime();
+            txtDatalogFile->setText(QStringLiteral("DATA_") + fileStamp(now, QStringLiteral("yyMMdd")) +
+                                    fileStamp(now, QStringLiteral("_HHmm")));
+        }
+        txtDatalogFile->setReadOnly(true);
+        colours.setColor(QPalette::Base, palette().color(QPalette::Button));
+    } else {
+        // The rows of this logging run go to its file now, while the box still names it; left
+        // in the buffer they would end up in whatever file the next run names, or nowhere.
+        skipOnError([] {
+            if (logCount > 0) saveLogData();
+        });
+        txtDatalogFile->setReadOnly(false);
+        colours.setColor(QPalette::Base, palette().color(QPalette::Base));
+    }
+    txtDatalogFile->setPalette(colours);
+}
+
+void frmZorv2::Command6_Click() {
+    auto* w = new frmBigText;
+    w->show();
+}
+
+void frmZorv2::Command8_Click() {
+    if (!meterTestWindow_) meterTestWindow_ = new frmMeter;
+    meterTestWindow_->show();
+}
+
 // ---- Live display ------------------------------------------------------------------------------
 
-void frmZorv2::updateData_new() {}
+namespace {
+// The value of live item i.
+double item(int i) { return parameterTable[size_t(i)].value; }
+// A live value shown as text, as the system writes a double.
+QString itemText(int i) { return numberText(item(i)); }
+} // namespace
+
+void frmZorv2::updateData_new() {
+    // Value labels, the PID outputs as whole numbers, the second label group.
+    for (int i = 0; i <= 7; ++i) skipOnError([&] { lblValue[size_t(i)]->setText(itemText(i)); });
+    skipOnError([&] { pid1Value = toInt32(item(8)); });
+    skipOnError([&] { lblValue[8]->setText(numberText(pid1Value)); });
+    skipOnError([&] { pid2Value = toInt32(item(9)); });
+    skipOnError([&] { lblValue[9]->setText(numberText(pid2Value)); });
+    skipOnError([&] { lblValue[10]->setText(itemText(10)); });
+    skipOnError([&] { lblValue[11]->setText(itemText(11)); });
+    for (int k = 0; k <= 7; ++k) skipOnError([&] { lblValueMux[size_t(k)]->setText(itemText(12 + k)); });
+    skipOnError([&] { lblValueMux[8]->setText(itemText(25)); });
+    skipOnError([&] { lblValueMux[9]->setText(itemText(26)); });
+
+    // Operating point and LED word; a value that does not fit keeps the previous one.
+    skipOnError([&] { accelIndex = toInt16(item(20)); });
+    skipOnError([&] { mapPlace = toInt16(item(21)); });
+    int32_t ledBits = 0;
+    skipOnError([&] { ledBits = toInt32(item(22)); });
+    skipOnError([&] { lblValue[12]->setText(itemText(23)); });
+
+    // Trend samples, whatever "disable trend" says.
+    skipOnError([&] { pushTrendSample(Value(item(5)), 1, 1); });
+    skipOnError([&] { pushTrendSample(Value(item(4) * 10), 0, 1); });
+    skipOnError([&] { pushTrendSample(Value(item(6)), 2, 1); });
+    skipOnError([&] { pushTrendSample(Value(roundToDecimals(item(7) / 2.56, 4)), 3, 1); });
+    skipOnError([&] { pushTrendSample(Value(toInt16(item(0) / 10)), 4, 1); });
+    skipOnError([&] { pushTrendSample(Value(item(3)), 0, 2); });
+    skipOnError([&] { pushTrendSample(Value(item(1)), 1, 2); });
+    skipOnError([&] { pushTrendSample(Value(item(2)), 2, 2); });
+    skipOnError([&] { pushTrendSample(Value(pid1Value), 3, 2); });
+    skipOnError([&] { pushTrendSample(Value(pid2Value), 4, 2); });
+
+    // Gauges stand still while "disable trend" is ticked.
+    if (!CheckDisableTrend->isChecked()) {
+        skipOnError([&] { ZorvMeterboost->setValue(item(4)); });
+        skipOnError([&] { ZorvGauge3->setValue(toInt32(item(5))); });
+        skipOnError([&] { ZorvMeterRpm->setValue(item(0)); });
+    }
+
+    // Status LEDs. The 16-bit mask of bit 15 widens with its sign, so LED 15 lights for any bit
+    // from 15 upward. LEDs 6 to 9 count the records in which their bit comes on.
+    for (int i = 0; i < ledCount; ++i) {
+        skipOnError([&] {
+            const bool lit = (int32_t(bitMask[size_t(i)]) & ledBits) != 0;
+            ImageBox* led = imgLed[size_t(i)];
+            if (i >= 6 && i <= 9 && lit && prevLedState[size_t(i)] != 1)
+                led->setToolTip(numberText(leadingNumber(led->toolTip()) + 1));
+            led->setPicture(lit ? ledGreen : ledGrey);
+            prevLedState[size_t(i)] = lit ? 1 : 0;
+        });
+    }
+
+    // One data-log row while logging; every 101 rows go to the file together.
+    if (chkDatalog->isChecked()) {
+        skipOnError([&] {
+            if (logCount < 0 || logCount >= logBufferRows) throw ProgramError(9, QStringLiteral("Subscript out of range"));
+            auto& row = logBuffer[size_t(logCount)];
+            row[0] = timeText(currentDateTime().time());
+            for (int c = 1; c <= 27; ++c) row[size_t(c)] = itemText(c - 1);
+            ++logCount;
+            if (logCount > logBufferRows - 1) saveLogData();
+        });
+    }
+
+    // Trend redraw: every sixth record in fast mode, once a second in slow mode.
+    if (!chkSlowTrend->isChecked()) {
+        if (fastRedrawCount > 5) {
+            skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); });
+            skipOnError([&] { trendPlot2->DrawTrend(trendBuffer2, false); });
+            fastRedrawCount = 0;
+        }
+        fastRedrawCount = int16_t(fastRedrawCount + 1);
+    } else if (trendRedrawDue) {
+        skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); });
+        skipOnError([&] { trendPlot2->DrawTrend(chkScope->isChecked() ? scopeBuffer : trendBuffer2, false); });
+        trendRedrawDue = false;
+    }
+
+    // Packets per second: the records that arrived in the previous second of the clock.
+    skipOnError([&] {
+        const int second = currentDateTime().time().second();
+        if (second == lastPacketSecond) {
+            packetCount = toInt16(packetCount + 1.0);
+        } else {
+            lastPacketSecond = second;
+            lblPackets->setText(numberText(packetCount));
+            packetCount = 1;
+        }
+    });
+
+    // The acceleration cell of the hidden older settings window; the first mark loads it.
+    skipOnError([] { frmMisc::load().showAccelCell(); });
+
+    // Lambda statistics, from the values as the labels show them; not on overrun (throttle
+    // closed above 2000 RPM), where the mixture says nothing about the fuel map.
+    skipOnError([&] {
+        const double throttle = parseLocaleNumber(lblValue[5]->text());
+        const double rpm = parseLocaleNumber(lblValue[0]->text());
+        if (throttle < 2 && rpm > 2000) return;
+        injAnalyser().addValuesNew(parseLocaleSingle(lblValue[6]->text()), float(mapPlace),
+                                   parseLocaleSingle(lblValue[0]->text()), parseLocaleSingle(lblValue[4]->text()), 32);
+    });
+
+    // Live cursors of the map windows, also while they are hidden.
+    // TODO(updateMapPlace): skipOnError([] { if (fMapsLarge) fMapsLarge->updateMapPlace(); });
+    // TODO(updateMapPlace): skipOnError([] { if (fMaps) fMaps->updateMapPlace(); });
+}
 
 void frmZorv2::pushTrendSample(const Value& value, int16_t trace, int16_t buffer) {
     trendArray& table = buffer == 2 ? trendBuffer2 : trendBuffer1;
@@ -752,6 +908,12 @@ void frmZorv2::Form_Unload(bool& cancel) {
         skipOnError([&] { TimerRequestData->stop(); });
     }
 
+    // Whatever the data log and the scope capture still hold goes to their files.
+    skipOnError([] {
+        if (logCount > 0) saveLogData();
+    });
+    skipOnError([] { flushScopeLog(); });
+
     skipOnError([] { frm3Dmap::unload(); });
     skipOnError([] { frmIGNDebug::unload(); });
     skipOnError([] { frmPowerCalc::unload(); });
@@ -769,4 +931,5 @@ void frmZorv2::Form_Unload(bool& cancel) {
     const QList<frmBigText*> bigTexts = bigTextForms.values();
     for (frmBigText* w : bigTexts) skipOnError([w] { delete w; });
     skipOnError([] { frmMisc::unload(); });
+    skipOnError([&] { delete meterTestWindow_.data(); });
 }

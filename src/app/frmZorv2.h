@@ -3,9 +3,12 @@
 // port to the ECU, the live-data poll and the status timer, shows the live values, LEDs,
 // gauges and trend plots, and opens the other windows.
 #include "app/cTrendline.h"
+#include "app/twips.h"
 #include "link/host.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,14 +25,10 @@ class PictureBox;
 class SerialPort;
 class ZorvGauge;
 class ZorvMeter;
+class frmMeter;
 
 // The state line once the port is closed again.
 inline const QString notConnectedText = QStringLiteral("Not connected");
-
-// Conversion between the window's design unit, the twip (1/1440 inch), and screen pixels, at
-// the usual 15 twips a pixel.
-inline constexpr int twipsPerPixel = 15;
-int twipsToPixels(double twips);
 
 class frmZorv2 : public QWidget, public LinkHost {
     Q_OBJECT
@@ -53,7 +52,10 @@ public:
 
     // The Connect/Disconnect toggle; also used by the flasher hand-over and the data-log replay.
     void btnConnect_Click();
-    // Refresh of the live display after each live record.
+    // Refresh of the live display after each live record: value labels, operating point, trend
+    // samples, gauges, status LEDs, data-log row, trend redraw, packets per second, the older
+    // settings window's acceleration cell, the lambda statistics and the map cursors. Every
+    // step that fails is skipped and the next one runs; nothing is reported from here.
     void updateData_new();
     // One scope sample into trace indx of scopeBuffer, unless "disable trend" is ticked.
     void updateScopeTrendData(const Value& value, int16_t indx);
@@ -181,6 +183,14 @@ public slots:
     void ComboMapScreenSize_Click();
     void CheckNewCommunication_Click();
     void chkUseSound_Click();
+    // "Save data to .txt": on, the name box gets a dated name when it is empty and is locked;
+    // off, the rows still buffered are written to the file they were logged for, then the box
+    // is unlocked.
+    void chkDatalog_Click();
+    // "Disp": one more big-value window.
+    void Command6_Click();
+    // Hidden "Command8": the meter test window.
+    void Command8_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -194,5 +204,12 @@ private:
     // Back to the closed state: flag, port, button caption, poll.
     void closeConnection();
 
+    // Live-display state kept from record to record; all of it starts at zero.
+    std::array<int16_t, 16> prevLedState{}; // 1 when the LED's bit was set in the previous record
+    int16_t fastRedrawCount = 0;            // records since the last redraw in fast mode
+    int16_t packetCount = 0;                // records in the current second
+    int lastPacketSecond = 0;               // seconds field of the clock at the previous record
+
+    QPointer<frmMeter> meterTestWindow_;
     bool unloadDone_ = false;
 };

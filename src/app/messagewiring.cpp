@@ -1,7 +1,12 @@
 #include "messagewiring.h"
 
 #include "frmZorv2.h"
+#include "legacy/frmMisc.h"
 #include "link/messagewindows.h"
+#include "params/frmVlk4OutputPar.h"
+#include "params/frmVlk4parameters.h"
+#include "tools/frmIGNDebug.h"
+#include "tools/frmTrend_txt.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -17,4 +22,16 @@ void installMessageWindows(frmZorv2& mainWindow) {
         main->lblHwver->setText(caption);
         main->lblHwver->setVisible(true);
     };
+    w.ignDebugLabel = [](int index, const QString& caption) { frmIGNDebug::load().setDebugLabel(index, caption); };
+    // The outputs page exists only while the parameter window is loaded; it alone asks for
+    // these values, so an answer without it has nowhere to go.
+    w.pidLabel = [](int index, const QString& caption) {
+        if (frmVlk4parameters* parameters = frmVlk4parameters::loaded())
+            parameters->fOutputPar()->setPidLabel(index, caption);
+    };
+    w.scopeSample = [](double value, int trace) {
+        frmTrend_txt::load().updateScopeTrendData(Value(value), static_cast<int16_t>(trace), 0);
+    };
+
+    frmMisc::routeLegacyEEUpdates();
 }

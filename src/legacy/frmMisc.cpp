@@ -1,28 +1,141 @@
 #include "frmMisc.h"
 
+#include "basic/numbers.h"
+#include "data/globals.h"
+#include "data/legacyhook.h"
+#include "link/binding.h"
+#include "link/rawee.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <exception>
+
+int32_t legacyLambdaType = 0;
+
 namespace {
 frmMisc*& slot() {
     static frmMisc* w = nullptr;
     return w;
 }
+
+int px(int twips) { return twips / 15; }
+
+// Runs one step of a procedure whose failing steps are skipped.
+template <class F> void step(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+// Full-set offsets of the settings this window shows (the current offsets come from the
+// offset table, which the software type may change).
+constexpr int32_t eeAccelTableFullSet = 350; // ten cells, 350..359
+constexpr int32_t eeLambdaTypeFullSet = 518;
+constexpr int accelCells = 10;
+constexpr int ecuFeatureAccel = 4; // bit of ecuFeatures that enables the acceleration cells
+
+constexpr int legacyImageLast = 3000;
+
+// A scaled value as the window writes it: rounded to four decimals, no trailing zeros.
+QString scaledText(double value) { return numberText(roundToDecimals(value, 4)); }
+
+const QColor cellWhite(255, 255, 255);
+const QColor cellRed(255, 0, 0);
 } // namespace
 
 frmMisc* frmMisc::loaded() { return slot(); }
 
 frmMisc& frmMisc::load() {
-    if (!slot()) slot() = new frmMisc;
+    if (!slot()) {
+        slot() = new frmMisc;
+        // Load: the lambda type is asked for at once. It is a raw read: no pending entry, so the
+        // answer reaches only UpdateReadEE.
+        step([] { readEEByte(static_cast<int16_t>(eeOffset(eeLambdaTypeFullSet)), Value(), false); });
+    }
     return *slot();
 }
 
 void frmMisc::unload() { delete slot(); }
+
+void frmMisc::routeLegacyEEUpdates() {
+    setLegacyEEUpdateHook([](int32_t value, int32_t offset, bool bit16) {
+        step([&] { frmMisc::load().UpdateReadEE(value, offset, bit16); });
+    });
+}
 
 frmMisc::frmMisc() {
     setObjectName(QStringLiteral("frmMisc"));
     setWindowTitle(QStringLiteral("Misc"));
     // Closed by the user, the window is destroyed and created again on next use.
     setAttribute(Qt::WA_DeleteOnClose);
+    resize(px(7800), px(6800));
+
+    frameAccel = new QGroupBox(QStringLiteral("Acceleration pump"), this);
+    frameAccel->setObjectName(QStringLiteral("frameAccel"));
+    frameAccel->setGeometry(px(120), px(600), px(7400), px(900));
+    for (int i = 0; i < accelCells; ++i) {
+        auto* cell = new QLineEdit(frameAccel);
+        cell->setObjectName(QStringLiteral("txtAccel"));
+        cell->setProperty("index", i);
+        cell->setGeometry(px(120 + i * 700), px(480), px(640), px(285));
+        cell->setEnabled((ecuFeatures >> ecuFeatureAccel) & 1);
+        txtAccel.push_back(cell);
+    }
+
+    frameLambdaType = new QGroupBox(QStringLiteral("Lambda type"), this);
+    frameLambdaType->setObjectName(QStringLiteral("frameLambdaType"));
+    frameLambdaType->setGeometry(px(120), px(1700), px(3000), px(900));
+    const char* const lambdaCaptions[] = {"WideBand (0-5v)", "NarrowBand (0-1v)"};
+    for (int i = 0; i < 2; ++i) {
+        auto* option = new QRadioButton(QString::fromLatin1(lambdaCaptions[i]), frameLambdaType);
+        option->setObjectName(QStringLiteral("optLambdaType"));
+        option->setProperty("index", i);
+        option->setGeometry(px(120), px(300 + i * 280), px(2700), px(255));
+        optLambdaType.push_back(option);
+    }
+
+    // Its own use of the hand-over (the start-up one does the same).
+    routeLegacyEEUpdates();
 }
 
 frmMisc::~frmMisc() {
     if (slot() == this) slot() = nullptr;
+}
+
+void frmMisc::UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {
+    // The byte image: a word reply (or an offset the image marks 16-bit) is kept only when it is
+    // below 256; anything that is not a byte value is never stored.
+    step([&] {
+        if (osote < 0 || osote >= eeImageSize) return; // no image entry to consult
+        const bool word = bit16 || eeImage[static_cast<size_t>(osote)].is16bit;
+        if (word && arvo >= 256) return;
+        if (arvo < 0 || arvo > 255 || osote > legacyImageLast) return;
+        legacyEEImage[static_cast<size_t>(osote)] = static_cast<uint8_t>(arvo);
+    });
+
+    // The window's control for the offset.
+    step([&] {
+        const int32_t accelTable = eeOffset(eeAccelTableFullSet);
+        if (osote >= accelTable && osote < accelTable + accelCells) {
+            txtAccel[static_cast<size_t>(osote - accelTable)]->setText(scaledText(arvo * tickTime256));
+            return;
+        }
+        if (osote == eeOffset(eeLambdaTypeFullSet)) {
+            legacyLambdaType = arvo;
+            // Each option is set on its own, as the window does: the pair stays one choice.
+            optLambdaType[0]->setChecked(arvo != 0);
+            optLambdaType[1]->setChecked(arvo == 0);
+        }
+    });
+}
+
+void frmMisc::showAccelCell() {
+    step([&] {
+        if (accelIndex < 0 || accelIndex >= accelCells) return;
+        setControlBackColor(txtAccel.at(static_cast<size_t>(prevAccelIndex)), cellWhite);
+        setControlBackColor(txtAccel.at(static_cast<size_t>(accelIndex)), cellRed);
+        prevAccelIndex = accelIndex;
+    });
 }

@@ -1,7 +1,19 @@
 #pragma once
-// The older generation's settings window, one instance. It is never shown while the framed
-// protocol is selected; live code loads it hidden when it first touches it.
+// The older generation's settings window ("Misc"), one instance. It is never shown while the
+// framed protocol is selected, yet live code uses it: every parameter answer passes through its
+// UpdateReadEE and every live record moves its acceleration-cell mark. The first such use loads
+// it hidden, and its load asks the ECU for the lambda-type byte at offset 518.
 #include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
+
+// The last value received for the lambda-type setting (non-zero: wideband); read only by the
+// older generation's live decoder.
+extern int32_t legacyLambdaType;
 
 class frmMisc : public QWidget {
     Q_OBJECT
@@ -13,7 +25,29 @@ public:
     // Destroys it when it is loaded.
     static void unload();
 
+    // Routes every EEPROM value handed to the older settings window (parameter answers, the
+    // settings-file reader) to UpdateReadEE, loading the window hidden when it is not loaded.
+    // Installed at start-up and again by the window's own load.
+    static void routeLegacyEEUpdates();
+
     ~frmMisc() override;
+
+    // Frame "Acceleration pump": the acceleration-pump cells 0..9 (one per 10 % of throttle).
+    QGroupBox* frameAccel = nullptr;
+    std::vector<QLineEdit*> txtAccel;
+    // Frame "Lambda type": 0 "WideBand (0-5v)", 1 "NarrowBand (0-1v)".
+    QGroupBox* frameLambdaType = nullptr;
+    std::vector<QRadioButton*> optLambdaType;
+
+    // One EEPROM value (arvo) received for offset osote; bit16 when it is a 16-bit value. Puts
+    // a value of 0..255 into legacyEEImage (offsets 0..3000) and shows it in the window's
+    // control for that offset. Every failing step is skipped; nothing reaches the caller.
+    void UpdateReadEE(int32_t arvo, int32_t osote, bool bit16);
+
+    // Marks the acceleration cell of the current operating point: when accelIndex is 0..9,
+    // cell prevAccelIndex turns white, cell accelIndex red, and prevAccelIndex = accelIndex.
+    // Any other accelIndex changes nothing; an error ends the call silently.
+    void showAccelCell();
 
 private:
     frmMisc();

@@ -12,6 +12,7 @@
 #include "platform/textcodec.h"
 #include "scope.h"
 
+#include <algorithm>
 #include <bit>
 
 MessageWindows& messageWindows() {
@@ -131,10 +132,13 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
         return;
     }
     auto& editors = mapBlockTargets();
+    // An editor's members may let events run; an editor closed meanwhile has left the list and
+    // is not called again.
+    auto registered = [&](MapBlockTarget* e) { return std::find(editors.begin(), editors.end(), e) != editors.end(); };
     auto deliver = [&](int index, int value) {
         for (MapBlockTarget* e : std::vector<MapBlockTarget*>(editors)) {
             skipping([&] {
-                if (!e->MapIdentifier(mapNumber, kind)) return;
+                if (!registered(e) || !e->MapIdentifier(mapNumber, kind)) return;
                 if (kind == 10)
                     e->MapYItemValue(index, value);
                 else if (kind == 11)
@@ -174,7 +178,7 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
     if (kind == 1 || kind == 2) {
         for (MapBlockTarget* e : std::vector<MapBlockTarget*>(editors))
             skipping([&] {
-                if (e->MapIdentifier(mapNumber, kind)) e->updateMap();
+                if (registered(e) && e->MapIdentifier(mapNumber, kind)) e->updateMap();
             });
     }
 }
@@ -227,7 +231,7 @@ void handleScopeSamples(int32_t length, const std::vector<uint8_t>& data) {
 }
 
 void handleText(int32_t length, const std::vector<uint8_t>& data) {
-    if (length < 20) throw subscriptError();
+    if (length < 20 || data.size() < 20) throw subscriptError();
     QByteArray bytes(reinterpret_cast<const char*>(data.data()), 20);
     if (bytes.at(0) == 0) bytes[0] = 'F';
     Prompts::message(decodeAnsi(bytes), MsgButtons::OK);

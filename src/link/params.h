@@ -87,9 +87,10 @@ void retryPendingEEReads(int32_t eeTime);
 // The msgParamValue branch of the dispatcher: serves every pending read of the answer's
 // offset, in list order, then hands the value to the older settings window
 // (legacyUpdateReadEE: with exactly 4 data bytes the 16-bit value b2*256+b3, else b2).
+// A text ends at its first zero byte (a zero first byte is the empty text, a valid answer).
 // Failures (an offset of 32768 or more, value bytes missing for the first served read's type,
-// an empty text, no value byte at all) raise a ProgramError before anything changed, and the
-// read stays pending.
+// no value byte at all) raise a ProgramError before anything changed, and the read stays
+// pending.
 void handleParamValue(int32_t length, const std::vector<uint8_t>& data);
 
 // Start-up state (tests): no pending reads.

@@ -1,11 +1,23 @@
 #include "frmVlk4parameters.h"
 
+#include "frmVlk4OutputPar.h"
+#include "link/binding.h"
+
 #include <QCloseEvent>
 
 namespace {
 frmVlk4parameters*& slot() {
     static frmVlk4parameters* w = nullptr;
     return w;
+}
+
+int px(int twips) { return twips / 15; }
+
+// A page without members of its own yet: a plain window under its page name.
+QWidget* plainPage(const char* name, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QString::fromLatin1(name));
+    return page;
 }
 } // namespace
 
@@ -21,10 +33,34 @@ void frmVlk4parameters::unload() { delete slot(); }
 frmVlk4parameters::frmVlk4parameters() {
     setObjectName(QStringLiteral("frmVlk4parameters"));
     setWindowTitle(QStringLiteral(" Velkora4 parameters"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(px(12000), px(11000));
+
+    // The pages, in tab order, living inside this window.
+    fOutputPar_ = new frmVlk4OutputPar(this);
+    parColl = {plainPage("frmVlk4GenPar", this),
+               plainPage("frmVlk4IgnPar", this),
+               plainPage("frmVlk4Ign2", this),
+               plainPage("frmVlk4InjPar", this),
+               plainPage("frmVlk4MeasParNew", this),
+               fOutputPar_,
+               plainPage("frmVlk4Inputs", this),
+               plainPage("frmVlk4ALSpar", this),
+               plainPage("frmVlk4_xMapSettings", this),
+               plainPage("frmVlk4IdlePar", this),
+               plainPage("frmGUIParams", this)};
+    for (QWidget* page : parColl) {
+        registerBindingWindow(page);
+        page->move(px(50), px(600));
+        page->hide();
+    }
+    // The first tab is selected at load.
+    parColl.front()->show();
 }
 
 frmVlk4parameters::~frmVlk4parameters() {
     if (slot() == this) slot() = nullptr;
+    for (QWidget* page : parColl) unregisterBindingWindow(page);
 }
 
 void frmVlk4parameters::closeEvent(QCloseEvent* event) {

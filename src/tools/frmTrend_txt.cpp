@@ -1,10 +1,17 @@
 #include "frmTrend_txt.h"
 
+#include "platform/errors.h"
+
+#include <QTimer>
+#include <algorithm>
+
 namespace {
 frmTrend_txt*& slot() {
     static frmTrend_txt* w = nullptr;
     return w;
 }
+
+int px(int twips) { return twips / 15; }
 } // namespace
 
 frmTrend_txt* frmTrend_txt::loaded() { return slot(); }
@@ -16,13 +23,47 @@ frmTrend_txt& frmTrend_txt::load() {
 
 void frmTrend_txt::unload() { delete slot(); }
 
-frmTrend_txt::frmTrend_txt() {
+frmTrend_txt::frmTrend_txt()
+    : scopeTrendData(scopeTraceCount, std::vector<Value>(scopeLastPosition + 1)) {
     setObjectName(QStringLiteral("frmTrend_txt"));
     setWindowTitle(QStringLiteral("Datalog & Simulation"));
     // Closed by the user, the window is destroyed and created again on next use.
     setAttribute(Qt::WA_DeleteOnClose);
+    resize(px(10305), px(7410));
+
+    scopeTrendData[0][0] = Value("CAM");
+    scopeTrendData[0][1] = Value("v");
+    scopeTrendData[1][0] = Value("CRANK");
+    scopeTrendData[1][1] = Value("v");
+
+    // The plot's settings at load.
+    trend.maxX = 1720;
+    trend.maxY = 200;
+    trend.minY = 0;
+    trend.Resolution = 5;
+
+    TimerScope = new QTimer(this);
+    TimerScope->setObjectName(QStringLiteral("TimerScope"));
+    TimerScope->setInterval(500);
+    connect(TimerScope, &QTimer::timeout, this, &frmTrend_txt::TimerScope_Timer);
 }
 
 frmTrend_txt::~frmTrend_txt() {
     if (slot() == this) slot() = nullptr;
+}
+
+void frmTrend_txt::updateScopeTrendData(const Value& value, int16_t indx, int16_t) {
+    if (indx < 0 || indx >= scopeTraceCount) throw ProgramError(9, QStringLiteral("Subscript out of range"));
+    std::vector<Value>& samples = scopeTrendData[static_cast<size_t>(indx)];
+    // Positions 2..1999 move to 3..2000; the sample at 2000 drops out.
+    std::move_backward(samples.begin() + 2, samples.end() - 1, samples.end());
+    samples[2] = value;
+    if (!TimerScope->isActive()) TimerScope->start();
+    trend.DrawPoints = 1890;
+    trend.Resolution = 10;
+    trend.AutoScale = false;
+}
+
+void frmTrend_txt::TimerScope_Timer() {
+    // The viewer's plot draws scopeTrendData here once it exists.
 }

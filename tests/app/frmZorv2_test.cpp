@@ -3,7 +3,7 @@
 #include "app/frmBigText.h"
 #include "app/frmZorv2.h"
 #include "app/mainlayout.h"
-#include "app/picturebox.h"
+#include "platform/picturebox.h"
 #include "basic/separators.h"
 #include "data/globals.h"
 #include "data/regstrings.h"

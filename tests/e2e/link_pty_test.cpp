@@ -62,12 +62,18 @@ protected:
 };
 
 TEST_F(PtyLink, RequestGoesOutAndTheFramedAnswerReachesTheDispatcher) {
+    // Counted when the answer is dispatched: the live display it sets off may load the hidden
+    // older settings window, whose own read brings more bytes afterwards.
+    int32_t bytesAtAnswer = -1;
+    onDispatch = [&] {
+        if (bytesAtAnswer < 0) bytesAtAnswer = window.BytesReceived;
+    };
     sendComPacket(reqLiveData, {1}, 1);
     ASSERT_TRUE(sim.waitForCommand(reqLiveData, 1, 5000));
     EXPECT_EQ(sim.received().at(0).data, std::vector<uint8_t>{1});
     ASSERT_TRUE(pumpUntil([&] { return liveAnswers() == 1; }));
     EXPECT_EQ(seen.at(0).data.size(), 31u);
-    EXPECT_EQ(window.BytesReceived, 36);
+    EXPECT_EQ(bytesAtAnswer, 36);
     EXPECT_EQ(window.windowTitle(), mainWindowCaption);
 }
 

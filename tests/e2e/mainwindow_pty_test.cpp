@@ -1,7 +1,7 @@
 // The main window's Connect, poll and Disconnect against the simulated ECU on a real
 // pseudo-terminal.
 #include "app/frmZorv2.h"
-#include "app/picturebox.h"
+#include "platform/picturebox.h"
 #include "data/globals.h"
 #include "link/baudrate.h"
 #include "link/dispatcher.h"

@@ -1,0 +1,166 @@
+// The live display refresh: one updateData_new per live record with both meters, the dial,
+// the LEDs and both trend plots on the offscreen platform. Each record is timed on its own, so
+// besides the mean per iteration the counters give the median and the slowest record (the
+// records that redraw the plots).
+//
+//   bench_livedisplay --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "app/cTrendline.h"
+#include "app/frmZorv2.h"
+#include "data/globals.h"
+#include "legacy/frmMisc.h"
+#include "link/livedata.h"
+#include "link/params.h"
+#include "maps/frm3Dmap.h"
+#include "platform/picturebox.h"
+#include "platform/registry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A live record that moves: engine speed, load, throttle, lambda, cell and LEDs change with n.
+std::vector<uint8_t> movingRecord(int n) {
+    std::vector<uint8_t> r(31);
+    const int rpm = 900 + (n * 37) % 6000;
+    const int load = 300 + (n * 11) % 1700;
+    r[0] = uint8_t(rpm >> 8);
+    r[1] = uint8_t(rpm);
+    r[2] = uint8_t(load >> 8);
+    r[3] = uint8_t(load);
+    r[6] = uint8_t((n * 3) % 200);
+    r[7] = 0;
+    r[8] = uint8_t(80 + n % 40);
+    r[9] = uint8_t(n % 32);
+    r[10] = uint8_t((n / 32) % 32);
+    r[11] = 0;
+    r[12] = uint8_t(n % 7 == 0 ? 0xC1 : 0x41);
+    r[13] = uint8_t(n % 100);
+    r[14] = uint8_t(n % 50);
+    r[19] = uint8_t((n * 13) % 40);
+    r[23] = 0;
+    r[24] = uint8_t(100 + n % 50);
+    r[27] = uint8_t((n % 13 + 3) << 4);
+    r[28] = uint8_t(n);
+    r[29] = 0x74;
+    r[30] = uint8_t(n);
+    return r;
+}
+
+struct LiveWindow {
+    LiveWindow(bool fastTrends, bool shown) {
+        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
+        resetGlobals();
+        resetParams();
+        window.emplace();
+        for (QTimer* t : window->findChildren<QTimer*>()) t->stop();
+        window->chkSlowTrend->setChecked(!fastTrends);
+        if (shown) window->show();
+        // Fill the trend tables once, so every redraw draws five full traces.
+        for (int n = 0; n < 400; ++n) {
+            decodeLiveData(movingRecord(n));
+            window->updateData_new();
+        }
+        QCoreApplication::processEvents();
+    }
+    ~LiveWindow() {
+        window.reset();
+        frm3Dmap::unload();
+        frmMisc::unload();
+        RegistryStore::setRegistryFile({});
+    }
+    QTemporaryDir dir;
+    std::optional<frmZorv2> window;
+};
+
+void report(benchmark::State& state, std::vector<double>& us) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["max_us"] = us.back();
+}
+
+template <class F> double timed(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The design's choice is slow trends; fast trends (both plots every sixth record) is the
+// heavier one, measured here. The window is not shown: the refresh itself.
+void BM_UpdateDataNew_FastTrends(benchmark::State& state) {
+    LiveWindow live(true, false);
+    std::vector<double> us;
+    int n = 0;
+    for (auto _ : state) {
+        decodeLiveData(movingRecord(++n));
+        us.push_back(timed([&] { live.window->updateData_new(); }));
+    }
+    report(state, us);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateDataNew_FastTrends)->Unit(benchmark::kMicrosecond);
+
+// The same with the window shown and its repaint run after every record, as the event loop
+// would paint it (labels, LEDs, meters, dial and the two plots' pictures).
+void BM_UpdateDataNew_FastTrendsPainted(benchmark::State& state) {
+    LiveWindow live(true, true);
+    std::vector<double> us;
+    int n = 0;
+    for (auto _ : state) {
+        decodeLiveData(movingRecord(++n));
+        us.push_back(timed([&] {
+            live.window->updateData_new();
+            QCoreApplication::processEvents();
+        }));
+    }
+    report(state, us);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateDataNew_FastTrendsPainted)->Unit(benchmark::kMicrosecond);
+
+// Slow trends (the design's choice): a record without a redraw.
+void BM_UpdateDataNew_SlowTrends(benchmark::State& state) {
+    LiveWindow live(false, false);
+    std::vector<double> us;
+    int n = 0;
+    for (auto _ : state) {
+        decodeLiveData(movingRecord(++n));
+        us.push_back(timed([&] { live.window->updateData_new(); }));
+    }
+    report(state, us);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateDataNew_SlowTrends)->Unit(benchmark::kMicrosecond);
+
+// One redraw of both plots with full tables: what a redrawing record adds.
+void BM_RedrawBothPlots(benchmark::State& state) {
+    LiveWindow live(true, false);
+    for (auto _ : state) {
+        live.window->trendPlot1->DrawTrend(live.window->trendBuffer1, false);
+        live.window->trendPlot2->DrawTrend(live.window->trendBuffer2, false);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RedrawBothPlots)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("VELKORA_HOME", (home.path() + "/program").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
