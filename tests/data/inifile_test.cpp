@@ -3,14 +3,13 @@
 #include "basic/separators.h" // prints QString in failures
 #include "data/inifile.h"
 #include "platform/errors.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -172,15 +171,11 @@ TEST_F(IniTest, AFailedWriteLeavesTheFileAsItWas) {
     const QByteArray before("[A]\r\nx\r\n[B]\r\ny\r\n");
     write(before);
     // Files may not grow beyond 16 bytes while the section is written: the write fails part-way.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int16_t status = writeIniSection(path(), "B", {"a much longer replacement line"});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    int16_t status = 0;
+    {
+        FileSizeLimit limit(16);
+        status = writeIniSection(path(), "B", {"a much longer replacement line"});
+    }
 
     EXPECT_EQ(status, iniCopyFailed);
     EXPECT_EQ(bytes(), before);

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
+#include "support/file_size_limit.h"
+
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -70,15 +70,11 @@ TEST(TextCodec, FailuresKeepTheOldFileAndSayWhy) {
     EXPECT_EQ(readAnsiLines(path).lines, QStringList{"old"});
 
     // The disk fills up part-way (files may not grow past 8 bytes): the old file stays whole.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 8;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto full = writeAnsiLinesAtomic(path, {"a line much longer than eight bytes"});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    TextWriteResult full;
+    {
+        FileSizeLimit limit(8);
+        full = writeAnsiLinesAtomic(path, {"a line much longer than eight bytes"});
+    }
     EXPECT_FALSE(full.ok);
     EXPECT_EQ(readAnsiLines(path).lines, QStringList{"old"});
 }
