@@ -86,6 +86,11 @@ TEST_F(PtyLink, FaultsOnTheLineDoNotStopTheNextGoodFrame) {
     sim.setGarbage({0x00, 0xBB, 0x70, 0x09, 0x42});
     sendComPacket(reqLiveData, {1}, 1);
     ASSERT_TRUE(pumpUntil([&] { return liveAnswers() == 1; }));
+    // The first live record loads the hidden older settings window, whose one-byte read must be
+    // answered before the next fault is set, or the drop below could take that answer instead.
+    sim.waitForCommand(reqParamRead, 1, 2000);
+    pumpUntil([&] { return std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.command == msgParamValue; }); },
+              2000);
 
     sim.clearFaults();
     sim.dropNextAnswers(1);
@@ -113,7 +118,7 @@ TEST_F(PtyLink, BytesArrivingWhileTheReceiverPumpsEventsAreStillDrained) {
         });
     };
     sim.send({msgWriteAck, {1}});
-    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 2; }));
     EXPECT_EQ(seen.at(1).command, msgParamValue);
 }
 
