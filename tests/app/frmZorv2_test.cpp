@@ -1,5 +1,6 @@
 // The main window offscreen: start-up from the registry, LED columns and trend set-up, the
 // status tick, Connect/Disconnect on an in-memory port, and the unload handler.
+#include "app/test_windows.h"
 #include "app/frmBigText.h"
 #include "app/frmZorv2.h"
 #include "app/mainlayout.h"
@@ -41,18 +42,6 @@
 namespace {
 
 QString stored(const char* name) { return getRegString(regSettingsKey(), name).toText(); }
-
-void unloadEveryWindow() {
-    frm3Dmap::unload();
-    frmIGNDebug::unload();
-    frmPowerCalc::unload();
-    frmTrend_txt::unload();
-    frmVlk4parameters::unload();
-    frmMisc::unload();
-    delete fMaps.data();
-    delete fMapsLarge.data();
-    for (frmBigText* w : bigTextForms.values()) delete w;
-}
 
 // A fresh program state and registry for every test; the window is made by the test.
 class MainWindow : public ::testing::Test {

@@ -2,6 +2,7 @@
 // in-memory port: labels, LEDs, trend samples, gauges, data-log rows, trend redraws, packets per
 // second, the lambda-statistics feed, and the data log written when logging stops or the
 // program ends.
+#include "app/test_windows.h"
 #include "app/ZorvGauge.h"
 #include "app/ZorvMeter.h"
 #include "app/frmBigText.h"
@@ -52,18 +53,6 @@ using Bytes = std::vector<uint8_t>;
 const Bytes recordedRecord = {0x0B, 0xB8, 0x05, 0xDC, 0x00, 0x00, 0x2B, 0x00, 0x5F, 0x05, 0x07,
                               0x00, 0xC1, 0x2D, 0x0A, 0x00, 0x03, 0x01, 0x2C, 0x1F, 0x40, 0xFF,
                               0xF6, 0x00, 0x7B, 0x00, 0x00, 0x5A, 0x0B, 0x74, 0xE2};
-
-void unloadEveryWindow() {
-    frm3Dmap::unload();
-    frmIGNDebug::unload();
-    frmPowerCalc::unload();
-    frmTrend_txt::unload();
-    frmVlk4parameters::unload();
-    frmMisc::unload();
-    delete fMaps.data();
-    delete fMapsLarge.data();
-    for (frmBigText* w : bigTextForms.values()) delete w;
-}
 
 QStringList fileLines(const QString& name) {
     QFile f(programFile(name));

@@ -1,6 +1,7 @@
 // The windows ECU messages write into, as far as the messages use them: the ignition debug
 // window's labels, the data-log viewer's scope table, the parameter window's pages, the hidden
 // older settings window, and the main window's wiring of them (with what it writes at exit).
+#include "app/test_windows.h"
 #include "app/frmZorv2.h"
 #include "basic/separators.h"
 #include "data/datalog.h"
@@ -39,13 +40,6 @@
 #include <optional>
 
 namespace {
-
-void unloadMessageWindows() {
-    frmIGNDebug::unload();
-    frmTrend_txt::unload();
-    frmVlk4parameters::unload();
-    frmMisc::unload();
-}
 
 // Start-up state, no message window loaded, no main window.
 class MessageWindowTest : public ::testing::Test {

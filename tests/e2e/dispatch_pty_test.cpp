@@ -2,6 +2,7 @@
 // records into the live table, device starts and fault events into the caption and the day's
 // message log, debug and PID answers into their labels, scope streams into the data-log
 // viewer and the scope file, map blocks into the map editors, texts into a message box.
+#include "app/test_windows.h"
 #include "basic/datetext.h"
 #include "basic/numbers.h"
 #include "basic/separators.h"
@@ -28,29 +29,13 @@ namespace {
 
 const QDateTime testNow(QDate(2026, 3, 6), QTime(9, 41, 30));
 
-void unloadMessageWindows() {
-    frmIGNDebug::unload();
-    frmTrend_txt::unload();
-    frmVlk4parameters::unload();
-    frmMisc::unload();
-}
-
-QString messageLogPath() {
-    return programFile("DATA_Message_" + fileStamp(testNow, "yyMMdd") + ".txt");
-}
-
-QStringList messageLogLines() {
-    const TextReadResult r = readAnsiLines(messageLogPath());
-    return r.ok ? r.lines : QStringList();
-}
-
 class DispatchOnPty : public SeparatorTest {
 protected:
     DispatchOnPty() {
         unloadMessageWindows();
         resetScopeLog();
         setClock([] { return testNow; });
-        QFile::remove(messageLogPath());
+        QFile::remove(messageLogPath(testNow));
         setPacketTap([this](uint8_t command, int32_t length, const std::vector<uint8_t>& data) {
             ++seen[command];
             if (command == msgLiveData) lastRecord.assign(data.begin(), data.begin() + length);
@@ -172,7 +157,7 @@ TEST_P(DispatchOnPty, ARestartIsShownAndLogged) {
               "Velkora Tuner v1.3 by Penrak,  Velkor4 Device started (Ext ) #42 " + timeText(testNow.time()));
     EXPECT_EQ(bench.window.lblHwver->text(), "SW: " + local("1.234") + " HW: " + local("2.5") + " B7");
     EXPECT_EQ(eeImage[29998].value, Value(2.5));
-    EXPECT_EQ(messageLogLines(), QStringList{dateTimeText(testNow) + " ********   Device Started: Ext  ***********"});
+    EXPECT_EQ(messageLogLines(testNow), QStringList{dateTimeText(testNow) + " ********   Device Started: Ext  ***********"});
 
     // A watchdog reset the ECU reports by itself, in the short form.
     id.hardware.reset();
@@ -180,8 +165,8 @@ TEST_P(DispatchOnPty, ARestartIsShownAndLogged) {
     bench.sim.sendDeviceStarted(ecusim::resetCause::watchdog);
     ASSERT_TRUE(bench.pumpUntil([&] { return seen[msgDeviceStarted] >= 2; }));
     EXPECT_EQ(bench.window.lblHwver->text(), "SW: " + local("1.234") + " HW: ");
-    EXPECT_EQ(messageLogLines().size(), 2);
-    EXPECT_TRUE(messageLogLines().last().endsWith("Device Started: WDT  ***********"));
+    EXPECT_EQ(messageLogLines(testNow).size(), 2);
+    EXPECT_TRUE(messageLogLines(testNow).last().endsWith("Device Started: WDT  ***********"));
 }
 
 TEST_P(DispatchOnPty, FaultEventsLandInTheDaysMessageLog) {
@@ -205,7 +190,7 @@ TEST_P(DispatchOnPty, FaultEventsLandInTheDaysMessageLog) {
     const QString adv = numberText(parameterTable[11].value);
     EXPECT_EQ(map, local("1.5"));
     const QString stamp = dateTimeText(testNow);
-    EXPECT_EQ(messageLogLines(), (QStringList{stamp + "TriggErr  " + rpm + " Map " + map + " 1 2  5",
+    EXPECT_EQ(messageLogLines(testNow), (QStringList{stamp + "TriggErr  " + rpm + " Map " + map + " 1 2  5",
                                               stamp + "TriggErr  " + rpm + " Map " + map + " 1 2  5",
                                               stamp + "IgnSparkErr  " + rpm + " adv " + adv + " 3 4  65535",
                                               stamp + " Error (rpm " + rpm + " map " + map + ") 122 1 0  2"}));

@@ -1,6 +1,7 @@
 // Every ECU message through the receiver and the dispatcher into the windows it writes to: the
 // main window, the parameter window's pages, the ignition debug window, the data-log viewer,
 // the hidden older settings window, the map editors, the message log and the message box.
+#include "app/test_windows.h"
 #include "basic/datetext.h"
 #include "basic/numbers.h"
 #include "basic/separators.h"
@@ -35,22 +36,6 @@ using Bytes = std::vector<uint8_t>;
 
 const QDateTime testNow(QDate(2026, 3, 5), QTime(14, 7, 9));
 
-void unloadMessageWindows() {
-    frmIGNDebug::unload();
-    frmTrend_txt::unload();
-    frmVlk4parameters::unload();
-    frmMisc::unload();
-}
-
-QString messageLogPath() {
-    return programFile("DATA_Message_" + fileStamp(testNow, "yyMMdd") + ".txt");
-}
-
-QStringList messageLogLines() {
-    const TextReadResult r = readAnsiLines(messageLogPath());
-    return r.ok ? r.lines : QStringList();
-}
-
 Frame readFrame(int offset, int size) {
     return Frame{reqParamRead, {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size & 0xFF), uint8_t(size >> 8)}};
 }
@@ -63,7 +48,7 @@ protected:
         unloadMessageWindows();
         resetScopeLog();
         setClock([] { return testNow; });
-        QFile::remove(messageLogPath());
+        QFile::remove(messageLogPath(testNow));
         bench.sent();
         bench.window.setWindowTitle(mainWindowCaption);
     }
@@ -101,7 +86,7 @@ TEST_P(Dispatch, DeviceStartedWithSixBytes) {
     EXPECT_EQ(eeImage[29999].value, Value(1.234f));
     EXPECT_EQ(eeImage[29999].value.kind(), Value::Kind::Single);
     for (int e : {29996, 29997, 29998}) EXPECT_EQ(eeImage[e].value, Value("untouched")) << e;
-    EXPECT_EQ(messageLogLines(),
+    EXPECT_EQ(messageLogLines(testNow),
               QStringList{dateTimeText(testNow) + " ********   Device Started: WDT  ***********"});
 }
 
@@ -115,7 +100,7 @@ TEST_P(Dispatch, DeviceStartedWithTenBytesCarriesTheHardware) {
     EXPECT_EQ(eeImage[29997].value, Value(65));
     EXPECT_EQ(eeImage[29996].value, Value(3));
     EXPECT_EQ(eeImage[29999].value, Value(2.0f));
-    EXPECT_EQ(messageLogLines(),
+    EXPECT_EQ(messageLogLines(testNow),
               QStringList{dateTimeText(testNow) + " ********   Device Started: Power ON ***********"});
 }
 
@@ -130,7 +115,7 @@ TEST_P(Dispatch, DeviceStartedCauseTexts) {
         EXPECT_TRUE(bench.window.windowTitle().contains(QString("Device started (") + c.text + ") #1 ")) << c.text;
         expected << dateTimeText(testNow) + " ********   Device Started: " + c.text + " ***********";
     }
-    EXPECT_EQ(messageLogLines(), expected);
+    EXPECT_EQ(messageLogLines(testNow), expected);
 }
 
 TEST_P(Dispatch, DeviceStartedThatCannotBeReadChangesNothing) {
@@ -154,7 +139,7 @@ TEST_P(Dispatch, DeviceStartedThatCannotBeReadChangesNothing) {
         EXPECT_TRUE(eeImage[29998].value.isEmpty()) << c.name;
         EXPECT_TRUE(bench.window.lblHwver->isHidden()) << c.name;
     }
-    EXPECT_TRUE(messageLogLines().isEmpty());
+    EXPECT_TRUE(messageLogLines(testNow).isEmpty());
 
     // Four and five bytes are enough: the device number reads as 0.
     receive(msgDeviceStarted, {0x78, 0x00, 0x03, 0xE8, 0x00});
@@ -500,11 +485,11 @@ TEST_P(Dispatch, FaultEventsAreLoggedWithTheirTexts) {
         EXPECT_FALSE(failed()) << c.text;
         expected << dateTimeText(testNow) + local(c.text);
     }
-    EXPECT_EQ(messageLogLines(), expected);
+    EXPECT_EQ(messageLogLines(testNow), expected);
 
     receive(msgFaultEvent, {0x49, 1, 2, 0});
     EXPECT_TRUE(failed());
-    EXPECT_EQ(messageLogLines(), expected) << "a short event logs nothing";
+    EXPECT_EQ(messageLogLines(testNow), expected) << "a short event logs nothing";
 }
 
 // ---- msgScopeSamples ----------------------------------------------------------------------
@@ -632,7 +617,7 @@ TEST_P(Dispatch, CodeC0AndUnknownCodesChangeNothing) {
     EXPECT_EQ(parameterTable[0].value, 1234);
     EXPECT_EQ(writeAckCount, 3);
     EXPECT_TRUE(prompts.seen.empty());
-    EXPECT_TRUE(messageLogLines().isEmpty());
+    EXPECT_TRUE(messageLogLines(testNow).isEmpty());
     EXPECT_EQ(frmIGNDebug::loaded(), nullptr);
     EXPECT_EQ(frmTrend_txt::loaded(), nullptr);
     EXPECT_EQ(frmMisc::loaded(), nullptr);
