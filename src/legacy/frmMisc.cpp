@@ -14,11 +14,6 @@
 int32_t legacyLambdaType = 0;
 
 namespace {
-frmMisc*& slot() {
-    static frmMisc* w = nullptr;
-    return w;
-}
-
 int px(int twips) { return twips / 15; }
 
 // Runs one step of a procedure whose failing steps are skipped.
@@ -45,19 +40,15 @@ const QColor cellWhite(255, 255, 255);
 const QColor cellRed(255, 0, 0);
 } // namespace
 
-frmMisc* frmMisc::loaded() { return slot(); }
-
 frmMisc& frmMisc::load() {
-    if (!slot()) {
-        slot() = new frmMisc;
+    if (!loaded()) {
+        SingleWindow<frmMisc>::load();
         // Load: the lambda type is asked for at once. It is a raw read: no pending entry, so the
         // answer reaches only UpdateReadEE.
         step([] { readEEByte(static_cast<int16_t>(eeOffset(eeLambdaTypeFullSet)), Value(), false); });
     }
-    return *slot();
+    return *loaded();
 }
-
-void frmMisc::unload() { delete slot(); }
 
 void frmMisc::routeLegacyEEUpdates() {
     setLegacyEEUpdateHook([](int32_t value, int32_t offset, bool bit16) {
@@ -98,10 +89,6 @@ frmMisc::frmMisc() {
 
     // Its own use of the hand-over (the start-up one does the same).
     routeLegacyEEUpdates();
-}
-
-frmMisc::~frmMisc() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void frmMisc::UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {

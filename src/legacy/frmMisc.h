@@ -3,6 +3,8 @@
 // framed protocol is selected, yet live code uses it: every parameter answer passes through its
 // UpdateReadEE and every live record moves its acceleration-cell mark. The first such use loads
 // it hidden, and its load asks the ECU for the lambda-type byte at offset 518.
+#include "platform/singlewindow.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -15,22 +17,18 @@ class QRadioButton;
 // older generation's live decoder.
 extern int32_t legacyLambdaType;
 
-class frmMisc : public QWidget {
+class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     Q_OBJECT
+    friend class SingleWindow<frmMisc>;
+
 public:
-    // The window when it is loaded, else nullptr.
-    static frmMisc* loaded();
     // Loads it (hidden) on first use; later calls return the same window.
     static frmMisc& load();
-    // Destroys it when it is loaded.
-    static void unload();
 
     // Routes every EEPROM value handed to the older settings window (parameter answers, the
     // settings-file reader) to UpdateReadEE, loading the window hidden when it is not loaded.
     // Installed at start-up and again by the window's own load.
     static void routeLegacyEEUpdates();
-
-    ~frmMisc() override;
 
     // Frame "Acceleration pump": the acceleration-pump cells 0..9 (one per 10 % of throttle).
     QGroupBox* frameAccel = nullptr;

@@ -2,22 +2,6 @@
 
 #include <QPushButton>
 
-namespace {
-frm3Dmap*& slot() {
-    static frm3Dmap* w = nullptr;
-    return w;
-}
-} // namespace
-
-frm3Dmap* frm3Dmap::loaded() { return slot(); }
-
-frm3Dmap& frm3Dmap::load() {
-    if (!slot()) slot() = new frm3Dmap;
-    return *slot();
-}
-
-void frm3Dmap::unload() { delete slot(); }
-
 frm3Dmap::frm3Dmap() {
     setObjectName(QStringLiteral("frm3Dmap"));
     setWindowTitle(QStringLiteral("3D map"));
@@ -25,10 +9,6 @@ frm3Dmap::frm3Dmap() {
     cmdUpdate->setObjectName(QStringLiteral("cmdUpdate"));
     cmdUpdate->setGeometry(8, 8, 80, 25);
     Form_Load();
-}
-
-frm3Dmap::~frm3Dmap() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void frm3Dmap::Form_Load() {

@@ -1,23 +1,18 @@
 #pragma once
 // The 3-D map window "3D map". The main window loads it hidden at start-up and unloads it at
 // exit; it keeps the map sizes it was given and is never shown.
+#include "platform/singlewindow.h"
+
 #include <QWidget>
 #include <cstdint>
 
 class QPushButton;
 
-class frm3Dmap : public QWidget {
+class frm3Dmap : public QWidget, public SingleWindow<frm3Dmap> {
     Q_OBJECT
+    friend class SingleWindow<frm3Dmap>;
+
 public:
-    // The window when it is loaded, else nullptr.
-    static frm3Dmap* loaded();
-    // Loads it (hidden) on first use; later calls return the same window.
-    static frm3Dmap& load();
-    // Destroys it when it is loaded.
-    static void unload();
-
-    ~frm3Dmap() override;
-
     // Replaces the two sizes (RPM cells, load cells).
     void setMapSizes(int16_t rpmsize, int16_t loadsize);
     int16_t rpmSize() const { return rpmSize_; }

@@ -6,11 +6,6 @@
 #include <QCloseEvent>
 
 namespace {
-frmVlk4parameters*& slot() {
-    static frmVlk4parameters* w = nullptr;
-    return w;
-}
-
 int px(int twips) { return twips / 15; }
 
 // A page without members of its own yet: a plain window under its page name.
@@ -20,15 +15,6 @@ QWidget* plainPage(const char* name, QWidget* parent) {
     return page;
 }
 } // namespace
-
-frmVlk4parameters* frmVlk4parameters::loaded() { return slot(); }
-
-frmVlk4parameters& frmVlk4parameters::load() {
-    if (!slot()) slot() = new frmVlk4parameters;
-    return *slot();
-}
-
-void frmVlk4parameters::unload() { delete slot(); }
 
 frmVlk4parameters::frmVlk4parameters() {
     setObjectName(QStringLiteral("frmVlk4parameters"));
@@ -59,7 +45,6 @@ frmVlk4parameters::frmVlk4parameters() {
 }
 
 frmVlk4parameters::~frmVlk4parameters() {
-    if (slot() == this) slot() = nullptr;
     for (QWidget* page : parColl) unregisterBindingWindow(page);
 }
 

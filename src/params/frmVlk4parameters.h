@@ -2,21 +2,18 @@
 // The parameter window " Velkora4 parameters", one instance for the whole run. Its load creates
 // the eleven page windows; the user's close only hides it, so its contents last; unloading it
 // from code destroys it with its pages.
+#include "platform/singlewindow.h"
+
 #include <QWidget>
 #include <vector>
 
 class frmVlk4OutputPar;
 
-class frmVlk4parameters : public QWidget {
+class frmVlk4parameters : public QWidget, public SingleWindow<frmVlk4parameters> {
     Q_OBJECT
-public:
-    // The window when it is loaded, else nullptr.
-    static frmVlk4parameters* loaded();
-    // Loads it (hidden) on first use; later calls return the same window.
-    static frmVlk4parameters& load();
-    // Destroys it when it is loaded.
-    static void unload();
+    friend class SingleWindow<frmVlk4parameters>;
 
+public:
     ~frmVlk4parameters() override;
 
     // The page windows in tab order: frmVlk4GenPar, frmVlk4IgnPar, frmVlk4Ign2, frmVlk4InjPar,

@@ -6,26 +6,12 @@
 #include <QLabel>
 
 namespace {
-frmIGNDebug*& slot() {
-    static frmIGNDebug* w = nullptr;
-    return w;
-}
-
 // Window coordinates are kept in twips, the design unit, at 15 twips a pixel.
 int px(int twips) { return twips / 15; }
 
 constexpr int debugLabelCount = 16;
 constexpr int leftColumnLabels = 10; // 0..9 on the left, 10..15 on the right
 } // namespace
-
-frmIGNDebug* frmIGNDebug::loaded() { return slot(); }
-
-frmIGNDebug& frmIGNDebug::load() {
-    if (!slot()) slot() = new frmIGNDebug;
-    return *slot();
-}
-
-void frmIGNDebug::unload() { delete slot(); }
 
 frmIGNDebug::frmIGNDebug() {
     setObjectName(QStringLiteral("frmIGNDebug"));
@@ -47,10 +33,6 @@ frmIGNDebug::frmIGNDebug() {
         label->setGeometry(px(120 + column * 1560), px(840 + row * 300), px(1400), px(255));
         Label4.push_back(label);
     }
-}
-
-frmIGNDebug::~frmIGNDebug() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void frmIGNDebug::setDebugLabel(int index, const QString& caption) {

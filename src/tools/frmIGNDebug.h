@@ -3,24 +3,19 @@
 // destroys it. The ECU's msgIgnDebug values are written into its debug labels, and when such a
 // message arrives while the window does not exist it is created hidden.
 #include <QString>
+#include "platform/singlewindow.h"
+
 #include <QWidget>
 #include <vector>
 
 class QGroupBox;
 class QLabel;
 
-class frmIGNDebug : public QWidget {
+class frmIGNDebug : public QWidget, public SingleWindow<frmIGNDebug> {
     Q_OBJECT
+    friend class SingleWindow<frmIGNDebug>;
+
 public:
-    // The window when it is loaded, else nullptr.
-    static frmIGNDebug* loaded();
-    // Loads it (hidden) on first use; later calls return the same window.
-    static frmIGNDebug& load();
-    // Destroys it when it is loaded.
-    static void unload();
-
-    ~frmIGNDebug() override;
-
     // The frame "debug data".
     QGroupBox* Frame3 = nullptr;
     // Debug values: labels 0..15 (caption "-" at design); 1..15 show the values the ECU sends,

@@ -6,22 +6,8 @@
 #include <algorithm>
 
 namespace {
-frmTrend_txt*& slot() {
-    static frmTrend_txt* w = nullptr;
-    return w;
-}
-
 int px(int twips) { return twips / 15; }
 } // namespace
-
-frmTrend_txt* frmTrend_txt::loaded() { return slot(); }
-
-frmTrend_txt& frmTrend_txt::load() {
-    if (!slot()) slot() = new frmTrend_txt;
-    return *slot();
-}
-
-void frmTrend_txt::unload() { delete slot(); }
 
 frmTrend_txt::frmTrend_txt()
     : scopeTrendData(scopeTraceCount, std::vector<Value>(scopeLastPosition + 1)) {
@@ -46,10 +32,6 @@ frmTrend_txt::frmTrend_txt()
     TimerScope->setObjectName(QStringLiteral("TimerScope"));
     TimerScope->setInterval(500);
     connect(TimerScope, &QTimer::timeout, this, &frmTrend_txt::TimerScope_Timer);
-}
-
-frmTrend_txt::~frmTrend_txt() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void frmTrend_txt::updateScopeTrendData(const Value& value, int16_t indx, int16_t) {

@@ -4,24 +4,19 @@
 // each decoded sample into its scope table, and a 500 ms timer redraws that table.
 #include "basic/value.h"
 
+#include "platform/singlewindow.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <vector>
 
 class QTimer;
 
-class frmTrend_txt : public QWidget {
+class frmTrend_txt : public QWidget, public SingleWindow<frmTrend_txt> {
     Q_OBJECT
+    friend class SingleWindow<frmTrend_txt>;
+
 public:
-    // The window when it is loaded, else nullptr.
-    static frmTrend_txt* loaded();
-    // Loads it (hidden) on first use; later calls return the same window.
-    static frmTrend_txt& load();
-    // Destroys it when it is loaded.
-    static void unload();
-
-    ~frmTrend_txt() override;
-
     // The scope table, laid out as the trend plots read their tables: traces 0..4; position 0
     // the trace's name (an empty name hides it), 1 its unit, 2..2000 the samples with the newest
     // at 2. Trace 0 is "CAM", trace 1 "CRANK", both in "v".
