@@ -10,14 +10,19 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# Moc's bookkeeping misses a header that moved to another folder; rescanning is cheap.
+rescan_moc() { find "$1" -path '*_autogen/timestamp' -delete 2>/dev/null || true; }
+
 build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=ON >/dev/null
+rescan_moc "$build"
 cmake --build "$build" -j "$jobs"
 
 if command -v clang++ >/dev/null; then
     fbuild=build/fuzz
     cmake -S . -B "$fbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_FUZZ=ON \
         -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    rescan_moc "$fbuild"
     cmake --build "$fbuild" -j "$jobs"
     for harness in "$fbuild"/fuzz/fuzz_*; do
         [ -f "$harness" ] && [ -x "$harness" ] || continue
