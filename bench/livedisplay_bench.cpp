@@ -94,52 +94,27 @@ template <class F> double timed(F&& f) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The design's choice is slow trends; fast trends (both plots every sixth record) is the
-// heavier one, measured here. The window is not shown: the refresh itself.
-void BM_UpdateDataNew_FastTrends(benchmark::State& state) {
-    LiveWindow live(true, false);
-    std::vector<double> us;
-    int n = 0;
-    for (auto _ : state) {
-        decodeLiveData(movingRecord(++n));
-        us.push_back(timed([&] { live.window->updateData_new(); }));
-    }
-    report(state, us);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_UpdateDataNew_FastTrends)->Unit(benchmark::kMicrosecond);
-
-// The same with the window shown and its repaint run after every record, as the event loop
-// would paint it (labels, LEDs, meters, dial and the two plots' pictures).
-void BM_UpdateDataNew_FastTrendsPainted(benchmark::State& state) {
-    LiveWindow live(true, true);
+// One record's refresh, timed: fast trends (both plots every sixth record, the heavier mode)
+// or slow ones (the design's choice), with the window hidden (the refresh itself) or shown and
+// its repaint run after every record, as the event loop would paint it (labels, LEDs, meters,
+// dial and the two plots' pictures).
+void BM_UpdateDataNew(benchmark::State& state, bool fastTrends, bool painted) {
+    LiveWindow live(fastTrends, painted);
     std::vector<double> us;
     int n = 0;
     for (auto _ : state) {
         decodeLiveData(movingRecord(++n));
         us.push_back(timed([&] {
             live.window->updateData_new();
-            QCoreApplication::processEvents();
+            if (painted) QCoreApplication::processEvents();
         }));
     }
     report(state, us);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_UpdateDataNew_FastTrendsPainted)->Unit(benchmark::kMicrosecond);
-
-// Slow trends (the design's choice): a record without a redraw.
-void BM_UpdateDataNew_SlowTrends(benchmark::State& state) {
-    LiveWindow live(false, false);
-    std::vector<double> us;
-    int n = 0;
-    for (auto _ : state) {
-        decodeLiveData(movingRecord(++n));
-        us.push_back(timed([&] { live.window->updateData_new(); }));
-    }
-    report(state, us);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_UpdateDataNew_SlowTrends)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_UpdateDataNew, FastTrends, true, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_UpdateDataNew, FastTrendsPainted, true, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_UpdateDataNew, SlowTrends, false, false)->Unit(benchmark::kMicrosecond);
 
 // One redraw of both plots with full tables: what a redrawing record adds.
 void BM_RedrawBothPlots(benchmark::State& state) {
