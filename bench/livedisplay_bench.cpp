@@ -60,7 +60,8 @@ struct LiveWindow {
         resetGlobals();
         resetParams();
         window.emplace();
-        for (QTimer* t : window->findChildren<QTimer*>()) t->stop();
+        for (QTimer* t : window->findChildren<QTimer*>())
+            t->stop();
         window->chkSlowTrend->setChecked(!fastTrends);
         if (shown) window->show();
         // Fill the trend tables once, so every redraw draws five full traces.

@@ -18,7 +18,8 @@ namespace {
 struct ReceiveBench {
     ReceiveBench() {
         resetGlobals();
-        for (QTimer* timer : window.findChildren<QTimer*>()) timer->stop();
+        for (QTimer* timer : window.findChildren<QTimer*>())
+            timer->stop();
         messageWindows().liveRefresh = nullptr;
         port = new MemorySerialPort;
         window.setMSComm1(port);
@@ -26,7 +27,8 @@ struct ReceiveBench {
     }
     static QByteArray liveFrame() {
         std::vector<uint8_t> record(31);
-        for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i * 7);
+        for (size_t i = 0; i < record.size(); ++i)
+            record[i] = static_cast<uint8_t>(i * 7);
         return comPacket(msgLiveData, record.data(), 31);
     }
     frmZorv2 window;
@@ -37,7 +39,8 @@ void BM_ReceiveLiveStream(benchmark::State& state) {
     ReceiveBench bench;
     const QByteArray one = ReceiveBench::liveFrame();
     QByteArray stream;
-    while (stream.size() < (1 << 20)) stream += one;
+    while (stream.size() < (1 << 20))
+        stream += one;
     const auto frames = stream.size() / one.size();
 
     for (auto _ : state) {
@@ -46,7 +49,8 @@ void BM_ReceiveLiveStream(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * frames);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.size());
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReceiveLiveStream)->Unit(benchmark::kMillisecond);
 

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t half = size / 2;
     host->port.feed(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(half)), false);
     newOnComm();
-    host->port.feed(QByteArray(reinterpret_cast<const char*>(data + half), static_cast<qsizetype>(size - half)), false);
+    host->port.feed(
+        QByteArray(reinterpret_cast<const char*>(data + half), static_cast<qsizetype>(size - half)), false);
     newOnComm();
     return 0;
 }

@@ -24,7 +24,8 @@ void appendSingle(std::vector<std::uint8_t>& out, float value) {
 
 } // namespace
 
-Frame deviceStartedMessage(std::uint8_t cause, std::uint16_t softwareThousandths, std::uint16_t deviceNumber) {
+Frame deviceStartedMessage(std::uint8_t cause, std::uint16_t softwareThousandths,
+                           std::uint16_t deviceNumber) {
     Frame f{msg::msgDeviceStarted, {cause, 0}};
     appendWord(f.data, softwareThousandths);
     appendWord(f.data, deviceNumber);
@@ -42,7 +43,8 @@ Frame deviceStartedMessage(std::uint8_t cause, std::uint16_t softwareThousandths
 
 Frame deviceStartedMessage(std::uint8_t cause, const DeviceIdentity& identity) {
     if (identity.hardware)
-        return deviceStartedMessage(cause, identity.softwareThousandths, identity.deviceNumber, *identity.hardware);
+        return deviceStartedMessage(cause, identity.softwareThousandths, identity.deviceNumber,
+                                    *identity.hardware);
     return deviceStartedMessage(cause, identity.softwareThousandths, identity.deviceNumber);
 }
 
@@ -68,8 +70,8 @@ Frame textMessage(std::string_view text, std::uint8_t pad) {
 std::uint8_t scopeLevelByte(int level, int value) {
     if (level == 1 && value >= 0 && value <= 100) return static_cast<std::uint8_t>(value);
     if (level == 0 && value >= 1 && value <= 155) return static_cast<std::uint8_t>(value + 100);
-    throw std::invalid_argument("scope sample level " + std::to_string(level) + " value " + std::to_string(value) +
-                                " does not fit the level byte");
+    throw std::invalid_argument("scope sample level " + std::to_string(level) + " value " +
+                                std::to_string(value) + " does not fit the level byte");
 }
 
 ScopeSample scopeSampleFromBytes(std::uint8_t levelByte, std::uint8_t stampHigh, std::uint8_t stampLow) {

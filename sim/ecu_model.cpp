@@ -264,9 +264,11 @@ std::vector<std::uint16_t> EcuModel::mapAxis(int mapNumber, int kind) const {
 }
 
 std::vector<std::uint16_t> EcuModel::mapAxisLocked(int mapNumber, int kind) const {
-    if (mapNumber < 0 || mapNumber >= mapNumberCount || (kind != mapKind::loadAxis && kind != mapKind::rpmAxis))
+    if (mapNumber < 0 || mapNumber >= mapNumberCount ||
+        (kind != mapKind::loadAxis && kind != mapKind::rpmAxis))
         throw std::out_of_range("no axis " + std::to_string(kind) + " of map " + std::to_string(mapNumber));
-    const std::size_t first = kind == mapKind::loadAxis ? loadAxisOffset(mapNumber, 0) : rpmAxisOffset(mapNumber, 0);
+    const std::size_t first =
+        kind == mapKind::loadAxis ? loadAxisOffset(mapNumber, 0) : rpmAxisOffset(mapNumber, 0);
     const std::vector<std::uint8_t> bytes = eeprom_.read(first, 2 * axisLength);
     std::vector<std::uint16_t> values;
     for (std::size_t i = 0; i < bytes.size(); i += 2)
@@ -280,7 +282,8 @@ void EcuModel::setMapAxis(int mapNumber, int kind, std::span<const std::uint16_t
     const std::size_t n = std::min<std::size_t>(values.size(), axisLength);
     for (std::size_t i = 0; i < n; ++i) {
         const int index = static_cast<int>(i);
-        eeprom_.writeWord(kind == mapKind::loadAxis ? loadAxisOffset(mapNumber, index) : rpmAxisOffset(mapNumber, index),
+        eeprom_.writeWord(kind == mapKind::loadAxis ? loadAxisOffset(mapNumber, index)
+                                                    : rpmAxisOffset(mapNumber, index),
                           values[i]);
     }
 }

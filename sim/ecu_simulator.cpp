@@ -533,7 +533,8 @@ void EcuSimulator::flushWrites() {
         }
         bytesSent_ += written;
         if (!lost)
-            writeBuffer_.erase(writeBuffer_.begin(), writeBuffer_.begin() + static_cast<std::ptrdiff_t>(written));
+            writeBuffer_.erase(writeBuffer_.begin(),
+                               writeBuffer_.begin() + static_cast<std::ptrdiff_t>(written));
     }
     // The slave side went away: what was not written is lost, as on a real line.
     if (lost) setPeerAbsent(true);

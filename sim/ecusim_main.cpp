@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
                 arg == "--fault-every" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(arg.find('=') + 1);
             faultEvery = positiveNumber(value);
             if (faultEvery == 0) {
-                std::fprintf(stderr, "velkora-ecusim: --fault-every needs a whole number from 1 to 1000000\n");
+                std::fprintf(stderr,
+                             "velkora-ecusim: --fault-every needs a whole number from 1 to 1000000\n");
                 return 2;
             }
             continue;
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     try {
         ecusim::EcuSimulator simulator;
         if (faultEvery > 0)
-            simulator.model().setFaultEventEvery(faultEvery, ecusim::FaultEvent{ecusim::faultKind::trigger, 1, 2});
+            simulator.model().setFaultEventEvery(faultEvery,
+                                                 ecusim::FaultEvent{ecusim::faultKind::trigger, 1, 2});
         if (!pathFile.empty()) {
             std::ofstream out(pathFile, std::ios::trunc);
             out << simulator.slavePath() << '\n';

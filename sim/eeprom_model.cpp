@@ -4,7 +4,9 @@
 
 namespace ecusim {
 
-EepromImage::EepromImage() : bytes_(size, 0) { seedDemoCar(); }
+EepromImage::EepromImage() : bytes_(size, 0) {
+    seedDemoCar();
+}
 
 std::vector<std::uint8_t> EepromImage::read(std::size_t offset, std::size_t count) const {
     std::vector<std::uint8_t> out(count, beyondEnd);
@@ -21,7 +23,9 @@ void EepromImage::write(std::size_t offset, std::span<const std::uint8_t> bytes)
     std::copy_n(bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-void EepromImage::fill(std::uint8_t value) { std::fill(bytes_.begin(), bytes_.end(), value); }
+void EepromImage::fill(std::uint8_t value) {
+    std::fill(bytes_.begin(), bytes_.end(), value);
+}
 
 void EepromImage::writeWord(std::size_t offset, std::uint16_t value) {
     const std::uint8_t b[2]{static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};

@@ -18,7 +18,8 @@ MapStore::MapStore() : cells_(static_cast<std::size_t>(mapNumberCount) * kinds *
 }
 
 bool MapStore::isMap(int mapNumber, int kind) {
-    return mapNumber >= 0 && mapNumber < mapNumberCount && (kind == mapKind::byteCells || kind == mapKind::wordCells);
+    return mapNumber >= 0 && mapNumber < mapNumberCount &&
+           (kind == mapKind::byteCells || kind == mapKind::wordCells);
 }
 
 std::uint16_t MapStore::defaultCell(int mapNumber, int kind, int row, int column) {
@@ -45,8 +46,8 @@ std::uint16_t MapStore::defaultCell(int mapNumber, int kind, int row, int column
 
 std::size_t MapStore::index(int mapNumber, int kind, int row, int column) {
     if (!isMap(mapNumber, kind) || row < 0 || row >= mapRows || column < 0 || column >= mapColumns)
-        throw std::out_of_range("no map cell " + std::to_string(mapNumber) + "/" + std::to_string(kind) + " at row " +
-                                std::to_string(row) + " column " + std::to_string(column));
+        throw std::out_of_range("no map cell " + std::to_string(mapNumber) + "/" + std::to_string(kind) +
+                                " at row " + std::to_string(row) + " column " + std::to_string(column));
     const std::size_t map = static_cast<std::size_t>(mapNumber) * kinds + static_cast<std::size_t>(kind - 1);
     return map * cellsPerMap + static_cast<std::size_t>(row) * mapColumns + static_cast<std::size_t>(column);
 }

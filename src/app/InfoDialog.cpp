@@ -14,7 +14,8 @@ void place(QWidget* w, double left, double top, double width, double height) {
 } // namespace
 
 InfoDialog::InfoDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("InfoDialog"));
     setWindowTitle(QStringLiteral("Dialog Caption"));
     setAttribute(Qt::WA_DeleteOnClose);

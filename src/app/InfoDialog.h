@@ -11,7 +11,7 @@ class QTimer;
 
 class InfoDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit InfoDialog(QWidget* parent = nullptr);
 
     // Set by the opener before showing.
@@ -23,14 +23,14 @@ public:
     QPushButton* OKButton = nullptr;
     QTimer* Timer1 = nullptr; // stopped until the window is shown
 
-public slots:
+  public slots:
     void OKButton_Click();
     void Timer1_Timer();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void Form_Load();
     bool loaded_ = false;
 };

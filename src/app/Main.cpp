@@ -4,7 +4,9 @@
 
 #include <QApplication>
 
-bool loadCommonControls() { return true; }
+bool loadCommonControls() {
+    return true;
+}
 
 void Main() {
     loadCommonControls();

@@ -20,7 +20,9 @@ ZorvGauge::ZorvGauge(QWidget* parent) : QWidget(parent) {
     relayout();
 }
 
-float ZorvGauge::positionAngle(double n) { return static_cast<float>(n * 0.04712388975 + 2.3561944875); }
+float ZorvGauge::positionAngle(double n) {
+    return static_cast<float>(n * 0.04712388975 + 2.3561944875);
+}
 
 QPointF ZorvGauge::pointAt(double n, double r, double cx, double cy) {
     const double phi = positionAngle(n);
@@ -50,13 +52,15 @@ void ZorvGauge::placeCaption() {
 void ZorvGauge::relayout() {
     if (width() != height()) resize(height(), height());
     const int valueWidth = twipsToPixels(465), valueHeight = twipsToPixels(255);
-    lblValue->setGeometry((width() - valueWidth) / 2, static_cast<int>(std::lround(0.75 * height())), valueWidth,
-                          valueHeight);
+    lblValue->setGeometry((width() - valueWidth) / 2, static_cast<int>(std::lround(0.75 * height())),
+                          valueWidth, valueHeight);
     placeCaption();
     drawHand();
 }
 
-QPointF ZorvGauge::centre() const { return {static_cast<float>(width() / 2.0), static_cast<float>(height() / 2.0)}; }
+QPointF ZorvGauge::centre() const {
+    return {static_cast<float>(width() / 2.0), static_cast<float>(height() / 2.0)};
+}
 
 QLineF ZorvGauge::secondHand() const {
     const QPointF c = centre();
@@ -94,8 +98,12 @@ QVariantMap ZorvGauge::saveDesign() const {
     return design;
 }
 
-void ZorvGauge::resizeEvent(QResizeEvent*) { relayout(); }
-void ZorvGauge::showEvent(QShowEvent*) { relayout(); }
+void ZorvGauge::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+void ZorvGauge::showEvent(QShowEvent*) {
+    relayout();
+}
 
 void ZorvGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -104,7 +112,8 @@ void ZorvGauge::paintEvent(QPaintEvent*) {
     p.setBrush(palette().window());
     p.drawEllipse(QRectF(1, 1, width() - 2, height() - 2));
     p.setPen(QPen(palette().windowText().color(), 1));
-    for (int i = 0; i <= 100; i += 5) p.drawLine(tick(i));
+    for (int i = 0; i <= 100; i += 5)
+        p.drawLine(tick(i));
     p.setPen(QPen(QColor(0, 255, 255), 1));
     p.drawLine(lineMin());
     p.setPen(QPen(QColor(0, 0, 255), 1));

@@ -16,7 +16,7 @@ class QLabel;
 
 class ZorvGauge : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ZorvGauge(QWidget* parent = nullptr);
 
     // Kept within 0..100; the hand and the number are redrawn only when the kept value differs
@@ -52,12 +52,12 @@ public:
     QLabel* lblCaption = nullptr;
     QLabel* lblValue = nullptr;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void relayout();
     void drawHand();
     void placeCaption();

@@ -35,7 +35,8 @@ QImage drawFace(const std::vector<FaceMark>& marks, const QStringList& notes) {
     for (const FaceMark& m : marks) {
         const bool major = !m.label.isEmpty();
         p.setPen(QPen(Qt::white, major ? 7 : 4));
-        p.drawLine(ZorvMeter::pointAt(m.angle, 0.93, cx, cy), ZorvMeter::pointAt(m.angle, major ? 0.80 : 0.86, cx, cy));
+        p.drawLine(ZorvMeter::pointAt(m.angle, 0.93, cx, cy),
+                   ZorvMeter::pointAt(m.angle, major ? 0.80 : 0.86, cx, cy));
         if (!major) continue;
         const QPointF at = ZorvMeter::pointAt(m.angle, 0.66, cx, cy);
         p.drawText(QRectF(at.x() - 60, at.y() - 22, 120, 44), Qt::AlignCenter, m.label);
@@ -53,7 +54,8 @@ QImage drawFace(const std::vector<FaceMark>& marks, const QStringList& notes) {
 const QImage& ZorvMeter::rpmFace() {
     static const QImage face = [] {
         std::vector<FaceMark> marks;
-        for (int k = 0; k <= 18; ++k) marks.push_back({k * 15.0, k % 2 == 0 ? QString::number(k / 2) : QString()});
+        for (int k = 0; k <= 18; ++k)
+            marks.push_back({k * 15.0, k % 2 == 0 ? QString::number(k / 2) : QString()});
         return drawFace(marks, {QStringLiteral("RPM"), QStringLiteral("x1000")});
     }();
     return face;
@@ -63,10 +65,11 @@ const QImage& ZorvMeter::boostFace() {
     // 90 degrees per unit of the 0..3 scale: the face's 0 at 9 o'clock, 1.0 at the top, 2.0 at
     // the end; below its 0 a vacuum scale in mmHg.
     static const QImage face = [] {
-        std::vector<FaceMark> marks = {{0, QStringLiteral("735")},  {30, QStringLiteral("500")}, {60, QString()},
-                                       {90, QStringLiteral("0")},   {112.5, QString()},          {135, QStringLiteral("0.5")},
-                                       {157.5, QString()},          {180, QStringLiteral("1.0")}, {202.5, QString()},
-                                       {225, QStringLiteral("1.5")}, {247.5, QString()},          {270, QStringLiteral("2.0")}};
+        std::vector<FaceMark> marks = {
+            {0, QStringLiteral("735")},   {30, QStringLiteral("500")},  {60, QString()},
+            {90, QStringLiteral("0")},    {112.5, QString()},           {135, QStringLiteral("0.5")},
+            {157.5, QString()},           {180, QStringLiteral("1.0")}, {202.5, QString()},
+            {225, QStringLiteral("1.5")}, {247.5, QString()},           {270, QStringLiteral("2.0")}};
         return drawFace(marks, {QStringLiteral("BOOST"), QStringLiteral("kg/cm²")});
     }();
     return face;
@@ -92,7 +95,9 @@ QPointF ZorvMeter::pointAt(double angle, double r, double cx, double cy) {
     return {cx * (1 + r * std::cos(double(theta))), cy * (1 - r * std::sin(double(theta)))};
 }
 
-QPointF ZorvMeter::centre() const { return {static_cast<float>(width() / 2.0), static_cast<float>(height() / 2.0)}; }
+QPointF ZorvMeter::centre() const {
+    return {static_cast<float>(width() / 2.0), static_cast<float>(height() / 2.0)};
+}
 
 QLineF ZorvMeter::needleAt(double angle) const {
     const QPointF c = centre();
@@ -201,8 +206,12 @@ QVariantMap ZorvMeter::saveDesign() const {
     return design;
 }
 
-void ZorvMeter::resizeEvent(QResizeEvent*) { relayout(); }
-void ZorvMeter::showEvent(QShowEvent*) { relayout(); }
+void ZorvMeter::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+void ZorvMeter::showEvent(QShowEvent*) {
+    relayout();
+}
 
 void ZorvMeter::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -16,7 +16,7 @@ class QTimer;
 
 class ZorvMeter : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Needle length of a new meter, and the one a stored design without the key gets.
     static constexpr double defaultViisariLength = 0.6;
     // The needles run from this radius fraction outwards.
@@ -81,15 +81,15 @@ public:
     // Moves the peak needle back, every 50 ms while the control exists.
     QTimer* TimerHigh = nullptr;
 
-public slots:
+  public slots:
     void TimerHigh_Timer();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void relayout();
     void drawNeedles();
     QLineF needleAt(double angle) const;

@@ -11,41 +11,51 @@
 #include <cmath>
 
 trendArray newTrendArray(int lastTrace, int lastPosition) {
-    return trendArray(static_cast<size_t>(lastTrace + 1), std::vector<Value>(static_cast<size_t>(lastPosition + 1)));
+    return trendArray(static_cast<size_t>(lastTrace + 1),
+                      std::vector<Value>(static_cast<size_t>(lastPosition + 1)));
 }
 
 namespace {
 
-ProgramError subscriptError() { return ProgramError(9, QStringLiteral("Subscript out of range")); }
+ProgramError subscriptError() {
+    return ProgramError(9, QStringLiteral("Subscript out of range"));
+}
 
 const Value& entry(const trendArray& table, int trace, int position) {
-    if (trace < 0 || position < 0 || size_t(trace) >= table.size() || size_t(position) >= table[size_t(trace)].size())
+    if (trace < 0 || position < 0 || size_t(trace) >= table.size() ||
+        size_t(position) >= table[size_t(trace)].size())
         throw subscriptError();
     return table[size_t(trace)][size_t(position)];
 }
 
 // A trace is shown when its name is a text that is not empty.
-bool traceShown(const trendArray& table, int trace) { return !entry(table, trace, 0).toText().isEmpty(); }
+bool traceShown(const trendArray& table, int trace) {
+    return !entry(table, trace, 0).toText().isEmpty();
+}
 
 // A counted loop from start to end by step, the way the plot's loops count: upward while the
 // counter is at most end, downward (negative step) while it is at least end. A zero step
 // would never end; it runs no pass.
 template <class T, class F> void countedLoop(T start, T end, T step, F body) {
     if (step > 0)
-        for (T v = start; v <= end; v += step) body(v);
+        for (T v = start; v <= end; v += step)
+            body(v);
     else if (step < 0)
-        for (T v = start; v >= end; v += step) body(v);
+        for (T v = start; v >= end; v += step)
+            body(v);
 }
 
-QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 } // namespace
 
 QColor cTrendline::traceColour(int k, bool showLimits) {
-    static const QColor normal[] = {QColor(255, 255, 255), QColor(255, 255, 0), QColor(255, 0, 0), QColor(0, 255, 255),
-                                    QColor(255, 0, 255)};
-    static const QColor limits[] = {QColor(255, 255, 255), QColor(255, 0, 0), QColor(255, 0, 255), QColor(255, 0, 0),
-                                    QColor(255, 0, 255)};
+    static const QColor normal[] = {QColor(255, 255, 255), QColor(255, 255, 0), QColor(255, 0, 0),
+                                    QColor(0, 255, 255), QColor(255, 0, 255)};
+    static const QColor limits[] = {QColor(255, 255, 255), QColor(255, 0, 0), QColor(255, 0, 255),
+                                    QColor(255, 0, 0), QColor(255, 0, 255)};
     if (k < 0 || k > 4) return normal[0];
     return showLimits ? limits[k] : normal[k];
 }
@@ -60,7 +70,8 @@ void cTrendline::DrawTrend(trendArray& DataArray, bool isPID) {
         if (report) {
             // The box lets events run; a redraw meanwhile must not open a second one.
             reportOpen_ = true;
-            Prompts::message(QStringLiteral("Error: cDrawTrend ") + errorDescription(e) + QString::number(errorNumber(e)));
+            Prompts::message(QStringLiteral("Error: cDrawTrend ") + errorDescription(e) +
+                             QString::number(errorNumber(e)));
             reportOpen_ = false;
         }
         return;
@@ -133,8 +144,8 @@ void cTrendline::draw(trendArray& DataArray, bool isPID) {
         box.printAt(R + legendOffset, Y, entry(DataArray, k, 0).toText());
         Y += 150;
         box.printAt(R + legendOffset, Y,
-                    QStringLiteral(" ( ") + entry(DataArray, k, 2).toText() + entry(DataArray, k, 1).toText() +
-                        QStringLiteral(" )"));
+                    QStringLiteral(" ( ") + entry(DataArray, k, 2).toText() +
+                        entry(DataArray, k, 1).toText() + QStringLiteral(" )"));
 
         const double top = (k == 1 && isPID) ? 100 : maxY;
         auto lineEnd = [&](int j) {

@@ -21,17 +21,17 @@ using trendArray = std::vector<std::vector<Value>>;
 trendArray newTrendArray(int lastTrace, int lastPosition);
 
 class cTrendline {
-public:
+  public:
     cTrendline() = default;
 
     int16_t DrawPoints = 300; // kept for its owner; drawing does not read it
     PictureBox* PicBox = nullptr;
-    int16_t maxY = 100;       // value at the top of the scale; autoscale moves it
-    bool AutoScale = false;   // run autoscale at the start of every draw
-    int16_t minY = 0;         // negative: the zero line is lifted by a tenth of the plot height
-    int16_t maxX = 300;       // sample positions across the plot width
-    int16_t Resolution = 10;  // value-grid steps from 0 to maxY
-    bool ShowLimits = false;  // the second colour set
+    int16_t maxY = 100;      // value at the top of the scale; autoscale moves it
+    bool AutoScale = false;  // run autoscale at the start of every draw
+    int16_t minY = 0;        // negative: the zero line is lifted by a tenth of the plot height
+    int16_t maxX = 300;      // sample positions across the plot width
+    int16_t Resolution = 10; // value-grid steps from 0 to maxY
+    bool ShowLimits = false; // the second colour set
 
     // Clears the picture box and draws the whole plot again, in the picture box's scale. A
     // failure stops the drawing where it is (the picture keeps what was drawn) and is reported
@@ -48,7 +48,7 @@ public:
     // True from a failed draw until the next draw that succeeds.
     bool drawFailing() const { return failing_; }
 
-private:
+  private:
     void draw(trendArray& DataArray, bool isPID);
     void autoScaleY(const trendArray& DataArray);
 

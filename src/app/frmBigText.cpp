@@ -70,7 +70,8 @@ frmBigText::frmBigText(QWidget* parent) : QWidget(parent) {
     key_ = QString::number(static_cast<qulonglong>(winId()));
     bigTextForms.insert(key_, this);
     if (frmZorv2* main = frmZorv2::instance()) setWindowIcon(main->windowIcon());
-    for (const parameterRecord& item : parameterTable) Combo1->addItem(item.name);
+    for (const parameterRecord& item : parameterTable)
+        Combo1->addItem(item.name);
     Combo1->setCurrentIndex(0);
     Timer1->start();
 }
@@ -118,7 +119,8 @@ void frmBigText::Form_Resize() {
     } else {
         W = 3 * (H - marginHeight) + marginWidth;
     }
-    const QSize inner(std::max(twipsToPixels(W) - frame.width(), 1), std::max(twipsToPixels(H) - frame.height(), 1));
+    const QSize inner(std::max(twipsToPixels(W) - frame.width(), 1),
+                      std::max(twipsToPixels(H) - frame.height(), 1));
     if (inner != size()) resize(inner);
 
     place(Label1, labelLeft, labelTop, std::max(W - marginWidth, 0.0), std::max(H - marginHeight, 0.0));
@@ -126,5 +128,6 @@ void frmBigText::Form_Resize() {
     QFont f = Label1->font();
     f.setPointSizeF(std::max(std::min(shownWidth / 60, shownHeight / 20), 1.0));
     Label1->setFont(f);
-    setWindowTitle(numberText(shownWidth) + QStringLiteral("  ") + numberText(shownHeight) + QStringLiteral(" "));
+    setWindowTitle(numberText(shownWidth) + QStringLiteral("  ") + numberText(shownHeight) +
+                   QStringLiteral(" "));
 }

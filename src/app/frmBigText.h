@@ -14,7 +14,7 @@ class QTimer;
 
 class frmBigText : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frmBigText(QWidget* parent = nullptr);
     ~frmBigText() override;
 
@@ -26,14 +26,14 @@ public:
     QLabel* Label1 = nullptr;    // the value
     QTimer* Timer1 = nullptr;    // 200 ms, running from the start
 
-public slots:
+  public slots:
     // Shows the chosen item's value and colours it against the item's warning limit.
     void Timer1_Timer();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     // Keeps the value label three times as wide as it is high when the window is resized.
     void Form_Resize();
 

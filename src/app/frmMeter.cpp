@@ -38,7 +38,9 @@ frmMeter::frmMeter(QWidget* parent) : QWidget(parent) {
     resize(twipsToPixels(5175), twipsToPixels(4485));
 }
 
-void frmMeter::Combo1_Click() { ZorvMeter1->setMeterType(Combo1->currentIndex()); }
+void frmMeter::Combo1_Click() {
+    ZorvMeter1->setMeterType(Combo1->currentIndex());
+}
 
 void frmMeter::Timer1_Timer() {
     try {

@@ -9,7 +9,7 @@ class ZorvMeter;
 
 class frmMeter : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frmMeter(QWidget* parent = nullptr);
 
     QComboBox* Combo1 = nullptr; // "Boost", "Rpm", "Throttle": the preset of the meter
@@ -18,25 +18,25 @@ public:
     // The value being swept.
     double valu = 0;
 
-public slots:
+  public slots:
     void Combo1_Click();
     void Timer1_Timer();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     bool resizing_ = false;
 };
 
 class frmTestform : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frmTestform(QWidget* parent = nullptr);
 
     ZorvMeter* ZorvMeter1 = nullptr;
     QTimer* Timer1 = nullptr; // 33 ms, running from the start
 
-public slots:
+  public slots:
     void Timer1_Timer();
 };

@@ -7,7 +7,6 @@
 #include "app/frmMeter.h"
 #include "app/mainlayout.h"
 #include "app/mainsettings.h"
-#include "platform/picturebox.h"
 #include "basic/datetext.h"
 #include "basic/numbers.h"
 #include "data/datalog.h"
@@ -30,6 +29,7 @@
 #include "platform/comports.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
+#include "platform/picturebox.h"
 #include "platform/serialport.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
@@ -74,30 +74,45 @@ constexpr double ledDesignLeft = 120, ledDesignTop = 240, ledDesignSize = 255;
 constexpr double valueRowTop = 240, valueRowStep = 270;
 constexpr double column1Left = 8400, column1Width = 1650;
 constexpr double column2Left = 10110, column2Width = 1650;
-constexpr double buttonHeight = 375, comboHeight = 315, labelHeight = 255, checkHeight = 255, textHeight = 285;
+constexpr double buttonHeight = 375, comboHeight = 315, labelHeight = 255, checkHeight = 255,
+                 textHeight = 285;
 constexpr double infoButtonWidth = 600;
 constexpr double trendLeft = 120, trendWidth = 8040;
 
 const char* const baudTexts[] = {"9600", "19200", "38400", "57600", "76800", "115200", "256000"};
 const char* const mapSizeTexts[] = {"SMALL", "MEDIUM", "LARGE"};
-const char* const valueCaptions[] = {"RPM:", "TempW", "TempA", "Voltage", "MAP:", "Throttle",
-                                     "Lambda", "Inj duty", "PID 1", "PID 2", "Ign adv."};
-const char* const muxCaptions[] = {"Tair2", "Toil", "par14", "par15", "knock1", "V2", "V3", "V4", "AD9", "AD10"};
-const char* const ledCaptions[] = {"0", "Choke", "StartHelp", "Injection", "Accelpump", "Ignition",
-                                   "IgnChargeError", "IgnSparkError", "Idle", "9", "Motorbrake",
-                                   "Launch / ALS", "Stopped", "Running", "RPM Shift", "RPM Limiter"};
-const QString warningCaptions = QStringLiteral("Warn Active;Warn LED;RPM lim;Ign Cut;Fuel Cut;Shut DOWN;Xmap1;Xmap2;"
-                                               "8;9;10;11;Inj Start Err;Inj Stop Err;Ign Start Err;Ign Stop Err");
+const char* const valueCaptions[] = {"RPM:",   "TempW",    "TempA", "Voltage", "MAP:",    "Throttle",
+                                     "Lambda", "Inj duty", "PID 1", "PID 2",   "Ign adv."};
+const char* const muxCaptions[] = {"Tair2", "Toil", "par14", "par15", "knock1",
+                                   "V2",    "V3",   "V4",    "AD9",   "AD10"};
+const char* const ledCaptions[] = {
+    "0",    "Choke", "StartHelp",  "Injection",    "Accelpump", "Ignition", "IgnChargeError", "IgnSparkError",
+    "Idle", "9",     "Motorbrake", "Launch / ALS", "Stopped",   "Running",  "RPM Shift",      "RPM Limiter"};
+const QString warningCaptions =
+    QStringLiteral("Warn Active;Warn LED;RPM lim;Ign Cut;Fuel Cut;Shut DOWN;Xmap1;Xmap2;"
+                   "8;9;10;11;Inj Start Err;Inj Stop Err;Ign Start Err;Ign Stop Err");
 
 void place(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
-void placeTop(QWidget* w, double top) { w->move(w->x(), twipsToPixels(top)); }
-void placeHeight(QWidget* w, double height) { w->resize(w->width(), twipsToPixels(height)); }
-double topOf(const QWidget* w) { return w->y() * twipsPerPixel; }
-double leftOf(const QWidget* w) { return w->x() * twipsPerPixel; }
-double heightOf(const QWidget* w) { return w->height() * twipsPerPixel; }
-double widthOf(const QWidget* w) { return w->width() * twipsPerPixel; }
+void placeTop(QWidget* w, double top) {
+    w->move(w->x(), twipsToPixels(top));
+}
+void placeHeight(QWidget* w, double height) {
+    w->resize(w->width(), twipsToPixels(height));
+}
+double topOf(const QWidget* w) {
+    return w->y() * twipsPerPixel;
+}
+double leftOf(const QWidget* w) {
+    return w->x() * twipsPerPixel;
+}
+double heightOf(const QWidget* w) {
+    return w->height() * twipsPerPixel;
+}
+double widthOf(const QWidget* w) {
+    return w->width() * twipsPerPixel;
+}
 
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -140,7 +155,7 @@ QTimer* timer(QObject* parent, const char* name, int interval) {
 // The port list: "COM1".."COM25", and in the opened list the device each one stands for. The
 // devices are looked up again whenever the list opens, so an adapter plugged in later shows.
 class PortList : public QComboBox {
-public:
+  public:
     explicit PortList(QWidget* parent) : QComboBox(parent) {
         auto* model = new QStandardItemModel(0, 2, this);
         setModel(model);
@@ -167,19 +182,24 @@ public:
     }
     void showPopup() override {
         auto* m = static_cast<QStandardItemModel*>(model());
-        for (int row = 0; row < m->rowCount(); ++row) m->item(row, 1)->setText(deviceText(row + 1));
+        for (int row = 0; row < m->rowCount(); ++row)
+            m->item(row, 1)->setText(deviceText(row + 1));
         auto* v = static_cast<QTableView*>(view());
         v->resizeColumnToContents(0);
-        v->setMinimumWidth(v->columnWidth(0) + v->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB00  ")) + 40);
+        v->setMinimumWidth(v->columnWidth(0) +
+                           v->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB00  ")) + 40);
         QComboBox::showPopup();
     }
     void describeCurrent() {
         const int index = currentIndex();
-        setToolTip(index < 0 ? QString() : QStringLiteral("COM%1: %2").arg(index + 1).arg(deviceText(index + 1)));
+        setToolTip(index < 0 ? QString()
+                             : QStringLiteral("COM%1: %2").arg(index + 1).arg(deviceText(index + 1)));
     }
 };
 
-Value registryValue(const char* name) { return getRegString(regSettingsKey(), QString::fromLatin1(name)); }
+Value registryValue(const char* name) {
+    return getRegString(regSettingsKey(), QString::fromLatin1(name));
+}
 void storeRegistryValue(const char* name, const QString& text) {
     saveRegString(regSettingsKey(), QString::fromLatin1(name), text);
 }
@@ -211,7 +231,9 @@ frmZorv2::~frmZorv2() {
     delete meterTestWindow_.data();
 }
 
-frmZorv2* frmZorv2::instance() { return current(); }
+frmZorv2* frmZorv2::instance() {
+    return current();
+}
 
 // ---- The window's design ---------------------------------------------------------------------
 
@@ -221,8 +243,8 @@ void frmZorv2::createControls() {
                    Qt::WindowCloseButtonHint);
     // The design's small sans-serif, or the narrowest near it on this system.
     QFont f = font();
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                   QStringLiteral("DejaVu Sans Condensed"), f.family()});
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"), f.family()});
     f.setPixelSize(11);
     setFont(f);
     setFixedSize(twipsToPixels(designWidth - frameWidth), twipsToPixels(designHeight - frameHeight));
@@ -275,12 +297,14 @@ void frmZorv2::createControls() {
     lblInput = label(Frame1, "lblInput", QString());
     Label4 = label(Frame1, "Label4", QStringLiteral("Error"));
     ErrorText = label(Frame1, "ErrorText", QString());
-    for (QLabel* hidden : {lblInput, Label4, ErrorText}) hidden->hide();
+    for (QLabel* hidden : {lblInput, Label4, ErrorText})
+        hidden->hide();
 
     // Live values: captions left, values right.
     FrameData = named(new QGroupBox(this), "FrameData");
     place(FrameData, frameDataLeft, frameDataTop, frameDataWidth, 3900);
-    for (int i = 0; i <= 10; ++i) Label5.push_back(element(new QLabel(QString::fromLatin1(valueCaptions[i]), FrameData), "Label5", i));
+    for (int i = 0; i <= 10; ++i)
+        Label5.push_back(element(new QLabel(QString::fromLatin1(valueCaptions[i]), FrameData), "Label5", i));
     Label3 = label(FrameData, "Label3", QStringLiteral("K-type"));
     lblFeatures = label(FrameData, "lblFeatures", QStringLiteral("Volt (5v)"));
     for (int i = 0; i <= 12; ++i) {
@@ -316,7 +340,8 @@ void frmZorv2::createControls() {
         place(led, ledDesignLeft, ledDesignTop + i * (ledDesignSize + 20), ledDesignSize, ledDesignSize);
         imgLed.push_back(led);
         auto* caption = element(new QLabel(QString::fromLatin1(ledCaptions[i]), FrameLeds), "lblLED", i);
-        place(caption, ledDesignLeft + 300, ledDesignTop + i * (ledDesignSize + 20), frameLedsWidth - 450, ledDesignSize);
+        place(caption, ledDesignLeft + 300, ledDesignTop + i * (ledDesignSize + 20), frameLedsWidth - 450,
+              ledDesignSize);
         lblLED.push_back(caption);
     }
     lblLED[0]->hide();
@@ -331,7 +356,8 @@ void frmZorv2::createControls() {
     lblStatus2.push_back(element(new QLabel(frameStatus2), "lblStatus2", 0));
     place(lblStatus2[0], ledDesignLeft + 300, ledDesignTop, frameStatus2Width - 450, ledDesignSize);
     QFont serif = font();
-    serif.setFamilies({QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif Condensed")});
+    serif.setFamilies({QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"),
+                       QStringLiteral("DejaVu Serif Condensed")});
     serif.setStyleHint(QFont::Serif);
     serif.setPixelSize(12);
     lblStatus2[0]->setFont(serif);
@@ -379,7 +405,8 @@ void frmZorv2::createControls() {
     place(txtName[0], column1Left, 5600, column1Width, textHeight);
     txtInfo = {element(new QLineEdit(QStringLiteral("Car info"), this), "txtInfo", 0)};
     txtInfo[0]->setToolTip(QStringLiteral("Car Info"));
-    place(txtInfo[0], column1Left, 5900, column1Width + column2Width + (column2Left - column1Left - column1Width), textHeight);
+    place(txtInfo[0], column1Left, 5900,
+          column1Width + column2Width + (column2Left - column1Left - column1Width), textHeight);
     btnReadInfo = button(this, "btnReadInfo", QStringLiteral("read"));
     place(btnReadInfo, column1Left + column1Width + 100, 5600, infoButtonWidth, textHeight);
     btnSaveInfo = button(this, "btnSaveInfo", QStringLiteral("save"));
@@ -406,7 +433,8 @@ void frmZorv2::createControls() {
     Frame5 = named(new QGroupBox(QStringLiteral("Opt test"), this), "Frame5");
     Command3 = button(Frame5, "Command3", QStringLiteral("+"));
     Command4 = button(Frame5, "Command4", QStringLiteral("-"));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{btnBackup, btnUploadEEPROM, Command8, Frame5}) hidden->hide();
+    for (QWidget* hidden : std::initializer_list<QWidget*>{btnBackup, btnUploadEEPROM, Command8, Frame5})
+        hidden->hide();
 
     // Timers; those enabled at design run from load on.
     TimerRequestData = timer(this, "TimerRequestData", 200);
@@ -419,7 +447,8 @@ void frmZorv2::createControls() {
     connect(TimerTrendRefresh, &QTimer::timeout, this, &frmZorv2::TimerTrendRefresh_Timer);
     Timersound = timer(this, "Timersound", 200);
     connect(Timersound, &QTimer::timeout, this, &frmZorv2::Timersound_Timer);
-    for (QTimer* t : {Timer1, TimerEEReadUpdater, TimerTrendRefresh, Timersound}) t->start();
+    for (QTimer* t : {Timer1, TimerEEReadUpdater, TimerTrendRefresh, Timersound})
+        t->start();
 
     // Event handlers of this window's own controls.
     connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnect_Click(); });
@@ -438,7 +467,8 @@ void frmZorv2::Form_Load() {
     // The serial port exists from load on and stays closed until "Connect".
     setMSComm1(new SerialPort(this));
     installMessageWindows(*this);
-    setDataLogNameSource([box = QPointer<QLineEdit>(txtDatalogFile)] { return box ? box->text() : QString(); });
+    setDataLogNameSource(
+        [box = QPointer<QLineEdit>(txtDatalogFile)] { return box ? box->text() : QString(); });
 
     initGlobals();
     initTickConstants(3.1);
@@ -447,17 +477,20 @@ void frmZorv2::Form_Load() {
     fillPortList();
     ComboPort->setCurrentIndex(restoredPortIndex(registryValue("Port")));
 
-    for (const char* t : mapSizeTexts) ComboMapScreenSize->addItem(QString::fromLatin1(t));
+    for (const char* t : mapSizeTexts)
+        ComboMapScreenSize->addItem(QString::fromLatin1(t));
     bool storeBack = false;
     const int screenSize = restoredScreenSizeIndex(registryValue("ScreenSize"), &storeBack);
     if (storeBack) storeRegistryValue("ScreenSize", QStringLiteral("1"));
     ComboMapScreenSize->setCurrentIndex(screenSize);
     ComboMapScreenSize_Click();
 
-    for (const char* t : baudTexts) ComboBaud->addItem(QString::fromLatin1(t));
+    for (const char* t : baudTexts)
+        ComboBaud->addItem(QString::fromLatin1(t));
     ComboBaud->setCurrentIndex(restoredSpeedIndex(registryValue("Speed")));
 
-    for (int i = 0; i < refreshListCount; ++i) ComboRefresh->addItem(QString::number(pollIntervalMs(i)));
+    for (int i = 0; i < refreshListCount; ++i)
+        ComboRefresh->addItem(QString::number(pollIntervalMs(i)));
     ComboRefresh->setCurrentIndex(restoredRefreshIndex(registryValue("Refresh")));
     ComboRefresh_Click();
 
@@ -511,7 +544,8 @@ void frmZorv2::Form_Load() {
     scopeBuffer[1][1] = Value(" s");
     trendPlot2->DrawTrend(trendBuffer2, false);
 
-    for (ImageBox* led : imgLed) led->setPicture(ledGrey);
+    for (ImageBox* led : imgLed)
+        led->setPicture(ledGrey);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     applyLayout(screen ? screen->geometry().height() * double(twipsPerPixel) : designHeight);
 
@@ -635,7 +669,8 @@ void frmZorv2::btnConnect_Click() {
         readParam(50, txtInfo[0], parText, 0, 100);
         readParam(30, txtName[0], parText, 0, 19);
     } catch (const std::exception& e) {
-        skipOnError([&] { setWindowTitle(timeText(currentDateTime().time()) + "  Error " + errorDescription(e)); });
+        skipOnError(
+            [&] { setWindowTitle(timeText(currentDateTime().time()) + "  Error " + errorDescription(e)); });
         skipOnError([&] { closeConnection(); });
     }
 }
@@ -653,10 +688,16 @@ void frmZorv2::setMSComm1(SerialPort* port) {
     connect(port, &SerialPort::onComm, this, &frmZorv2::MSComm1_OnComm);
 }
 
-void frmZorv2::setStatusCaption(const QString& text) { setWindowTitle(text); }
-QString frmZorv2::statusCaption() const { return windowTitle(); }
+void frmZorv2::setStatusCaption(const QString& text) {
+    setWindowTitle(text);
+}
+QString frmZorv2::statusCaption() const {
+    return windowTitle();
+}
 
-void frmZorv2::MSComm1_OnComm() { newOnComm(); }
+void frmZorv2::MSComm1_OnComm() {
+    newOnComm();
+}
 
 // ---- Timers ------------------------------------------------------------------------------------
 
@@ -686,7 +727,8 @@ void frmZorv2::ComboMapScreenSize_Click() {
 void frmZorv2::Timer1_Timer() {
     skipOnError([&] {
         if (MSComm1->portOpen())
-            lblState->setText(QStringLiteral("COM%1; %2 Connected").arg(MSComm1->commPort()).arg(getBaudRate(*MSComm1)));
+            lblState->setText(
+                QStringLiteral("COM%1; %2 Connected").arg(MSComm1->commPort()).arg(getBaudRate(*MSComm1)));
         else if (!lblState->text().isEmpty())
             lblState->setText(notConnectedText);
     });
@@ -697,8 +739,8 @@ void frmZorv2::Timer1_Timer() {
             imgStatus2Led[size_t(i)]->setPicture(warningLedLit(word, i) ? ledGreen : ledGrey);
     });
     skipOnError([&] {
-        const int16_t n = fuelConsumptionHundredths(eeImage[7500].value, eeImage[5052].value, parameterTable[7].value,
-                                                    parameterTable[0].value);
+        const int16_t n = fuelConsumptionHundredths(eeImage[7500].value, eeImage[5052].value,
+                                                    parameterTable[7].value, parameterTable[0].value);
         lblLh->setText(fuelConsumptionText(n));
     });
 }
@@ -709,7 +751,9 @@ void frmZorv2::TimerTrendRefresh_Timer() {
 
 void frmZorv2::Timersound_Timer() {}
 
-void frmZorv2::chkUseSound_Click() { soundAlarmFlag = chkUseSound->isChecked(); }
+void frmZorv2::chkUseSound_Click() {
+    soundAlarmFlag = chkUseSound->isChecked();
+}
 
 void frmZorv2::chkDatalog_Click() {
     QPalette colours = txtDatalogFile->palette();
@@ -747,21 +791,27 @@ void frmZorv2::Command8_Click() {
 
 namespace {
 // The value of live item i.
-double item(int i) { return parameterTable[size_t(i)].value; }
+double item(int i) {
+    return parameterTable[size_t(i)].value;
+}
 // A live value shown as text, as the system writes a double.
-QString itemText(int i) { return numberText(item(i)); }
+QString itemText(int i) {
+    return numberText(item(i));
+}
 } // namespace
 
 void frmZorv2::updateData_new() {
     // Value labels, the PID outputs as whole numbers, the second label group.
-    for (int i = 0; i <= 7; ++i) skipOnError([&] { lblValue[size_t(i)]->setText(itemText(i)); });
+    for (int i = 0; i <= 7; ++i)
+        skipOnError([&] { lblValue[size_t(i)]->setText(itemText(i)); });
     skipOnError([&] { pid1Value = toInt32(item(8)); });
     skipOnError([&] { lblValue[8]->setText(numberText(pid1Value)); });
     skipOnError([&] { pid2Value = toInt32(item(9)); });
     skipOnError([&] { lblValue[9]->setText(numberText(pid2Value)); });
     skipOnError([&] { lblValue[10]->setText(itemText(10)); });
     skipOnError([&] { lblValue[11]->setText(itemText(11)); });
-    for (int k = 0; k <= 7; ++k) skipOnError([&] { lblValueMux[size_t(k)]->setText(itemText(12 + k)); });
+    for (int k = 0; k <= 7; ++k)
+        skipOnError([&] { lblValueMux[size_t(k)]->setText(itemText(12 + k)); });
     skipOnError([&] { lblValueMux[8]->setText(itemText(25)); });
     skipOnError([&] { lblValueMux[9]->setText(itemText(26)); });
 
@@ -807,10 +857,12 @@ void frmZorv2::updateData_new() {
     // One data-log row while logging; every 101 rows go to the file together.
     if (chkDatalog->isChecked()) {
         skipOnError([&] {
-            if (logCount < 0 || logCount >= logBufferRows) throw ProgramError(9, QStringLiteral("Subscript out of range"));
+            if (logCount < 0 || logCount >= logBufferRows)
+                throw ProgramError(9, QStringLiteral("Subscript out of range"));
             auto& row = logBuffer[size_t(logCount)];
             row[0] = timeText(currentDateTime().time());
-            for (int c = 1; c <= 27; ++c) row[size_t(c)] = itemText(c - 1);
+            for (int c = 1; c <= 27; ++c)
+                row[size_t(c)] = itemText(c - 1);
             ++logCount;
             if (logCount > logBufferRows - 1) saveLogData();
         });
@@ -826,7 +878,8 @@ void frmZorv2::updateData_new() {
         fastRedrawCount = int16_t(fastRedrawCount + 1);
     } else if (trendRedrawDue) {
         skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); });
-        skipOnError([&] { trendPlot2->DrawTrend(chkScope->isChecked() ? scopeBuffer : trendBuffer2, false); });
+        skipOnError(
+            [&] { trendPlot2->DrawTrend(chkScope->isChecked() ? scopeBuffer : trendBuffer2, false); });
         trendRedrawDue = false;
     }
 
@@ -852,7 +905,8 @@ void frmZorv2::updateData_new() {
         const double rpm = parseLocaleNumber(lblValue[0]->text());
         if (throttle < 2 && rpm > 2000) return;
         injAnalyser().addValuesNew(parseLocaleSingle(lblValue[6]->text()), float(mapPlace),
-                                   parseLocaleSingle(lblValue[0]->text()), parseLocaleSingle(lblValue[4]->text()), 32);
+                                   parseLocaleSingle(lblValue[0]->text()),
+                                   parseLocaleSingle(lblValue[4]->text()), 32);
     });
 
     // Live cursors of the map windows, also while they are hidden.
@@ -864,7 +918,8 @@ void frmZorv2::pushTrendSample(const Value& value, int16_t trace, int16_t buffer
     trendArray& table = buffer == 2 ? trendBuffer2 : trendBuffer1;
     if (trace < 0 || trace > 5) throw ProgramError(9, QStringLiteral("Subscript out of range"));
     std::vector<Value>& samples = table[size_t(trace)];
-    for (size_t p = 399; p >= 2; --p) samples[p + 1] = samples[p];
+    for (size_t p = 399; p >= 2; --p)
+        samples[p + 1] = samples[p];
     samples[2] = value;
 }
 
@@ -872,7 +927,8 @@ void frmZorv2::updateScopeTrendData(const Value& value, int16_t indx) {
     if (CheckDisableTrend->isChecked()) return;
     if (indx < 0 || indx > 5) throw ProgramError(9, QStringLiteral("Subscript out of range"));
     std::vector<Value>& samples = scopeBuffer[size_t(indx)];
-    for (size_t p = 399; p >= 2; --p) samples[p + 1] = samples[p];
+    for (size_t p = 399; p >= 2; --p)
+        samples[p + 1] = samples[p];
     samples[2] = value;
 }
 
@@ -897,7 +953,9 @@ void frmZorv2::Form_Unload(bool& cancel) {
     skipOnError([&] { storeRegistryValue("Speed", QString::number(listIndex(ComboBaud))); });
     skipOnError([&] { storeRegistryValue("Port", QString::number(listIndex(ComboPort))); });
     skipOnError([&] { storeRegistryValue("Refresh", QString::number(listIndex(ComboRefresh))); });
-    skipOnError([&] { storeRegistryValue("UseSound", chkUseSound->isChecked() ? QStringLiteral("1") : QStringLiteral("0")); });
+    skipOnError([&] {
+        storeRegistryValue("UseSound", chkUseSound->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    });
 
     if (Connected) {
         skipOnError([&] { Connected = false; });
@@ -929,7 +987,8 @@ void frmZorv2::Form_Unload(bool& cancel) {
     skipOnError([] { frmVlk4parameters::unload(); });
     // Each big-value window takes itself out of the collection as it goes.
     const QList<frmBigText*> bigTexts = bigTextForms.values();
-    for (frmBigText* w : bigTexts) skipOnError([w] { delete w; });
+    for (frmBigText* w : bigTexts)
+        skipOnError([w] { delete w; });
     skipOnError([] { frmMisc::unload(); });
     skipOnError([&] { delete meterTestWindow_.data(); });
 }

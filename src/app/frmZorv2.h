@@ -32,7 +32,7 @@ inline const QString notConnectedText = QStringLiteral("Not connected");
 
 class frmZorv2 : public QWidget, public LinkHost {
     Q_OBJECT
-public:
+  public:
     explicit frmZorv2(QWidget* parent = nullptr);
     ~frmZorv2() override;
 
@@ -167,11 +167,11 @@ public:
     // Runs once; closing the window runs it.
     void Form_Unload(bool& cancel);
 
-signals:
+  signals:
     // The window has been unloaded: the program ends.
     void unloaded();
 
-public slots:
+  public slots:
     // Receive event of MSComm1.
     void MSComm1_OnComm();
     void TimerEEReadUpdater_Timer();
@@ -192,10 +192,10 @@ public slots:
     // Hidden "Command8": the meter test window.
     void Command8_Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void createControls();
     void Form_Load();
     void applyLayout(double screenHeight);

@@ -2,20 +2,24 @@
 
 #include <algorithm>
 
-double ledSizeFor(double screenHeight) { return std::min(screenHeight / 45, 255.0); }
+double ledSizeFor(double screenHeight) {
+    return std::min(screenHeight / 45, 255.0);
+}
 
 MainLayout computeMainLayout(double screenHeight, const MainLayoutDesign& d) {
     MainLayout l;
     l.ledSize = ledSizeFor(screenHeight);
 
     // Warning LEDs, each label 300 twips right of its LED.
-    for (int i = 0; i < ledCount; ++i) l.status2LedTop[size_t(i)] = i * (l.ledSize + 20) + d.status2LedTop;
+    for (int i = 0; i < ledCount; ++i)
+        l.status2LedTop[size_t(i)] = i * (l.ledSize + 20) + d.status2LedTop;
     l.status2LedLeft = d.status2LedLeft;
     l.status2LabelLeft = d.status2LedLeft + 300;
     l.frameStatus2Height = l.status2LedTop[15] + 400;
 
     // Status LEDs.
-    for (int i = 0; i < ledCount; ++i) l.ledTop[size_t(i)] = i * (l.ledSize + 20) + d.ledTop;
+    for (int i = 0; i < ledCount; ++i)
+        l.ledTop[size_t(i)] = i * (l.ledSize + 20) + d.ledTop;
     l.ledLeft = d.ledLeft;
     l.ledLabelLeft = d.ledLeft + 300;
     l.frameLedsHeight = l.ledTop[15] + 400;

@@ -28,14 +28,18 @@ int withinOr(const Value& stored, int count, int fallback) {
 }
 } // namespace
 
-int restoredPortIndex(const Value& stored) { return withinOr(stored, portListCount, 0); }
+int restoredPortIndex(const Value& stored) {
+    return withinOr(stored, portListCount, 0);
+}
 
 int restoredSpeedIndex(const Value& stored) {
     const int index = withinOr(stored, baudListCount, baudIndex57600);
     return index == 0 ? baudIndex57600 : index;
 }
 
-int restoredRefreshIndex(const Value& stored) { return withinOr(stored, refreshListCount, 0); }
+int restoredRefreshIndex(const Value& stored) {
+    return withinOr(stored, refreshListCount, 0);
+}
 
 int restoredScreenSizeIndex(const Value& stored, bool* storeBack) {
     int index = 0;

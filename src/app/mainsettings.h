@@ -41,7 +41,8 @@ bool warningLedLit(int32_t warningWord, int led);
 // cylinders (offset 7500) and the injector size in cc/min (offset 5052), either of them 0 or
 // never read giving 6 cylinders or k = 125, and the live injection time and RPM. Raises the
 // conversion error (overflow, type mismatch) when a value does not fit.
-int16_t fuelConsumptionHundredths(const Value& cylinders, const Value& injectorSize, double injectionTime, double rpm);
+int16_t fuelConsumptionHundredths(const Value& cylinders, const Value& injectorSize, double injectionTime,
+                                  double rpm);
 // "13.2 L/h" with the system's decimal separator.
 QString fuelConsumptionText(int16_t hundredths);
 

@@ -22,7 +22,9 @@ void installMessageWindows(frmZorv2& mainWindow) {
         main->lblHwver->setText(caption);
         main->lblHwver->setVisible(true);
     };
-    w.ignDebugLabel = [](int index, const QString& caption) { frmIGNDebug::load().setDebugLabel(index, caption); };
+    w.ignDebugLabel = [](int index, const QString& caption) {
+        frmIGNDebug::load().setDebugLabel(index, caption);
+    };
     // The outputs page exists only while the parameter window is loaded; it alone asks for
     // these values, so an answer without it has nowhere to go.
     w.pidLabel = [](int index, const QString& caption) {

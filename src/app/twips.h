@@ -4,5 +4,9 @@
 #include <cmath>
 
 inline constexpr int twipsPerPixel = 15;
-inline int twipsToPixels(double twips) { return static_cast<int>(std::lround(twips / twipsPerPixel)); }
-inline double pixelsToTwips(int pixels) { return double(pixels) * twipsPerPixel; }
+inline int twipsToPixels(double twips) {
+    return static_cast<int>(std::lround(twips / twipsPerPixel));
+}
+inline double pixelsToTwips(int pixels) {
+    return double(pixels) * twipsPerPixel;
+}

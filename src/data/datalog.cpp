@@ -14,7 +14,9 @@ std::function<QString()>& nameSource() {
 }
 } // namespace
 
-void setDataLogNameSource(std::function<QString()> source) { nameSource() = std::move(source); }
+void setDataLogNameSource(std::function<QString()> source) {
+    nameSource() = std::move(source);
+}
 
 QString dataLogFilePath() {
     const QString name = nameSource() ? nameSource()() : QString();
@@ -30,18 +32,20 @@ void saveLogData() {
     QString text;
     text.reserve(rows * 282);
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c <= 27; ++c) text += logBuffer[static_cast<size_t>(r)][static_cast<size_t>(c)].text();
+        for (int c = 0; c <= 27; ++c)
+            text += logBuffer[static_cast<size_t>(r)][static_cast<size_t>(c)].text();
         text += QStringLiteral("\r\n");
     }
     const TextWriteResult result = appendAnsiText(dataLogFilePath(), text);
     logCount = 0;
     if (!result.ok)
-        Prompts::message(QStringLiteral("Error saveLogData: ") + result.error + QString::number(result.errorNumber));
+        Prompts::message(QStringLiteral("Error saveLogData: ") + result.error +
+                         QString::number(result.errorNumber));
 }
 
 void logMessage(const QString& text) {
     const QDateTime now = currentDateTime();
-    const QString path = programFile(QStringLiteral("DATA_Message_") + fileStamp(now, QStringLiteral("yyMMdd")) +
-                                     QStringLiteral(".txt"));
+    const QString path = programFile(QStringLiteral("DATA_Message_") +
+                                     fileStamp(now, QStringLiteral("yyMMdd")) + QStringLiteral(".txt"));
     appendAnsiText(path, dateTimeText(now) + text + QStringLiteral("\r\n"));
 }

@@ -11,7 +11,8 @@
 #include <exception>
 
 QString ecuEEFileName(const QDateTime& when) {
-    return QStringLiteral("ECU_EE_") + fileStamp(when, QStringLiteral("yyMMdd_HHmm")) + QStringLiteral(".EEP");
+    return QStringLiteral("ECU_EE_") + fileStamp(when, QStringLiteral("yyMMdd_HHmm")) +
+           QStringLiteral(".EEP");
 }
 
 QString eepromFileLine(int index, const eeImageEntry& entry) {
@@ -46,12 +47,13 @@ void saveECUEEData() {
 }
 
 QString EEPROMFileLine::sendingCaption() const {
-    return QStringLiteral("Sending EEPROM data to ECU: ") + numberText(offsetLead) + ' ' + numberText(valueLead);
+    return QStringLiteral("Sending EEPROM data to ECU: ") + numberText(offsetLead) + ' ' +
+           numberText(valueLead);
 }
 
 QString EEPROMFileLine::stoppedCaption() const {
-    return QStringLiteral("EEPROM upload stopped at line ") + QString::number(lineNumber) + QStringLiteral(": ") +
-           problem;
+    return QStringLiteral("EEPROM upload stopped at line ") + QString::number(lineNumber) +
+           QStringLiteral(": ") + problem;
 }
 
 EEPROMFileLine parseEEPROMFileLine(const QString& line, int lineNumber) {
@@ -109,8 +111,8 @@ EEPROMFileRead readEEPROMFile(const QString& path) {
     r.ok = true;
     for (qsizetype i = 0; i < read.lines.size(); ++i) {
         EEPROMFileLine line = parseEEPROMFileLine(read.lines[i], int(i) + 1);
-        const bool last = line.endsUpload || line.action == EEPROMLineAction::Bad ||
-                          line.action == EEPROMLineAction::End;
+        const bool last =
+            line.endsUpload || line.action == EEPROMLineAction::Bad || line.action == EEPROMLineAction::End;
         r.lines.push_back(std::move(line));
         if (last) break;
     }

@@ -41,12 +41,12 @@ struct EEPROMFileLine {
     QString text;       // the line as read, without its line end
     QStringList fields; // the line split at every ";"
     EEPROMLineAction action = EEPROMLineAction::Bad;
-    int16_t offset = 0;     // Send: field 0 as a whole number
-    QString value;          // field 1, the text handed to the write ("" when missing)
-    QString descriptor;     // fields 2 and on, joined again by ";" ("" when none)
-    double offsetLead = 0;  // the number field 0 begins with
-    double valueLead = 0;   // the number field 1 begins with
-    QString problem;        // Bad: why the line cannot be sent
+    int16_t offset = 0;    // Send: field 0 as a whole number
+    QString value;         // field 1, the text handed to the write ("" when missing)
+    QString descriptor;    // fields 2 and on, joined again by ";" ("" when none)
+    double offsetLead = 0; // the number field 0 begins with
+    double valueLead = 0;  // the number field 1 begins with
+    QString problem;       // Bad: why the line cannot be sent
     // A line of two characters or fewer ends the upload after it has been handled.
     bool endsUpload = false;
 
@@ -62,8 +62,8 @@ struct EEPROMFileLine {
 EEPROMFileLine parseEEPROMFileLine(const QString& line, int lineNumber = 0);
 
 struct EEPROMFileRead {
-    bool ok = false;                   // the file could be read
-    QString error;                     // description when !ok
+    bool ok = false; // the file could be read
+    QString error;   // description when !ok
     int errorNumber = 0;
     std::vector<EEPROMFileLine> lines; // in file order, up to and including the line that ends the upload
 };

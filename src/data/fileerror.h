@@ -7,7 +7,8 @@
 #include <QString>
 
 inline QString fileErrorText(const QString& operation, const QString& description, int number) {
-    return QStringLiteral("Error ") + operation + QStringLiteral(": ") + description + QString::number(number);
+    return QStringLiteral("Error ") + operation + QStringLiteral(": ") + description +
+           QString::number(number);
 }
 
 inline void showFileError(const QString& operation, const QString& description, int number) {

@@ -34,10 +34,14 @@ struct MapLayout {
 };
 std::optional<MapLayout> layoutFor(int size) {
     switch (size) {
-    case 160: return MapLayout{"", 16, 10};
-    case 320: return MapLayout{"_320", 20, 16};
-    case 1024: return MapLayout{"_1024", 32, 32};
-    default: return std::nullopt;
+    case 160:
+        return MapLayout{"", 16, 10};
+    case 320:
+        return MapLayout{"_320", 20, 16};
+    case 1024:
+        return MapLayout{"_1024", 32, 32};
+    default:
+        return std::nullopt;
     }
 }
 

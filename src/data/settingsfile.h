@@ -18,19 +18,19 @@
 // Status codes of loadSettingsFile. 0 is a complete read; the others tell where reading stopped.
 enum SettingsFileStatus : int16_t {
     settingsFileRead = 0,
-    settingsFileNotOpened = -1,      // the file could not be opened: nothing was read
-    settingsNoFirstField = 1,        // an empty file
-    settingsNoInjectionHeader = 2,   // the first field contains no "Injection"
-    settingsNoIgnitionField = 3,     // the file ends after the fuel map
-    settingsNoIgnitionHeader = 4,    // not "Ignition", "Ignition_320" or "Ignition_1024"
-    settingsNoMiscField = 5,         // the file ends after the ignition map
-    settingsNoMiscHeader = 6,        // not "Misc"
-    settingsNoPwmField = 7,          // the file ends after the misc row (an old-type file)
-    settingsNoPwmHeader = 8,         // not "PWM"
-    settingsNotClosed = 10,          // kept for the callers' tables; reading whole files never returns it
-    settingsBadFuelValues = 11,      // too few fuel values, or one that is not a 32-bit number
+    settingsFileNotOpened = -1,    // the file could not be opened: nothing was read
+    settingsNoFirstField = 1,      // an empty file
+    settingsNoInjectionHeader = 2, // the first field contains no "Injection"
+    settingsNoIgnitionField = 3,   // the file ends after the fuel map
+    settingsNoIgnitionHeader = 4,  // not "Ignition", "Ignition_320" or "Ignition_1024"
+    settingsNoMiscField = 5,       // the file ends after the ignition map
+    settingsNoMiscHeader = 6,      // not "Misc"
+    settingsNoPwmField = 7,        // the file ends after the misc row (an old-type file)
+    settingsNoPwmHeader = 8,       // not "PWM"
+    settingsNotClosed = 10,        // kept for the callers' tables; reading whole files never returns it
+    settingsBadFuelValues = 11,    // too few fuel values, or one that is not a 32-bit number
     settingsBadIgnitionValues = 12,
-    settingsBadMiscValues = 13,      // too few misc values, or one outside 0 to 255
+    settingsBadMiscValues = 13, // too few misc values, or one outside 0 to 255
     settingsBadPwmValues = 14,
 };
 

@@ -11,7 +11,8 @@ namespace {
 
 const QString operation = QStringLiteral("tablesave");
 
-template <typename T, typename Format> void saveTable(const QString& path, std::span<const T> table, Format format) {
+template <typename T, typename Format>
+void saveTable(const QString& path, std::span<const T> table, Format format) {
     // The highest element is not written.
     if (qsizetype(table.size()) > tableFileMaxElements) {
         const ProgramError e = overflowError();

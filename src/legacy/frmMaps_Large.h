@@ -6,7 +6,7 @@
 
 class frmMaps_Large : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frmMaps_Large(QWidget* parent = nullptr);
     ~frmMaps_Large() override;
 };

@@ -14,7 +14,9 @@
 int32_t legacyLambdaType = 0;
 
 namespace {
-int px(int twips) { return twips / 15; }
+int px(int twips) {
+    return twips / 15;
+}
 
 // Runs one step of a procedure whose failing steps are skipped.
 template <class F> void step(F&& f) {
@@ -34,7 +36,9 @@ constexpr int ecuFeatureAccel = 4; // bit of ecuFeatures that enables the accele
 constexpr int legacyImageLast = 3000;
 
 // A scaled value as the window writes it: rounded to four decimals, no trailing zeros.
-QString scaledText(double value) { return numberText(roundToDecimals(value, 4)); }
+QString scaledText(double value) {
+    return numberText(roundToDecimals(value, 4));
+}
 
 const QColor cellWhite(255, 255, 255);
 const QColor cellRed(255, 0, 0);

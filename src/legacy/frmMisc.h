@@ -21,7 +21,7 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     Q_OBJECT
     friend class SingleWindow<frmMisc>;
 
-public:
+  public:
     // Loads it (hidden) on first use; later calls return the same window.
     static frmMisc& load();
 
@@ -47,6 +47,6 @@ public:
     // Any other accelIndex changes nothing; an error ends the call silently.
     void showAccelCell();
 
-private:
+  private:
     frmMisc();
 };

@@ -6,9 +6,12 @@
 namespace {
 [[noreturn]] void raise(SerialPort& port, int number) {
     switch (number) {
-    case 8015: throw ProgramError(8015, QStringLiteral("Could not set port to specified baud rate"), port.name());
-    case 8018: throw ProgramError(8018, QStringLiteral("Operation valid only when the port is open"), port.name());
-    default: throw ProgramError(8021, QStringLiteral("Could not read current state of the port"), port.name());
+    case 8015:
+        throw ProgramError(8015, QStringLiteral("Could not set port to specified baud rate"), port.name());
+    case 8018:
+        throw ProgramError(8018, QStringLiteral("Operation valid only when the port is open"), port.name());
+    default:
+        throw ProgramError(8021, QStringLiteral("Could not read current state of the port"), port.name());
     }
 }
 } // namespace

@@ -42,7 +42,9 @@ QString shownText(const QString& text) {
     return nul < 0 ? text : text.left(nul);
 }
 
-ProgramError invalidPropertyValue() { return ProgramError(380, QStringLiteral("Invalid property value")); }
+ProgramError invalidPropertyValue() {
+    return ProgramError(380, QStringLiteral("Invalid property value"));
+}
 
 // The list index a value selects: the whole number it rounds to, -1 (nothing) to count - 1.
 int listIndexOf(const QComboBox* box, double value) {
@@ -53,7 +55,9 @@ int listIndexOf(const QComboBox* box, double value) {
 
 // The scale in a tag as the display reads it: the leading number of the tag with "." as
 // decimal point.
-double displayScale(const QString& tag) { return leadingNumber(toDotDecimal(tag)); }
+double displayScale(const QString& tag) {
+    return leadingNumber(toDotDecimal(tag));
+}
 
 // The controls that belong to window (nested in frames or not, but not those of a page
 // registered inside it).
@@ -73,7 +77,8 @@ struct DescriptorTarget {
 };
 
 bool matches(const QWidget* control, const DescriptorTarget& t) {
-    return controlTypeName(control) == t.type && control->objectName() == t.name && controlIndex(control) == t.index;
+    return controlTypeName(control) == t.type && control->objectName() == t.name &&
+           controlIndex(control) == t.index;
 }
 
 // Restores into the matching controls of one window; true when a text box took the value
@@ -167,7 +172,9 @@ QString controlDescriptor(const QWidget* control) {
 
 // ---- Colours -------------------------------------------------------------------------------
 
-QColor buttonFaceColor() { return QApplication::palette().color(QPalette::Button); }
+QColor buttonFaceColor() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 void setControlBackColor(QWidget* control, const QColor& color) {
     if (!control) return;
@@ -223,7 +230,8 @@ void setControlValue(QWidget* control, const Value& value, int32_t offset) {
         step([&] {
             const QMetaProperty p = control->metaObject()->userProperty();
             if (!p.isValid()) return;
-            p.write(control, value.isText() || value.isEmpty() ? QVariant(value.toText()) : QVariant(value.toDouble()));
+            p.write(control, value.isText() || value.isEmpty() ? QVariant(value.toText())
+                                                               : QVariant(value.toDouble()));
         });
     }
 
@@ -262,4 +270,6 @@ void restoreControlValue(const QString& descriptor, const Value& value) {
     }
 }
 
-void resetBinding() { registered().clear(); }
+void resetBinding() {
+    registered().clear();
+}

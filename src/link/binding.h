@@ -48,7 +48,7 @@ QString controlTag(const QWidget* control);
 QString controlDescriptor(const QWidget* control);
 
 // ---- Colours -------------------------------------------------------------------------------
-inline const QColor waitingColor{255, 255, 0};  // a value has been asked for
+inline const QColor waitingColor{255, 255, 0};    // a value has been asked for
 inline const QColor answeredColor{255, 255, 255}; // the value arrived (check boxes: buttonFaceColor)
 QColor buttonFaceColor();
 // Paints the control's background (the palette role its kind draws its background with) and
@@ -60,7 +60,8 @@ QColor controlBackColor(const QWidget* control);
 // ---- Values --------------------------------------------------------------------------------
 // Shows a value answered for offset in control and files it in eeImage (in eeBackupImage while
 // eeBackupMode is on, keeping eeImage's descriptor there). Each step that fails is skipped:
-//   TextBox  - without tag the value as text (up to a NUL character); with tag the raw value times the scale, cut down
+//   TextBox  - without tag the value as text (up to a NUL character); with tag the raw value times the scale,
+//   cut down
 //              to a multiple of scale squared (a tag reading as 0 leaves the text)
 //   ComboBox - selects the value as list index (an index the list lacks leaves the selection)
 //   Label    - caption = the value as text (up to a NUL character)

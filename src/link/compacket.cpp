@@ -6,7 +6,8 @@
 
 uint8_t comPacketCheck(uint8_t cmd, const uint8_t* data, int length) {
     unsigned sum = cmd + static_cast<unsigned>(length);
-    for (int i = 0; i < length; ++i) sum += data[i];
+    for (int i = 0; i < length; ++i)
+        sum += data[i];
     return static_cast<uint8_t>(sum & 0xFF);
 }
 

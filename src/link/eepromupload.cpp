@@ -26,16 +26,22 @@ int16_t uploadEEPROMFile() {
     }
     for (const EEPROMFileLine& line : file.lines) {
         switch (line.action) {
-        case EEPROMLineAction::Skip: continue;
-        case EEPROMLineAction::End: return 0;
-        case EEPROMLineAction::Bad: caption(line.stoppedCaption()); return 0;
-        case EEPROMLineAction::Send: break;
+        case EEPROMLineAction::Skip:
+            continue;
+        case EEPROMLineAction::End:
+            return 0;
+        case EEPROMLineAction::Bad:
+            caption(line.stoppedCaption());
+            return 0;
+        case EEPROMLineAction::Send:
+            break;
         }
         caption(line.sendingCaption());
         try {
             writeParam(line.offset, Value(line.value), parWord, 0, 0);
         } catch (const std::exception& e) {
-            caption(QStringLiteral("EEPROM upload stopped at line %1: ").arg(line.lineNumber) + errorDescription(e));
+            caption(QStringLiteral("EEPROM upload stopped at line %1: ").arg(line.lineNumber) +
+                    errorDescription(e));
             return 0;
         }
         sleepMs(5);

@@ -9,7 +9,13 @@ LinkHost*& current() {
 }
 } // namespace
 
-void setLinkHost(LinkHost* host) { current() = host; }
-LinkHost* linkHost() { return current(); }
+void setLinkHost(LinkHost* host) {
+    current() = host;
+}
+LinkHost* linkHost() {
+    return current();
+}
 
-QWidget* LinkHost::hostWindow() { return dynamic_cast<QWidget*>(this); }
+QWidget* LinkHost::hostWindow() {
+    return dynamic_cast<QWidget*>(this);
+}

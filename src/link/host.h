@@ -12,7 +12,7 @@ class SerialPort;
 inline const QString mainWindowCaption = QStringLiteral("Velkora Tuner v1.3 by Penrak");
 
 class LinkHost {
-public:
+  public:
     virtual ~LinkHost() = default;
     virtual SerialPort* comPort() = 0;
     virtual void setStatusCaption(const QString& text) = 0;

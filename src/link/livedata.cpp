@@ -9,7 +9,7 @@ namespace {
 struct RecordEnded {};
 
 class Record {
-public:
+  public:
     explicit Record(const std::vector<uint8_t>& d) : d_(d) {}
     int byte(size_t i) const {
         if (i >= d_.size()) throw RecordEnded{};
@@ -21,7 +21,7 @@ public:
         return v >= 0x8000 ? v - 0x10000 : v;
     }
 
-private:
+  private:
     const std::vector<uint8_t>& d_;
 };
 

@@ -26,7 +26,9 @@ std::vector<MapBlockTarget*>& mapBlockTargets() {
 }
 
 namespace {
-ProgramError subscriptError() { return ProgramError(9, QStringLiteral("Subscript out of range")); }
+ProgramError subscriptError() {
+    return ProgramError(9, QStringLiteral("Subscript out of range"));
+}
 
 // Data byte i of a message of `length` bytes; raises past the end.
 int b(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
@@ -39,8 +41,10 @@ int u16(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
 }
 
 float single(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
-    const uint32_t bits = static_cast<uint32_t>(b(data, length, i)) << 24 | static_cast<uint32_t>(b(data, length, i + 1)) << 16 |
-                          static_cast<uint32_t>(b(data, length, i + 2)) << 8 | static_cast<uint32_t>(b(data, length, i + 3));
+    const uint32_t bits = static_cast<uint32_t>(b(data, length, i)) << 24 |
+                          static_cast<uint32_t>(b(data, length, i + 1)) << 16 |
+                          static_cast<uint32_t>(b(data, length, i + 2)) << 8 |
+                          static_cast<uint32_t>(b(data, length, i + 3));
     return std::bit_cast<float>(bits);
 }
 
@@ -54,12 +58,18 @@ template <class F> void skipping(F&& step) {
 
 QString causeText(int cause) {
     switch (cause) {
-    case 0x6E: return QStringLiteral("WDT ");
-    case 0x64: return QStringLiteral("Power ON");
-    case 0x78: return QStringLiteral("Ext ");
-    case 130: return QStringLiteral(" -else- ");
-    case 140: return QStringLiteral(" -reInit- ");
-    default: return QString::number(cause);
+    case 0x6E:
+        return QStringLiteral("WDT ");
+    case 0x64:
+        return QStringLiteral("Power ON");
+    case 0x78:
+        return QStringLiteral("Ext ");
+    case 130:
+        return QStringLiteral(" -else- ");
+    case 140:
+        return QStringLiteral(" -reInit- ");
+    default:
+        return QString::number(cause);
     }
 }
 } // namespace
@@ -74,7 +84,8 @@ void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
         const int raw = u16(data, length, 6);
         if (raw > 32767) throw overflowError();
         hardwareVersion = raw / 1000.0;
-        hardware = numberText(hardwareVersion) + " " + decodeAnsi(QByteArray(1, static_cast<char>(b(data, length, 8)))) +
+        hardware = numberText(hardwareVersion) + " " +
+                   decodeAnsi(QByteArray(1, static_cast<char>(b(data, length, 8)))) +
                    QString::number(b(data, length, 9));
     }
     const float version = static_cast<float>(u16(data, length, 2) / 1000.0);
@@ -87,16 +98,20 @@ void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
     ecuVersion = version;
     eeImage[29999].value = Value(ecuVersion);
     if (messageWindows().showVersions)
-        messageWindows().showVersions(QStringLiteral("SW: ") + numberText(ecuVersion) + QStringLiteral(" HW: ") + hardware);
+        messageWindows().showVersions(QStringLiteral("SW: ") + numberText(ecuVersion) +
+                                      QStringLiteral(" HW: ") + hardware);
 
     int device = 0;
     skipping([&] { device = u16(data, length, 4); });
     skipping([&] {
         if (linkHost())
-            linkHost()->setStatusCaption(mainWindowCaption + QStringLiteral(",  Velkor4 Device started (") + cause +
-                                         QStringLiteral(") #") + QString::number(device) + " " + timeOfDayText());
+            linkHost()->setStatusCaption(mainWindowCaption + QStringLiteral(",  Velkor4 Device started (") +
+                                         cause + QStringLiteral(") #") + QString::number(device) + " " +
+                                         timeOfDayText());
     });
-    skipping([&] { logMessage(QStringLiteral(" ********   Device Started: ") + cause + QStringLiteral(" ***********")); });
+    skipping([&] {
+        logMessage(QStringLiteral(" ********   Device Started: ") + cause + QStringLiteral(" ***********"));
+    });
 }
 
 void handleLiveData(int32_t length, const std::vector<uint8_t>& data) {
@@ -134,7 +149,9 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
     auto& editors = mapBlockTargets();
     // An editor's members may let events run; an editor closed meanwhile has left the list and
     // is not called again.
-    auto registered = [&](MapBlockTarget* e) { return std::find(editors.begin(), editors.end(), e) != editors.end(); };
+    auto registered = [&](MapBlockTarget* e) {
+        return std::find(editors.begin(), editors.end(), e) != editors.end();
+    };
     auto deliver = [&](int index, int value) {
         for (MapBlockTarget* e : std::vector<MapBlockTarget*>(editors)) {
             skipping([&] {
@@ -188,7 +205,8 @@ void handlePidValues(int32_t length, const std::vector<uint8_t>& data) {
         const QString text = numberText(single(data, length, at));
         if (messageWindows().pidLabel) messageWindows().pidLabel(index, text);
     };
-    for (int i = 0; i < 4; ++i) label(i, 4 + 4 * i);
+    for (int i = 0; i < 4; ++i)
+        label(i, 4 + 4 * i);
     if (length > 20) label(4, 20);
     if (length > 24) label(5, 24);
 }
@@ -203,11 +221,21 @@ void handleFaultEvent(int32_t length, const std::vector<uint8_t>& data) {
     const QString tail = QStringLiteral(" %1 %2  %3").arg(b1).arg(b2).arg(second);
     QString line;
     switch (kind) {
-    case 0x49: line = QStringLiteral("IgnSparkErr  ") + rpm + QStringLiteral(" adv ") + adv + tail; break;
-    case 0x69: line = QStringLiteral("IgnChargeErr  ") + rpm + QStringLiteral(" adv ") + adv + tail; break;
-    case 0x46: line = QStringLiteral("InjCloseErr  ") + rpm + QStringLiteral(" Map ") + map + tail; break;
-    case 0x66: line = QStringLiteral("InjOpenErr  ") + rpm + QStringLiteral(" Map ") + map + tail; break;
-    case 0x74: line = QStringLiteral("TriggErr  ") + rpm + QStringLiteral(" Map ") + map + tail; break;
+    case 0x49:
+        line = QStringLiteral("IgnSparkErr  ") + rpm + QStringLiteral(" adv ") + adv + tail;
+        break;
+    case 0x69:
+        line = QStringLiteral("IgnChargeErr  ") + rpm + QStringLiteral(" adv ") + adv + tail;
+        break;
+    case 0x46:
+        line = QStringLiteral("InjCloseErr  ") + rpm + QStringLiteral(" Map ") + map + tail;
+        break;
+    case 0x66:
+        line = QStringLiteral("InjOpenErr  ") + rpm + QStringLiteral(" Map ") + map + tail;
+        break;
+    case 0x74:
+        line = QStringLiteral("TriggErr  ") + rpm + QStringLiteral(" Map ") + map + tail;
+        break;
     default:
         line = QStringLiteral(" Error (rpm ") + rpm + QStringLiteral(" map ") + map + QStringLiteral(") ") +
                QString::number(kind) + " " + QString::number(first) + " " + QString::number(b1) + "  " +

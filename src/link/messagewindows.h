@@ -23,7 +23,7 @@ MessageWindows& messageWindows();
 
 // A map editor as the map blocks reach it.
 class MapBlockTarget {
-public:
+  public:
     virtual ~MapBlockTarget() = default;
     // True when mapNumber is this editor's and kind is its bytes per cell, 10 or 11 (the axes).
     virtual bool MapIdentifier(int mapNumber, int kind) = 0;

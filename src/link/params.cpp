@@ -26,7 +26,9 @@ std::vector<clsEEdata> pendingEEReads;
 
 namespace {
 
-ProgramError subscriptError() { return ProgramError(9, QStringLiteral("Subscript out of range")); }
+ProgramError subscriptError() {
+    return ProgramError(9, QStringLiteral("Subscript out of range"));
+}
 
 void appendLittleEndian16(std::vector<uint8_t>& out, int32_t value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -34,7 +36,8 @@ void appendLittleEndian16(std::vector<uint8_t>& out, int32_t value) {
 }
 
 void appendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
 }
 
 void sendParamRead(int16_t offset, int32_t size) {
@@ -49,7 +52,9 @@ double timeOfDayFraction() {
 }
 
 // The number a control's text or a plain value stands for; "." and "," are both accepted.
-double localNumber(const QString& text) { return parseLocaleNumber(toLocalDecimal(text)); }
+double localNumber(const QString& text) {
+    return parseLocaleNumber(toLocalDecimal(text));
+}
 
 // Numeric value of a taken value: numbers as they are, texts read with either separator.
 double numberOf(const Value& value) {
@@ -259,7 +264,8 @@ bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& 
         // The text ends at its first zero byte: the padding after it never reaches a control,
         // the image or a file. A text whose first byte is zero is the empty text.
         int32_t end = 0;
-        while (end < n && first[end] != 0) ++end;
+        while (end < n && first[end] != 0)
+            ++end;
         out = Value(decodeAnsi(QByteArray(reinterpret_cast<const char*>(&*first), end)));
         return true;
     }

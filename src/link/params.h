@@ -32,7 +32,7 @@ enum parType : int16_t {
 
 // One read waiting for its answer.
 struct clsEEdata {
-    QPointer<QWidget> obj;     // the control that shows the value; null once it is destroyed
+    QPointer<QWidget> obj; // the control that shows the value; null once it is destroyed
     int16_t offset = 0;
     int16_t parType = 0;
     double timestamp = 0;      // time of day as a fraction of a day when queued (recorded only)
@@ -70,8 +70,8 @@ Value writeParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, 
 Value writeParam(int16_t offset, const Value& value, int16_t type, int spare = 0, int16_t maxLen = 0);
 // A literal number (also 0) is a plain value, never a null control.
 template <class T>
-requires(std::is_arithmetic_v<T>) Value writeParam(int16_t offset, T value, int16_t type, int spare = 0,
-                                                    int16_t maxLen = 0) {
+requires(std::is_arithmetic_v<T>) Value
+    writeParam(int16_t offset, T value, int16_t type, int spare = 0, int16_t maxLen = 0) {
     return writeParam(offset, Value(value), type, spare, maxLen);
 }
 

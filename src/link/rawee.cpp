@@ -14,7 +14,9 @@
 
 namespace {
 
-SerialPort* mainPort() { return linkHost() ? linkHost()->comPort() : nullptr; }
+SerialPort* mainPort() {
+    return linkHost() ? linkHost()->comPort() : nullptr;
+}
 
 bool portIsOpen() {
     SerialPort* port = mainPort();
@@ -22,15 +24,15 @@ bool portIsOpen() {
 }
 
 void sendRawRead(int16_t offset, uint8_t size) {
-    const std::vector<uint8_t> payload{static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF),
-                                       size, 0};
+    const std::vector<uint8_t> payload{static_cast<uint8_t>(offset & 0xFF),
+                                       static_cast<uint8_t>((offset >> 8) & 0xFF), size, 0};
     sendComPacket(reqParamRead, payload, 4);
 }
 
 // One one-byte reqParamWrite.
 void sendByteWrite(int32_t offset, uint8_t value) {
-    const std::vector<uint8_t> payload{static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 1,
-                                       0, value};
+    const std::vector<uint8_t> payload{static_cast<uint8_t>(offset & 0xFF),
+                                       static_cast<uint8_t>((offset >> 8) & 0xFF), 1, 0, value};
     sendComPacket(reqParamWrite, payload, 5);
 }
 
@@ -49,7 +51,8 @@ SerialPort& requireMainPort() {
 
 QByteArray olderFrame(std::initializer_list<uint8_t> bytes) {
     QByteArray out;
-    for (uint8_t b : bytes) out.append(static_cast<char>(b));
+    for (uint8_t b : bytes)
+        out.append(static_cast<char>(b));
     return out;
 }
 
@@ -67,7 +70,9 @@ void olderWordWrite(int16_t offset, int32_t value) {
     olderByteWrite(offset + 1, high);
 }
 
-bool framedProtocol() { return newCommunication == 1; }
+bool framedProtocol() {
+    return newCommunication == 1;
+}
 
 } // namespace
 
@@ -83,7 +88,8 @@ void writeEEBytes(int16_t offset, int32_t value, bool force16) {
     if (!portIsOpen()) return;
     bool word = force16;
     if (!word) {
-        if (offset < 0 || offset >= eeImageSize) throw ProgramError(9, QStringLiteral("Subscript out of range"));
+        if (offset < 0 || offset >= eeImageSize)
+            throw ProgramError(9, QStringLiteral("Subscript out of range"));
         word = eeImage[static_cast<size_t>(offset)].is16bit;
     }
     if (word) {
@@ -100,13 +106,15 @@ void writeEEBytes(int16_t offset, int32_t value, bool force16) {
 void readEEByte(int16_t offset, const Value& target, bool fromReply) {
     if (fromReply) return;
     if (framedProtocol()) return requestEEByte(offset, target, fromReply);
-    requireMainPort().write(olderFrame({'R', static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 0xAD}));
+    requireMainPort().write(olderFrame(
+        {'R', static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 0xAD}));
 }
 
 void readEEWord(int16_t offset, const Value& target, bool fromReply) {
     if (fromReply) return;
     if (framedProtocol()) return requestEEWord(offset, target, fromReply);
-    requireMainPort().write(olderFrame({'U', static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 0xAA}));
+    requireMainPort().write(olderFrame(
+        {'U', static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 0xAA}));
 }
 
 void writeEEByte(int16_t offset, int32_t value, bool force16) {
@@ -120,4 +128,6 @@ void writeEEWord(int16_t offset, int32_t value) {
     olderWordWrite(offset, value);
 }
 
-void checkPortOpen() { (void)portIsOpen(); }
+void checkPortOpen() {
+    (void)portIsOpen();
+}

@@ -98,7 +98,8 @@ bool newOnComm() {
             }
         }
     } catch (const std::exception& e) {
-        host->setStatusCaption(timeText(currentDateTime().time()) + " newOnComm ERROR " + errorDescription(e));
+        host->setStatusCaption(timeText(currentDateTime().time()) + " newOnComm ERROR " +
+                               errorDescription(e));
         rxState.command = 0;
         rxState.counter = 0;
         rxState.length = 0;

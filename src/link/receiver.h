@@ -4,9 +4,9 @@
 #include <vector>
 
 struct RxState {
-    int32_t counter = 0;   // position of the next byte in the frame; 0 = hunting for 0xBB
+    int32_t counter = 0; // position of the next byte in the frame; 0 = hunting for 0xBB
     uint8_t command = 0;
-    int16_t expected = 0;  // position of the check byte (length + 4)
+    int16_t expected = 0; // position of the check byte (length + 4)
     int32_t length = 0;
     std::vector<uint8_t> data;
     bool complete = false;

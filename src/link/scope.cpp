@@ -9,7 +9,9 @@
 
 ScopeLog scopeLog;
 
-void resetScopeLog() { scopeLog = ScopeLog{}; }
+void resetScopeLog() {
+    scopeLog = ScopeLog{};
+}
 
 void flushScopeLog() {
     if (scopeLog.count <= 0) return;
@@ -22,8 +24,9 @@ void flushScopeLog() {
                 QStringLiteral("\r\n");
     }
     // Appended, never replaced: a second write in the same minute keeps the first one's samples.
-    const QString path = programFile(QStringLiteral("scope_") + fileStamp(currentDateTime(), QStringLiteral("HH_mm")) +
-                                     QStringLiteral(".csv"));
+    const QString path =
+        programFile(QStringLiteral("scope_") + fileStamp(currentDateTime(), QStringLiteral("HH_mm")) +
+                    QStringLiteral(".csv"));
     const TextWriteResult result = appendAnsiText(path, text);
     if (!result.ok) throw ProgramError(result.errorNumber, result.error);
     scopeLog.count = 0;

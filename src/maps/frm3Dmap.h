@@ -12,7 +12,7 @@ class frm3Dmap : public QWidget, public SingleWindow<frm3Dmap> {
     Q_OBJECT
     friend class SingleWindow<frm3Dmap>;
 
-public:
+  public:
     // Replaces the two sizes (RPM cells, load cells).
     void setMapSizes(int16_t rpmsize, int16_t loadsize);
     int16_t rpmSize() const { return rpmSize_; }
@@ -20,7 +20,7 @@ public:
 
     QPushButton* cmdUpdate = nullptr;
 
-private:
+  private:
     frm3Dmap();
     void Form_Load();
 

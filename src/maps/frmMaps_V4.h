@@ -6,11 +6,11 @@
 
 class frmMaps_V4 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frmMaps_V4(QWidget* parent = nullptr);
     ~frmMaps_V4() override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };
 

@@ -5,7 +5,9 @@
 #include <QLabel>
 
 namespace {
-int px(int twips) { return twips / 15; }
+int px(int twips) {
+    return twips / 15;
+}
 } // namespace
 
 frmVlk4OutputPar::frmVlk4OutputPar(QWidget* parent) : QWidget(parent) {

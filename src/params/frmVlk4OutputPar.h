@@ -9,7 +9,7 @@ class QLabel;
 
 class frmVlk4OutputPar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frmVlk4OutputPar(QWidget* parent = nullptr);
 
     // Internal values of one PID controller as the ECU last sent them: labels 0..5, design

@@ -6,7 +6,9 @@
 #include <QCloseEvent>
 
 namespace {
-int px(int twips) { return twips / 15; }
+int px(int twips) {
+    return twips / 15;
+}
 
 // A page without members of its own yet: a plain window under its page name.
 QWidget* plainPage(const char* name, QWidget* parent) {
@@ -19,21 +21,17 @@ QWidget* plainPage(const char* name, QWidget* parent) {
 frmVlk4parameters::frmVlk4parameters() {
     setObjectName(QStringLiteral("frmVlk4parameters"));
     setWindowTitle(QStringLiteral(" Velkora4 parameters"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(px(12000), px(11000));
 
     // The pages, in tab order, living inside this window.
     fOutputPar_ = new frmVlk4OutputPar(this);
-    parColl = {plainPage("frmVlk4GenPar", this),
-               plainPage("frmVlk4IgnPar", this),
-               plainPage("frmVlk4Ign2", this),
-               plainPage("frmVlk4InjPar", this),
-               plainPage("frmVlk4MeasParNew", this),
-               fOutputPar_,
-               plainPage("frmVlk4Inputs", this),
-               plainPage("frmVlk4ALSpar", this),
-               plainPage("frmVlk4_xMapSettings", this),
-               plainPage("frmVlk4IdlePar", this),
+    parColl = {plainPage("frmVlk4GenPar", this),        plainPage("frmVlk4IgnPar", this),
+               plainPage("frmVlk4Ign2", this),          plainPage("frmVlk4InjPar", this),
+               plainPage("frmVlk4MeasParNew", this),    fOutputPar_,
+               plainPage("frmVlk4Inputs", this),        plainPage("frmVlk4ALSpar", this),
+               plainPage("frmVlk4_xMapSettings", this), plainPage("frmVlk4IdlePar", this),
                plainPage("frmGUIParams", this)};
     for (QWidget* page : parColl) {
         registerBindingWindow(page);
@@ -45,7 +43,8 @@ frmVlk4parameters::frmVlk4parameters() {
 }
 
 frmVlk4parameters::~frmVlk4parameters() {
-    for (QWidget* page : parColl) unregisterBindingWindow(page);
+    for (QWidget* page : parColl)
+        unregisterBindingWindow(page);
 }
 
 void frmVlk4parameters::closeEvent(QCloseEvent* event) {

@@ -13,7 +13,7 @@ class frmVlk4parameters : public QWidget, public SingleWindow<frmVlk4parameters>
     Q_OBJECT
     friend class SingleWindow<frmVlk4parameters>;
 
-public:
+  public:
     ~frmVlk4parameters() override;
 
     // The page windows in tab order: frmVlk4GenPar, frmVlk4IgnPar, frmVlk4Ign2, frmVlk4InjPar,
@@ -25,10 +25,10 @@ public:
     // The outputs page (tab 6).
     frmVlk4OutputPar* fOutputPar() const { return fOutputPar_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     frmVlk4parameters();
 
     frmVlk4OutputPar* fOutputPar_ = nullptr;

@@ -7,5 +7,9 @@ std::function<QDateTime()>& clockFn() {
 }
 } // namespace
 
-QDateTime currentDateTime() { return clockFn() ? clockFn()() : QDateTime::currentDateTime(); }
-void setClock(std::function<QDateTime()> clock) { clockFn() = std::move(clock); }
+QDateTime currentDateTime() {
+    return clockFn() ? clockFn()() : QDateTime::currentDateTime();
+}
+void setClock(std::function<QDateTime()> clock) {
+    clockFn() = std::move(clock);
+}

@@ -19,7 +19,8 @@ int groupOf(const QString& name) {
 
 QStringList serialDevicesPresent() {
     QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names << info.portName();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names << info.portName();
     QCollator natural;
     natural.setNumericMode(true);
     std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
@@ -28,7 +29,8 @@ QStringList serialDevicesPresent() {
         return natural.compare(a, b) < 0;
     });
     QStringList paths;
-    for (const QString& n : names) paths << QStringLiteral("/dev/") + n;
+    for (const QString& n : names)
+        paths << QStringLiteral("/dev/") + n;
     return paths;
 }
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 class ProgramError : public std::runtime_error {
-public:
+  public:
     ProgramError(int number, const QString& description, const QString& source = QString())
         : std::runtime_error(description.toStdString()), number_(number), description_(description),
           source_(source) {}
@@ -13,7 +13,7 @@ public:
     const QString& description() const { return description_; }
     const QString& source() const { return source_; }
 
-private:
+  private:
     int number_;
     QString description_;
     QString source_;

@@ -15,8 +15,12 @@ const QLocale& systemLocale() {
     return o ? *o : sys;
 }
 
-void setSystemLocale(const QLocale& locale) { overrideLocale() = locale; }
-void resetSystemLocale() { overrideLocale().reset(); }
+void setSystemLocale(const QLocale& locale) {
+    overrideLocale() = locale;
+}
+void resetSystemLocale() {
+    overrideLocale().reset();
+}
 QChar systemDecimalPoint() {
     const QString p = systemLocale().decimalPoint();
     return p.isEmpty() ? QChar('.') : p.at(0);

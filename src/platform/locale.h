@@ -12,12 +12,12 @@ QChar systemDecimalPoint();
 
 // Switches the system locale for one scope (tests).
 class ScopedSystemLocale {
-public:
+  public:
     explicit ScopedSystemLocale(const QLocale& locale) : saved_(systemLocale()) { setSystemLocale(locale); }
     ~ScopedSystemLocale() { setSystemLocale(saved_); }
     ScopedSystemLocale(const ScopedSystemLocale&) = delete;
     ScopedSystemLocale& operator=(const ScopedSystemLocale&) = delete;
 
-private:
+  private:
     QLocale saved_;
 };

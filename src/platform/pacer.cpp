@@ -20,7 +20,9 @@ void doEvents() {
     QCoreApplication::processEvents();
 }
 
-void setPacer(Pacer* pacer) { current() = pacer; }
+void setPacer(Pacer* pacer) {
+    current() = pacer;
+}
 
 void FastPacer::sleepMs(int ms) {
     totalSleptMs += ms;
@@ -28,4 +30,6 @@ void FastPacer::sleepMs(int ms) {
     QCoreApplication::processEvents();
 }
 
-void FastPacer::doEvents() { QCoreApplication::processEvents(); }
+void FastPacer::doEvents() {
+    QCoreApplication::processEvents();
+}

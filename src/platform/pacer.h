@@ -2,7 +2,7 @@
 // Sleep and event pumping, through one replaceable pacer so tests can run paced sequences
 // (transfers that sleep between requests) without real waiting.
 class Pacer {
-public:
+  public:
     virtual ~Pacer() = default;
     virtual void sleepMs(int ms) = 0;
     virtual void doEvents() = 0;
@@ -18,7 +18,7 @@ void setPacer(Pacer* pacer);
 // Pacer for tests: sleeps are recorded and only let events run, so a paced sequence runs at
 // full speed while timers and the serial line are still served.
 class FastPacer : public Pacer {
-public:
+  public:
     FastPacer() { setPacer(this); }
     ~FastPacer() override { setPacer(nullptr); }
     void sleepMs(int ms) override;

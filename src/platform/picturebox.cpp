@@ -2,8 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <algorithm>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
@@ -12,14 +12,20 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     image_.fill(backColor_);
 }
 
-PictureBox::~PictureBox() { endPainting(); }
+PictureBox::~PictureBox() {
+    endPainting();
+}
 
 void PictureBox::setUnitsPerPixel(double units) {
     if (units > 0) unitsPerPixel_ = units;
 }
 
-double PictureBox::scaleWidth() const { return width() * unitsPerPixel_; }
-double PictureBox::scaleHeight() const { return height() * unitsPerPixel_; }
+double PictureBox::scaleWidth() const {
+    return width() * unitsPerPixel_;
+}
+double PictureBox::scaleHeight() const {
+    return height() * unitsPerPixel_;
+}
 
 void PictureBox::setBackColor(const QColor& colour) {
     if (colour == backColor_) return;
@@ -125,7 +131,8 @@ void PictureBox::rectangle(double x1, double y1, double x2, double y2, const QCo
     const QPoint a = toPixels(x1, y1), b = toPixels(x2, y2);
     const QPoint corners[] = {a, {b.x(), a.y()}, b, {a.x(), b.y()}, a};
     p.drawPolyline(corners, 5);
-    if (recording_) operations_.push_back({Operation::Kind::Rectangle, {x1, y1}, {x2, y2}, colour, {}, false});
+    if (recording_)
+        operations_.push_back({Operation::Kind::Rectangle, {x1, y1}, {x2, y2}, colour, {}, false});
     changed();
 }
 
@@ -148,7 +155,8 @@ void PictureBox::print(const QString& text) {
     const QPoint at = toPixels(currentX_, currentY_);
     const QFontMetrics metrics = p.fontMetrics();
     p.drawText(at.x(), at.y() + metrics.ascent(), text);
-    if (recording_) operations_.push_back({Operation::Kind::Text, {currentX_, currentY_}, {}, foreColor_, text, bold_});
+    if (recording_)
+        operations_.push_back({Operation::Kind::Text, {currentX_, currentY_}, {}, foreColor_, text, bold_});
     currentY_ += metrics.height() * unitsPerPixel_;
     changed();
 }
@@ -184,7 +192,9 @@ void PictureBox::fitImage() const {
     image_ = grown;
 }
 
-ImageBox::ImageBox(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
+ImageBox::ImageBox(QWidget* parent) : QLabel(parent) {
+    setScaledContents(true);
+}
 
 void ImageBox::setPicture(const QImage& picture) {
     // The LEDs are set after every live record; most of the time nothing changes.

@@ -21,7 +21,7 @@ class QPainter;
 
 class PictureBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr double defaultUnitsPerPixel = 15; // twips
 
     explicit PictureBox(QWidget* parent = nullptr);
@@ -71,8 +71,8 @@ public:
     struct Operation {
         enum class Kind { Clear, Line, Rectangle, Text };
         Kind kind = Kind::Clear;
-        QPointF from; // Line, Rectangle: first point; Text: top-left corner
-        QPointF to;   // Line, Rectangle: second point
+        QPointF from;  // Line, Rectangle: first point; Text: top-left corner
+        QPointF to;    // Line, Rectangle: second point
         QColor colour; // Clear: back colour; Text: fore colour
         QString text;
         bool bold = false;
@@ -85,11 +85,11 @@ public:
     // Clears since creation (counted whether recording or not).
     long long clearCount() const { return clearCount_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     // Grows or shrinks the picture to the box's size, keeping what was drawn.
     void fitImage() const;
     // The painter on the retained picture, opened on first use and closed before the picture
@@ -111,7 +111,7 @@ private:
     double currentX_ = 0, currentY_ = 0;
     mutable QImage image_;
     mutable std::unique_ptr<QPainter> painter_;
-    mutable QColor penColour_;    // the painter's pen, while the painter is open
+    mutable QColor penColour_;     // the painter's pen, while the painter is open
     mutable int painterFont_ = -1; // 0 normal, 1 bold: the painter's font, while it is open
     mutable QPolygon pendingLines_;
     mutable QRgb pendingColour_ = 0;
@@ -124,12 +124,12 @@ private:
 // An image control: shows a picture stretched over its size and remembers which one it shows.
 class ImageBox : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit ImageBox(QWidget* parent = nullptr);
     // Showing the picture already shown costs nothing.
     void setPicture(const QImage& picture);
     const QImage& picture() const { return picture_; }
 
-private:
+  private:
     QImage picture_;
 };

@@ -15,9 +15,12 @@ QString programFolder() {
         const QString src = it.next();
         const QString dst = d.filePath(it.fileName());
         if (!QFile::exists(dst) && QFile::copy(src, dst))
-            QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            QFile::setPermissions(dst,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     return d.absolutePath();
 }
 
-QString programFile(const QString& name) { return programFolder() + '/' + name; }
+QString programFile(const QString& name) {
+    return programFolder() + '/' + name;
+}

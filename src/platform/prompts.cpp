@@ -13,22 +13,32 @@ PromptResponder*& responder() {
 
 QMessageBox::StandardButtons qtButtons(MsgButtons b) {
     switch (b) {
-    case MsgButtons::OK: return QMessageBox::Ok;
-    case MsgButtons::OKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::OK:
+        return QMessageBox::Ok;
+    case MsgButtons::OKCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
 
 QMessageBox::Icon qtIcon(MsgIcon i) {
     switch (i) {
-    case MsgIcon::None: return QMessageBox::NoIcon;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::None:
+        return QMessageBox::NoIcon;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -39,11 +49,16 @@ PromptAnswer realDialog(const PromptRequest& r) {
     case PromptKind::Message: {
         QMessageBox box(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
         switch (box.exec()) {
-        case QMessageBox::Cancel: return {MsgAnswer::Cancel, {}};
-        case QMessageBox::Yes: return {MsgAnswer::Yes, {}};
-        case QMessageBox::No: return {MsgAnswer::No, {}};
-        case QMessageBox::Retry: return {MsgAnswer::Retry, {}};
-        default: return {MsgAnswer::OK, {}};
+        case QMessageBox::Cancel:
+            return {MsgAnswer::Cancel, {}};
+        case QMessageBox::Yes:
+            return {MsgAnswer::Yes, {}};
+        case QMessageBox::No:
+            return {MsgAnswer::No, {}};
+        case QMessageBox::Retry:
+            return {MsgAnswer::Retry, {}};
+        default:
+            return {MsgAnswer::OK, {}};
         }
     }
     case PromptKind::Input: {
@@ -69,7 +84,9 @@ PromptAnswer realDialog(const PromptRequest& r) {
     return {};
 }
 
-PromptAnswer ask(const PromptRequest& r) { return responder() ? responder()->answer(r) : realDialog(r); }
+PromptAnswer ask(const PromptRequest& r) {
+    return responder() ? responder()->answer(r) : realDialog(r);
+}
 } // namespace
 
 MsgAnswer Prompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) {
@@ -110,7 +127,9 @@ QString Prompts::saveFile(const QString& title, const QString& filter, const QSt
     return ask(r).text;
 }
 
-void Prompts::setResponder(PromptResponder* r) { responder() = r; }
+void Prompts::setResponder(PromptResponder* r) {
+    responder() = r;
+}
 
 PromptAnswer ScriptedPrompts::answer(const PromptRequest& request) {
     seen.push_back(request);
@@ -123,11 +142,16 @@ PromptAnswer ScriptedPrompts::answer(const PromptRequest& request) {
     case PromptKind::Message:
         switch (request.buttons) {
         case MsgButtons::YesNo:
-        case MsgButtons::YesNoCancel: return {MsgAnswer::Yes, {}};
-        case MsgButtons::RetryCancel: return {MsgAnswer::Retry, {}};
-        default: return {MsgAnswer::OK, {}};
+        case MsgButtons::YesNoCancel:
+            return {MsgAnswer::Yes, {}};
+        case MsgButtons::RetryCancel:
+            return {MsgAnswer::Retry, {}};
+        default:
+            return {MsgAnswer::OK, {}};
         }
-    case PromptKind::Input: return {MsgAnswer::OK, request.defaultText};
-    default: return {MsgAnswer::Cancel, {}};
+    case PromptKind::Input:
+        return {MsgAnswer::OK, request.defaultText};
+    default:
+        return {MsgAnswer::Cancel, {}};
     }
 }

@@ -14,8 +14,8 @@ enum class PromptKind { Message, Input, OpenFile, SaveFile };
 
 struct PromptRequest {
     PromptKind kind = PromptKind::Message;
-    QString text;    // message or input prompt; dialog title for file dialogs
-    QString title;   // window title of message and input boxes
+    QString text;  // message or input prompt; dialog title for file dialogs
+    QString title; // window title of message and input boxes
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
     QString defaultText; // input box default; file dialogs: initial folder or file
@@ -28,7 +28,7 @@ struct PromptAnswer {
 };
 
 class PromptResponder {
-public:
+  public:
     virtual ~PromptResponder() = default;
     virtual PromptAnswer answer(const PromptRequest& request) = 0;
 };
@@ -37,7 +37,7 @@ public:
 inline const QString programTitle = QStringLiteral("Velkora Tuner");
 
 class Prompts {
-public:
+  public:
     static MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::OK,
                              MsgIcon icon = MsgIcon::None, const QString& title = programTitle);
     // Empty text when cancelled, as an input box answers.
@@ -54,7 +54,7 @@ public:
 // Records every prompt and answers from a queue; when the queue is empty, message boxes get
 // their first button (OK / Yes / Retry), input boxes their default text and file dialogs "cancel".
 class ScriptedPrompts : public PromptResponder {
-public:
+  public:
     ScriptedPrompts() { Prompts::setResponder(this); }
     ~ScriptedPrompts() override { Prompts::setResponder(nullptr); }
     ScriptedPrompts(const ScriptedPrompts&) = delete;

@@ -13,7 +13,8 @@ QString& customFile() {
 QString settingsKey(const QString& keyPath, const QString& valueName) {
     QString key = keyPath;
     key.replace('\\', '/');
-    while (key.endsWith('/')) key.chop(1);
+    while (key.endsWith('/'))
+        key.chop(1);
     return key + '/' + valueName;
 }
 } // namespace
@@ -25,7 +26,9 @@ QString RegistryStore::filePath() {
     return base + "/velkora-tuner/registry.ini";
 }
 
-void RegistryStore::setRegistryFile(const QString& path) { customFile() = path; }
+void RegistryStore::setRegistryFile(const QString& path) {
+    customFile() = path;
+}
 
 QString RegistryStore::read(const QString& keyPath, const QString& valueName) {
     QSettings s(filePath(), QSettings::IniFormat);

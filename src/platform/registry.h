@@ -5,7 +5,7 @@
 #include <QString>
 
 class RegistryStore {
-public:
+  public:
     // The store file: $XDG_CONFIG_HOME/velkora-tuner/registry.ini (or ~/.config/...),
     // unless setRegistryFile() chose another one.
     static QString filePath();

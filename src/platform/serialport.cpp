@@ -24,7 +24,8 @@ SerialPort::~SerialPort() {
 
 void SerialPort::setCommPort(int n) {
     if (portOpen()) throw ProgramError(errPortAlreadyOpen, QStringLiteral("Port already open"), name());
-    if (n < 1 || n > 255) throw ProgramError(errInvalidPortNumber, QStringLiteral("Invalid port number"), name());
+    if (n < 1 || n > 255)
+        throw ProgramError(errInvalidPortNumber, QStringLiteral("Invalid port number"), name());
     commPort_ = n;
 }
 
@@ -35,8 +36,9 @@ void SerialPort::setSettings(const QString& text) {
     const QString parity = f.value(1).trimmed().toUpper();
     const int bits = f.value(2).trimmed().toInt(&okBits);
     const QString stop = f.value(3).trimmed();
-    if (f.size() != 4 || !okBaud || baud <= 0 || parity.size() != 1 || !QStringLiteral("NEOMS").contains(parity) ||
-        !okBits || bits < 5 || bits > 8 || (stop != "1" && stop != "1.5" && stop != "2"))
+    if (f.size() != 4 || !okBaud || baud <= 0 || parity.size() != 1 ||
+        !QStringLiteral("NEOMS").contains(parity) || !okBits || bits < 5 || bits > 8 ||
+        (stop != "1" && stop != "1.5" && stop != "2"))
         throw ProgramError(errInvalidProperty, QStringLiteral("Invalid property value"), name());
     settings_ = text;
     baud_ = baud;
@@ -46,7 +48,9 @@ void SerialPort::setSettings(const QString& text) {
     if (port_ && port_->isOpen()) port_->setBaudRate(baud_);
 }
 
-bool SerialPort::portOpen() const { return backendOpen(); }
+bool SerialPort::portOpen() const {
+    return backendOpen();
+}
 
 void SerialPort::setPortOpen(bool open) {
     if (open == portOpen()) {
@@ -59,7 +63,9 @@ void SerialPort::setPortOpen(bool open) {
         closeBackend();
 }
 
-int SerialPort::inBufferCount() { return portOpen() ? static_cast<int>(backendAvailable()) : 0; }
+int SerialPort::inBufferCount() {
+    return portOpen() ? static_cast<int>(backendAvailable()) : 0;
+}
 
 uint8_t SerialPort::readByte() {
     if (!portOpen()) throw ProgramError(errPortNotOpen, QStringLiteral("Port not open"), name());
@@ -73,8 +79,12 @@ void SerialPort::write(const QByteArray& bytes) {
     backendWrite(bytes);
 }
 
-bool SerialPort::readDeviceBaud(int& baud) { return portOpen() && backendReadBaud(baud); }
-bool SerialPort::writeDeviceBaud(int baud) { return portOpen() && baud > 0 && backendWriteBaud(baud); }
+bool SerialPort::readDeviceBaud(int& baud) {
+    return portOpen() && backendReadBaud(baud);
+}
+bool SerialPort::writeDeviceBaud(int baud) {
+    return portOpen() && baud > 0 && backendWriteBaud(baud);
+}
 
 void SerialPort::raiseComEvent() {
     emit onComm();
@@ -96,17 +106,28 @@ void SerialPort::openBackend() {
     const QString device = resolveComPort(commPort_);
     if (device.isEmpty())
         throw ProgramError(errInvalidPortNumber,
-                           QStringLiteral("Invalid port number: no serial device for COM%1").arg(commPort_), name());
+                           QStringLiteral("Invalid port number: no serial device for COM%1").arg(commPort_),
+                           name());
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     port->setBaudRate(baud_);
     port->setDataBits(static_cast<QSerialPort::DataBits>(dataBits_));
     switch (parity_) {
-    case 'E': port->setParity(QSerialPort::EvenParity); break;
-    case 'O': port->setParity(QSerialPort::OddParity); break;
-    case 'M': port->setParity(QSerialPort::MarkParity); break;
-    case 'S': port->setParity(QSerialPort::SpaceParity); break;
-    default: port->setParity(QSerialPort::NoParity); break;
+    case 'E':
+        port->setParity(QSerialPort::EvenParity);
+        break;
+    case 'O':
+        port->setParity(QSerialPort::OddParity);
+        break;
+    case 'M':
+        port->setParity(QSerialPort::MarkParity);
+        break;
+    case 'S':
+        port->setParity(QSerialPort::SpaceParity);
+        break;
+    default:
+        port->setParity(QSerialPort::NoParity);
+        break;
     }
     port->setStopBits(stopBits_ == "2"     ? QSerialPort::TwoStop
                       : stopBits_ == "1.5" ? QSerialPort::OneAndHalfStop
@@ -115,18 +136,23 @@ void SerialPort::openBackend() {
     if (!port->open(QIODevice::ReadWrite)) {
         const auto err = port->error();
         if (err == QSerialPort::PermissionError)
-            throw ProgramError(errPortNotAvailable,
-                               QStringLiteral("Permission denied on %1 (COM%2): add your user to the dialout "
-                                              "group (sudo usermod -aG dialout $USER), then log out and in again")
-                                   .arg(device)
-                                   .arg(commPort_),
-                               name());
+            throw ProgramError(
+                errPortNotAvailable,
+                QStringLiteral("Permission denied on %1 (COM%2): add your user to the dialout "
+                               "group (sudo usermod -aG dialout $USER), then log out and in again")
+                    .arg(device)
+                    .arg(commPort_),
+                name());
         if (err == QSerialPort::DeviceNotFoundError)
-            throw ProgramError(errPortNotAvailable,
-                               QStringLiteral("Port not available: %1 (COM%2) does not exist").arg(device).arg(commPort_),
-                               name());
+            throw ProgramError(
+                errPortNotAvailable,
+                QStringLiteral("Port not available: %1 (COM%2) does not exist").arg(device).arg(commPort_),
+                name());
         throw ProgramError(errPortNotAvailable,
-                           QStringLiteral("Port not available: %1 (COM%2): %3").arg(device).arg(commPort_).arg(port->errorString()),
+                           QStringLiteral("Port not available: %1 (COM%2): %3")
+                               .arg(device)
+                               .arg(commPort_)
+                               .arg(port->errorString()),
                            name());
     }
     devicePath_ = device;
@@ -143,9 +169,13 @@ void SerialPort::closeBackend() {
     port_.release()->deleteLater();
 }
 
-bool SerialPort::backendOpen() const { return port_ && port_->isOpen(); }
+bool SerialPort::backendOpen() const {
+    return port_ && port_->isOpen();
+}
 
-qint64 SerialPort::backendAvailable() { return port_->bytesAvailable(); }
+qint64 SerialPort::backendAvailable() {
+    return port_->bytesAvailable();
+}
 
 int SerialPort::backendRead() {
     char c;
@@ -158,8 +188,12 @@ void SerialPort::backendWrite(const QByteArray& bytes) {
     port_->flush();
 }
 
-bool SerialPort::backendReadBaud(int& baud) { return termiosReadBaud(static_cast<int>(port_->handle()), baud); }
-bool SerialPort::backendWriteBaud(int baud) { return termiosWriteBaud(static_cast<int>(port_->handle()), baud); }
+bool SerialPort::backendReadBaud(int& baud) {
+    return termiosReadBaud(static_cast<int>(port_->handle()), baud);
+}
+bool SerialPort::backendWriteBaud(int baud) {
+    return termiosWriteBaud(static_cast<int>(port_->handle()), baud);
+}
 
 // ---- in memory ----
 

@@ -13,7 +13,7 @@ class QSerialPort;
 
 class SerialPort : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SerialPort(QObject* parent = nullptr);
     ~SerialPort() override;
 
@@ -46,13 +46,13 @@ public:
     bool readDeviceBaud(int& baud);
     bool writeDeviceBaud(int baud);
 
-signals:
+  signals:
     // Raised when at least one byte is waiting. If the handler returns with bytes still waiting
     // (they arrived while it pumped events), another event follows at once: bytes never sit
     // unread until the next byte comes.
     void onComm();
 
-protected:
+  protected:
     // Backend: a real device by default; an in-memory port overrides these.
     virtual void openBackend();
     virtual void closeBackend();
@@ -68,7 +68,7 @@ protected:
 
     int baudFromSettings() const { return baud_; }
 
-private:
+  private:
     void scheduleDrain();
 
     int commPort_ = 1;
@@ -86,14 +86,14 @@ private:
 // written is kept. Benchmarks and fuzzing drive the receiver through it.
 class MemorySerialPort : public SerialPort {
     Q_OBJECT
-public:
+  public:
     using SerialPort::SerialPort;
     void feed(const QByteArray& bytes, bool raiseEvent = true);
     QByteArray takeWritten();
     int baud = 57600;
     bool refuseBaud = false;
 
-protected:
+  protected:
     void openBackend() override { open_ = true; }
     void closeBackend() override { open_ = false; }
     bool backendOpen() const override { return open_; }
@@ -110,7 +110,7 @@ protected:
         return true;
     }
 
-private:
+  private:
     bool open_ = false;
     QByteArray input_;
     qsizetype pos_ = 0;

@@ -4,7 +4,7 @@
 // `class frmX : public QWidget, public SingleWindow<frmX>` (the window base first, so the slot is
 // cleared before the widget itself goes) and befriend SingleWindow<frmX> for the constructor.
 template <class T> class SingleWindow {
-public:
+  public:
     // The window when it is loaded, else nullptr.
     static T* loaded() { return static_cast<T*>(slot()); }
     // Loads it (hidden) on first use; later calls return the same window.
@@ -15,7 +15,7 @@ public:
     // Destroys it when it is loaded.
     static void unload() { delete loaded(); }
 
-protected:
+  protected:
     SingleWindow() = default;
     ~SingleWindow() {
         if (slot() == this) slot() = nullptr;
@@ -23,7 +23,7 @@ protected:
     SingleWindow(const SingleWindow&) = delete;
     SingleWindow& operator=(const SingleWindow&) = delete;
 
-private:
+  private:
     static SingleWindow*& slot() {
         static SingleWindow* window = nullptr;
         return window;

@@ -6,10 +6,10 @@
 
 namespace {
 // 0x80..0x9F of Windows-1252; 0 marks the five undefined positions (read as the same code point).
-constexpr std::array<char16_t, 32> high = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char16_t, 32> high = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // File errors carry the numbers the program has always shown for them.
 constexpr int errFileNotFound = 53;
@@ -19,12 +19,16 @@ constexpr int errDeviceIO = 57;
 
 int numberFor(QFileDevice::FileError e) {
     switch (e) {
-    case QFileDevice::OpenError: return errFileNotFound;
-    case QFileDevice::PermissionsError: return errPermission;
+    case QFileDevice::OpenError:
+        return errFileNotFound;
+    case QFileDevice::PermissionsError:
+        return errPermission;
     case QFileDevice::WriteError:
     case QFileDevice::ReadError:
-    case QFileDevice::ResourceError: return errDeviceIO;
-    default: return errPathAccess;
+    case QFileDevice::ResourceError:
+        return errDeviceIO;
+    default:
+        return errPathAccess;
     }
 }
 } // namespace

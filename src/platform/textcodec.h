@@ -16,7 +16,7 @@ QStringList splitTextLines(const QString& text);
 struct TextReadResult {
     bool ok = false;
     QStringList lines;
-    QString error;   // description when !ok
+    QString error; // description when !ok
     int errorNumber = 0;
 };
 TextReadResult readAnsiLines(const QString& path);

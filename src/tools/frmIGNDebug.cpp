@@ -7,7 +7,9 @@
 
 namespace {
 // Window coordinates are kept in twips, the design unit, at 15 twips a pixel.
-int px(int twips) { return twips / 15; }
+int px(int twips) {
+    return twips / 15;
+}
 
 constexpr int debugLabelCount = 16;
 constexpr int leftColumnLabels = 10; // 0..9 on the left, 10..15 on the right

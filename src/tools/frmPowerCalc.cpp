@@ -6,4 +6,3 @@ frmPowerCalc::frmPowerCalc() {
     // Closed by the user, the window is destroyed and created again on next use.
     setAttribute(Qt::WA_DeleteOnClose);
 }
-

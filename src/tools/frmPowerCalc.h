@@ -8,6 +8,6 @@ class frmPowerCalc : public QWidget, public SingleWindow<frmPowerCalc> {
     Q_OBJECT
     friend class SingleWindow<frmPowerCalc>;
 
-private:
+  private:
     frmPowerCalc();
 };

@@ -6,11 +6,12 @@
 #include <algorithm>
 
 namespace {
-int px(int twips) { return twips / 15; }
+int px(int twips) {
+    return twips / 15;
+}
 } // namespace
 
-frmTrend_txt::frmTrend_txt()
-    : scopeTrendData(scopeTraceCount, std::vector<Value>(scopeLastPosition + 1)) {
+frmTrend_txt::frmTrend_txt() : scopeTrendData(scopeTraceCount, std::vector<Value>(scopeLastPosition + 1)) {
     setObjectName(QStringLiteral("frmTrend_txt"));
     setWindowTitle(QStringLiteral("Datalog & Simulation"));
     // Closed by the user, the window is destroyed and created again on next use.

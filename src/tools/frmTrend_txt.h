@@ -16,7 +16,7 @@ class frmTrend_txt : public QWidget, public SingleWindow<frmTrend_txt> {
     Q_OBJECT
     friend class SingleWindow<frmTrend_txt>;
 
-public:
+  public:
     // The scope table, laid out as the trend plots read their tables: traces 0..4; position 0
     // the trace's name (an empty name hides it), 1 its unit, 2..2000 the samples with the newest
     // at 2. Trace 0 is "CAM", trace 1 "CRANK", both in "v".
@@ -45,9 +45,9 @@ public:
     // 0..4 raises error 9.
     void updateScopeTrendData(const Value& value, int16_t indx, int16_t trendID);
 
-public slots:
+  public slots:
     void TimerScope_Timer();
 
-private:
+  private:
     frmTrend_txt();
 };

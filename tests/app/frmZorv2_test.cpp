@@ -1,10 +1,9 @@
 // The main window offscreen: start-up from the registry, LED columns and trend set-up, the
 // status tick, Connect/Disconnect on an in-memory port, and the unload handler.
-#include "app/test_windows.h"
 #include "app/frmBigText.h"
 #include "app/frmZorv2.h"
 #include "app/mainlayout.h"
-#include "platform/picturebox.h"
+#include "app/test_windows.h"
 #include "basic/separators.h"
 #include "data/globals.h"
 #include "data/regstrings.h"
@@ -18,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/comports.h"
 #include "platform/pacer.h"
+#include "platform/picturebox.h"
 #include "platform/prompts.h"
 #include "platform/registry.h"
 #include "platform/serialport.h"
@@ -41,11 +41,13 @@
 
 namespace {
 
-QString stored(const char* name) { return getRegString(regSettingsKey(), name).toText(); }
+QString stored(const char* name) {
+    return getRegString(regSettingsKey(), name).toText();
+}
 
 // A fresh program state and registry for every test; the window is made by the test.
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
@@ -97,16 +99,37 @@ TEST_F(MainWindow, StartUpRestoresTheListsFromTheRegistry) {
         {"ScreenSize -1", {{"ScreenSize", "-1"}}, "COM1", "MEDIUM", "57600", "10", 10, false, "1"},
         {"all stored",
          {{"Port", "3"}, {"ScreenSize", "2"}, {"Speed", "5"}, {"Refresh", "4"}, {"UseSound", "1"}},
-         "COM4", "LARGE", "115200", "100", 100, true, "2"},
+         "COM4",
+         "LARGE",
+         "115200",
+         "100",
+         100,
+         true,
+         "2"},
         {"typed-in lists stored -1",
          {{"Port", "-1"}, {"Speed", "-1"}, {"Refresh", "-1"}, {"UseSound", "0"}},
-         "COM1", "SMALL", "57600", "10", 10, false, "0"},
-        {"out of range", {{"Port", "40"}, {"Speed", "9"}, {"Refresh", "12"}}, "COM1", "SMALL", "57600", "10", 10, false, "0"},
+         "COM1",
+         "SMALL",
+         "57600",
+         "10",
+         10,
+         false,
+         "0"},
+        {"out of range",
+         {{"Port", "40"}, {"Speed", "9"}, {"Refresh", "12"}},
+         "COM1",
+         "SMALL",
+         "57600",
+         "10",
+         10,
+         false,
+         "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RegistryStore::setRegistryFile(dir.filePath(QString("registry-%1.ini").arg(&c - cases)));
-        for (const auto& [name, text] : c.registry) saveRegString(regSettingsKey(), name, text);
+        for (const auto& [name, text] : c.registry)
+            saveRegString(regSettingsKey(), name, text);
         frmZorv2& w = load();
         EXPECT_EQ(w.ComboPort->currentText(), c.port);
         EXPECT_EQ(w.ComboMapScreenSize->currentText(), c.mapSize);
@@ -134,12 +157,14 @@ TEST_F(MainWindow, StartUpSetsCaptionsLedsAndTrends) {
     EXPECT_EQ(w.ComboRefresh->itemText(11), "275");
     EXPECT_EQ(w.ComboBaud->itemText(6), "256000");
 
-    const QStringList ledCaptions = {"0", "Choke", "StartHelp", "Injection", "Accelpump", "Ignition",
-                                     "IgnChargeError", "Trig Err", "Inj Err", "Ign Err", "Motorbrake",
-                                     "Launch / ALS", "MAP2 active", "Running", "RPM Shift", "RPM Limiter"};
-    const QStringList warningCaptions = {"Warn Active", "Warn LED", "RPM lim", "Ign Cut", "Fuel Cut", "Shut DOWN",
-                                         "Xmap1", "Xmap2", "8", "9", "10", "11", "Inj Start Err",
-                                         "Inj Stop Err", "Ign Start Err", "Ign Stop Err"};
+    const QStringList ledCaptions = {"0",           "Choke",    "StartHelp",      "Injection",
+                                     "Accelpump",   "Ignition", "IgnChargeError", "Trig Err",
+                                     "Inj Err",     "Ign Err",  "Motorbrake",     "Launch / ALS",
+                                     "MAP2 active", "Running",  "RPM Shift",      "RPM Limiter"};
+    const QStringList warningCaptions = {
+        "Warn Active",   "Warn LED",    "RPM lim", "Ign Cut", "Fuel Cut", "Shut DOWN",     "Xmap1",
+        "Xmap2",         "8",           "9",       "10",      "11",       "Inj Start Err", "Inj Stop Err",
+        "Ign Start Err", "Ign Stop Err"};
     ASSERT_EQ(w.imgLed.size(), 16u);
     ASSERT_EQ(w.imgStatus2Led.size(), 16u);
     for (int i = 0; i < 16; ++i) {
@@ -178,7 +203,8 @@ TEST_F(MainWindow, StartUpSetsCaptionsLedsAndTrends) {
     EXPECT_EQ(w.txtInfo[0]->text(), "Car info");
     EXPECT_TRUE(w.lblHwver->isHidden());
     EXPECT_TRUE(w.btnBackup->isHidden());
-    for (QTimer* t : {w.Timer1, w.TimerEEReadUpdater, w.TimerTrendRefresh, w.Timersound}) EXPECT_TRUE(t->isActive());
+    for (QTimer* t : {w.Timer1, w.TimerEEReadUpdater, w.TimerTrendRefresh, w.Timersound})
+        EXPECT_TRUE(t->isActive());
     EXPECT_EQ(w.Timer1->interval(), 500);
 
     ASSERT_NE(frm3Dmap::loaded(), nullptr) << "the 3-D map window is loaded hidden";
@@ -208,7 +234,8 @@ TEST_F(MainWindow, StatusTickLightsTheWarningWord) {
     parameterTable[24].raw = 0x8001;
     w.Timer1_Timer();
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(w.imgStatus2Led[size_t(i)]->picture(), (i == 0 || i == 15) ? ledGreen : ledGrey) << "LED " << i;
+        EXPECT_EQ(w.imgStatus2Led[size_t(i)]->picture(), (i == 0 || i == 15) ? ledGreen : ledGrey)
+            << "LED " << i;
     parameterTable[24].raw = 0;
     w.Timer1_Timer();
     EXPECT_EQ(w.imgStatus2Led[0]->picture(), ledGrey);
@@ -266,9 +293,13 @@ TEST_P(MainWindowFuel, StatusTickShowsFuelConsumption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, MainWindowFuel, ::testing::Values(dotLocale(), commaLocale()),
-                         [](const auto& info) { return std::string(info.param.decimalPoint() == "," ? "comma" : "dot"); });
+                         [](const auto& info) {
+                             return std::string(info.param.decimalPoint() == "," ? "comma" : "dot");
+                         });
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 TEST_F(MainWindow, ConnectRaisesTheSpeedAndAsksForTheCarTexts) {
     frmZorv2& w = load();
@@ -392,7 +423,8 @@ TEST_F(MainWindow, UnloadStoresTheSettingsDisconnectsAndClosesEveryWindow) {
     frmVlk4parameters::load();
     fMaps = new frmMaps_V4;
     fMapsLarge = new frmMaps_Large;
-    for (int i = 0; i < 3; ++i) (new frmBigText)->show();
+    for (int i = 0; i < 3; ++i)
+        (new frmBigText)->show();
     ASSERT_EQ(bigTextForms.size(), 3);
 
     int unloaded = 0;

@@ -2,11 +2,11 @@
 // in-memory port: labels, LEDs, trend samples, gauges, data-log rows, trend redraws, packets per
 // second, the lambda-statistics feed, and the data log written when logging stops or the
 // program ends.
-#include "app/test_windows.h"
 #include "app/ZorvGauge.h"
 #include "app/ZorvMeter.h"
 #include "app/frmBigText.h"
 #include "app/frmZorv2.h"
+#include "app/test_windows.h"
 #include "basic/numbers.h"
 #include "basic/separators.h"
 #include "data/globals.h"
@@ -65,7 +65,7 @@ QStringList fileLines(const QString& name) {
 // Start-up state, the main window on an in-memory port, and a clock that stands still until
 // the test moves it.
 class LiveDisplay : public SeparatorTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
@@ -77,7 +77,8 @@ protected:
         setClock([this] { return now; });
         QDir(programFolder()).removeRecursively();
         window = std::make_unique<frmZorv2>();
-        for (QTimer* t : window->findChildren<QTimer*>()) t->stop();
+        for (QTimer* t : window->findChildren<QTimer*>())
+            t->stop();
         port = new MemorySerialPort;
         window->setMSComm1(port);
         port->setPortOpen(true);
@@ -126,13 +127,15 @@ TEST_P(LiveDisplay, LabelsShowTheRecordAsTheSystemWritesNumbers) {
     parameterTable[25].value = 1.125;
     feed(recordedRecord);
 
-    const char* expected[] = {"3000", "85.5", "23.25", "12.5", "1.5", "21.5", "0.95",
+    const char* expected[] = {"3000", "85.5", "23.25", "12.5", "1.5",  "21.5", "0.95",
                               "8",    "22",   "2",     "812",  "12.3", "5.01"};
-    for (int i = 0; i <= 12; ++i) EXPECT_EQ(label(i), local(expected[i])) << "lblValue " << i;
+    for (int i = 0; i <= 12; ++i)
+        EXPECT_EQ(label(i), local(expected[i])) << "lblValue " << i;
     EXPECT_EQ(pid1Value, 22) << "22.5 rounds to even";
     EXPECT_EQ(pid2Value, 2) << "2.5 rounds to even";
     const char* muxExpected[] = {"-3.5", "0", "-10", "0", "300", "0", "0", "0", "1.125", "0"};
-    for (int k = 0; k <= 9; ++k) EXPECT_EQ(mux(k), local(muxExpected[k])) << "lblValueMux " << k;
+    for (int k = 0; k <= 9; ++k)
+        EXPECT_EQ(mux(k), local(muxExpected[k])) << "lblValueMux " << k;
 }
 
 TEST_P(LiveDisplay, OperatingPointAndAccelerationCell) {
@@ -151,7 +154,8 @@ TEST_P(LiveDisplay, OperatingPointAndAccelerationCell) {
 
 TEST_P(LiveDisplay, StatusLedsAndTheirEdgeCounters) {
     feed(recordedRecord); // bits 0, 6, 7
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(lit(i), i == 0 || i == 6 || i == 7) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(lit(i), i == 0 || i == 6 || i == 7) << i;
     EXPECT_EQ(tip(6), "1") << "a bit set in the first record counts as an edge";
     EXPECT_EQ(tip(7), "1");
     EXPECT_EQ(tip(8), "");
@@ -168,7 +172,8 @@ TEST_P(LiveDisplay, StatusLedsAndTheirEdgeCounters) {
     const struct {
         double bits;
         std::vector<int> litLeds;
-    } cases[] = {{65536, {15}}, {32768, {15}}, {-1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}, {0, {}}};
+    } cases[] = {
+        {65536, {15}}, {32768, {15}}, {-1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}, {0, {}}};
     for (const auto& c : cases) {
         parameterTable[22].value = c.bits;
         window->updateData_new();
@@ -237,7 +242,8 @@ TEST_P(LiveDisplay, FastModeRedrawsBothPlotsEverySixthRecord) {
 TEST_P(LiveDisplay, SlowModeRedrawsOnTheFirstRecordAfterTheTick) {
     ASSERT_TRUE(window->chkSlowTrend->isChecked()) << "the design's choice";
     const long long start = window->picTrend->clearCount();
-    for (int i = 0; i < 10; ++i) feed(recordedRecord);
+    for (int i = 0; i < 10; ++i)
+        feed(recordedRecord);
     EXPECT_EQ(window->picTrend->clearCount(), start) << "nothing without the tick";
     window->TimerTrendRefresh_Timer();
     EXPECT_EQ(window->picTrend->clearCount(), start) << "nor while no record arrives";
@@ -264,14 +270,16 @@ TEST_P(LiveDisplay, ScopeShowsInTheLowerPlotInSlowModeOnly) {
     EXPECT_FALSE(legendTexts().contains("voltage"));
 
     window->chkSlowTrend->setChecked(false);
-    for (int i = 0; i < 7; ++i) feed(recordedRecord);
+    for (int i = 0; i < 7; ++i)
+        feed(recordedRecord);
     EXPECT_TRUE(legendTexts().contains("voltage")) << "fast mode always shows the second table";
     EXPECT_TRUE(legendTexts().contains(local(" ( 12.5 s )")));
 }
 
 TEST_P(LiveDisplay, PacketsPerSecondCountsTheRecordsOfEachSecondOfTheClock) {
     now.setTime(QTime(14, 7, 0));
-    for (int i = 0; i < 3; ++i) feed(recordedRecord); // the first compares equal to the empty start
+    for (int i = 0; i < 3; ++i)
+        feed(recordedRecord); // the first compares equal to the empty start
     now.setTime(QTime(14, 7, 1));
     feed(recordedRecord);
     EXPECT_EQ(window->lblPackets->text(), "3");
@@ -294,8 +302,7 @@ TEST_P(LiveDisplay, StatisticsAreFedFromTheLabelsExceptOnOverrun) {
         {3, 2000, true},  // throttle 1.5 at exactly 2000 rpm still feeds
         {3, 2001, false}, // closed throttle above 2000: skipped
         {4, 9000, true},  // throttle exactly 2 feeds at any rpm
-        {0, 1500, true},
-        {43, 3000, true},
+        {0, 1500, true},  {43, 3000, true},
     };
     int cell = 0;
     for (const Case& c : cases) {
@@ -341,14 +348,16 @@ TEST_P(LiveDisplay, LoggingFillsOneRowPerRecord) {
 TEST_P(LiveDisplay, EveryHundredAndFirstRowWritesTheBatch) {
     window->txtDatalogFile->setText("run1");
     window->chkDatalog->setChecked(true);
-    for (int i = 0; i < 100; ++i) feed(recordedRecord);
+    for (int i = 0; i < 100; ++i)
+        feed(recordedRecord);
     EXPECT_EQ(logCount, 100);
     EXPECT_TRUE(fileLines("run1.txt").isEmpty());
     feed(recordedRecord);
     EXPECT_EQ(logCount, 0);
     const QStringList lines = fileLines("run1.txt");
     ASSERT_EQ(lines.size(), 101);
-    for (const QString& line : lines) EXPECT_EQ(line.size(), 280);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.size(), 280);
     feed(recordedRecord);
     EXPECT_EQ(logCount, 1) << "the next row goes to row 0";
 }
@@ -356,7 +365,8 @@ TEST_P(LiveDisplay, EveryHundredAndFirstRowWritesTheBatch) {
 TEST_P(LiveDisplay, RowsStillBufferedGoToTheirFileWhenLoggingStops) {
     window->txtDatalogFile->setText("first");
     window->chkDatalog->setChecked(true);
-    for (int i = 0; i < 5; ++i) feed(recordedRecord);
+    for (int i = 0; i < 5; ++i)
+        feed(recordedRecord);
     window->chkDatalog->setChecked(false);
     EXPECT_EQ(logCount, 0);
     EXPECT_EQ(fileLines("first.txt").size(), 5);
@@ -365,7 +375,8 @@ TEST_P(LiveDisplay, RowsStillBufferedGoToTheirFileWhenLoggingStops) {
     // A second run under another name keeps its rows apart.
     window->txtDatalogFile->setText("second");
     window->chkDatalog->setChecked(true);
-    for (int i = 0; i < 2; ++i) feed(recordedRecord);
+    for (int i = 0; i < 2; ++i)
+        feed(recordedRecord);
     bool cancel = true;
     window->Form_Unload(cancel);
     EXPECT_FALSE(cancel);
@@ -386,7 +397,8 @@ TEST_P(LiveDisplay, ScopeSamplesStillHeldAreWrittenAtProgramEnd) {
 TEST_P(LiveDisplay, AFailingTrendRedrawIsReportedOnceInsideTheLiveHandler) {
     window->chkSlowTrend->setChecked(false);
     parameterTable[1].value = 40000; // water temperature beyond what the autoscale can hold
-    for (int i = 0; i < 40; ++i) window->updateData_new();
+    for (int i = 0; i < 40; ++i)
+        window->updateData_new();
     int reports = 0;
     for (const PromptRequest& p : prompts.seen)
         if (p.text.startsWith("Error: cDrawTrend ")) ++reports;

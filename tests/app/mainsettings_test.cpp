@@ -19,20 +19,15 @@ struct RestoreCase {
 
 TEST(MainSettings, StoredIndicesSelectTheirEntryOrTheDefault) {
     const RestoreCase cases[] = {
-        {nullptr, 0, 3, 0, 0, false}, // first start: COM1, 57600, 10 ms, SMALL
-        {"", 0, 3, 0, 0, false},
-        {"0", 0, 3, 0, 0, false},   // Speed "0" (9600) comes back as 57600
-        {"1", 1, 1, 1, 1, false},
-        {"2", 2, 2, 2, 2, false},
-        {"5", 5, 5, 5, 1, true},    // ScreenSize 5: MEDIUM, stored back
-        {"6", 6, 6, 6, 1, true},
-        {"11", 11, 3, 11, 1, true}, // beyond the baud list
-        {"12", 12, 3, 0, 1, true},  // beyond the refresh list
-        {"24", 24, 3, 0, 1, true},
-        {"25", 0, 3, 0, 1, true},   // beyond the port list
-        {"-1", 0, 3, 0, 1, true},   // typed into the list: the defaults, never a negative interval
-        {"abc", 0, 3, 0, 1, true},
-        {" 4 ", 4, 4, 4, 1, true},
+        {nullptr, 0, 3, 0, 0, false},                           // first start: COM1, 57600, 10 ms, SMALL
+        {"", 0, 3, 0, 0, false},      {"0", 0, 3, 0, 0, false}, // Speed "0" (9600) comes back as 57600
+        {"1", 1, 1, 1, 1, false},     {"2", 2, 2, 2, 2, false},
+        {"5", 5, 5, 5, 1, true},                                  // ScreenSize 5: MEDIUM, stored back
+        {"6", 6, 6, 6, 1, true},      {"11", 11, 3, 11, 1, true}, // beyond the baud list
+        {"12", 12, 3, 0, 1, true},                                // beyond the refresh list
+        {"24", 24, 3, 0, 1, true},    {"25", 0, 3, 0, 1, true},   // beyond the port list
+        {"-1", 0, 3, 0, 1, true}, // typed into the list: the defaults, never a negative interval
+        {"abc", 0, 3, 0, 1, true},    {" 4 ", 4, 4, 4, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(nothing)");
@@ -59,7 +54,8 @@ TEST(MainSettings, UseSoundIsATruthValue) {
 
 TEST(MainSettings, RefreshIndexGivesThePollInterval) {
     const std::pair<int, int> cases[] = {{0, 10}, {1, 25}, {2, 50}, {4, 100}, {8, 200}, {11, 275}};
-    for (auto [index, ms] : cases) EXPECT_EQ(pollIntervalMs(index), ms) << "index " << index;
+    for (auto [index, ms] : cases)
+        EXPECT_EQ(pollIntervalMs(index), ms) << "index " << index;
 }
 
 TEST(MainSettings, WarningWordLightsItsBits) {
@@ -69,10 +65,8 @@ TEST(MainSettings, WarningWordLightsItsBits) {
         uint16_t lit; // bit i set: LED i lit
     } cases[] = {
         {0x8001, 0x8001}, // "Warn Active" and "Ign Stop Err"
-        {0, 0},
-        {0x0040, 0x0040},
-        {0xFFFF, 0xFFFF},
-        {0x10000, 0x8000}, // bits above 15 count for LED 15 (sign bit of the 16-bit mask)
+        {0, 0},           {0x0040, 0x0040},
+        {0xFFFF, 0xFFFF}, {0x10000, 0x8000}, // bits above 15 count for LED 15 (sign bit of the 16-bit mask)
         {-1, 0xFFFF},
     };
     for (const auto& c : cases)

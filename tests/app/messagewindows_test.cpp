@@ -1,8 +1,8 @@
 // The windows ECU messages write into, as far as the messages use them: the ignition debug
 // window's labels, the data-log viewer's scope table, the parameter window's pages, the hidden
 // older settings window, and the main window's wiring of them (with what it writes at exit).
-#include "app/test_windows.h"
 #include "app/frmZorv2.h"
+#include "app/test_windows.h"
 #include "basic/separators.h"
 #include "data/datalog.h"
 #include "data/globals.h"
@@ -34,8 +34,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
@@ -43,7 +43,7 @@ namespace {
 
 // Start-up state, no message window loaded, no main window.
 class MessageWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetGlobals();
         resetParams();
@@ -95,7 +95,8 @@ TEST_F(MessageWindowTest, IgnitionDebugWindowHasSixteenDebugLabels) {
 TEST_F(MessageWindowTest, ScopeSamplesShiftThroughTheViewersTable) {
     frmTrend_txt& w = frmTrend_txt::load();
     ASSERT_EQ(w.scopeTrendData.size(), 5u);
-    for (const auto& trace : w.scopeTrendData) ASSERT_EQ(trace.size(), 2001u);
+    for (const auto& trace : w.scopeTrendData)
+        ASSERT_EQ(trace.size(), 2001u);
     EXPECT_EQ(w.scopeTrendData[0][0], Value("CAM"));
     EXPECT_EQ(w.scopeTrendData[0][1], Value("v"));
     EXPECT_EQ(w.scopeTrendData[1][0], Value("CRANK"));
@@ -108,7 +109,8 @@ TEST_F(MessageWindowTest, ScopeSamplesShiftThroughTheViewersTable) {
     w.trend.AutoScale = true;
 
     // 2005 samples into trace 1: positions 2..2000 hold the newest 1999, newest at 2.
-    for (int v = 1; v <= 2005; ++v) w.updateScopeTrendData(Value(v), 1, 77);
+    for (int v = 1; v <= 2005; ++v)
+        w.updateScopeTrendData(Value(v), 1, 77);
     const auto& t = w.scopeTrendData[1];
     EXPECT_EQ(t[0], Value("CRANK")) << "name and unit stay";
     EXPECT_EQ(t[1], Value("v"));
@@ -135,9 +137,9 @@ TEST_F(MessageWindowTest, ParameterWindowCreatesItsElevenPagesInTabOrder) {
     EXPECT_EQ(frmVlk4parameters::loaded(), nullptr);
     frmVlk4parameters& w = frmVlk4parameters::load();
     EXPECT_EQ(w.windowTitle(), " Velkora4 parameters");
-    const QStringList names{"frmVlk4GenPar",     "frmVlk4IgnPar",  "frmVlk4Ign2",   "frmVlk4InjPar",
-                            "frmVlk4MeasParNew", "frmVlk4OutputPar", "frmVlk4Inputs", "frmVlk4ALSpar",
-                            "frmVlk4_xMapSettings", "frmVlk4IdlePar", "frmGUIParams"};
+    const QStringList names{"frmVlk4GenPar",        "frmVlk4IgnPar",    "frmVlk4Ign2",   "frmVlk4InjPar",
+                            "frmVlk4MeasParNew",    "frmVlk4OutputPar", "frmVlk4Inputs", "frmVlk4ALSpar",
+                            "frmVlk4_xMapSettings", "frmVlk4IdlePar",   "frmGUIParams"};
     ASSERT_EQ(w.parColl.size(), 11u);
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(w.parColl[size_t(i)]->objectName(), names[i]);
@@ -146,7 +148,8 @@ TEST_F(MessageWindowTest, ParameterWindowCreatesItsElevenPagesInTabOrder) {
     EXPECT_EQ(bindingWindows(), w.parColl) << "each page is a binding window, in tab order";
     EXPECT_EQ(w.fOutputPar(), w.parColl[5]);
     EXPECT_FALSE(w.parColl[0]->isHidden()) << "the first tab's page is shown";
-    for (int i = 1; i < 11; ++i) EXPECT_TRUE(w.parColl[size_t(i)]->isHidden()) << i;
+    for (int i = 1; i < 11; ++i)
+        EXPECT_TRUE(w.parColl[size_t(i)]->isHidden()) << i;
 
     const QStringList captions{"P", "I", "D", "v", "uc=", "outval"};
     ASSERT_EQ(w.fOutputPar()->Labelpidval.size(), 6u);
@@ -179,7 +182,7 @@ TEST_F(MessageWindowTest, ParameterWindowCreatesItsElevenPagesInTabOrder) {
 // ---- frmMisc ------------------------------------------------------------------------------
 
 class OlderSettingsWindow : public SeparatorTest {
-protected:
+  protected:
     OlderSettingsWindow() {
         resetGlobals();
         resetParams();
@@ -219,8 +222,9 @@ TEST_P(OlderSettingsWindow, ValuesGoIntoTheByteImageOnlyWhenTheyAreBytes) {
         if (c.stored) {
             EXPECT_EQ(legacyEEImage[size_t(c.offset)], *c.stored) << c.name;
         } else {
-            EXPECT_TRUE(std::all_of(legacyEEImage.begin(), legacyEEImage.end(), [](uint8_t b) { return b == 33; }))
-                << c.name;
+            EXPECT_TRUE(std::all_of(legacyEEImage.begin(), legacyEEImage.end(), [](uint8_t b) {
+                return b == 33;
+            })) << c.name;
         }
     }
 }
@@ -295,10 +299,12 @@ TEST_P(OlderSettingsWindow, TheAccelerationCellMarkFollowsTheIndex) {
 TEST_P(OlderSettingsWindow, TheAccelerationCellsFollowTheFeatureBit) {
     ecuFeatures = ~(1 << 4);
     frmMisc& w = frmMisc::load();
-    for (QLineEdit* cell : w.txtAccel) EXPECT_FALSE(cell->isEnabled());
+    for (QLineEdit* cell : w.txtAccel)
+        EXPECT_FALSE(cell->isEnabled());
     frmMisc::unload();
     ecuFeatures = -1;
-    for (QLineEdit* cell : frmMisc::load().txtAccel) EXPECT_TRUE(cell->isEnabled());
+    for (QLineEdit* cell : frmMisc::load().txtAccel)
+        EXPECT_TRUE(cell->isEnabled());
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(OlderSettingsWindow);
@@ -307,7 +313,7 @@ INSTANTIATE_FOR_BOTH_SEPARATORS(OlderSettingsWindow);
 
 // The main window on an in-memory line, with its timers held still and a registry of its own.
 class Wiring : public MessageWindowTest {
-protected:
+  protected:
     void SetUp() override {
         MessageWindowTest::SetUp();
         ASSERT_TRUE(dir.isValid());
@@ -315,7 +321,8 @@ protected:
         resetReceiver();
         resetScopeLog();
         window = std::make_unique<frmZorv2>();
-        for (QTimer* t : window->findChildren<QTimer*>()) t->stop();
+        for (QTimer* t : window->findChildren<QTimer*>())
+            t->stop();
         port = new MemorySerialPort;
         window->setMSComm1(port);
         port->setPortOpen(true);
@@ -409,7 +416,8 @@ TEST_F(Wiring, ClosingTheMainWindowWritesTheHeldScopeSamplesAndLogRows) {
     ASSERT_EQ(scopeLog.count, 2);
     for (int r = 0; r < 3; ++r) {
         logBuffer[size_t(r)][0] = QStringLiteral("14:07:0%1").arg(r);
-        for (int c = 1; c <= 27; ++c) logBuffer[size_t(r)][size_t(c)] = QString::number(r * 100 + c);
+        for (int c = 1; c <= 27; ++c)
+            logBuffer[size_t(r)][size_t(c)] = QString::number(r * 100 + c);
     }
     logCount = 3;
 
@@ -423,7 +431,8 @@ TEST_F(Wiring, ClosingTheMainWindowWritesTheHeldScopeSamplesAndLogRows) {
     const TextReadResult rows = readAnsiLines(logFile);
     ASSERT_TRUE(rows.ok);
     ASSERT_EQ(rows.lines.size(), 3);
-    for (const QString& line : rows.lines) EXPECT_EQ(line.size(), 280);
+    for (const QString& line : rows.lines)
+        EXPECT_EQ(line.size(), 280);
     EXPECT_TRUE(rows.lines[2].startsWith("14:07:02  201       202       "));
     EXPECT_EQ(logCount, 0);
 }

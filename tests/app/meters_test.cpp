@@ -38,9 +38,14 @@ struct NeedleCase {
 TEST_F(Meter, NeedlePointsDownAtTheStartLeftUpAndRightAlongTheSweep) {
     // 0 straight down, clockwise: 90 left, 180 up, 270 right.
     const NeedleCase cases[] = {
-        {1, 0, 0, {50, 80}},      {1, 3000, 90, {20, 50}}, {1, 4500, 135, {50 - 30 / std::sqrt(2.0), 50 - 30 / std::sqrt(2.0)}},
-        {1, 9000, 270, {80, 50}}, {0, 0, 0, {50, 80}},     {0, 1, 90, {20, 50}},
-        {0, 2, 180, {50, 20}},    {0, 1.5, 135, {50 - 30 / std::sqrt(2.0), 50 - 30 / std::sqrt(2.0)}},
+        {1, 0, 0, {50, 80}},
+        {1, 3000, 90, {20, 50}},
+        {1, 4500, 135, {50 - 30 / std::sqrt(2.0), 50 - 30 / std::sqrt(2.0)}},
+        {1, 9000, 270, {80, 50}},
+        {0, 0, 0, {50, 80}},
+        {0, 1, 90, {20, 50}},
+        {0, 2, 180, {50, 20}},
+        {0, 1.5, 135, {50 - 30 / std::sqrt(2.0), 50 - 30 / std::sqrt(2.0)}},
         {0, 3, 270, {80, 50}},
     };
     for (const NeedleCase& c : cases) {
@@ -102,7 +107,8 @@ TEST_F(Meter, PeakNeedleHoldsHalfASecondThenFallsTwentyDegreesASecond) {
     }
     meter.TimerHigh_Timer();
     EXPECT_EQ(meter.peakAngle(), 269);
-    for (int tick = 12; tick <= 280; ++tick) meter.TimerHigh_Timer();
+    for (int tick = 12; tick <= 280; ++tick)
+        meter.TimerHigh_Timer();
     EXPECT_EQ(meter.peakAngle(), 0) << "270 ticks after the hold";
     meter.TimerHigh_Timer();
     EXPECT_EQ(meter.peakAngle(), 0) << "it stops at the needle";
@@ -114,7 +120,8 @@ TEST_F(Meter, ARisingNeedleTakesThePeakUpAndRestartsTheHold) {
     meter.setMeterType(1);
     meter.setValue(6000); // 180
     meter.setValue(0);
-    for (int tick = 0; tick < 30; ++tick) meter.TimerHigh_Timer();
+    for (int tick = 0; tick < 30; ++tick)
+        meter.TimerHigh_Timer();
     EXPECT_EQ(meter.peakAngle(), 160);
     meter.setValue(5500); // 165
     EXPECT_EQ(meter.peakAngle(), 165);

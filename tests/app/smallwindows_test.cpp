@@ -20,27 +20,35 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void deleteClosedWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
-QColor back(const QLabel* l) { return l->palette().color(QPalette::Window); }
-QColor digits(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+QColor back(const QLabel* l) {
+    return l->palette().color(QPalette::Window);
+}
+QColor digits(const QLabel* l) {
+    return l->palette().color(QPalette::WindowText);
+}
 
 class BigText : public SeparatorTest {
-protected:
+  protected:
     void SetUp() override {
         resetGlobals();
-        for (int i = 0; i < parameterCount; ++i) parameterTable[size_t(i)].name = QString("item %1").arg(i);
+        for (int i = 0; i < parameterCount; ++i)
+            parameterTable[size_t(i)].name = QString("item %1").arg(i);
         w = new frmBigText;
     }
     void TearDown() override {
         delete w.data();
-        for (frmBigText* b : bigTextForms.values()) delete b;
+        for (frmBigText* b : bigTextForms.values())
+            delete b;
     }
     QPointer<frmBigText> w;
 };
@@ -97,7 +105,8 @@ INSTANTIATE_FOR_BOTH_SEPARATORS(BigText);
 
 // Keeps the label three times as wide as high, within a pixel of rounding.
 void expectThreeToOne(const frmBigText& w) {
-    EXPECT_NEAR(w.Label1->width(), 3 * w.Label1->height(), 3) << w.Label1->width() << " x " << w.Label1->height();
+    EXPECT_NEAR(w.Label1->width(), 3 * w.Label1->height(), 3)
+        << w.Label1->width() << " x " << w.Label1->height();
     EXPECT_EQ(w.Label1->pos(), QPoint(twipsToPixels(120), twipsToPixels(720)));
     // W and H are the outer size, frame included.
     EXPECT_EQ(w.frameGeometry().width(), w.Label1->width() + twipsToPixels(350));
@@ -116,8 +125,10 @@ TEST(BigTextResize, KeepsTheLabelThreeTimesAsWideAsHigh) {
     expectThreeToOne(*w);
     EXPECT_EQ(w->frameGeometry().height(), w->Label1->height() + twipsToPixels(1250));
     const QFont f = w->Label1->font();
-    EXPECT_NEAR(f.pointSizeF(), std::min(w->Label1->width() * 15 / 60.0, w->Label1->height() * 15 / 20.0), 0.01);
-    EXPECT_EQ(w->windowTitle(), QString("%1  %2 ").arg(w->Label1->width() * 15).arg(w->Label1->height() * 15));
+    EXPECT_NEAR(f.pointSizeF(), std::min(w->Label1->width() * 15 / 60.0, w->Label1->height() * 15 / 20.0),
+                0.01);
+    EXPECT_EQ(w->windowTitle(),
+              QString("%1  %2 ").arg(w->Label1->width() * 15).arg(w->Label1->height() * 15));
 
     // Wider, and dragged on: the window becomes taller.
     const int high = w->height();
@@ -193,7 +204,8 @@ TEST(MeterTestWindows, CountWindowCountsUpByOne) {
     w.Timer1->stop();
     EXPECT_EQ(w.Timer1->interval(), 33);
     EXPECT_EQ(w.ZorvMeter1->size(), QSize(twipsToPixels(2655), twipsToPixels(2655)));
-    for (int i = 0; i < 3; ++i) w.Timer1_Timer();
+    for (int i = 0; i < 3; ++i)
+        w.Timer1_Timer();
     EXPECT_EQ(w.ZorvMeter1->value(), 3) << "the boost preset's top";
     w.Timer1_Timer();
     EXPECT_EQ(w.ZorvMeter1->value(), 0);
@@ -212,7 +224,8 @@ TEST(MainWindowOpens, DispOpensOneMoreBigValueWindowEachPress) {
         main.Command8_Click();
         auto meterWindows = [] {
             const QWidgetList all = QApplication::topLevelWidgets();
-            return std::count_if(all.begin(), all.end(), [](QWidget* w) { return w->objectName() == "frmMeter"; });
+            return std::count_if(all.begin(), all.end(),
+                                 [](QWidget* w) { return w->objectName() == "frmMeter"; });
         };
         EXPECT_EQ(meterWindows(), 1);
         main.Command8_Click();

@@ -31,7 +31,8 @@ inline void unloadEveryWindow() {
     unloadMessageWindows();
     delete fMaps.data();
     delete fMapsLarge.data();
-    for (frmBigText* w : bigTextForms.values()) delete w;
+    for (frmBigText* w : bigTextForms.values())
+        delete w;
 }
 
 // The day's message log for the day of `day`.

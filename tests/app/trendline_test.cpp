@@ -7,9 +7,9 @@
 #include "platform/prompts.h"
 
 #include <QApplication>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 
 namespace {
@@ -22,7 +22,7 @@ using Kind = Op::Kind;
 constexpr double R = 7200, T = 100, B = 2700, H = 2600, W = 6700;
 
 class TrendPlot : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         box.resize(600, 200);
         box.setRecording(true);
@@ -66,7 +66,8 @@ protected:
         return out;
     }
     void fill(int trace, double value) {
-        for (size_t j = 2; j < table[size_t(trace)].size(); ++j) table[size_t(trace)][j] = Value(value);
+        for (size_t j = 2; j < table[size_t(trace)].size(); ++j)
+            table[size_t(trace)][j] = Value(value);
     }
 
     PictureBox box;
@@ -143,7 +144,8 @@ TEST_F(TrendPlot, LegendPlacesEachShownTraceBelowTheLastOne) {
     for (const LegendCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        for (int k : c.hidden) table[size_t(k)][0] = Value("");
+        for (int k : c.hidden)
+            table[size_t(k)][0] = Value("");
         plot.DrawTrend(table, false);
         for (int k = 0; k < 5; ++k) {
             const QColor colour = cTrendline::traceColour(k, false);
@@ -167,8 +169,10 @@ TEST_F(TrendPlot, LegendPlacesEachShownTraceBelowTheLastOne) {
 }
 
 TEST(TrendColours, TwoColourSets) {
-    const QColor normal[] = {Qt::white, QColor(255, 255, 0), QColor(255, 0, 0), QColor(0, 255, 255), QColor(255, 0, 255)};
-    const QColor limits[] = {Qt::white, QColor(255, 0, 0), QColor(255, 0, 255), QColor(255, 0, 0), QColor(255, 0, 255)};
+    const QColor normal[] = {Qt::white, QColor(255, 255, 0), QColor(255, 0, 0), QColor(0, 255, 255),
+                             QColor(255, 0, 255)};
+    const QColor limits[] = {Qt::white, QColor(255, 0, 0), QColor(255, 0, 255), QColor(255, 0, 0),
+                             QColor(255, 0, 255)};
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(cTrendline::traceColour(k, false), normal[k]) << k;
         EXPECT_EQ(cTrendline::traceColour(k, true), limits[k]) << k;
@@ -183,10 +187,13 @@ TEST_F(TrendPlot, TracesRunFromTheRightEdgeAndStayInsideThePlot) {
     plot.DrawTrend(table, false);
     const auto map = linesIn(cTrendline::traceColour(0, false));
     ASSERT_EQ(map.size(), 297u);
-    EXPECT_EQ(map.front().from, QPointF(R - 2 * W / 300, 1400)) << "the newest sample, 2 x W / 300 left of the edge";
+    EXPECT_EQ(map.front().from, QPointF(R - 2 * W / 300, 1400))
+        << "the newest sample, 2 x W / 300 left of the edge";
     EXPECT_EQ(map.back().to, QPointF(R - 299 * W / 300, 1400));
-    for (const Op& op : linesIn(cTrendline::traceColour(1, false))) EXPECT_EQ(op.from.y(), T);
-    for (const Op& op : linesIn(cTrendline::traceColour(2, false))) EXPECT_EQ(op.from.y(), B);
+    for (const Op& op : linesIn(cTrendline::traceColour(1, false)))
+        EXPECT_EQ(op.from.y(), T);
+    for (const Op& op : linesIn(cTrendline::traceColour(2, false)))
+        EXPECT_EQ(op.from.y(), B);
 }
 
 class TrendLegendText : public SeparatorTest {};
@@ -210,7 +217,8 @@ TEST_P(TrendLegendText, NewestValueAndUnitInBrackets) {
     QStringList legend;
     for (const Op& op : box.operations())
         if (op.kind == Kind::Text && op.bold) legend << op.text;
-    EXPECT_EQ(legend, QStringList({"Lambda", local(" ( 0.95 s )"), "RPM/10", " ( 300  )", "Temp1", " (  % )"}));
+    EXPECT_EQ(legend,
+              QStringList({"Lambda", local(" ( 0.95 s )"), "RPM/10", " ( 300  )", "Temp1", " (  % )"}));
 }
 INSTANTIATE_FOR_BOTH_SEPARATORS(TrendLegendText);
 
@@ -262,7 +270,8 @@ TEST_F(TrendPlot, ReadBackPixels) {
     EXPECT_EQ(img.pixelColor(400, 93), QColor(Qt::white)) << "trace 0 at y 1400 twips";
     EXPECT_EQ(img.pixelColor(300, 162), cTrendline::gridColour()) << "grid line of 2 at y 2440";
     EXPECT_EQ(img.pixelColor(300, 50), QColor(Qt::black));
-    EXPECT_EQ(img.pixelColor(500 / 15, 120), QApplication::palette().color(QPalette::Button)) << "left side of the box";
+    EXPECT_EQ(img.pixelColor(500 / 15, 120), QApplication::palette().color(QPalette::Button))
+        << "left side of the box";
 }
 
 struct FailureCase {
@@ -281,7 +290,8 @@ TEST_F(TrendPlot, AFailingDrawIsReportedOnceUntilADrawSucceeds) {
              t[4][5] = Value(40000.0);
          },
          "Error: cDrawTrend Overflow6"},
-        {"positions beyond the table", [](cTrendline& p, trendArray&) { p.maxX = 0; }, "Error: cDrawTrend Subscript out of range9"},
+        {"positions beyond the table", [](cTrendline& p, trendArray&) { p.maxX = 0; },
+         "Error: cDrawTrend Subscript out of range9"},
         {"no picture box", [](cTrendline& p, trendArray&) { p.PicBox = nullptr; },
          "Error: cDrawTrend Object variable or With block variable not set91"},
     };
@@ -292,7 +302,8 @@ TEST_F(TrendPlot, AFailingDrawIsReportedOnceUntilADrawSucceeds) {
         trendArray t = table;
         prompts.seen.clear();
         c.breakIt(failing, t);
-        for (int i = 0; i < 5; ++i) failing.DrawTrend(t, false);
+        for (int i = 0; i < 5; ++i)
+            failing.DrawTrend(t, false);
         ASSERT_EQ(prompts.seen.size(), 1u) << "five failing draws, one message";
         EXPECT_EQ(prompts.seen[0].text, c.message);
         EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);

@@ -13,7 +13,7 @@
 namespace {
 
 class DataLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetGlobals();
         setDataLogNameSource([] { return QStringLiteral("DATA_260305_1407"); });
@@ -28,7 +28,8 @@ protected:
 TEST_F(DataLogTest, RowsAreTwoHundredEightyCharactersOfTenCharacterCells) {
     for (int r = 0; r < 101; ++r) {
         logBuffer[r][0] = QStringLiteral("14:07:%1").arg(r % 60, 2, 10, QChar('0'));
-        for (int c = 1; c <= 27; ++c) logBuffer[r][c] = QString::number(c);
+        for (int c = 1; c <= 27; ++c)
+            logBuffer[r][c] = QString::number(c);
         logBuffer[r][2] = QStringLiteral("123456789012"); // 12 characters: cut to 10
         logBuffer[r][3] = QStringLiteral("-12.5");
         logBuffer[r][29] = QStringLiteral("never");
@@ -41,7 +42,8 @@ TEST_F(DataLogTest, RowsAreTwoHundredEightyCharactersOfTenCharacterCells) {
     const QByteArray all = f.readAll();
     const QList<QByteArray> lines = all.split('\n');
     ASSERT_EQ(lines.size(), 102); // 101 lines and the empty piece after the last line end
-    for (int i = 0; i < 101; ++i) ASSERT_EQ(lines[i].size(), 281) << "280 characters and the CR";
+    for (int i = 0; i < 101; ++i)
+        ASSERT_EQ(lines[i].size(), 281) << "280 characters and the CR";
     const QByteArray first = lines[0];
     EXPECT_EQ(first.left(10), "14:07:00  ");
     EXPECT_EQ(first.mid(10, 10), "1         ");

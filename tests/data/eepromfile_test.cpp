@@ -43,7 +43,7 @@ class EEPROMFileTest : public SeparatorTest, public EEPROMFileFixture {
 void fillBackup() {
     eeBackupImage[0] = {Value(1234), "", 0, false};
     eeBackupImage[2] = {Value(-5), "frmVlk4IgnPar;TextBox;txtDwell;0", 2, false};
-    eeBackupImage[4] = {Value(""), "", 4, false}; // an empty text counts as set
+    eeBackupImage[4] = {Value(""), "", 4, false};                  // an empty text counts as set
     eeBackupImage[5] = {Value(), "frmA;TextBox;txtA;0", 0, false}; // never set: no line
     eeBackupImage[6] = {Value(14.5), "", 6, false};
     eeBackupImage[8] = {Value(0.25f), "frmB;ComboBox;cmbB;1", 8, true};
@@ -60,10 +60,14 @@ TEST_P(EEPROMFileTest, TheBackupFileGoldenBytes) {
     EXPECT_EQ(fileBytes(path), "0;1234;\r\n"
                                "2;-5;frmVlk4IgnPar;TextBox;txtDwell;0\r\n"
                                "4;;\r\n"
-                               "6;14" + dot + "5;\r\n"
-                               "8;0" + dot + "25;frmB;ComboBox;cmbB;1\r\n"
-                               "30;Saab 900;frmZorv2;TextBox;txtName;0\r\n"
-                               "40000;65535;\r\n");
+                               "6;14" +
+                                   dot +
+                                   "5;\r\n"
+                                   "8;0" +
+                                   dot +
+                                   "25;frmB;ComboBox;cmbB;1\r\n"
+                                   "30;Saab 900;frmZorv2;TextBox;txtName;0\r\n"
+                                   "40000;65535;\r\n");
 }
 
 TEST_P(EEPROMFileTest, TheBackupReadsBackLineByLine) {
@@ -83,7 +87,8 @@ TEST_P(EEPROMFileTest, TheBackupReadsBackLineByLine) {
         {EEPROMLineAction::Send, 2, "-5", "frmVlk4IgnPar;TextBox;txtDwell;0", -5},
         {EEPROMLineAction::Send, 4, "", "", 0},
         {EEPROMLineAction::Send, 6, local("14.5"), "", systemDecimalPoint() == '.' ? 14.5 : 14},
-        {EEPROMLineAction::Send, 8, local("0.25"), "frmB;ComboBox;cmbB;1", systemDecimalPoint() == '.' ? 0.25 : 0},
+        {EEPROMLineAction::Send, 8, local("0.25"), "frmB;ComboBox;cmbB;1",
+         systemDecimalPoint() == '.' ? 0.25 : 0},
         {EEPROMLineAction::Send, 30, "Saab 900", "frmZorv2;TextBox;txtName;0", 0},
         {EEPROMLineAction::Skip, 0, "65535", "", 0},
     };

@@ -120,8 +120,12 @@ TEST_P(SettingsFileTest, The160CellFileGoldenBytes) {
         " 111  110  109  108  107  106  105  104  103  102  101  100  99  98  97  96 \r\n"
         "PARAMS\r\n"
         "0#0#5#frmVlk4GenPar;TextBox;txtRpmLimit;0\r\n"
-        "7#7#12" + dot + "5#\r\n"
-        "50#50#2" + dot + "5#\r\n"
+        "7#7#12" +
+        dot +
+        "5#\r\n"
+        "50#50#2" +
+        dot +
+        "5#\r\n"
         "51#51#-3#frmVlk4InjPar;TextBox;txtCrank;2\r\n"
         "100#100##frmZorv2;TextBox;txtName;0\r\n"
         "200#0##frmVlk4IgnPar;ComboBox;cmbMode;3\r\n"
@@ -131,7 +135,7 @@ TEST_P(SettingsFileTest, The160CellFileGoldenBytes) {
 
 TEST_P(SettingsFileTest, A1024CellRowHasItsPrintZoneGapAfterThe24thValue) {
     for (int i = 0; i < 32; ++i) {
-        fuelMapOut[i] = 100 + i;     // row 0: the 24 values end at column 120, the gap is 6 blanks
+        fuelMapOut[i] = 100 + i; // row 0: the 24 values end at column 120, the gap is 6 blanks
         fuelMapOut[32 + i] = i < 18 ? 100 : 1000; // row 1: they end on a zone start: a whole zone
         ignMapOut[i] = -(i + 1);
     }
@@ -139,14 +143,16 @@ TEST_P(SettingsFileTest, A1024CellRowHasItsPrintZoneGapAfterThe24thValue) {
     const QStringList lines = QString::fromLatin1(fileBytes(saveFileName)).split("\r\n");
     ASSERT_GT(lines.size(), 67);
     EXPECT_EQ(lines[0], "Injection_1024");
-    EXPECT_EQ(lines[1], " 100  101  102  103  104  105  106  107  108  109  110  111  112  113  114  115  116 "
-                        " 117  118  119  120  121  122  123        124  125  126  127  128  129  130  131 ");
+    EXPECT_EQ(lines[1],
+              " 100  101  102  103  104  105  106  107  108  109  110  111  112  113  114  115  116 "
+              " 117  118  119  120  121  122  123        124  125  126  127  128  129  130  131 ");
     EXPECT_EQ(lines[1].size(), 166);
     EXPECT_EQ(lines[2], QString(" 100 ").repeated(18) + QString(" 1000 ").repeated(6) + QString(14, ' ') +
                             QString(" 1000 ").repeated(8));
     EXPECT_EQ(lines[33], "Ignition_1024");
-    EXPECT_EQ(lines[34], "-1 -2 -3 -4 -5 -6 -7 -8 -9 -10 -11 -12 -13 -14 -15 -16 -17 -18 -19 -20 -21 -22 -23 -24 "
-                         "           -25 -26 -27 -28 -29 -30 -31 -32 "); // 87 characters, gap to 98
+    EXPECT_EQ(lines[34],
+              "-1 -2 -3 -4 -5 -6 -7 -8 -9 -10 -11 -12 -13 -14 -15 -16 -17 -18 -19 -20 -21 -22 -23 -24 "
+              "           -25 -26 -27 -28 -29 -30 -31 -32 "); // 87 characters, gap to 98
     EXPECT_EQ(lines[66], "Misc");
 
     ASSERT_EQ(loadSettingsFile(false), settingsFileRead);
@@ -161,8 +167,9 @@ TEST_P(SettingsFileTest, A320CellFileHas16RowsOf20) {
     saveSettingsFile(320);
     const QStringList lines = QString::fromLatin1(fileBytes(saveFileName)).split("\r\n");
     EXPECT_EQ(lines[0], "Injection_320");
-    EXPECT_EQ(lines[16], " 220  221  222  223  224  225  226  227  228  229  230  231  232  233  234  235  236 "
-                         " 237  238  239 ");
+    EXPECT_EQ(lines[16],
+              " 220  221  222  223  224  225  226  227  228  229  230  231  232  233  234  235  236 "
+              " 237  238  239 ");
     EXPECT_EQ(lines[17], "Ignition_320");
     EXPECT_EQ(lines[34], "Misc");
     EXPECT_EQ(lines[36], "PWM");
@@ -192,16 +199,16 @@ TEST_P(SettingsFileTest, EachSizeReadsBackWhatWasWritten) {
         // The value fields read with "." whatever the separator, halves to even; empty ones are
         // not handed over; offsets come from the index field.
         const std::vector<Handed> expected = {
-            {5, 0, false},    {12, 7, false},   {2, 50, false},   {-3, 51, false},  {2, 1001, false},
-            {3, 1002, false}, {4, 1003, false}, {6, 1004, false}, {8, 1005, false}, {9, 1006, false},
+            {5, 0, false},     {12, 7, false},    {2, 50, false},    {-3, 51, false},  {2, 1001, false},
+            {3, 1002, false},  {4, 1003, false},  {6, 1004, false},  {8, 1005, false}, {9, 1006, false},
             {10, 1007, false}, {12, 1008, false}, {14, 1009, false}, {0, 20000, false}};
         if (systemDecimalPoint() == '.') {
             EXPECT_EQ(handed, expected);
         } else {
             // "1,5" reads as 1, "4,5" as 4, ...: only the whole part before the comma counts.
             const std::vector<Handed> comma = {
-                {5, 0, false},    {12, 7, false},   {2, 50, false},   {-3, 51, false},  {1, 1001, false},
-                {3, 1002, false}, {4, 1003, false}, {6, 1004, false}, {7, 1005, false}, {9, 1006, false},
+                {5, 0, false},     {12, 7, false},    {2, 50, false},    {-3, 51, false},  {1, 1001, false},
+                {3, 1002, false},  {4, 1003, false},  {6, 1004, false},  {7, 1005, false}, {9, 1006, false},
                 {10, 1007, false}, {12, 1008, false}, {13, 1009, false}, {0, 20000, false}};
             EXPECT_EQ(handed, comma);
         }
@@ -267,14 +274,18 @@ TEST_F(SettingsReadTest, StatusCodesTellWhereReadingStopped) {
         {"truncated ignition map", fuel160() + "Ignition\r\n" + rows(159, 16, 1), settingsBadIgnitionValues},
         {"ends after the ignition map", fuel160() + ign160(), settingsNoMiscField},
         {"wrong misc header", fuel160() + ign160() + "MISC\r\n", settingsNoMiscHeader},
-        {"misc value 300", fuel160() + ign160() + "Misc\r\n 1  2  300  4  5  6  7  8  9 \r\n", settingsBadMiscValues},
-        {"negative misc value", fuel160() + ign160() + "Misc\r\n-1  2  3  4  5  6  7  8  9 \r\n", settingsBadMiscValues},
+        {"misc value 300", fuel160() + ign160() + "Misc\r\n 1  2  300  4  5  6  7  8  9 \r\n",
+         settingsBadMiscValues},
+        {"negative misc value", fuel160() + ign160() + "Misc\r\n-1  2  3  4  5  6  7  8  9 \r\n",
+         settingsBadMiscValues},
         {"five misc values", fuel160() + ign160() + "Misc\r\n 1  2  3  4  5 \r\n", settingsBadMiscValues},
         {"ends after the misc row", fuel160() + ign160() + miscRow(), settingsNoPwmField},
         {"wrong pwm header", fuel160() + ign160() + miscRow() + "Pwm\r\n", settingsNoPwmHeader},
-        {"truncated pwm map", fuel160() + ign160() + miscRow() + "PWM\r\n" + rows(100, 16, 1), settingsBadPwmValues},
-        {"commas and odd line breaks", "Injection\r\n" + rows(160, 7, 11).replace("  ", ",") + ign160() +
-                                           "Misc\r\n1,2,3\r\n4 5 6\r\n\r\n7 8 9\r\n" + pwm160(),
+        {"truncated pwm map", fuel160() + ign160() + miscRow() + "PWM\r\n" + rows(100, 16, 1),
+         settingsBadPwmValues},
+        {"commas and odd line breaks",
+         "Injection\r\n" + rows(160, 7, 11).replace("  ", ",") + ign160() +
+             "Misc\r\n1,2,3\r\n4 5 6\r\n\r\n7 8 9\r\n" + pwm160(),
          settingsFileRead},
         {"last line without line end", maps().chopped(2), settingsFileRead},
     };
@@ -312,15 +323,16 @@ TEST_F(SettingsReadTest, ValuesReadBeforeAFailureStay) {
 }
 
 TEST_F(SettingsReadTest, HeadersPickTheSizeOfEachMapOnTheirOwn) {
-    const QByteArray file = "My Injection_1024 setup\r\n" + rows(1024, 32, 3) + "Ignition\r\n" + rows(160, 16, 4) +
-                            miscRow() + pwm160();
+    const QByteArray file = "My Injection_1024 setup\r\n" + rows(1024, 32, 3) + "Ignition\r\n" +
+                            rows(160, 16, 4) + miscRow() + pwm160();
     ASSERT_EQ(load(file), settingsFileRead);
     EXPECT_EQ(fuelMapIn[1023], 3);
     EXPECT_EQ(ignMapIn[159], 4);
     EXPECT_EQ(ignMapIn[160], 0);
 
     restart();
-    ASSERT_EQ(load(fuel160() + "Ignition_1024\r\n" + rows(1024, 32, 5) + miscRow() + pwm160()), settingsFileRead);
+    ASSERT_EQ(load(fuel160() + "Ignition_1024\r\n" + rows(1024, 32, 5) + miscRow() + pwm160()),
+              settingsFileRead);
     EXPECT_EQ(fuelMapIn[159], 11);
     EXPECT_EQ(fuelMapIn[160], 0);
     EXPECT_EQ(ignMapIn[1023], 5);
@@ -336,16 +348,16 @@ TEST_F(SettingsReadTest, AnUnknownSizeWritesNoMapsAndSuchAFileDoesNotLoad) {
 TEST_F(SettingsReadTest, TheParameterListGoesToTheOlderSettingsWindow) {
     const QByteArray list = "PARAMS\r\n"
                             "1#1##frmA;TextBox;txtA;0\r\n" // empty value: skipped
-                            "2#2#12,5#\r\n"                 // a comma ends the number
-                            "3#3#2.5#\r\n"                  // halves to even
+                            "2#2#12,5#\r\n"                // a comma ends the number
+                            "3#3#2.5#\r\n"                 // halves to even
                             "4#4#3.5#x;y\r\n"
-                            "  5#99#7#  \r\n"               // blanks around the line; field 1 unused
+                            "  5#99#7#  \r\n" // blanks around the line; field 1 unused
                             "6.5#6#-1e2#\r\n"
-                            "&H10#0#abc#\r\n"               // no number gives 0
+                            "&H10#0#abc#\r\n" // no number gives 0
                             "8#8#70000#\r\n"
                             "9#9#1#\r\n";
     ASSERT_EQ(load(maps() + list, true), settingsFileRead);
-    const std::vector<Handed> expected = {{12, 2, false}, {2, 3, false}, {4, 4, false}, {7, 5, false},
+    const std::vector<Handed> expected = {{12, 2, false},   {2, 3, false},  {4, 4, false},     {7, 5, false},
                                           {-100, 6, false}, {0, 16, false}, {70000, 8, false}, {1, 9, false}};
     EXPECT_EQ(handed, expected);
     EXPECT_TRUE(prompts.seen.empty()) << promptTexts().join(" | ");
@@ -355,7 +367,8 @@ TEST_F(SettingsReadTest, TheParameterListGoesToTheOlderSettingsWindow) {
 TEST_F(SettingsReadTest, FewerThanNineLinesAfterParamsAreReportedButStillRead) {
     QByteArray list = "PARAMS\r\n";
     for (int i = 1; i <= 9; ++i)
-        list += QByteArray::number(i) + "#" + QByteArray::number(i) + "#" + QByteArray::number(i * 10) + "#\r\n";
+        list +=
+            QByteArray::number(i) + "#" + QByteArray::number(i) + "#" + QByteArray::number(i * 10) + "#\r\n";
     const struct {
         int lines;
         bool message;

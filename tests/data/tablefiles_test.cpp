@@ -1,7 +1,7 @@
 // Table files: one element per line, the highest element not written, read back from index 1.
+#include "basic/printlist.h"
 #include "basic/separators.h"
 #include "data/filetest_support.h"
-#include "basic/printlist.h"
 #include "data/tablefiles.h"
 #include "platform/prompts.h"
 

@@ -30,7 +30,7 @@ namespace {
 const QDateTime testNow(QDate(2026, 3, 6), QTime(9, 41, 30));
 
 class DispatchOnPty : public SeparatorTest {
-protected:
+  protected:
     DispatchOnPty() {
         unloadMessageWindows();
         resetScopeLog();
@@ -116,14 +116,18 @@ TEST_P(DispatchOnPty, EveryFieldAndMultiplexedChannelArrives) {
     bench.sim.model().setLiveMoving(false);
     bench.sim.model().setLiveValues(v);
     // 13 records bring every channel of field A round, 11 every channel of field B.
-    for (int n = 0; n < 13; ++n) ASSERT_TRUE(ask(reqLiveData, {1}, msgLiveData)) << n;
+    for (int n = 0; n < 13; ++n)
+        ASSERT_TRUE(ask(reqLiveData, {1}, msgLiveData)) << n;
     EXPECT_FALSE(failed());
 
-    auto standard = [](int item, double raw) { return (raw + parameterTable[item].offset) * parameterTable[item].scale; };
+    auto standard = [](int item, double raw) {
+        return (raw + parameterTable[item].offset) * parameterTable[item].scale;
+    };
     const struct {
         int item;
         double raw;
-    } standardItems[] = {{0, 4321}, {22, 0x0102}, {8, 40}, {9, 60}, {24, 0x8001}, {16, 777}, {14, -300}, {15, 1234}};
+    } standardItems[] = {{0, 4321},    {22, 0x0102}, {8, 40},    {9, 60},
+                         {24, 0x8001}, {16, 777},    {14, -300}, {15, 1234}};
     for (const auto& s : standardItems) {
         EXPECT_EQ(parameterTable[s.item].raw, s.raw) << s.item;
         EXPECT_DOUBLE_EQ(parameterTable[s.item].value, standard(s.item, s.raw)) << s.item;
@@ -136,7 +140,7 @@ TEST_P(DispatchOnPty, EveryFieldAndMultiplexedChannelArrives) {
     EXPECT_DOUBLE_EQ(parameterTable[11].value, standard(11, -55) / 10);
     for (int index = 3; index <= 15; ++index)
         EXPECT_EQ(parameterTable[index + 24].raw, 100 + index) << "field A channel " << index;
-    const std::map<int, int> fieldB{{0, 10}, {1, 20}, {2, 23}, {6, 18}, {7, 3},  {8, 13},
+    const std::map<int, int> fieldB{{0, 10}, {1, 20},  {2, 23},  {6, 18}, {7, 3}, {8, 13},
                                     {9, 25}, {11, 26}, {13, 12}, {14, 1}, {15, 2}};
     for (const auto& [index, item] : fieldB)
         EXPECT_EQ(parameterTable[item].raw, 1000 + index) << "field B channel " << index;
@@ -157,7 +161,8 @@ TEST_P(DispatchOnPty, ARestartIsShownAndLogged) {
               "Velkora Tuner v1.3 by Penrak,  Velkor4 Device started (Ext ) #42 " + timeText(testNow.time()));
     EXPECT_EQ(bench.window.lblHwver->text(), "SW: " + local("1.234") + " HW: " + local("2.5") + " B7");
     EXPECT_EQ(eeImage[29998].value, Value(2.5));
-    EXPECT_EQ(messageLogLines(testNow), QStringList{dateTimeText(testNow) + " ********   Device Started: Ext  ***********"});
+    EXPECT_EQ(messageLogLines(testNow),
+              QStringList{dateTimeText(testNow) + " ********   Device Started: Ext  ***********"});
 
     // A watchdog reset the ECU reports by itself, in the short form.
     id.hardware.reset();
@@ -178,7 +183,8 @@ TEST_P(DispatchOnPty, FaultEventsLandInTheDaysMessageLog) {
     bench.sim.model().setLiveValues(v);
     // Every second live record is followed by a trigger error.
     bench.sim.model().setFaultEventEvery(2, {ecusim::faultKind::trigger, 0x0102, 5});
-    for (int n = 0; n < 4; ++n) ASSERT_TRUE(ask(reqLiveData, {1}, msgLiveData));
+    for (int n = 0; n < 4; ++n)
+        ASSERT_TRUE(ask(reqLiveData, {1}, msgLiveData));
     ASSERT_TRUE(bench.pumpUntil([&] { return seen[msgFaultEvent] >= 2; }));
     bench.sim.sendFaultEvent(ecusim::faultKind::ignitionSpark, 0x0304, 65535);
     bench.sim.sendFaultEvent(0x7A, 0x0001, 2);
@@ -190,10 +196,11 @@ TEST_P(DispatchOnPty, FaultEventsLandInTheDaysMessageLog) {
     const QString adv = numberText(parameterTable[11].value);
     EXPECT_EQ(map, local("1.5"));
     const QString stamp = dateTimeText(testNow);
-    EXPECT_EQ(messageLogLines(testNow), (QStringList{stamp + "TriggErr  " + rpm + " Map " + map + " 1 2  5",
-                                              stamp + "TriggErr  " + rpm + " Map " + map + " 1 2  5",
-                                              stamp + "IgnSparkErr  " + rpm + " adv " + adv + " 3 4  65535",
-                                              stamp + " Error (rpm " + rpm + " map " + map + ") 122 1 0  2"}));
+    EXPECT_EQ(messageLogLines(testNow),
+              (QStringList{stamp + "TriggErr  " + rpm + " Map " + map + " 1 2  5",
+                           stamp + "TriggErr  " + rpm + " Map " + map + " 1 2  5",
+                           stamp + "IgnSparkErr  " + rpm + " adv " + adv + " 3 4  65535",
+                           stamp + " Error (rpm " + rpm + " map " + map + ") 122 1 0  2"}));
 }
 
 // ---- Windows answered on request ----------------------------------------------------------
@@ -205,22 +212,26 @@ TEST_P(DispatchOnPty, DebugAndPidAnswersFillTheirLabels) {
     ASSERT_NE(debug, nullptr);
     EXPECT_TRUE(debug->isHidden());
     const QStringList shown{"-", "7", "0", "65535", "300", "-"};
-    for (int k = 0; k < shown.size(); ++k) EXPECT_EQ(debug->Label4[size_t(k)]->text(), shown[k]) << k;
+    for (int k = 0; k < shown.size(); ++k)
+        EXPECT_EQ(debug->Label4[size_t(k)]->text(), shown[k]) << k;
 
     // The simulator's default: fifteen values, one for each label from 1.
     bench.sim.model().setIgnDebugValues(ecusim::EcuModel::defaultIgnDebugValues());
     ASSERT_TRUE(ask(reqIgnDebug, {1}, msgIgnDebug));
-    for (int k = 1; k < 16; ++k) EXPECT_EQ(debug->Label4[size_t(k)]->text(), QString::number(100 * k)) << k;
+    for (int k = 1; k < 16; ++k)
+        EXPECT_EQ(debug->Label4[size_t(k)]->text(), QString::number(100 * k)) << k;
     EXPECT_FALSE(failed());
 
     frmVlk4OutputPar* outputs = frmVlk4parameters::load().fOutputPar();
     ASSERT_TRUE(ask(reqPidValues, {1, 0}, msgPidValues));
     const QStringList four{local("2.5"), local("0.25"), local("-0.75"), local("42.5"), "uc=", "outval"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(outputs->Labelpidval[size_t(i)]->text(), four[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(outputs->Labelpidval[size_t(i)]->text(), four[i]) << i;
     bench.sim.model().setPidValues(2, {1, 2, 3, 4, 5.5f, -6});
     ASSERT_TRUE(ask(reqPidValues, {2, 0}, msgPidValues));
     const QStringList six{"1", "2", "3", "4", local("5.5"), "-6"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(outputs->Labelpidval[size_t(i)]->text(), six[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(outputs->Labelpidval[size_t(i)]->text(), six[i]) << i;
     EXPECT_FALSE(failed());
 }
 
@@ -228,7 +239,9 @@ TEST_P(DispatchOnPty, MapBlocksReachTheEditorsOfTheirMap) {
     struct Editor : MapBlockTarget {
         Editor(int m, int b) : map(m), bytes(b) { mapBlockTargets().push_back(this); }
         ~Editor() override { std::erase(mapBlockTargets(), this); }
-        bool MapIdentifier(int n, int kind) override { return n == map && (kind == bytes || kind == 10 || kind == 11); }
+        bool MapIdentifier(int n, int kind) override {
+            return n == map && (kind == bytes || kind == 10 || kind == 11);
+        }
         void MapItemValue(int i, int v) override { cells[i] = v; }
         void MapXItemValue(int i, int v) override { rpm[i] = v; }
         void MapYItemValue(int i, int v) override { load[i] = v; }
@@ -250,7 +263,8 @@ TEST_P(DispatchOnPty, MapBlocksReachTheEditorsOfTheirMap) {
     }
     const auto row = bench.sim.model().mapRow(0, 2, 4);
     ASSERT_EQ(wide.cells.size(), 32u);
-    for (int k = 0; k < 32; ++k) EXPECT_EQ(wide.cells[128 + k], row[size_t(k)]) << k;
+    for (int k = 0; k < 32; ++k)
+        EXPECT_EQ(wide.cells[128 + k], row[size_t(k)]) << k;
     EXPECT_TRUE(narrow.cells.empty()) << "a 16-bit row is not the 8-bit editor's";
     EXPECT_EQ(wide.updates, 1);
     EXPECT_EQ(narrow.updates, 0);
@@ -297,7 +311,8 @@ TEST_P(DispatchOnPty, TheFirstParameterAnswerLoadsTheOlderSettingsWindowWhichAsk
     std::vector<Frame> reads;
     for (const auto& f : bench.sim.received())
         if (f.command == reqParamRead) reads.push_back(f);
-    EXPECT_EQ(reads, (std::vector<Frame>{Frame{reqParamRead, {200, 0, 2, 0}}, Frame{reqParamRead, {0x06, 0x02, 1, 0}}}));
+    EXPECT_EQ(reads, (std::vector<Frame>{Frame{reqParamRead, {200, 0, 2, 0}},
+                                         Frame{reqParamRead, {0x06, 0x02, 1, 0}}}));
 }
 
 // ---- Scope stream -------------------------------------------------------------------------

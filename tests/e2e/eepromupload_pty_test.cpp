@@ -1,8 +1,8 @@
 // Uploading an EEPROM image file to the simulated ECU.
 #include "e2e/pty_bench.h"
 #include "link/eepromupload.h"
-#include "platform/prompts.h"
 #include "platform/programfolder.h"
+#include "platform/prompts.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
@@ -11,11 +11,12 @@
 namespace {
 
 Bytes wordWrite(int offset, int value) {
-    return {uint8_t(offset & 0xFF), uint8_t(offset >> 8), 2, 0, uint8_t((value >> 8) & 0xFF), uint8_t(value & 0xFF)};
+    return {uint8_t(offset & 0xFF),       uint8_t(offset >> 8), 2, 0,
+            uint8_t((value >> 8) & 0xFF), uint8_t(value & 0xFF)};
 }
 
 class EEPROMUpload : public ::testing::Test {
-protected:
+  protected:
     void upload(const QStringList& lines, const QByteArray& raw = {}) {
         const QString path = programFile("upload_test.EEP");
         if (raw.isEmpty()) {
@@ -31,7 +32,8 @@ protected:
     }
     std::vector<Bytes> writes() const {
         std::vector<Bytes> out;
-        for (const Frame& f : bench.between(0, reqParamWrite)) out.push_back(f.data);
+        for (const Frame& f : bench.between(0, reqParamWrite))
+            out.push_back(f.data);
         return out;
     }
 

@@ -23,7 +23,7 @@ struct Seen {
 };
 
 class PtyLink : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetReceiver();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
@@ -48,11 +48,13 @@ protected:
     template <class F> bool pumpUntil(F done, int ms = 5000) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
     size_t liveAnswers() const {
-        return static_cast<size_t>(std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.command == msgLiveData; }));
+        return static_cast<size_t>(
+            std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.command == msgLiveData; }));
     }
 
     ecusim::EcuSimulator sim;
@@ -80,7 +82,8 @@ TEST_F(PtyLink, RequestGoesOutAndTheFramedAnswerReachesTheDispatcher) {
 TEST_F(PtyLink, FaultsOnTheLineDoNotStopTheNextGoodFrame) {
     sim.corruptNextAnswers(1);
     sendComPacket(reqLiveData, {1}, 1);
-    ASSERT_TRUE(pumpUntil([&] { return window.windowTitle().contains(" CRC error: cmd 52 len: 31 ~crc: "); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return window.windowTitle().contains(" CRC error: cmd 52 len: 31 ~crc: "); }));
     EXPECT_EQ(liveAnswers(), 0u);
 
     sim.setGarbage({0x00, 0xBB, 0x70, 0x09, 0x42});
@@ -89,8 +92,12 @@ TEST_F(PtyLink, FaultsOnTheLineDoNotStopTheNextGoodFrame) {
     // The first live record loads the hidden older settings window, whose one-byte read must be
     // answered before the next fault is set, or the drop below could take that answer instead.
     sim.waitForCommand(reqParamRead, 1, 2000);
-    pumpUntil([&] { return std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.command == msgParamValue; }); },
-              2000);
+    pumpUntil(
+        [&] {
+            return std::any_of(seen.begin(), seen.end(),
+                               [](const Seen& s) { return s.command == msgParamValue; });
+        },
+        2000);
 
     sim.clearFaults();
     sim.dropNextAnswers(1);
@@ -133,7 +140,8 @@ TEST_F(PtyLink, BaudRateIsRaisedOnTheOpenTerminal) {
     ASSERT_TRUE(pumpUntil([&] { return liveAnswers() == 1; }));
 
     window.MSComm1->setPortOpen(false);
-    for (auto call : {+[](SerialPort& p) { setBaudRate(p, 115200); }, +[](SerialPort& p) { getBaudRate(p); }}) {
+    for (auto call :
+         {+[](SerialPort& p) { setBaudRate(p, 115200); }, +[](SerialPort& p) { getBaudRate(p); }}) {
         try {
             call(*window.MSComm1);
             ADD_FAILURE() << "no error on a closed port";

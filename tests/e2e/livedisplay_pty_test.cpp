@@ -76,7 +76,7 @@ void runEventLoopFor(int ms) {
 }
 
 class LiveDisplayOnPty : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
@@ -163,10 +163,11 @@ TEST_F(LiveDisplayOnPty, EveryAnsweredRecordIsDisplayedAtTheFastestPoll) {
     const size_t requests = requestsSeen();
     const long long answers = sim.model().liveRecordsSent();
     const double rate = (displayed - displayedStart) / elapsed;
-    std::printf("live display on the pty for %.1f s at the 10 ms poll: %zu requests, %lld answers, %lld received, "
-                "%lld displayed (%.1f records/s), %lld redraws of each plot; heap in use %.2f -> %.2f MiB, "
-                "resident %.1f -> %.1f MiB\n",
-                elapsed, requests, answers, received, displayed, rate, draws, heapStart, heapEnd, rssStart, rssEnd);
+    std::printf(
+        "live display on the pty for %.1f s at the 10 ms poll: %zu requests, %lld answers, %lld received, "
+        "%lld displayed (%.1f records/s), %lld redraws of each plot; heap in use %.2f -> %.2f MiB, "
+        "resident %.1f -> %.1f MiB\n",
+        elapsed, requests, answers, received, displayed, rate, draws, heapStart, heapEnd, rssStart, rssEnd);
     std::fflush(stdout);
     RecordProperty("records_per_second", std::to_string(rate));
 
@@ -175,10 +176,12 @@ TEST_F(LiveDisplayOnPty, EveryAnsweredRecordIsDisplayedAtTheFastestPoll) {
     EXPECT_EQ(displayed, received) << "every record received was displayed";
     EXPECT_EQ(shownWrong, 0) << "the labels showed each record";
     EXPECT_EQ(sim.checkErrors(), 0u);
-    EXPECT_FALSE(window->windowTitle().contains("error", Qt::CaseInsensitive)) << window->windowTitle().toStdString();
+    EXPECT_FALSE(window->windowTitle().contains("error", Qt::CaseInsensitive))
+        << window->windowTitle().toStdString();
     // The poll runs every 10 ms; a display that cannot keep up stretches it.
     EXPECT_GT(rate, 50) << "records per second";
-    EXPECT_GE(draws, static_cast<long long>((displayed - displayedStart) / 6) - 1) << "both plots redrawn on the way";
+    EXPECT_GE(draws, static_cast<long long>((displayed - displayedStart) / 6) - 1)
+        << "both plots redrawn on the way";
 
     // Generous bounds: the recorded frames of the simulator grow a little with every request.
     EXPECT_LT(heapEnd - heapStart, 8.0) << "heap in use, MiB";

@@ -1,7 +1,6 @@
 // The main window's Connect, poll and Disconnect against the simulated ECU on a real
 // pseudo-terminal.
 #include "app/frmZorv2.h"
-#include "platform/picturebox.h"
 #include "data/globals.h"
 #include "link/baudrate.h"
 #include "link/dispatcher.h"
@@ -9,6 +8,7 @@
 #include "link/protocol.h"
 #include "link/receiver.h"
 #include "platform/comports.h"
+#include "platform/picturebox.h"
 #include "platform/registry.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
@@ -34,7 +34,7 @@ std::vector<uint8_t> textBytes(const std::string& text) {
 }
 
 class MainWindowOnPty : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
@@ -62,7 +62,8 @@ protected:
     template <class F> bool pumpUntil(F done, int ms = 5000) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
     void connectAt(const char* baud) {
@@ -105,7 +106,8 @@ TEST_F(MainWindowOnPty, Choosing57600KeepsThePortAt57600) {
 TEST_F(MainWindowOnPty, TheTwoTextReadsFillCarInfoThenCarName) {
     // Texts that fill the sizes asked for: car info 100 characters, car name 19.
     std::string info;
-    while (info.size() < 100) info += "Track day setup, 98 octane, semi-slicks. ";
+    while (info.size() < 100)
+        info += "Track day setup, 98 octane, semi-slicks. ";
     info.resize(100);
     const std::string name = "Blue wagon, 2.0 16V";
     ASSERT_EQ(name.size(), 19u);
@@ -115,8 +117,10 @@ TEST_F(MainWindowOnPty, TheTwoTextReadsFillCarInfoThenCarName) {
     ASSERT_TRUE(sim.waitForCommand(reqParamRead, 2, 5000));
     const auto reads = framesOf(reqParamRead);
     ASSERT_GE(reads.size(), 2u);
-    EXPECT_EQ(reads[0].data, (std::vector<uint8_t>{50, 0, 100, 0})) << "car info first: offset 50, 100 characters";
-    EXPECT_EQ(reads[1].data, (std::vector<uint8_t>{30, 0, 19, 0})) << "then car name: offset 30, 19 characters";
+    EXPECT_EQ(reads[0].data, (std::vector<uint8_t>{50, 0, 100, 0}))
+        << "car info first: offset 50, 100 characters";
+    EXPECT_EQ(reads[1].data, (std::vector<uint8_t>{30, 0, 19, 0}))
+        << "then car name: offset 30, 19 characters";
     ASSERT_TRUE(pumpUntil([&] { return window->txtName[0]->text() == QString::fromStdString(name); }))
         << window->txtName[0]->text().toStdString();
     EXPECT_EQ(window->txtInfo[0]->text(), QString::fromStdString(info));
@@ -138,7 +142,8 @@ TEST_F(MainWindowOnPty, ThePollAsksForLiveRecordsAtTheChosenIntervalAndTheyReach
     ASSERT_TRUE(pumpUntil([&] { return liveRecords >= 5; }));
     const auto polls = framesOf(reqLiveData);
     ASSERT_GE(polls.size(), 5u);
-    for (const auto& p : polls) EXPECT_EQ(p.data, std::vector<uint8_t>{1});
+    for (const auto& p : polls)
+        EXPECT_EQ(p.data, std::vector<uint8_t>{1});
     EXPECT_GE(window->BytesReceived, 5 * 36);
 
     EXPECT_EQ(parameterTable[0].raw, 3456);
@@ -173,7 +178,8 @@ TEST_F(MainWindowOnPty, APortThatCannotBeOpenedGivesTheErrorCaption) {
     setRunPortMapping(2, dir.filePath("no-such-serial-device"));
     window->ComboPort->setCurrentIndex(1);
     window->btnConnect_Click();
-    static const QRegularExpression caption(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  Error Port not available: .*COM2"));
+    static const QRegularExpression caption(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  Error Port not available: .*COM2"));
     EXPECT_TRUE(caption.match(window->windowTitle()).hasMatch()) << window->windowTitle().toStdString();
     EXPECT_FALSE(window->Connected);
     EXPECT_FALSE(window->MSComm1->portOpen());

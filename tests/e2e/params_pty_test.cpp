@@ -5,6 +5,7 @@
 #include "basic/numbers.h"
 #include "basic/separators.h"
 #include "data/globals.h"
+#include "e2e/pty_bench.h"
 #include "link/binding.h"
 #include "link/compacket.h"
 #include "link/dispatcher.h"
@@ -17,7 +18,6 @@
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
-#include "e2e/pty_bench.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -39,22 +39,27 @@ struct WriteCase {
 };
 
 Bytes textPayload(int offset, const Bytes& text) {
-    Bytes p{uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t((text.size() + 1) & 0xFF), uint8_t((text.size() + 1) >> 8)};
+    Bytes p{uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t((text.size() + 1) & 0xFF),
+            uint8_t((text.size() + 1) >> 8)};
     p.insert(p.end(), text.begin(), text.end());
     p.push_back(0);
     return p;
 }
 
 class ParamWireFormat : public SeparatorTest {
-protected:
+  protected:
     PtyBench bench;
 };
 
 TEST_P(ParamWireFormat, WritesPutTheirBytesOnTheLine) {
     ASSERT_TRUE(bench.connected);
     const WriteCase cases[] = {
-        {"parLong 100000", [](PtyBench&) { writeParam(300, 100000, parLong); }, {{0x2C, 0x01, 0x04, 0x00, 0x00, 0x01, 0x86, 0xA0}}},
-        {"parLong -2", [](PtyBench&) { writeParam(300, -2, parLong); }, {{0x2C, 0x01, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFE}}},
+        {"parLong 100000",
+         [](PtyBench&) { writeParam(300, 100000, parLong); },
+         {{0x2C, 0x01, 0x04, 0x00, 0x00, 0x01, 0x86, 0xA0}}},
+        {"parLong -2",
+         [](PtyBench&) { writeParam(300, -2, parLong); },
+         {{0x2C, 0x01, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFE}}},
         {"parByte 2.5", [](PtyBench&) { writeParam(310, 2.5, parByte); }, {{0x36, 0x01, 0x01, 0x00, 0x02}}},
         {"parByte 3.5", [](PtyBench&) { writeParam(311, 3.5, parByte); }, {{0x37, 0x01, 0x01, 0x00, 0x04}}},
         {"parInt 40000", [](PtyBench&) { writeParam(312, 40000, parInt); }, {}, errOverflow},
@@ -110,7 +115,8 @@ TEST_P(ParamWireFormat, WritesPutTheirBytesOnTheLine) {
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::vector<Bytes> payloads;
-        for (const Frame& f : bench.between(static_cast<int>(i), reqParamWrite)) payloads.push_back(f.data);
+        for (const Frame& f : bench.between(static_cast<int>(i), reqParamWrite))
+            payloads.push_back(f.data);
         EXPECT_EQ(payloads, cases[i].payloads) << cases[i].name;
     }
     // A text of 99 characters is the longest frame the program sends.
@@ -170,7 +176,7 @@ INSTANTIATE_FOR_BOTH_SEPARATORS(ParamWireFormat);
 // ---- Pending reads ---------------------------------------------------------------------
 
 class PendingReads : public ::testing::Test {
-protected:
+  protected:
     // The reqParamRead frames of one offset recorded so far, as (offset, size) payloads.
     std::vector<Bytes> readsOf(int offset) const {
         std::vector<Bytes> out;
@@ -197,8 +203,10 @@ TEST_F(PendingReads, AnUnansweredReadIsSentThreeTimesThenDropped) {
     }
     EXPECT_EQ(sends, (std::vector<size_t>{1, 2, 3, 3, 3}));
     // Every send asks for the size of the first: the text too.
-    for (const Bytes& d : readsOf(200)) EXPECT_EQ(d, (Bytes{0xC8, 0x00, 0x02, 0x00}));
-    for (const Bytes& d : readsOf(50)) EXPECT_EQ(d, (Bytes{0x32, 0x00, 0x64, 0x00}));
+    for (const Bytes& d : readsOf(200))
+        EXPECT_EQ(d, (Bytes{0xC8, 0x00, 0x02, 0x00}));
+    for (const Bytes& d : readsOf(50))
+        EXPECT_EQ(d, (Bytes{0x32, 0x00, 0x64, 0x00}));
     EXPECT_EQ(controlBackColor(bench.box), waitingColor);
     EXPECT_EQ(controlBackColor(bench.window.txtInfo[0]), waitingColor);
     EXPECT_EQ(bench.window.EEtime, 5);
@@ -236,7 +244,8 @@ TEST_F(PendingReads, WordWriteGoesOutAsTwoByteWritesAndNothingWhileClosed) {
     writeEEWord(100, 1000);
     ASSERT_TRUE(bench.mark());
     std::vector<Bytes> payloads;
-    for (const Frame& f : bench.between(0, reqParamWrite)) payloads.push_back(f.data);
+    for (const Frame& f : bench.between(0, reqParamWrite))
+        payloads.push_back(f.data);
     EXPECT_EQ(payloads, (std::vector<Bytes>{{0x64, 0x00, 0x01, 0x00, 0x03}, {0x65, 0x00, 0x01, 0x00, 0xE8}}));
     EXPECT_EQ(bench.sim.model().eeprom(100, 2), (Bytes{0x03, 0xE8}));
 

@@ -59,7 +59,8 @@ struct PtyBench {
     template <class F> bool pumpUntil(F done) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < lineTimeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && t.elapsed() < lineTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
     // Puts a marker frame on the line and waits until the simulator has it: every frame sent
@@ -92,4 +93,3 @@ struct PtyBench {
     QLineEdit* box;
     QCheckBox* check;
 };
-

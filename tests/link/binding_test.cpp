@@ -15,7 +15,9 @@
 
 namespace {
 
-template <class W> W* add(QWidget* parent, const char* name, std::optional<int> index = std::nullopt, const char* tag = nullptr) {
+template <class W>
+W* add(QWidget* parent, const char* name, std::optional<int> index = std::nullopt,
+       const char* tag = nullptr) {
     auto* w = new W(parent);
     w->setObjectName(name);
     if (index) w->setProperty("index", *index);
@@ -55,7 +57,7 @@ struct ParameterWindow {
 };
 
 class Binding : public SeparatorTest {
-protected:
+  protected:
     LinkBench bench;
     ParameterWindow params;
 };
@@ -93,11 +95,8 @@ TEST_P(Binding, ScaleIsCutToAMultipleOfItsSquare) {
         Value raw;
         const char* shown;
     } cases[] = {
-        {"0.2", Value(7), "1.4"},
-        {"0.5", Value(3), "1.5"},
-        {"0.01", Value(12345), "123.45"},
-        {"0.1", Value(-3), "-0.3"},
-        {"0.1", Value(1.25f), "0.12"}, // 0.125 cut down to a multiple of 0.01
+        {"0.2", Value(7), "1.4"},   {"0.5", Value(3), "1.5"},      {"0.01", Value(12345), "123.45"},
+        {"0.1", Value(-3), "-0.3"}, {"0.1", Value(1.25f), "0.12"}, // 0.125 cut down to a multiple of 0.01
         {"0.5", Value("4"), "2"},
     };
     for (const auto& c : cases) {
@@ -248,8 +247,9 @@ TEST_P(Binding, NullIndexRestoresTheControlOutsideAnyArray) {
 
 TEST_P(Binding, MalformedDescriptorsAndValuesChangeNothing) {
     params.serial->setCurrentIndex(1);
-    for (const char* d : {"", "frmVlk4GenPar;ComboBox;ComboSerial2Mode", "frmVlk4GenPar;ComboBox;ComboSerial2Mode;x",
-                          "frmVlk4GenPar;ComboBox;ComboSerial2Mode;99999"})
+    for (const char* d :
+         {"", "frmVlk4GenPar;ComboBox;ComboSerial2Mode", "frmVlk4GenPar;ComboBox;ComboSerial2Mode;x",
+          "frmVlk4GenPar;ComboBox;ComboSerial2Mode;99999"})
         restoreControlValue(d, Value(2));
     // A value the list cannot take, or no number at all, stops the restore quietly.
     restoreControlValue("frmVlk4GenPar;ComboBox;ComboSerial2Mode;null", Value(7));

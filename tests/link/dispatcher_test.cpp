@@ -24,8 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <bit>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 
@@ -37,13 +37,14 @@ using Bytes = std::vector<uint8_t>;
 const QDateTime testNow(QDate(2026, 3, 5), QTime(14, 7, 9));
 
 Frame readFrame(int offset, int size) {
-    return Frame{reqParamRead, {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size & 0xFF), uint8_t(size >> 8)}};
+    return Frame{reqParamRead,
+                 {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size & 0xFF), uint8_t(size >> 8)}};
 }
 
 // The main window on an in-memory line with its messages wired to the real windows, none of
 // which is loaded yet; the clock stands still and the day's message log starts empty.
 class Dispatch : public SeparatorTest {
-protected:
+  protected:
     Dispatch() {
         unloadMessageWindows();
         resetScopeLog();
@@ -85,7 +86,8 @@ TEST_P(Dispatch, DeviceStartedWithSixBytes) {
     EXPECT_EQ(ecuVersion, 1.234f);
     EXPECT_EQ(eeImage[29999].value, Value(1.234f));
     EXPECT_EQ(eeImage[29999].value.kind(), Value::Kind::Single);
-    for (int e : {29996, 29997, 29998}) EXPECT_EQ(eeImage[e].value, Value("untouched")) << e;
+    for (int e : {29996, 29997, 29998})
+        EXPECT_EQ(eeImage[e].value, Value("untouched")) << e;
     EXPECT_EQ(messageLogLines(testNow),
               QStringList{dateTimeText(testNow) + " ********   Device Started: WDT  ***********"});
 }
@@ -94,7 +96,8 @@ TEST_P(Dispatch, DeviceStartedWithTenBytesCarriesTheHardware) {
     receive(msgDeviceStarted, {0x64, 0x00, 0x07, 0xD0, 0x01, 0x00, 0x05, 0xDC, 0x41, 0x03});
     ASSERT_FALSE(failed()) << bench.window.windowTitle();
     EXPECT_EQ(bench.window.windowTitle(),
-              "Velkora Tuner v1.3 by Penrak,  Velkor4 Device started (Power ON) #256 " + timeText(testNow.time()));
+              "Velkora Tuner v1.3 by Penrak,  Velkor4 Device started (Power ON) #256 " +
+                  timeText(testNow.time()));
     EXPECT_EQ(bench.window.lblHwver->text(), "SW: 2 HW: " + local("1.5") + " A3");
     EXPECT_EQ(eeImage[29998].value, Value(1.5));
     EXPECT_EQ(eeImage[29997].value, Value(65));
@@ -108,11 +111,13 @@ TEST_P(Dispatch, DeviceStartedCauseTexts) {
     const struct {
         uint8_t cause;
         const char* text;
-    } cases[] = {{0x6E, "WDT "}, {0x64, "Power ON"}, {0x78, "Ext "}, {130, " -else- "}, {140, " -reInit- "}, {0x41, "65"}};
+    } cases[] = {{0x6E, "WDT "},    {0x64, "Power ON"},  {0x78, "Ext "},
+                 {130, " -else- "}, {140, " -reInit- "}, {0x41, "65"}};
     QStringList expected;
     for (const auto& c : cases) {
         receive(msgDeviceStarted, {c.cause, 0x00, 0x03, 0xE8, 0x00, 0x01});
-        EXPECT_TRUE(bench.window.windowTitle().contains(QString("Device started (") + c.text + ") #1 ")) << c.text;
+        EXPECT_TRUE(bench.window.windowTitle().contains(QString("Device started (") + c.text + ") #1 "))
+            << c.text;
         expected << dateTimeText(testNow) + " ********   Device Started: " + c.text + " ***********";
     }
     EXPECT_EQ(messageLogLines(testNow), expected);
@@ -178,7 +183,7 @@ TEST_P(Dispatch, LiveRecordsReachTheLiveTableShortOnesWithoutAnError) {
 // ---- msgParamValue ------------------------------------------------------------------------
 
 class ParamAnswer : public Dispatch {
-protected:
+  protected:
     ParamAnswer() {
         frmVlk4parameters& parameters = frmVlk4parameters::load();
         QWidget* general = parameters.parColl.at(0);
@@ -287,7 +292,8 @@ TEST_P(Dispatch, IgnitionDebugLabelsEndAtFifteen) {
     for (const auto& c : cases) {
         frmIGNDebug::unload();
         Bytes data;
-        for (int i = 0; i < c.bytes; ++i) data.push_back(i % 2 ? uint8_t(i) : 1);
+        for (int i = 0; i < c.bytes; ++i)
+            data.push_back(i % 2 ? uint8_t(i) : 1);
         receive(msgIgnDebug, data);
         EXPECT_EQ(failed(), c.fails) << c.name;
         frmIGNDebug* w = frmIGNDebug::loaded();
@@ -320,7 +326,7 @@ TEST_P(Dispatch, WriteAcknowledgementsAreCounted) {
 
 // A map editor as far as the map blocks reach it.
 class RecordingEditor : public MapBlockTarget {
-public:
+  public:
     RecordingEditor(int mapNumber, int bytesPerCell) : map_(mapNumber), bytes_(bytesPerCell) {
         mapBlockTargets().push_back(this);
     }
@@ -336,7 +342,7 @@ public:
     std::map<int, int> cells, rpmAxis, loadAxis;
     int updates = 0;
 
-private:
+  private:
     int map_, bytes_;
 };
 
@@ -375,12 +381,14 @@ TEST_P(Dispatch, MapBlocksGoToTheEditorsTheirNumberAndWidthName) {
             if (c.wide) data.push_back(uint8_t(v >> 8));
             data.push_back(uint8_t(v & 0xFF));
         }
-        for (int k = 0; k < c.extraBytes; ++k) data.push_back(0x99);
+        for (int k = 0; k < c.extraBytes; ++k)
+            data.push_back(0x99);
         receive(msgMapBlock, data);
         EXPECT_FALSE(failed()) << c.name;
 
         std::map<int, int> expected;
-        for (int k = 0; k < c.values; ++k) expected[c.firstIndex + k] = c.base + k;
+        for (int k = 0; k < c.values; ++k)
+            expected[c.firstIndex + k] = c.base + k;
         for (int i = 0; i < 4; ++i) {
             const char r = c.received[i];
             const std::map<int, int> none;
@@ -426,7 +434,8 @@ Bytes pidMessage(std::initializer_list<float> values) {
     Bytes data{2, 0, 0, 0};
     for (float v : values) {
         const auto bits = std::bit_cast<uint32_t>(v);
-        for (int shift = 24; shift >= 0; shift -= 8) data.push_back(uint8_t(bits >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data.push_back(uint8_t(bits >> shift));
     }
     return data;
 }
@@ -435,17 +444,20 @@ TEST_P(Dispatch, PidValuesFillFourOrSixLabelsOfTheOutputsPage) {
     frmVlk4OutputPar* page = frmVlk4parameters::load().fOutputPar();
     ASSERT_NE(page, nullptr);
     const QStringList design{"P", "I", "D", "v", "uc=", "outval"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), design[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), design[i]);
 
     receive(msgPidValues, pidMessage({1.5f, -0.25f, 100.0f, 3.1f}));
     EXPECT_FALSE(failed());
     const QStringList four{local("1.5"), local("-0.25"), "100", local("3.1"), "uc=", "outval"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), four[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), four[i]) << i;
 
     receive(msgPidValues, pidMessage({1, 2, 3, 4, 0.001f, 12345.67f}));
     EXPECT_FALSE(failed());
     const QStringList six{"1", "2", "3", "4", local("0.001"), local("12345.67")};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), six[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), six[i]) << i;
 
     // 22 bytes: labels 0 to 3, then label 4 lacks its bytes.
     Bytes cut = pidMessage({5, 6, 7, 8, 9});
@@ -453,7 +465,8 @@ TEST_P(Dispatch, PidValuesFillFourOrSixLabelsOfTheOutputsPage) {
     receive(msgPidValues, cut);
     EXPECT_TRUE(failed());
     const QStringList partial{"5", "6", "7", "8", local("0.001"), local("12345.67")};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), partial[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), partial[i]) << i;
 }
 
 TEST_P(Dispatch, PidValuesWithoutTheParameterWindowGoNowhere) {
@@ -515,7 +528,8 @@ Bytes scopeMessage(const std::vector<ScopeInput>& samples, int& stamp) {
 std::vector<double> traceSamples(const frmTrend_txt& viewer, int trace) {
     std::vector<double> out;
     const auto& t = viewer.scopeTrendData[size_t(trace)];
-    for (size_t p = 2; p < t.size() && !t[p].isEmpty(); ++p) out.push_back(t[p].toDouble());
+    for (size_t p = 2; p < t.size() && !t[p].isEmpty(); ++p)
+        out.push_back(t[p].toDouble());
     return out;
 }
 
@@ -523,7 +537,8 @@ TEST_P(Dispatch, ScopeSamplesDrawTheNewestFiftyOneRecordsAsASquareWave) {
     // Deltas whose thousands round half to even: 500 -> 0, 1500 -> 2, 2500 -> 2, 3600 -> 4.
     const int deltas[] = {500, 1500, 2500, 3600, 900};
     std::vector<ScopeInput> samples;
-    for (int i = 0; i < 60; ++i) samples.push_back({i % 2, deltas[i % 5]});
+    for (int i = 0; i < 60; ++i)
+        samples.push_back({i % 2, deltas[i % 5]});
     int stamp = 0;
     receive(msgScopeSamples, scopeMessage(samples, stamp));
     EXPECT_FALSE(failed());
@@ -584,9 +599,11 @@ TEST_P(Dispatch, TextMessagesAreShownInABox) {
         Bytes data;
         std::optional<QString> shown;
     } cases[] = {
-        {"plain", Bytes{'L', 'o', 'w', ' ', 'f', 'u', 'e', 'l', ' ', 'p', 'r', 'e', 's', 's', 'u', 'r', 'e', ' ', ' ', '!'},
+        {"plain", Bytes{'L', 'o', 'w', ' ', 'f', 'u', 'e', 'l', ' ', 'p',
+                        'r', 'e', 's', 's', 'u', 'r', 'e', ' ', ' ', '!'},
          QString("Low fuel pressure  !")},
-        {"zero first byte, zero later", Bytes{0, 'a', 'i', 'l', 0, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 0xE4},
+        {"zero first byte, zero later", Bytes{0,   'a', 'i', 'l', 0,   'x', 'x', 'x', 'x', 'x',
+                                              'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 0xE4},
          QString("Fail") + QChar(0) + QString("xxxxxxxxxxxxxx") + QChar(0xE4)},
         {"longer than twenty", Bytes(25, 'z'), QString(20, 'z')},
         {"nineteen bytes", Bytes(19, 'z'), std::nullopt},

@@ -9,10 +9,12 @@
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 class SendFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         port = new MemorySerialPort;
         window.setMSComm1(port);
@@ -32,7 +34,8 @@ struct SendCase {
 
 TEST_F(SendFixture, FramesMatchTheWireLayout) {
     std::vector<uint8_t> longData(300);
-    for (int i = 0; i < 300; ++i) longData[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 300; ++i)
+        longData[i] = static_cast<uint8_t>(i);
     QByteArray long300 = hex("BB 57 01 2C");
     unsigned sum = 0x57 + 0x2C;
     for (uint8_t b : longData) {

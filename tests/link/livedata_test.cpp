@@ -7,7 +7,7 @@
 namespace {
 
 class LiveDataTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetGlobals();
         for (auto& p : parameterTable) {
@@ -39,9 +39,9 @@ TEST_F(LiveDataTest, FieldsTakeTheirFixedOrStandardConversions) {
     d[30] = 0xEE;
     d[27] = 0x5A;
     d[28] = 0x0B;
-    parameterTable[4].scale = 7;   // ignored: manifold pressure is always raw / 1000
+    parameterTable[4].scale = 7; // ignored: manifold pressure is always raw / 1000
     parameterTable[4].offset = 3;
-    parameterTable[6].scale = 5;   // ignored: lambda is always raw / 100
+    parameterTable[6].scale = 5; // ignored: lambda is always raw / 100
     parameterTable[29].scale = 0.5;
     decodeLiveData(d);
 

@@ -21,7 +21,8 @@ using ecusim::Frame;
 using Bytes = std::vector<uint8_t>;
 
 Frame readFrame(int offset, int size) {
-    return Frame{reqParamRead, {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size & 0xFF), uint8_t(size >> 8)}};
+    return Frame{reqParamRead,
+                 {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size & 0xFF), uint8_t(size >> 8)}};
 }
 
 // A page with one text box array element, as parameter pages hold them.
@@ -41,7 +42,7 @@ struct Page {
 };
 
 class ParamRead : public ::testing::Test {
-protected:
+  protected:
     LinkBench bench;
     Page page;
 };
@@ -71,7 +72,8 @@ TEST_F(ParamRead, SizeFollowsTheType) {
     const struct {
         int16_t type;
         int size;
-    } cases[] = {{parByte, 1}, {parWord, 2}, {parInt, 2}, {parLong, 4}, {parLongAlt, 4}, {parSingle, 4}, {parText, 19}, {9, 0}, {0, 0}};
+    } cases[] = {{parByte, 1},   {parWord, 2},  {parInt, 2}, {parLong, 4}, {parLongAlt, 4},
+                 {parSingle, 4}, {parText, 19}, {9, 0},      {0, 0}};
     for (const auto& c : cases) {
         readParam(30, page.box, c.type, 0, 19);
         EXPECT_EQ(bench.sent(), std::vector<Frame>{readFrame(30, c.size)}) << c.type;
@@ -296,7 +298,7 @@ TEST_F(ParamRead, ReadsQueuedAtDifferentTimesAgeApart) {
 // ---- writeParam --------------------------------------------------------------------------
 
 class ParamWrite : public SeparatorTest {
-protected:
+  protected:
     // The value bytes of the one reqParamWrite sent, after checking its offset and size.
     Bytes written(int offset) {
         const auto frames = bench.sent();
@@ -364,17 +366,12 @@ TEST_P(ParamWrite, BadTextOrTagRaisesAndSendsNothing) {
         int16_t type;
         int error;
     } cases[] = {
-        {"abc", "", parWord, errTypeMismatch},
-        {"5", "x", parWord, errTypeMismatch},
+        {"abc", "", parWord, errTypeMismatch},    {"5", "x", parWord, errTypeMismatch},
         {"hello", "x", parText, errTypeMismatch}, // a text's tag is read all the same
-        {"5", "0", parWord, errDivisionByZero},
-        {"256", "", parByte, errOverflow},
-        {"-1", "", parByte, errOverflow},
-        {"32768", "", parInt, errOverflow},
-        {"65536", "", parWord, errOverflow},
-        {"-32769", "", parWord, errOverflow},
-        {"2147483648", "", parLong, errOverflow},
-        {"1e39", "", parSingle, errOverflow},
+        {"5", "0", parWord, errDivisionByZero},   {"256", "", parByte, errOverflow},
+        {"-1", "", parByte, errOverflow},         {"32768", "", parInt, errOverflow},
+        {"65536", "", parWord, errOverflow},      {"-32769", "", parWord, errOverflow},
+        {"2147483648", "", parLong, errOverflow}, {"1e39", "", parSingle, errOverflow},
     };
     for (const auto& c : cases) {
         page.box->setText(local(c.text));
@@ -426,7 +423,8 @@ TEST_P(ParamWrite, OtherControlKinds) {
     EXPECT_EQ(written(216), Bytes{2});
 
     QCheckBox check(&page.window);
-    const std::pair<Qt::CheckState, int> states[] = {{Qt::Checked, 1}, {Qt::Unchecked, 0}, {Qt::PartiallyChecked, 0}};
+    const std::pair<Qt::CheckState, int> states[] = {
+        {Qt::Checked, 1}, {Qt::Unchecked, 0}, {Qt::PartiallyChecked, 0}};
     for (auto [state, byte] : states) {
         check.setTristate(true);
         check.setCheckState(state);

@@ -17,7 +17,7 @@ Frame byteWrite(int offset, uint8_t value) {
 }
 
 class RawEE : public ::testing::Test {
-protected:
+  protected:
     int errorOf(const std::function<void()>& call) {
         try {
             call();
@@ -78,7 +78,8 @@ TEST_F(RawEE, ClosedPortSendsNothingAndRaisesNothing) {
 TEST_F(RawEE, ReadsQueueNothingAndRepliesAskNothing) {
     readEEByte(518, Value("anything"), false);
     readEEWord(520, Value(), false);
-    EXPECT_EQ(bench.sent(), (std::vector<Frame>{Frame{reqParamRead, {0x06, 0x02, 1, 0}}, Frame{reqParamRead, {0x08, 0x02, 2, 0}}}));
+    EXPECT_EQ(bench.sent(), (std::vector<Frame>{Frame{reqParamRead, {0x06, 0x02, 1, 0}},
+                                                Frame{reqParamRead, {0x08, 0x02, 2, 0}}}));
     EXPECT_TRUE(pendingEEReads.empty());
     EXPECT_EQ(bench.pacer.sleeps, 0);
     readEEByte(518, Value(), true);

@@ -22,7 +22,7 @@ QByteArray frame(uint8_t cmd, const std::vector<uint8_t>& data) {
 }
 
 class ReceiverFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetReceiver();
         port = new MemorySerialPort;
@@ -43,7 +43,8 @@ protected:
 
 std::vector<uint8_t> bytes(int n, uint8_t start = 0) {
     std::vector<uint8_t> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<uint8_t>(start + i);
+    for (int i = 0; i < n; ++i)
+        v[static_cast<size_t>(i)] = static_cast<uint8_t>(start + i);
     return v;
 }
 
@@ -92,8 +93,9 @@ TEST_F(ReceiverFixture, WrongCheckByteIsReportedAndTheNextFrameStillArrives) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].command, 0x54);
     const QString caption = window.windowTitle();
-    const QString tail = QString(" CRC error: cmd 52 len: 31 ~crc: %1 %2")
-                             .arg(QString::number(good ^ 0x5A, 16).toUpper(), QString::number(good, 16).toUpper());
+    const QString tail =
+        QString(" CRC error: cmd 52 len: 31 ~crc: %1 %2")
+            .arg(QString::number(good ^ 0x5A, 16).toUpper(), QString::number(good, 16).toUpper());
     EXPECT_TRUE(caption.endsWith(tail)) << caption.toStdString();
     EXPECT_GT(caption.size(), tail.size()) << "the date and time come first";
 }

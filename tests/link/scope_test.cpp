@@ -22,7 +22,7 @@ std::vector<uint8_t> samples(std::initializer_list<std::pair<int, int>> s) {
 }
 
 class ScopeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetScopeLog();
         setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 5, 30)); });

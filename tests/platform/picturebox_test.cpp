@@ -10,7 +10,7 @@ namespace {
 using Kind = PictureBox::Operation::Kind;
 
 class PictureBoxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         box.resize(200, 100); // 3000 x 1500 twips
         box.setBackColor(Qt::black);

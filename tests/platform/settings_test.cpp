@@ -29,7 +29,8 @@ TEST(Registry, MissingValuesReadEmptyAndWrittenOnesReadBack) {
 }
 
 TEST(Registry, DefaultStoreLivesInTheUsersConfigFolder) {
-    EXPECT_TRUE(RegistryStore::filePath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + "/velkora-tuner/"));
+    EXPECT_TRUE(
+        RegistryStore::filePath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + "/velkora-tuner/"));
 }
 
 TEST(ComPorts, MappingsComeFirstThenDevicesInOrder) {
@@ -85,7 +86,8 @@ TEST(Prompts, ScriptedResponderRecordsAndAnswers) {
     ScriptedPrompts prompts;
     prompts.pushButton(MsgAnswer::No);
     EXPECT_EQ(Prompts::message("Sure?", MsgButtons::YesNo), MsgAnswer::No);
-    EXPECT_EQ(Prompts::message("Again?", MsgButtons::YesNo), MsgAnswer::Yes) << "first button when unscripted";
+    EXPECT_EQ(Prompts::message("Again?", MsgButtons::YesNo), MsgAnswer::Yes)
+        << "first button when unscripted";
     EXPECT_EQ(Prompts::input("Name", programTitle, "abc"), "abc");
     prompts.push({MsgAnswer::Cancel, "ignored"});
     EXPECT_EQ(Prompts::input("Name"), "") << "a cancelled input box answers empty";

@@ -1,10 +1,10 @@
 // Windows-1252 text files: code page, line ends, atomic writes.
 #include "platform/textcodec.h"
 
+#include "support/file_size_limit.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ TEST(TextCodec, AnsiRoundTripsTheCodePage) {
     EXPECT_EQ(decodeAnsi(bytes), text);
     EXPECT_EQ(encodeAnsi(QString::fromUtf8("日本")), QByteArray("??"));
     QByteArray all;
-    for (int i = 0; i < 256; ++i) all.append(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
     EXPECT_EQ(encodeAnsi(decodeAnsi(all)), all) << "every byte survives a read and a write";
 }
 
@@ -36,7 +37,8 @@ TEST(TextCodec, LinesSplitAtCrLfAndCrlf) {
         {"\r\n", {""}},
         {"last line without end", {"last line without end"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(splitTextLines(QString::fromLatin1(c.text)), c.lines) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(splitTextLines(QString::fromLatin1(c.text)), c.lines) << c.text;
 }
 
 TEST(TextCodec, WritesCrlfAndReadsBack) {

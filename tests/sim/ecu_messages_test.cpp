@@ -92,8 +92,8 @@ TEST(ScopeSamples, FourBytesASample) {
 TEST(PidValuesMessage, FourUnreadBytesThenBigEndianSingles) {
     const float four[] = {1.0f, -2.5f, 0.0f, 1e-3f};
     EXPECT_EQ(pidValuesMessage(2, four),
-              (Frame{msg::msgPidValues,
-                     {2, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00, 0xC0, 0x20, 0x00, 0x00, 0, 0, 0, 0, 0x3A, 0x83, 0x12, 0x6F}}));
+              (Frame{msg::msgPidValues, {2,    0,    0, 0, 0x3F, 0x80, 0x00, 0x00, 0xC0, 0x20,
+                                         0x00, 0x00, 0, 0, 0,    0,    0x3A, 0x83, 0x12, 0x6F}}));
     const float six[] = {1, 2, 3, 4, 5, std::numeric_limits<float>::infinity()};
     const Bytes data = pidValuesMessage(0, six).data;
     ASSERT_EQ(data.size(), 28u);
@@ -127,7 +127,8 @@ TEST(MapBlockMessage, HeaderThenValuesInTheKindsWidth) {
     // Row 5 of the 8-bit map 3: one byte per cell, the low byte.
     const Frame row = mapBlockMessage(3, 1, 5, 100, values);
     ASSERT_EQ(row.data.size(), 4u + 32u);
-    EXPECT_EQ(Bytes(row.data.begin(), row.data.begin() + 6), (Bytes{0x03, 0x01, 0x05, 0x64, 500 & 0xFF, 700 & 0xFF}));
+    EXPECT_EQ(Bytes(row.data.begin(), row.data.begin() + 6),
+              (Bytes{0x03, 0x01, 0x05, 0x64, 500 & 0xFF, 700 & 0xFF}));
 
     // A 16-bit row.
     const std::uint16_t cells[] = {65000, 1};

@@ -21,7 +21,8 @@ std::vector<ScopeSample> samplesOf(const Frame& f) {
 }
 
 float singleAt(const Bytes& d, std::size_t at) {
-    return std::bit_cast<float>(static_cast<std::uint32_t>(d[at] << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]));
+    return std::bit_cast<float>(
+        static_cast<std::uint32_t>(d[at] << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]));
 }
 
 } // namespace

@@ -16,8 +16,8 @@ namespace {
 const Frame liveRequest{req::reqLiveData, {1}};
 
 std::size_t countOf(const std::vector<Frame>& frames, std::uint8_t command) {
-    return static_cast<std::size_t>(
-        std::count_if(frames.begin(), frames.end(), [command](const Frame& f) { return f.command == command; }));
+    return static_cast<std::size_t>(std::count_if(
+        frames.begin(), frames.end(), [command](const Frame& f) { return f.command == command; }));
 }
 
 // Waits for a condition the serving thread brings about; false when it did not come in time.
@@ -102,7 +102,8 @@ TEST_F(SimulatorMessages, MapCellsWrittenAreAcknowledgedAndReadBack) {
     ASSERT_EQ(frames.size(), 5u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(frames[static_cast<std::size_t>(i)], writeAckMessage());
-    EXPECT_EQ(Bytes(frames[3].data.begin(), frames[3].data.begin() + 8), (Bytes{0, 2, 0, 100, 253, 232, 1, 2}));
+    EXPECT_EQ(Bytes(frames[3].data.begin(), frames[3].data.begin() + 8),
+              (Bytes{0, 2, 0, 100, 253, 232, 1, 2}));
     EXPECT_EQ(frames[4], mapBlockMessage(0, 11, 0, 0, sim.model().mapAxis(0, mapKind::rpmAxis)));
     EXPECT_EQ(sim.model().mapCellWrites(), 2);
 }

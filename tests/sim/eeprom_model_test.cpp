@@ -11,13 +11,15 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 Frame readRequest(int offset, int size) {
-    return Frame{req::reqParamRead, {std::uint8_t(offset & 0xFF), std::uint8_t(offset >> 8), std::uint8_t(size & 0xFF),
-                                     std::uint8_t(size >> 8)}};
+    return Frame{req::reqParamRead,
+                 {std::uint8_t(offset & 0xFF), std::uint8_t(offset >> 8), std::uint8_t(size & 0xFF),
+                  std::uint8_t(size >> 8)}};
 }
 
 Frame writeRequest(int offset, const Bytes& value) {
-    Frame f{req::reqParamWrite, {std::uint8_t(offset & 0xFF), std::uint8_t(offset >> 8), std::uint8_t(value.size() & 0xFF),
-                                 std::uint8_t(value.size() >> 8)}};
+    Frame f{req::reqParamWrite,
+            {std::uint8_t(offset & 0xFF), std::uint8_t(offset >> 8), std::uint8_t(value.size() & 0xFF),
+             std::uint8_t(value.size() >> 8)}};
     f.data.insert(f.data.end(), value.begin(), value.end());
     return f;
 }

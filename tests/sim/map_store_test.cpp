@@ -51,8 +51,13 @@ TEST(MapStore, DefaultsArePlausible) {
 
 TEST(MapStore, CellsOutsideTheMapsThrow) {
     MapStore store;
-    for (auto [map, kind, row, column] : {std::tuple{8, 2, 0, 0}, {-1, 2, 0, 0}, {0, 3, 0, 0}, {0, 10, 0, 0},
-                                          {0, 2, 32, 0}, {0, 2, 0, 32}, {0, 1, -1, 0}})
+    for (auto [map, kind, row, column] : {std::tuple{8, 2, 0, 0},
+                                          {-1, 2, 0, 0},
+                                          {0, 3, 0, 0},
+                                          {0, 10, 0, 0},
+                                          {0, 2, 32, 0},
+                                          {0, 2, 0, 32},
+                                          {0, 1, -1, 0}})
         EXPECT_THROW(store.cell(map, kind, row, column), std::out_of_range) << map << kind << row << column;
     EXPECT_THROW(store.setCell(0, 0, 0, 0, 1), std::out_of_range);
     store.setCell(0, 1, 2, 3, 0x1234); // an 8-bit cell keeps the low byte
