@@ -1,6 +1,6 @@
 #include "InfoDialog.h"
 
-#include "app/twips.h"
+#include "platform/twips.h"
 
 #include <QLabel>
 #include <QPushButton>

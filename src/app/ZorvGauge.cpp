@@ -1,6 +1,6 @@
 #include "ZorvGauge.h"
 
-#include "app/twips.h"
+#include "platform/twips.h"
 
 #include <QLabel>
 #include <QPainter>

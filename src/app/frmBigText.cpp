@@ -2,7 +2,7 @@
 
 #include "app/frmZorv2.h"
 #include "app/mainsettings.h"
-#include "app/twips.h"
+#include "platform/twips.h"
 #include "basic/numbers.h"
 #include "data/globals.h"
 

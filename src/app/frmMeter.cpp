@@ -1,7 +1,7 @@
 #include "frmMeter.h"
 
 #include "app/ZorvMeter.h"
-#include "app/twips.h"
+#include "platform/twips.h"
 
 #include <QComboBox>
 #include <QResizeEvent>

@@ -3,7 +3,7 @@
 // port to the ECU, the live-data poll and the status timer, shows the live values, LEDs,
 // gauges and trend plots, and opens the other windows.
 #include "app/cTrendline.h"
-#include "app/twips.h"
+#include "platform/twips.h"
 #include "link/host.h"
 
 #include <QPointer>

@@ -3,6 +3,7 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "host.h"
+#include "platform/controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,7 +149,7 @@ QString controlTypeName(const QWidget* control) {
 }
 
 std::optional<int> controlIndex(const QWidget* control) {
-    const QVariant v = control ? control->property("index") : QVariant();
+    const QVariant v = control ? control->property(controlIndexProperty) : QVariant();
     bool ok = false;
     const int index = v.toInt(&ok);
     if (!v.isValid() || !ok) return std::nullopt;
@@ -156,7 +157,7 @@ std::optional<int> controlIndex(const QWidget* control) {
 }
 
 QString controlTag(const QWidget* control) {
-    return control ? control->property("tag").toString() : QString();
+    return control ? control->property(controlTagProperty).toString() : QString();
 }
 
 QString controlDescriptor(const QWidget* control) {

@@ -9,3 +9,7 @@ int errorNumber(const std::exception& e) {
     if (auto* pe = dynamic_cast<const ProgramError*>(&e)) return pe->number();
     return 5;
 }
+
+ProgramError subscriptOutOfRange() {
+    return ProgramError(subscriptOutOfRangeNumber, QStringLiteral("Subscript out of range"));
+}

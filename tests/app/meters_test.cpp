@@ -2,7 +2,7 @@
 // their scales, the peak needle's hold and fall, clamping, and pixels read back.
 #include "app/ZorvGauge.h"
 #include "app/ZorvMeter.h"
-#include "app/twips.h"
+#include "platform/twips.h"
 
 #include <QImage>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
 #include "app/frmZorv2.h"
-#include "app/twips.h"
+#include "platform/twips.h"
 #include "basic/separators.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
