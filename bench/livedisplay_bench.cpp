@@ -4,7 +4,7 @@
 // records that redraw the plots).
 //
 //   bench_livedisplay --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-#include "app/cTrendline.h"
+#include "widgets/cTrendline.h"
 #include "app/frmZorv2.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"

@@ -2,9 +2,9 @@
 
 #include "app/frmZorv2.h"
 #include "app/mainsettings.h"
-#include "platform/twips.h"
 #include "basic/numbers.h"
 #include "data/globals.h"
+#include "platform/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>

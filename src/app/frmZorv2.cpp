@@ -1,7 +1,6 @@
 #include "frmZorv2.h"
 #include "messagewiring.h"
 
-#include "app/ZorvGauge.h"
 #include "app/ZorvMeter.h"
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
@@ -21,12 +20,10 @@
 #include "link/protocol.h"
 #include "link/receiver.h"
 #include "link/scope.h"
-#include "maps/clsInjAnalyser.h"
 #include "maps/frm3Dmap.h"
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
-#include "platform/comports.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/picturebox.h"
@@ -38,17 +35,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QTimer>
-#include <cmath>
 
 namespace {
 frmZorv2*& current() {
@@ -56,146 +46,8 @@ frmZorv2*& current() {
     return w;
 }
 
-// ---- Design of the window, in twips ----------------------------------------------------------
-// Outer size at design; the height is recomputed at load from the screen height.
-constexpr double designWidth = 11895;
-constexpr double designHeight = 11340;
-// What the window frame and caption take of the outer size.
-constexpr double frameWidth = 120;
-constexpr double frameHeight = 450;
-
-// Connection panel at the top left, the value panel right of it, the two LED columns at the
-// right edge; gauges under the connection panel; the right-hand column under the LED columns.
-constexpr double frame1Left = 120, frame1Top = 60, frame1Width = 6000, frame1Height = 1800;
-constexpr double frameDataLeft = 6240, frameDataTop = 60, frameDataWidth = 2100;
-constexpr double frameLedsLeft = 8400, frameLedsTop = 60, frameLedsWidth = 1650;
-constexpr double frameStatus2Left = 10110, frameStatus2Top = 60, frameStatus2Width = 1650;
-constexpr double ledDesignLeft = 120, ledDesignTop = 240, ledDesignSize = 255;
-constexpr double valueRowTop = 240, valueRowStep = 270;
-constexpr double column1Left = 8400, column1Width = 1650;
-constexpr double column2Left = 10110, column2Width = 1650;
-constexpr double buttonHeight = 375, comboHeight = 315, labelHeight = 255, checkHeight = 255,
-                 textHeight = 285;
-constexpr double infoButtonWidth = 600;
-constexpr double trendLeft = 120, trendWidth = 8040;
-
 const char* const baudTexts[] = {"9600", "19200", "38400", "57600", "76800", "115200", "256000"};
 const char* const mapSizeTexts[] = {"SMALL", "MEDIUM", "LARGE"};
-const char* const valueCaptions[] = {"RPM:",   "TempW",    "TempA", "Voltage", "MAP:",    "Throttle",
-                                     "Lambda", "Inj duty", "PID 1", "PID 2",   "Ign adv."};
-const char* const muxCaptions[] = {"Tair2", "Toil", "par14", "par15", "knock1",
-                                   "V2",    "V3",   "V4",    "AD9",   "AD10"};
-const char* const ledCaptions[] = {
-    "0",    "Choke", "StartHelp",  "Injection",    "Accelpump", "Ignition", "IgnChargeError", "IgnSparkError",
-    "Idle", "9",     "Motorbrake", "Launch / ALS", "Stopped",   "Running",  "RPM Shift",      "RPM Limiter"};
-const QString warningCaptions =
-    QStringLiteral("Warn Active;Warn LED;RPM lim;Ign Cut;Fuel Cut;Shut DOWN;Xmap1;Xmap2;"
-                   "8;9;10;11;Inj Start Err;Inj Stop Err;Ign Start Err;Ign Stop Err");
-
-void place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-void placeTop(QWidget* w, double top) {
-    w->move(w->x(), twipsToPixels(top));
-}
-void placeHeight(QWidget* w, double height) {
-    w->resize(w->width(), twipsToPixels(height));
-}
-double topOf(const QWidget* w) {
-    return w->y() * twipsPerPixel;
-}
-double leftOf(const QWidget* w) {
-    return w->x() * twipsPerPixel;
-}
-double heightOf(const QWidget* w) {
-    return w->height() * twipsPerPixel;
-}
-double widthOf(const QWidget* w) {
-    return w->width() * twipsPerPixel;
-}
-
-template <class W> W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-template <class W> W* element(W* w, const char* name, int index) {
-    named(w, name);
-    w->setProperty("index", index);
-    return w;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& caption, bool bordered = false) {
-    auto* l = named(new QLabel(caption, parent), name);
-    if (bordered) {
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        l->setAutoFillBackground(true);
-    }
-    return l;
-}
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    return named(new QPushButton(caption, parent), name);
-}
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption) {
-    return named(new QCheckBox(caption, parent), name);
-}
-// A drop-down list with an edit field: typing leaves no entry chosen (see listIndex).
-QComboBox* list(QWidget* parent, const char* name) {
-    auto* c = named(new QComboBox(parent), name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-QTimer* timer(QObject* parent, const char* name, int interval) {
-    auto* t = named(new QTimer(parent), name);
-    t->setInterval(interval);
-    return t;
-}
-
-// The port list: "COM1".."COM25", and in the opened list the device each one stands for. The
-// devices are looked up again whenever the list opens, so an adapter plugged in later shows.
-class PortList : public QComboBox {
-  public:
-    explicit PortList(QWidget* parent) : QComboBox(parent) {
-        auto* model = new QStandardItemModel(0, 2, this);
-        setModel(model);
-        auto* view = new QTableView(this);
-        view->horizontalHeader()->hide();
-        view->verticalHeader()->hide();
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setShowGrid(false);
-        view->horizontalHeader()->setStretchLastSection(true);
-        setView(view);
-        setModelColumn(0);
-        connect(this, &QComboBox::currentIndexChanged, this, [this](int) { describeCurrent(); });
-    }
-    void fill() {
-        auto* m = static_cast<QStandardItemModel*>(model());
-        m->removeRows(0, m->rowCount());
-        for (int n = 1; n <= portListCount; ++n)
-            m->appendRow({new QStandardItem(QStringLiteral("COM%1").arg(n)), new QStandardItem});
-    }
-    // The device COMn stands for, or a note that there is none.
-    static QString deviceText(int n) {
-        const QString device = resolveComPort(n);
-        return device.isEmpty() ? QStringLiteral("no device") : device;
-    }
-    void showPopup() override {
-        auto* m = static_cast<QStandardItemModel*>(model());
-        for (int row = 0; row < m->rowCount(); ++row)
-            m->item(row, 1)->setText(deviceText(row + 1));
-        auto* v = static_cast<QTableView*>(view());
-        v->resizeColumnToContents(0);
-        v->setMinimumWidth(v->columnWidth(0) +
-                           v->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB00  ")) + 40);
-        QComboBox::showPopup();
-    }
-    void describeCurrent() {
-        const int index = currentIndex();
-        setToolTip(index < 0 ? QString()
-                             : QStringLiteral("COM%1: %2").arg(index + 1).arg(deviceText(index + 1)));
-    }
-};
 
 Value registryValue(const char* name) {
     return getRegString(regSettingsKey(), QString::fromLatin1(name));
@@ -203,30 +55,20 @@ Value registryValue(const char* name) {
 void storeRegistryValue(const char* name, const QString& text) {
     saveRegString(regSettingsKey(), QString::fromLatin1(name), text);
 }
-
-// Runs one step of a procedure whose failing steps are skipped.
-template <class F> void skipOnError(F&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
 } // namespace
 
 frmZorv2::frmZorv2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmZorv2"));
     setWindowTitle(mainWindowCaption);
     current() = this;
-    setLinkHost(this);
     createControls();
     Form_Load();
 }
 
 frmZorv2::~frmZorv2() {
-    if (linkHost() == this) setLinkHost(nullptr);
     if (current() == this) {
         current() = nullptr;
-        setDataLogNameSource({});
+        uninstallHostHooks(*this);
     }
     delete meterTestWindow_.data();
 }
@@ -235,240 +77,12 @@ frmZorv2* frmZorv2::instance() {
     return current();
 }
 
-// ---- The window's design ---------------------------------------------------------------------
-
-void frmZorv2::createControls() {
-    // A fixed window without minimise and maximise buttons.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    // The design's small sans-serif, or the narrowest near it on this system.
-    QFont f = font();
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"), f.family()});
-    f.setPixelSize(11);
-    setFont(f);
-    setFixedSize(twipsToPixels(designWidth - frameWidth), twipsToPixels(designHeight - frameHeight));
-
-    // Connection panel.
-    Frame1 = named(new QGroupBox(this), "Frame1");
-    place(Frame1, frame1Left, frame1Top, frame1Width, frame1Height);
-    lblPortCaption = label(Frame1, "lblPortCaption", QStringLiteral("Port"));
-    place(lblPortCaption, 120, 240, 1200, 195);
-    auto* ports = new PortList(Frame1);
-    ComboPort = named<QComboBox>(ports, "ComboPort");
-    ComboPort->setEditable(true);
-    ComboPort->setInsertPolicy(QComboBox::NoInsert);
-    place(ComboPort, 120, 450, 1080, comboHeight);
-    lblBaudCaption = label(Frame1, "lblBaudCaption", QStringLiteral("Baud rate"));
-    place(lblBaudCaption, 1300, 240, 1080, 195);
-    ComboBaud = list(Frame1, "ComboBaud");
-    place(ComboBaud, 1300, 450, 1080, comboHeight);
-    lblRefreshCaption = label(Frame1, "lblRefreshCaption", QStringLiteral("Refresh"));
-    place(lblRefreshCaption, 2480, 240, 840, 195);
-    ComboRefresh = list(Frame1, "ComboRefresh");
-    place(ComboRefresh, 2480, 450, 840, comboHeight);
-    btnConnect = button(Frame1, "btnConnect", QStringLiteral("Connect"));
-    place(btnConnect, 3420, 360, 1080, 405);
-    Command2 = button(Frame1, "Command2", QStringLiteral("Restart device"));
-    place(Command2, 4590, 240, 1290, buttonHeight);
-    Command5 = button(Frame1, "Command5", QStringLiteral("Ignition debug"));
-    place(Command5, 4590, 660, 1290, buttonHeight);
-    Command6 = button(Frame1, "Command6", QStringLiteral("Disp"));
-    place(Command6, 4590, 1080, 1290, buttonHeight);
-    lblStateCaption = label(Frame1, "lblStateCaption", QStringLiteral("Comm state"));
-    place(lblStateCaption, 120, 870, 1200, 195);
-    lblState = label(Frame1, "lblState", QString(), true);
-    place(lblState, 120, 1080, 2400, labelHeight);
-    lblPacketsCaption = label(Frame1, "lblPacketsCaption", QStringLiteral("Packets / s"));
-    place(lblPacketsCaption, 2640, 870, 960, 195);
-    lblPackets = label(Frame1, "lblPackets", QString(), true);
-    place(lblPackets, 2640, 1080, 840, labelHeight);
-    chkDatalog = checkBox(Frame1, "chkDatalog", QStringLiteral("Save data to .txt"));
-    place(chkDatalog, 120, 1440, 1800, checkHeight);
-    txtDatalogFile = named(new QLineEdit(Frame1), "txtDatalogFile");
-    place(txtDatalogFile, 1980, 1410, 1500, textHeight);
-    lblHwver = label(Frame1, "lblHwver", QStringLiteral("hwVer: "), true);
-    place(lblHwver, 3600, 900, 900, labelHeight);
-    lblHwver->hide();
-    CheckNewCommunication = checkBox(Frame1, "CheckNewCommunication", QStringLiteral("v4"));
-    place(CheckNewCommunication, 3600, 1440, 600, checkHeight);
-    CheckNewCommunication->setChecked(true);
-    CheckNewCommunication->hide();
-    lblInput = label(Frame1, "lblInput", QString());
-    Label4 = label(Frame1, "Label4", QStringLiteral("Error"));
-    ErrorText = label(Frame1, "ErrorText", QString());
-    for (QLabel* hidden : {lblInput, Label4, ErrorText})
-        hidden->hide();
-
-    // Live values: captions left, values right.
-    FrameData = named(new QGroupBox(this), "FrameData");
-    place(FrameData, frameDataLeft, frameDataTop, frameDataWidth, 3900);
-    for (int i = 0; i <= 10; ++i)
-        Label5.push_back(element(new QLabel(QString::fromLatin1(valueCaptions[i]), FrameData), "Label5", i));
-    Label3 = label(FrameData, "Label3", QStringLiteral("K-type"));
-    lblFeatures = label(FrameData, "lblFeatures", QStringLiteral("Volt (5v)"));
-    for (int i = 0; i <= 12; ++i) {
-        auto* v = element(new QLabel(FrameData), "lblValue", i);
-        v->setFrameShape(QFrame::Panel);
-        v->setFrameShadow(QFrame::Sunken);
-        place(v, 1080, valueRowTop + i * valueRowStep, 900, labelHeight);
-        lblValue.push_back(v);
-        QLabel* caption = i <= 9 ? Label5[size_t(i)] : i == 10 ? Label3 : i == 11 ? Label5[10] : lblFeatures;
-        place(caption, 120, valueRowTop + i * valueRowStep, 940, labelHeight);
-    }
-    Label9 = label(FrameData, "Label9", QStringLiteral("Accel"));
-    Label9->hide();
-
-    // Multiplexed values under the gauges, two rows of five.
-    for (int i = 0; i <= 9; ++i) {
-        const double left = 120 + (i % 5) * 1200, top = 3360 + (i / 5) * 300;
-        auto* name = element(new QLabel(QString::fromLatin1(muxCaptions[i]), this), "lblMuxName", i);
-        place(name, left, top, 540, labelHeight);
-        lblMuxName.push_back(name);
-        auto* v = element(new QLabel(QString::number(i), this), "lblValueMux", i);
-        v->setFrameShape(QFrame::Panel);
-        v->setFrameShadow(QFrame::Sunken);
-        place(v, left + 540, top, 600, labelHeight);
-        lblValueMux.push_back(v);
-    }
-
-    // Status LEDs.
-    FrameLeds = named(new QGroupBox(this), "FrameLeds");
-    place(FrameLeds, frameLedsLeft, frameLedsTop, frameLedsWidth, 4000);
-    for (int i = 0; i < ledCount; ++i) {
-        auto* led = element(new ImageBox(FrameLeds), "imgLed", i);
-        place(led, ledDesignLeft, ledDesignTop + i * (ledDesignSize + 20), ledDesignSize, ledDesignSize);
-        imgLed.push_back(led);
-        auto* caption = element(new QLabel(QString::fromLatin1(ledCaptions[i]), FrameLeds), "lblLED", i);
-        place(caption, ledDesignLeft + 300, ledDesignTop + i * (ledDesignSize + 20), frameLedsWidth - 450,
-              ledDesignSize);
-        lblLED.push_back(caption);
-    }
-    lblLED[0]->hide();
-    Command9 = button(FrameLeds, "Command9", QStringLiteral("V4"));
-    Command9->hide();
-
-    // Warning LEDs: element 0 is designed, the others are made at load as copies of it.
-    frameStatus2 = named(new QGroupBox(this), "frameStatus2");
-    place(frameStatus2, frameStatus2Left, frameStatus2Top, frameStatus2Width, 4000);
-    imgStatus2Led.push_back(element(new ImageBox(frameStatus2), "imgStatus2Led", 0));
-    place(imgStatus2Led[0], ledDesignLeft, ledDesignTop, ledDesignSize, ledDesignSize);
-    lblStatus2.push_back(element(new QLabel(frameStatus2), "lblStatus2", 0));
-    place(lblStatus2[0], ledDesignLeft + 300, ledDesignTop, frameStatus2Width - 450, ledDesignSize);
-    QFont serif = font();
-    serif.setFamilies({QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"),
-                       QStringLiteral("DejaVu Serif Condensed")});
-    serif.setStyleHint(QFont::Serif);
-    serif.setPixelSize(12);
-    lblStatus2[0]->setFont(serif);
-
-    // Gauges, and the two windows' buttons between them and the value panel.
-    ZorvMeterRpm = named(new ZorvMeter(this), "ZorvMeterRpm");
-    place(ZorvMeterRpm, 120, 1920, 1380, 1380);
-    ZorvMeterboost = named(new ZorvMeter(this), "ZorvMeterboost");
-    place(ZorvMeterboost, 1620, 1920, 1380, 1380);
-    ZorvGauge3 = named(new ZorvGauge(this), "ZorvGauge3");
-    place(ZorvGauge3, 3120, 1920, 1380, 1380);
-    ZorvGauge3->setCaption(QStringLiteral("Throttle"));
-    btnDatalogTrend = button(this, "btnDatalogTrend", QStringLiteral("View datalog"));
-    place(btnDatalogTrend, 4680, 2040, 1320, buttonHeight);
-    btnTuningHelp = button(this, "btnTuningHelp", QStringLiteral("TuningHelper"));
-    place(btnTuningHelp, 4680, 2520, 1320, buttonHeight);
-
-    // Trend plots across the lower left.
-    picTrend = named(new PictureBox(this), "picTrend");
-    place(picTrend, trendLeft, 4100, trendWidth, 1800);
-    picTrend2 = named(new PictureBox(this), "picTrend2");
-    place(picTrend2, trendLeft, 5940, trendWidth, 1800);
-
-    // Right-hand column, under the LED columns (tops are set at load).
-    btnKartat = button(this, "btnKartat", QStringLiteral("Kartat"));
-    place(btnKartat, column1Left, 4200, column1Width, buttonHeight);
-    ComboMapScreenSize = list(this, "ComboMapScreenSize");
-    place(ComboMapScreenSize, column2Left, 4200, column2Width, comboHeight);
-    lblLh = label(this, "lblLh", QStringLiteral("Litres/hour"), true);
-    lblLh->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(lblLh, column2Left, 4600, column2Width, labelHeight);
-    lblBytesRec = label(this, "lblBytesRec", QStringLiteral("0"), true);
-    place(lblBytesRec, column2Left, 4900, 840, labelHeight);
-    Label10 = label(this, "Label10", QStringLiteral("bytes rec"));
-    place(Label10, column2Left + 900, 4900, column2Width - 900, labelHeight);
-    btnAsetukset = button(this, "btnAsetukset", QStringLiteral("Asetukset"));
-    place(btnAsetukset, column1Left, 4600, column1Width, buttonHeight);
-    chkSlowTrend = checkBox(this, "chkSlowTrend", QStringLiteral("Slow trend refsesh"));
-    place(chkSlowTrend, column1Left, 5000, column1Width, checkHeight);
-    chkSlowTrend->setChecked(true);
-    CheckDisableTrend = checkBox(this, "CheckDisableTrend", QStringLiteral("disable trend"));
-    place(CheckDisableTrend, column1Left, 5300, column1Width, checkHeight);
-    txtName = {element(new QLineEdit(QStringLiteral("Car Name"), this), "txtName", 0)};
-    txtName[0]->setToolTip(QStringLiteral("Car Name"));
-    place(txtName[0], column1Left, 5600, column1Width, textHeight);
-    txtInfo = {element(new QLineEdit(QStringLiteral("Car info"), this), "txtInfo", 0)};
-    txtInfo[0]->setToolTip(QStringLiteral("Car Info"));
-    place(txtInfo[0], column1Left, 5900,
-          column1Width + column2Width + (column2Left - column1Left - column1Width), textHeight);
-    btnReadInfo = button(this, "btnReadInfo", QStringLiteral("read"));
-    place(btnReadInfo, column1Left + column1Width + 100, 5600, infoButtonWidth, textHeight);
-    btnSaveInfo = button(this, "btnSaveInfo", QStringLiteral("save"));
-    place(btnSaveInfo, column1Left + column1Width + 900, 5600, infoButtonWidth, textHeight);
-    btnReadAll = button(this, "btnReadAll", QStringLiteral("Read ALL"));
-    btnReadAll->setToolTip(QStringLiteral("Read all settings from ECU"));
-    place(btnReadAll, column1Left, 6300, column1Width, buttonHeight);
-    btnSaveAll = button(this, "btnSaveAll", QStringLiteral("Save All"));
-    btnSaveAll->setToolTip(QStringLiteral("Send all settings to ECU"));
-    place(btnSaveAll, column2Left, 6300, column2Width, buttonHeight);
-    cmdFlash = button(this, "cmdFlash", QStringLiteral("Flash programmer"));
-    place(cmdFlash, column1Left, 6700, column1Width, buttonHeight);
-    chkUseSound = checkBox(this, "chkUseSound", QStringLiteral("Use Sound alarms"));
-    place(chkUseSound, column2Left, 6700, column2Width, checkHeight);
-    chkScope = checkBox(this, "chkScope", QStringLiteral("Scope"));
-    place(chkScope, column2Left, 7000, column2Width, checkHeight);
-    Commandtes = button(this, "Commandtes", QStringLiteral("Command1"));
-    place(Commandtes, column1Left, 7100, 495, 495);
-
-    // Hidden commands.
-    btnBackup = button(this, "btnBackup", QStringLiteral("Backup EEPROM"));
-    btnUploadEEPROM = button(this, "btnUploadEEPROM", QStringLiteral("Upload EEPROM"));
-    Command8 = button(this, "Command8", QStringLiteral("Command8"));
-    Frame5 = named(new QGroupBox(QStringLiteral("Opt test"), this), "Frame5");
-    Command3 = button(Frame5, "Command3", QStringLiteral("+"));
-    Command4 = button(Frame5, "Command4", QStringLiteral("-"));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{btnBackup, btnUploadEEPROM, Command8, Frame5})
-        hidden->hide();
-
-    // Timers; those enabled at design run from load on.
-    TimerRequestData = timer(this, "TimerRequestData", 200);
-    connect(TimerRequestData, &QTimer::timeout, this, &frmZorv2::TimerRequestData_Timer);
-    Timer1 = timer(this, "Timer1", 500);
-    connect(Timer1, &QTimer::timeout, this, &frmZorv2::Timer1_Timer);
-    TimerEEReadUpdater = timer(this, "TimerEEReadUpdater", 400);
-    connect(TimerEEReadUpdater, &QTimer::timeout, this, &frmZorv2::TimerEEReadUpdater_Timer);
-    TimerTrendRefresh = timer(this, "TimerTrendRefresh", 1000);
-    connect(TimerTrendRefresh, &QTimer::timeout, this, &frmZorv2::TimerTrendRefresh_Timer);
-    Timersound = timer(this, "Timersound", 200);
-    connect(Timersound, &QTimer::timeout, this, &frmZorv2::Timersound_Timer);
-    for (QTimer* t : {Timer1, TimerEEReadUpdater, TimerTrendRefresh, Timersound})
-        t->start();
-
-    // Event handlers of this window's own controls.
-    connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnect_Click(); });
-    connect(ComboRefresh, &QComboBox::activated, this, [this](int) { ComboRefresh_Click(); });
-    connect(ComboMapScreenSize, &QComboBox::activated, this, [this](int) { ComboMapScreenSize_Click(); });
-    connect(chkUseSound, &QCheckBox::clicked, this, [this] { chkUseSound_Click(); });
-    // Every change of the logging box counts, also one made by the program.
-    connect(chkDatalog, &QCheckBox::toggled, this, [this](bool) { chkDatalog_Click(); });
-    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-}
-
 // ---- Start-up ----------------------------------------------------------------------------------
 
 void frmZorv2::Form_Load() {
     // The serial port exists from load on and stays closed until "Connect".
     setMSComm1(new SerialPort(this));
-    installMessageWindows(*this);
-    setDataLogNameSource(
-        [box = QPointer<QLineEdit>(txtDatalogFile)] { return box ? box->text() : QString(); });
+    installHostHooks(*this);
 
     initGlobals();
     initTickConstants(3.1);
@@ -494,60 +108,11 @@ void frmZorv2::Form_Load() {
     ComboRefresh->setCurrentIndex(restoredRefreshIndex(registryValue("Refresh")));
     ComboRefresh_Click();
 
-    // Warning LEDs 1..15 as copies of element 0.
-    const QStringList captions = warningCaptions.split(';');
-    for (int i = 1; i < ledCount; ++i) {
-        auto* led = element(new ImageBox(frameStatus2), "imgStatus2Led", i);
-        led->setGeometry(imgStatus2Led[0]->geometry());
-        led->hide();
-        imgStatus2Led.push_back(led);
-        auto* caption = element(new QLabel(frameStatus2), "lblStatus2", i);
-        caption->setGeometry(lblStatus2[0]->geometry());
-        caption->setFont(lblStatus2[0]->font());
-        caption->hide();
-        lblStatus2.push_back(caption);
-    }
-    for (int i = 0; i < ledCount; ++i) {
-        imgStatus2Led[size_t(i)]->setPicture(ledGrey);
-        imgStatus2Led[size_t(i)]->show();
-        lblStatus2[size_t(i)]->setText(captions.value(i));
-        lblStatus2[size_t(i)]->show();
-    }
-
-    // Trend plots.
-    trendPlot1 = std::make_unique<cTrendline>();
-    trendPlot1->DrawPoints = 350;
-    trendPlot1->PicBox = picTrend;
-    trendPlot1->Resolution = 10;
-    trendPlot1->AutoScale = true;
-    const char* const names1[] = {"Map", "Throttle", "Lambda", "Inj Duty", "RPM/10"};
-    const char* const units1[] = {" s", " %", " s", " %", " "};
-    for (size_t k = 0; k < 5; ++k) {
-        trendBuffer1[k][0] = Value(names1[k]);
-        trendBuffer1[k][1] = Value(units1[k]);
-    }
-    trendPlot1->DrawTrend(trendBuffer1, false);
-    trendPlot2 = std::make_unique<cTrendline>();
-    trendPlot2->DrawPoints = 350;
-    trendPlot2->PicBox = picTrend2;
-    trendPlot2->Resolution = 10;
-    trendPlot2->AutoScale = true;
-    const char* const names2[] = {"voltage", "Temp1", "Temp2", "IdlePid", "BoostPid"};
-    const char* const units2[] = {" s", " ", " ", " %", " %"};
-    for (size_t k = 0; k < 5; ++k) {
-        trendBuffer2[k][0] = Value(names2[k]);
-        trendBuffer2[k][1] = Value(units2[k]);
-    }
-    scopeBuffer[0][0] = Value("Crank");
-    scopeBuffer[0][1] = Value(" s");
-    scopeBuffer[1][0] = Value("Cam");
-    scopeBuffer[1][1] = Value(" s");
-    trendPlot2->DrawTrend(trendBuffer2, false);
-
+    copyWarningLeds();
+    setUpTrendPlots();
     for (ImageBox* led : imgLed)
         led->setPicture(ledGrey);
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    applyLayout(screen ? screen->geometry().height() * double(twipsPerPixel) : designHeight);
+    layOutForScreen();
 
     soundAlarmFlag = restoredUseSound(registryValue("UseSound"));
     chkUseSound->setChecked(soundAlarmFlag);
@@ -562,74 +127,6 @@ void frmZorv2::Form_Load() {
     CheckNewCommunication_Click();
 
     frm3Dmap::load();
-}
-
-void frmZorv2::fillPortList() {
-    auto* ports = static_cast<PortList*>(ComboPort);
-    ports->fill();
-}
-
-void frmZorv2::applyLayout(double screenHeight) {
-    MainLayoutDesign d;
-    d.status2LedTop = topOf(imgStatus2Led[0]);
-    d.status2LedLeft = leftOf(imgStatus2Led[0]);
-    d.ledTop = topOf(imgLed[0]);
-    d.ledLeft = leftOf(imgLed[0]);
-    d.frameLedsTop = topOf(FrameLeds);
-    d.frameDataTop = topOf(FrameData);
-    d.lblValue12Top = topOf(lblValue[12]);
-    d.btnKartatHeight = heightOf(btnKartat);
-    d.comboMapScreenSizeHeight = heightOf(ComboMapScreenSize);
-    d.lblLhHeight = heightOf(lblLh);
-    d.btnAsetuksetHeight = heightOf(btnAsetukset);
-    d.chkSlowTrendLeft = leftOf(chkSlowTrend);
-    d.chkSlowTrendHeight = heightOf(chkSlowTrend);
-    d.checkDisableTrendHeight = heightOf(CheckDisableTrend);
-    d.txtNameWidth = widthOf(txtName[0]);
-    d.txtNameHeight = heightOf(txtName[0]);
-    d.txtInfoHeight = heightOf(txtInfo[0]);
-    d.btnReadInfoWidth = widthOf(btnReadInfo);
-    const MainLayout l = computeMainLayout(screenHeight, d);
-
-    for (int i = 0; i < ledCount; ++i) {
-        place(imgStatus2Led[size_t(i)], l.status2LedLeft, l.status2LedTop[size_t(i)], l.ledSize, l.ledSize);
-        QLabel* c = lblStatus2[size_t(i)];
-        place(c, l.status2LabelLeft, l.status2LedTop[size_t(i)], widthOf(c), l.ledSize);
-    }
-    placeHeight(frameStatus2, l.frameStatus2Height);
-    for (int i = 0; i < ledCount; ++i) {
-        place(imgLed[size_t(i)], l.ledLeft, l.ledTop[size_t(i)], l.ledSize, l.ledSize);
-        QLabel* c = lblLED[size_t(i)];
-        place(c, l.ledLabelLeft, l.ledTop[size_t(i)], widthOf(c), l.ledSize);
-    }
-    placeHeight(FrameLeds, l.frameLedsHeight);
-    placeHeight(FrameData, l.frameDataHeight);
-
-    placeTop(btnKartat, l.btnKartatTop);
-    placeTop(ComboMapScreenSize, l.comboMapScreenSizeTop);
-    placeTop(lblLh, l.lblLhTop);
-    placeTop(lblBytesRec, l.lblBytesRecTop);
-    placeTop(Label10, l.label10Top);
-    placeTop(btnAsetukset, l.btnAsetuksetTop);
-    placeTop(chkSlowTrend, l.chkSlowTrendTop);
-    place(CheckDisableTrend, l.checkDisableTrendLeft, l.checkDisableTrendTop, widthOf(CheckDisableTrend),
-          heightOf(CheckDisableTrend));
-    place(txtName[0], l.txtLeft, l.txtNameTop, widthOf(txtName[0]), heightOf(txtName[0]));
-    place(txtInfo[0], l.txtLeft, l.txtInfoTop, widthOf(txtInfo[0]), heightOf(txtInfo[0]));
-    place(btnReadInfo, l.btnReadInfoLeft, l.infoButtonsTop, widthOf(btnReadInfo), heightOf(btnReadInfo));
-    place(btnSaveInfo, l.btnSaveInfoLeft, l.infoButtonsTop, widthOf(btnSaveInfo), heightOf(btnSaveInfo));
-    placeTop(btnReadAll, l.commandsTop);
-    placeTop(btnSaveAll, l.commandsTop);
-    placeTop(cmdFlash, l.commandsTop + buttonHeight + 40);
-    placeTop(chkUseSound, l.commandsTop + buttonHeight + 40);
-    placeTop(chkScope, l.commandsTop + buttonHeight + 40 + checkHeight + 40);
-    placeTop(Commandtes, l.commandsTop + 2 * (buttonHeight + 40));
-
-    placeTop(picTrend, l.picTrendTop);
-    placeHeight(picTrend, l.picTrendHeight);
-    placeTop(picTrend2, l.picTrend2Top);
-    placeHeight(picTrend2, l.picTrendHeight);
-    setFixedSize(width(), twipsToPixels(l.windowHeight - frameHeight));
 }
 
 void frmZorv2::CheckNewCommunication_Click() {
@@ -695,6 +192,21 @@ QString frmZorv2::statusCaption() const {
     return windowTitle();
 }
 
+QString frmZorv2::liveValueText(int i) const {
+    return i >= 0 && i < int(lblValue.size()) ? lblValue[size_t(i)]->text() : QString();
+}
+
+bool frmZorv2::livePollActive() const {
+    return TimerRequestData->isActive();
+}
+
+void frmZorv2::setLivePollActive(bool active) {
+    if (active)
+        TimerRequestData->start();
+    else
+        TimerRequestData->stop();
+}
+
 void frmZorv2::MSComm1_OnComm() {
     newOnComm();
 }
@@ -745,191 +257,10 @@ void frmZorv2::Timer1_Timer() {
     });
 }
 
-void frmZorv2::TimerTrendRefresh_Timer() {
-    if (!CheckDisableTrend->isChecked()) trendRedrawDue = true;
-}
-
 void frmZorv2::Timersound_Timer() {}
 
 void frmZorv2::chkUseSound_Click() {
     soundAlarmFlag = chkUseSound->isChecked();
-}
-
-void frmZorv2::chkDatalog_Click() {
-    QPalette colours = txtDatalogFile->palette();
-    if (chkDatalog->isChecked()) {
-        if (txtDatalogFile->text().isEmpty()) {
-            const QDateTime now = currentDateTime();
-            txtDatalogFile->setText(QStringLiteral("DATA_") + fileStamp(now, QStringLiteral("yyMMdd")) +
-                                    fileStamp(now, QStringLiteral("_HHmm")));
-        }
-        txtDatalogFile->setReadOnly(true);
-        colours.setColor(QPalette::Base, palette().color(QPalette::Button));
-    } else {
-        // The rows of this logging run go to its file now, while the box still names it; left
-        // in the buffer they would end up in whatever file the next run names, or nowhere.
-        skipOnError([] {
-            if (logCount > 0) saveLogData();
-        });
-        txtDatalogFile->setReadOnly(false);
-        colours.setColor(QPalette::Base, palette().color(QPalette::Base));
-    }
-    txtDatalogFile->setPalette(colours);
-}
-
-void frmZorv2::Command6_Click() {
-    auto* w = new frmBigText;
-    w->show();
-}
-
-void frmZorv2::Command8_Click() {
-    if (!meterTestWindow_) meterTestWindow_ = new frmMeter;
-    meterTestWindow_->show();
-}
-
-// ---- Live display ------------------------------------------------------------------------------
-
-namespace {
-// The value of live item i.
-double item(int i) {
-    return parameterTable[size_t(i)].value;
-}
-// A live value shown as text, as the system writes a double.
-QString itemText(int i) {
-    return numberText(item(i));
-}
-} // namespace
-
-void frmZorv2::updateData_new() {
-    // Value labels, the PID outputs as whole numbers, the second label group.
-    for (int i = 0; i <= 7; ++i)
-        skipOnError([&] { lblValue[size_t(i)]->setText(itemText(i)); });
-    skipOnError([&] { pid1Value = toInt32(item(8)); });
-    skipOnError([&] { lblValue[8]->setText(numberText(pid1Value)); });
-    skipOnError([&] { pid2Value = toInt32(item(9)); });
-    skipOnError([&] { lblValue[9]->setText(numberText(pid2Value)); });
-    skipOnError([&] { lblValue[10]->setText(itemText(10)); });
-    skipOnError([&] { lblValue[11]->setText(itemText(11)); });
-    for (int k = 0; k <= 7; ++k)
-        skipOnError([&] { lblValueMux[size_t(k)]->setText(itemText(12 + k)); });
-    skipOnError([&] { lblValueMux[8]->setText(itemText(25)); });
-    skipOnError([&] { lblValueMux[9]->setText(itemText(26)); });
-
-    // Operating point and LED word; a value that does not fit keeps the previous one.
-    skipOnError([&] { accelIndex = toInt16(item(20)); });
-    skipOnError([&] { mapPlace = toInt16(item(21)); });
-    int32_t ledBits = 0;
-    skipOnError([&] { ledBits = toInt32(item(22)); });
-    skipOnError([&] { lblValue[12]->setText(itemText(23)); });
-
-    // Trend samples, whatever "disable trend" says.
-    skipOnError([&] { pushTrendSample(Value(item(5)), 1, 1); });
-    skipOnError([&] { pushTrendSample(Value(item(4) * 10), 0, 1); });
-    skipOnError([&] { pushTrendSample(Value(item(6)), 2, 1); });
-    skipOnError([&] { pushTrendSample(Value(roundToDecimals(item(7) / 2.56, 4)), 3, 1); });
-    skipOnError([&] { pushTrendSample(Value(toInt16(item(0) / 10)), 4, 1); });
-    skipOnError([&] { pushTrendSample(Value(item(3)), 0, 2); });
-    skipOnError([&] { pushTrendSample(Value(item(1)), 1, 2); });
-    skipOnError([&] { pushTrendSample(Value(item(2)), 2, 2); });
-    skipOnError([&] { pushTrendSample(Value(pid1Value), 3, 2); });
-    skipOnError([&] { pushTrendSample(Value(pid2Value), 4, 2); });
-
-    // Gauges stand still while "disable trend" is ticked.
-    if (!CheckDisableTrend->isChecked()) {
-        skipOnError([&] { ZorvMeterboost->setValue(item(4)); });
-        skipOnError([&] { ZorvGauge3->setValue(toInt32(item(5))); });
-        skipOnError([&] { ZorvMeterRpm->setValue(item(0)); });
-    }
-
-    // Status LEDs. The 16-bit mask of bit 15 widens with its sign, so LED 15 lights for any bit
-    // from 15 upward. LEDs 6 to 9 count the records in which their bit comes on.
-    for (int i = 0; i < ledCount; ++i) {
-        skipOnError([&] {
-            const bool lit = (int32_t(bitMask[size_t(i)]) & ledBits) != 0;
-            ImageBox* led = imgLed[size_t(i)];
-            if (i >= 6 && i <= 9 && lit && prevLedState[size_t(i)] != 1)
-                led->setToolTip(numberText(leadingNumber(led->toolTip()) + 1));
-            led->setPicture(lit ? ledGreen : ledGrey);
-            prevLedState[size_t(i)] = lit ? 1 : 0;
-        });
-    }
-
-    // One data-log row while logging; every 101 rows go to the file together.
-    if (chkDatalog->isChecked()) {
-        skipOnError([&] {
-            if (logCount < 0 || logCount >= logBufferRows)
-                throw ProgramError(9, QStringLiteral("Subscript out of range"));
-            auto& row = logBuffer[size_t(logCount)];
-            row[0] = timeText(currentDateTime().time());
-            for (int c = 1; c <= 27; ++c)
-                row[size_t(c)] = itemText(c - 1);
-            ++logCount;
-            if (logCount > logBufferRows - 1) saveLogData();
-        });
-    }
-
-    // Trend redraw: every sixth record in fast mode, once a second in slow mode.
-    if (!chkSlowTrend->isChecked()) {
-        if (fastRedrawCount > 5) {
-            skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); });
-            skipOnError([&] { trendPlot2->DrawTrend(trendBuffer2, false); });
-            fastRedrawCount = 0;
-        }
-        fastRedrawCount = int16_t(fastRedrawCount + 1);
-    } else if (trendRedrawDue) {
-        skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); });
-        skipOnError(
-            [&] { trendPlot2->DrawTrend(chkScope->isChecked() ? scopeBuffer : trendBuffer2, false); });
-        trendRedrawDue = false;
-    }
-
-    // Packets per second: the records that arrived in the previous second of the clock.
-    skipOnError([&] {
-        const int second = currentDateTime().time().second();
-        if (second == lastPacketSecond) {
-            packetCount = toInt16(packetCount + 1.0);
-        } else {
-            lastPacketSecond = second;
-            lblPackets->setText(numberText(packetCount));
-            packetCount = 1;
-        }
-    });
-
-    // The acceleration cell of the hidden older settings window; the first mark loads it.
-    skipOnError([] { frmMisc::load().showAccelCell(); });
-
-    // Lambda statistics, from the values as the labels show them; not on overrun (throttle
-    // closed above 2000 RPM), where the mixture says nothing about the fuel map.
-    skipOnError([&] {
-        const double throttle = parseLocaleNumber(lblValue[5]->text());
-        const double rpm = parseLocaleNumber(lblValue[0]->text());
-        if (throttle < 2 && rpm > 2000) return;
-        injAnalyser().addValuesNew(parseLocaleSingle(lblValue[6]->text()), float(mapPlace),
-                                   parseLocaleSingle(lblValue[0]->text()),
-                                   parseLocaleSingle(lblValue[4]->text()), 32);
-    });
-
-    // Live cursors of the map windows, also while they are hidden.
-    // TODO(updateMapPlace): skipOnError([] { if (fMapsLarge) fMapsLarge->updateMapPlace(); });
-    // TODO(updateMapPlace): skipOnError([] { if (fMaps) fMaps->updateMapPlace(); });
-}
-
-void frmZorv2::pushTrendSample(const Value& value, int16_t trace, int16_t buffer) {
-    trendArray& table = buffer == 2 ? trendBuffer2 : trendBuffer1;
-    if (trace < 0 || trace > 5) throw ProgramError(9, QStringLiteral("Subscript out of range"));
-    std::vector<Value>& samples = table[size_t(trace)];
-    for (size_t p = 399; p >= 2; --p)
-        samples[p + 1] = samples[p];
-    samples[2] = value;
-}
-
-void frmZorv2::updateScopeTrendData(const Value& value, int16_t indx) {
-    if (CheckDisableTrend->isChecked()) return;
-    if (indx < 0 || indx > 5) throw ProgramError(9, QStringLiteral("Subscript out of range"));
-    std::vector<Value>& samples = scopeBuffer[size_t(indx)];
-    for (size_t p = 399; p >= 2; --p)
-        samples[p + 1] = samples[p];
-    samples[2] = value;
 }
 
 // ---- Shut-down ---------------------------------------------------------------------------------

@@ -2,9 +2,9 @@
 // The main window. Its caption doubles as the program's status line. It owns the one serial
 // port to the ECU, the live-data poll and the status timer, shows the live values, LEDs,
 // gauges and trend plots, and opens the other windows.
-#include "app/cTrendline.h"
-#include "platform/twips.h"
+#include "widgets/cTrendline.h"
 #include "link/host.h"
+#include "platform/twips.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,9 +26,6 @@ class SerialPort;
 class ZorvGauge;
 class ZorvMeter;
 class frmMeter;
-
-// The state line once the port is closed again.
-inline const QString notConnectedText = QStringLiteral("Not connected");
 
 class frmZorv2 : public QWidget, public LinkHost {
     Q_OBJECT
@@ -162,6 +159,12 @@ class frmZorv2 : public QWidget, public LinkHost {
     void countReceivedByte() override { ++BytesReceived; }
     QWidget* hostWindow() override { return this; }
     int32_t eeTime() const override { return EEtime; }
+    bool connected() const override { return Connected; }
+    void toggleConnection() override { btnConnect_Click(); }
+    int32_t bytesReceived() const override { return BytesReceived; }
+    QString liveValueText(int i) const override;
+    bool livePollActive() const override;
+    void setLivePollActive(bool active) override;
 
     // The unload handler: stores the settings, disconnects and unloads every other window.
     // Runs once; closing the window runs it.
@@ -196,9 +199,14 @@ class frmZorv2 : public QWidget, public LinkHost {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Design and layout.
     void createControls();
-    void Form_Load();
+    void copyWarningLeds();
+    void layOutForScreen();
     void applyLayout(double screenHeight);
+    void Form_Load();
+    // Live display.
+    void setUpTrendPlots();
     void fillPortList();
     void pushTrendSample(const Value& value, int16_t trace, int16_t buffer);
     // Back to the closed state: flag, port, button caption, poll.

@@ -1,6 +1,6 @@
-#include "app/Main.h"
 #include "app/frmZorv2.h"
 #include "app/selftest.h"
+#include "app/startup.h"
 #include "platform/comports.h"
 
 #include <QApplication>

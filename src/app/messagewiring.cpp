@@ -1,17 +1,24 @@
 #include "messagewiring.h"
 
+#include "data/datalog.h"
 #include "frmZorv2.h"
 #include "legacy/frmMisc.h"
+#include "link/host.h"
 #include "link/messagewindows.h"
+#include "link/sequence.h"
 #include "params/frmVlk4OutputPar.h"
 #include "params/frmVlk4parameters.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
-void installMessageWindows(frmZorv2& mainWindow) {
+void installHostHooks(frmZorv2& mainWindow) {
+    setLinkHost(&mainWindow);
+
     MessageWindows& w = messageWindows();
     QPointer<frmZorv2> main(&mainWindow);
     w.liveRefresh = [main] {
@@ -36,4 +43,17 @@ void installMessageWindows(frmZorv2& mainWindow) {
     };
 
     frmMisc::routeLegacyEEUpdates();
+
+    setDataLogNameSource(
+        [box = QPointer<QLineEdit>(mainWindow.txtDatalogFile)] { return box ? box->text() : QString(); });
+
+    for (QWidget* starter :
+         std::initializer_list<QWidget*>{mainWindow.btnReadAll, mainWindow.btnSaveAll, mainWindow.btnBackup,
+                                         mainWindow.btnUploadEEPROM, mainWindow.cmdFlash})
+        registerSequenceStarter(starter);
+}
+
+void uninstallHostHooks(frmZorv2& mainWindow) {
+    if (linkHost() == &mainWindow) setLinkHost(nullptr);
+    setDataLogNameSource({});
 }

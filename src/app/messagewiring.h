@@ -1,8 +1,10 @@
 #pragma once
-// Connects the ECU messages to the windows they write into.
+// The one place where the main window connects the link and the data layer to the windows above
+// them: the link's host, the windows ECU messages write into, the older settings window's
+// parameter hand-over, the data-log name and the buttons that start transfers.
 class frmZorv2;
 
-// Fills the link's message-window entries: the main window's own members, and the other
-// windows, each loaded (hidden) when its first message arrives. Routes the parameter answers
-// to the older settings window (loaded hidden on first use).
-void installMessageWindows(frmZorv2& mainWindow);
+// Installs every hook for mainWindow; the windows it names are loaded (hidden) on first use.
+void installHostHooks(frmZorv2& mainWindow);
+// Takes back what belonged to mainWindow (the host, the data-log name) as it goes.
+void uninstallHostHooks(frmZorv2& mainWindow);

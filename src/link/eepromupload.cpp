@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
+#include "sequence.h"
 
 namespace {
 void caption(const QString& text) {
@@ -16,6 +17,11 @@ void caption(const QString& text) {
 } // namespace
 
 int16_t uploadEEPROMFile() {
+    SequenceRun run;
+    if (!run) {
+        caption(sequenceBusyText);
+        return 0;
+    }
     openFileName = openFileDialog(programFolder(), QStringLiteral("All Files|*.*"), QStringLiteral("*.*"));
     if (openFileName.isEmpty()) return 0;
 

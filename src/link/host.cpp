@@ -1,5 +1,14 @@
 #include "host.h"
 
+#include "binding.h"
+#include "data/datalog.h"
+#include "data/legacyhook.h"
+#include "dispatcher.h"
+#include "messagewindows.h"
+#include "platform/serialport.h"
+#include "sequence.h"
+
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -18,4 +27,31 @@ LinkHost* linkHost() {
 
 QWidget* LinkHost::hostWindow() {
     return dynamic_cast<QWidget*>(this);
+}
+
+bool LinkHost::connected() const {
+    SerialPort* port = const_cast<LinkHost*>(this)->comPort();
+    return port && port->portOpen();
+}
+
+PollPause::PollPause(LinkHost* host) : host_(host) {
+    if (!host_) return;
+    wasActive_ = host_->livePollActive();
+    if (wasActive_) host_->setLivePollActive(false);
+}
+
+PollPause::~PollPause() {
+    // The host may have been torn down by what ran inside the pause (the program closing).
+    if (host_ && wasActive_ && linkHost() == host_) host_->setLivePollActive(true);
+}
+
+void resetHostHooks() {
+    setLinkHost(nullptr);
+    messageWindows() = {};
+    mapBlockTargets().clear();
+    setLegacyEEUpdateHook({});
+    setDataLogNameSource({});
+    setPacketTap({});
+    resetBinding();
+    resetSequences();
 }

@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "startup.h"
 
 #include "app/frmZorv2.h"
 

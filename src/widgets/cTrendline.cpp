@@ -17,14 +17,10 @@ trendArray newTrendArray(int lastTrace, int lastPosition) {
 
 namespace {
 
-ProgramError subscriptError() {
-    return ProgramError(9, QStringLiteral("Subscript out of range"));
-}
-
 const Value& entry(const trendArray& table, int trace, int position) {
     if (trace < 0 || position < 0 || size_t(trace) >= table.size() ||
         size_t(position) >= table[size_t(trace)].size())
-        throw subscriptError();
+        throw subscriptOutOfRange();
     return table[size_t(trace)][size_t(position)];
 }
 
