@@ -17,30 +17,31 @@
 #include <QCheckBox>
 #include <QLabel>
 
+namespace {
+// A trend plot of 350 points at resolution 10 with automatic scaling, drawing into box, and the
+// names and units of its five traces.
+std::unique_ptr<cTrendline> newTrendPlot(PictureBox* box, trendArray& buffer,
+                                         const std::array<const char*, 5>& names,
+                                         const std::array<const char*, 5>& units) {
+    auto plot = std::make_unique<cTrendline>();
+    plot->DrawPoints = 350;
+    plot->PicBox = box;
+    plot->Resolution = 10;
+    plot->AutoScale = true;
+    for (size_t k = 0; k < 5; ++k) {
+        buffer[k][0] = Value(names[k]);
+        buffer[k][1] = Value(units[k]);
+    }
+    return plot;
+}
+} // namespace
+
 void frmZorv2::setUpTrendPlots() {
-    trendPlot1 = std::make_unique<cTrendline>();
-    trendPlot1->DrawPoints = 350;
-    trendPlot1->PicBox = picTrend;
-    trendPlot1->Resolution = 10;
-    trendPlot1->AutoScale = true;
-    const char* const names1[] = {"Map", "Throttle", "Lambda", "Inj Duty", "RPM/10"};
-    const char* const units1[] = {" s", " %", " s", " %", " "};
-    for (size_t k = 0; k < 5; ++k) {
-        trendBuffer1[k][0] = Value(names1[k]);
-        trendBuffer1[k][1] = Value(units1[k]);
-    }
+    trendPlot1 = newTrendPlot(picTrend, trendBuffer1, {"Map", "Throttle", "Lambda", "Inj Duty", "RPM/10"},
+                              {" s", " %", " s", " %", " "});
     trendPlot1->DrawTrend(trendBuffer1, false);
-    trendPlot2 = std::make_unique<cTrendline>();
-    trendPlot2->DrawPoints = 350;
-    trendPlot2->PicBox = picTrend2;
-    trendPlot2->Resolution = 10;
-    trendPlot2->AutoScale = true;
-    const char* const names2[] = {"voltage", "Temp1", "Temp2", "IdlePid", "BoostPid"};
-    const char* const units2[] = {" s", " ", " ", " %", " %"};
-    for (size_t k = 0; k < 5; ++k) {
-        trendBuffer2[k][0] = Value(names2[k]);
-        trendBuffer2[k][1] = Value(units2[k]);
-    }
+    trendPlot2 = newTrendPlot(picTrend2, trendBuffer2, {"voltage", "Temp1", "Temp2", "IdlePid", "BoostPid"},
+                              {" s", " ", " ", " %", " %"});
     scopeBuffer[0][0] = Value("Crank");
     scopeBuffer[0][1] = Value(" s");
     scopeBuffer[1][0] = Value("Cam");
