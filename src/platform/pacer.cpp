@@ -27,7 +27,6 @@ void setPacer(Pacer* pacer) {
 void FastPacer::sleepMs(int ms) {
     totalSleptMs += ms;
     ++sleeps;
-    QCoreApplication::processEvents();
 }
 
 void FastPacer::doEvents() {

@@ -15,8 +15,9 @@ void doEvents();
 // Installs a pacer (nullptr: the real one). Not owned.
 void setPacer(Pacer* pacer);
 
-// Pacer for tests: sleeps are recorded and only let events run, so a paced sequence runs at
-// full speed while timers and the serial line are still served.
+// Pacer for tests: sleeps are counted and return at once, so a paced sequence runs at full
+// speed. Like the real sleep, a sleep runs no events: a test sees exactly the re-entrancy the
+// program has, where only doEvents lets timers and the serial line in.
 class FastPacer : public Pacer {
   public:
     FastPacer() { setPacer(this); }
