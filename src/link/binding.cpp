@@ -236,6 +236,11 @@ void setControlValue(QWidget* control, const Value& value, int32_t offset) {
         });
     }
 
+    const QWidget* window = bindingWindowOf(control);
+    fileParamValue(value, offset, (window ? window->objectName() : QString()) + ';' + part);
+}
+
+void fileParamValue(const Value& value, int32_t offset, const QString& descriptor) {
     if (offset < 0 || offset >= eeImageSize) return;
     if (eeBackupMode) {
         eeImageEntry& entry = eeBackupImage[static_cast<size_t>(offset)];
@@ -244,9 +249,8 @@ void setControlValue(QWidget* control, const Value& value, int32_t offset) {
         entry.offset = offset;
     } else {
         eeImageEntry& entry = eeImage[static_cast<size_t>(offset)];
-        const QWidget* window = bindingWindowOf(control);
         entry.value = value;
-        entry.descriptor = (window ? window->objectName() : QString()) + ';' + part;
+        entry.descriptor = descriptor;
         entry.offset = offset;
     }
 }

@@ -69,6 +69,9 @@ QColor controlBackColor(const QWidget* control);
 // The control is painted white first. Offsets outside 0..40000 leave the images alone.
 // Raises nothing.
 void setControlValue(QWidget* control, const Value& value, int32_t offset);
+// Files an answered value in eeImage under descriptor (in eeBackupImage while eeBackupMode is
+// on, keeping eeImage's descriptor there). Offsets outside 0..40000 change nothing.
+void fileParamValue(const Value& value, int32_t offset, const QString& descriptor);
 
 // Puts a saved value into the control the descriptor names: first the registered windows
 // whose name is the descriptor's window, then the main window's controls whatever the window

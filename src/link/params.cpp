@@ -97,6 +97,10 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int, int16_t maxL
         if (control) setControlBackColor(control, waitingColor);
     } catch (const std::exception&) {
     }
+    try {
+        if (control) entry.descriptor = controlDescriptor(control);
+    } catch (const std::exception&) {
+    }
     entry.offset = offset;
     entry.parType = type;
     entry.size = readSizeOf(type, maxLen);
@@ -288,7 +292,12 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
     std::vector<size_t> positions;
     for (size_t i = 0; i < pendingEEReads.size(); ++i)
         if (pendingEEReads[i].offset == offset) positions.push_back(i);
-    std::vector<std::pair<QPointer<QWidget>, std::optional<Value>>> answers;
+    struct Answer {
+        QPointer<QWidget> control;
+        QString descriptor;
+        std::optional<Value> value;
+    };
+    std::vector<Answer> answers;
     for (size_t k = 0; k < positions.size(); ++k) {
         const clsEEdata& entry = pendingEEReads[positions[k]];
         Value value;
@@ -301,14 +310,21 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
             } catch (const std::exception&) {
             }
         }
-        answers.emplace_back(entry.obj, decoded ? std::optional<Value>(value) : std::nullopt);
+        answers.push_back(
+            {entry.obj, entry.descriptor, decoded ? std::optional<Value>(value) : std::nullopt});
     }
     for (auto it = positions.rbegin(); it != positions.rend(); ++it)
         pendingEEReads.erase(pendingEEReads.begin() + static_cast<std::ptrdiff_t>(*it));
     // The list is settled before any control's handlers run; a read they queue waits for its
-    // own answer. A control destroyed meanwhile (its window closed) is left alone.
-    for (auto& [control, value] : answers)
-        if (value && control) setControlValue(control, *value, offset);
+    // own answer. The value of a control destroyed meanwhile (its window closed) is still filed
+    // in the image, under the descriptor it was asked with, so a save keeps it.
+    for (const Answer& answer : answers) {
+        if (!answer.value) continue;
+        if (answer.control)
+            setControlValue(answer.control, *answer.value, offset);
+        else
+            fileParamValue(*answer.value, offset, answer.descriptor);
+    }
 
     // The older settings window sees every answer. Once a read was served, a failure here is
     // no longer reported.

@@ -41,6 +41,9 @@ struct clsEEdata {
     int16_t ReqCount = 3;      // sends still allowed
     // The size the first request asked for, so a resend asks for the same (texts too).
     int32_t size = 0;
+    // The control's descriptor when the read was queued: an answer that arrives after the
+    // control was destroyed is still filed in eeImage under it.
+    QString descriptor;
 };
 
 // Reads in the order they were queued; several may hold the same offset.

@@ -250,6 +250,22 @@ TEST_F(ParamRead, AClosedWindowsControlIsNeverTouched) {
     EXPECT_TRUE(bench.sent().empty());
 }
 
+TEST_F(ParamRead, AnAnswerForAClosedWindowIsStillFiledUnderItsDescriptor) {
+    auto closing = std::make_unique<QWidget>();
+    closing->setObjectName("frmVlk4IgnPar");
+    auto* box = new QLineEdit(closing.get());
+    box->setObjectName("txtIgn");
+    box->setProperty("index", 4);
+    readParam(310, box, parInt);
+    closing.reset();
+
+    bench.receive(msgParamValue, {0x36, 0x01, 0xFF, 0xFE});
+    EXPECT_EQ(eeImage[310].value.toDouble(), -2) << "the value can still be saved";
+    EXPECT_EQ(eeImage[310].descriptor, "frmVlk4IgnPar;TextBox;txtIgn;4") << "the descriptor of the read";
+    EXPECT_EQ(eeImage[310].offset, 310);
+    EXPECT_TRUE(pendingEEReads.empty());
+}
+
 TEST_F(ParamRead, RetryTickResendsTwiceThenDrops) {
     bench.window.EEtime = 9;
     bench.tick();
