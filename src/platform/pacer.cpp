@@ -1,5 +1,7 @@
 #include "pacer.h"
 
+#include "serialport.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -20,8 +22,10 @@ void doEvents() {
     QCoreApplication::processEvents();
 }
 
-void setPacer(Pacer* pacer) {
+Pacer* setPacer(Pacer* pacer) {
+    Pacer* previous = current();
     current() = pacer;
+    return previous;
 }
 
 void FastPacer::sleepMs(int ms) {
@@ -31,4 +35,55 @@ void FastPacer::sleepMs(int ms) {
 
 void FastPacer::doEvents() {
     QCoreApplication::processEvents();
+}
+
+std::string hexText(const QByteArray& bytes) {
+    return bytes.toHex(' ').toUpper().toStdString();
+}
+
+std::string PaceEntry::text() const {
+    switch (kind) {
+    case Kind::Write:
+        return bytes.isEmpty() ? "write" : "write " + hexText(bytes);
+    case Kind::Sleep:
+        return "sleep " + std::to_string(ms);
+    case Kind::Pump:
+        break;
+    }
+    return "pump";
+}
+
+RecordingPacer::RecordingPacer(MemorySerialPort* port) : previous_(setPacer(this)) {
+    watch(port);
+}
+
+RecordingPacer::~RecordingPacer() {
+    QObject::disconnect(watching_);
+    setPacer(previous_);
+}
+
+void RecordingPacer::watch(MemorySerialPort* port) {
+    QObject::disconnect(watching_);
+    watching_ = {};
+    if (!port) return;
+    watching_ = QObject::connect(port, &MemorySerialPort::written, [this](const QByteArray& bytes) {
+        entries_.push_back({PaceEntry::Kind::Write, bytes, 0});
+    });
+}
+
+void RecordingPacer::sleepMs(int ms) {
+    entries_.push_back({PaceEntry::Kind::Sleep, {}, ms});
+}
+
+void RecordingPacer::doEvents() {
+    entries_.push_back({PaceEntry::Kind::Pump, {}, 0});
+    QCoreApplication::processEvents();
+}
+
+std::vector<std::string> RecordingPacer::table() const {
+    std::vector<std::string> rows;
+    rows.reserve(entries_.size());
+    for (const PaceEntry& e : entries_)
+        rows.push_back(e.text());
+    return rows;
 }

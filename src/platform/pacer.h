@@ -1,6 +1,13 @@
 #pragma once
 // Sleep and event pumping, through one replaceable pacer so tests can run paced sequences
 // (transfers that sleep between requests) without real waiting.
+#include <QByteArray>
+#include <QObject>
+#include <string>
+#include <vector>
+
+class MemorySerialPort;
+
 class Pacer {
   public:
     virtual ~Pacer() = default;
@@ -12,8 +19,8 @@ class Pacer {
 void sleepMs(int ms);
 // Lets pending window events run once (timers, clicks, receive events).
 void doEvents();
-// Installs a pacer (nullptr: the real one). Not owned.
-void setPacer(Pacer* pacer);
+// Installs a pacer (nullptr: the real one). Not owned. Returns the one it replaces.
+Pacer* setPacer(Pacer* pacer);
 
 // Pacer for tests: sleeps are counted and return at once, so a paced sequence runs at full
 // speed. Like the real sleep, a sleep runs no events: a test sees exactly the re-entrancy the
@@ -26,4 +33,50 @@ class FastPacer : public Pacer {
     void doEvents() override;
     long long totalSleptMs = 0;
     int sleeps = 0;
+};
+
+// One step of a paced sequence as a RecordingPacer saw it.
+struct PaceEntry {
+    enum class Kind { Write, Sleep, Pump };
+    Kind kind = Kind::Pump;
+    QByteArray bytes; // Write: the bytes of one write to the watched port
+    int ms = 0;       // Sleep: its length
+    bool operator==(const PaceEntry&) const = default;
+    // "write BB 57 00 06 ...", "sleep 5" or "pump".
+    std::string text() const;
+};
+
+// Bytes as upper-case hex pairs separated by spaces: "BB 57 00 06".
+std::string hexText(const QByteArray& bytes);
+
+// Pacer for tests that check the pacing itself: every sleep (with its length) and every event
+// pump is logged in order, interleaved with each write to a watched in-memory port, so a test
+// can assert the exact sequence "frame, sleep 5, frame, sleep 5" on the line.
+// A sleep is recorded and returns at once without running events, exactly as a real sleep runs
+// none; a pump is recorded and then lets pending events run.
+class RecordingPacer : public Pacer {
+  public:
+    // Installs itself for its lifetime (the pacer it replaced comes back afterwards) and records
+    // the writes of port, when one is given.
+    explicit RecordingPacer(MemorySerialPort* port = nullptr);
+    ~RecordingPacer() override;
+    RecordingPacer(const RecordingPacer&) = delete;
+    RecordingPacer& operator=(const RecordingPacer&) = delete;
+
+    // Records each write to port from now on, instead of the port watched before (nullptr:
+    // none). A port destroyed while watched simply stops being recorded.
+    void watch(MemorySerialPort* port);
+
+    void sleepMs(int ms) override;
+    void doEvents() override;
+
+    const std::vector<PaceEntry>& entries() const { return entries_; }
+    // The entries as text, one a row (see PaceEntry::text), for tables in assertions.
+    std::vector<std::string> table() const;
+    void clear() { entries_.clear(); }
+
+  private:
+    std::vector<PaceEntry> entries_;
+    Pacer* previous_ = nullptr;
+    QMetaObject::Connection watching_;
 };

@@ -211,6 +211,11 @@ int MemorySerialPort::backendRead() {
     return static_cast<unsigned char>(input_.at(pos_++));
 }
 
+void MemorySerialPort::backendWrite(const QByteArray& bytes) {
+    written_ += bytes;
+    emit written(bytes);
+}
+
 QByteArray MemorySerialPort::takeWritten() {
     QByteArray w;
     w.swap(written_);

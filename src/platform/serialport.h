@@ -93,13 +93,18 @@ class MemorySerialPort : public SerialPort {
     int baud = 57600;
     bool refuseBaud = false;
 
+  signals:
+    // Each write as it happens (the bytes are kept for takeWritten as well), so a watcher can
+    // place it among the sleeps and event pumps around it.
+    void written(const QByteArray& bytes);
+
   protected:
     void openBackend() override { open_ = true; }
     void closeBackend() override { open_ = false; }
     bool backendOpen() const override { return open_; }
     qint64 backendAvailable() override { return static_cast<qint64>(input_.size() - pos_); }
     int backendRead() override;
-    void backendWrite(const QByteArray& bytes) override { written_ += bytes; }
+    void backendWrite(const QByteArray& bytes) override;
     bool backendReadBaud(int& b) override {
         b = baud;
         return open_;
