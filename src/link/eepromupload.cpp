@@ -11,6 +11,8 @@
 #include "sequence.h"
 
 namespace {
+constexpr int pumpEveryLines = 50;
+
 void caption(const QString& text) {
     if (linkHost()) linkHost()->setStatusCaption(text);
 }
@@ -30,6 +32,7 @@ int16_t uploadEEPROMFile() {
         caption(QStringLiteral("EEPROM upload stopped: ") + file.error);
         return 0;
     }
+    int sent = 0;
     for (const EEPROMFileLine& line : file.lines) {
         switch (line.action) {
         case EEPROMLineAction::Skip:
@@ -52,6 +55,9 @@ int16_t uploadEEPROMFile() {
         }
         sleepMs(5);
         if (line.endsUpload) return 0;
+        // A long image takes many seconds: let the caption show its progress and the receiver
+        // drain the acknowledgements now and then.
+        if (++sent % pumpEveryLines == 0) doEvents();
     }
     return 0;
 }

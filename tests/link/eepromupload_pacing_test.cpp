@@ -68,6 +68,19 @@ TEST_F(EEPROMUploadPacing, EachWriteIsFollowedByAFiveMillisecondSleep) {
     EXPECT_EQ(prompts.seen[0].kind, PromptKind::OpenFile);
 }
 
+TEST_F(EEPROMUploadPacing, ALongImageLetsEventsRunEveryFiftyLines) {
+    QStringList lines;
+    for (int i = 0; i < 120; ++i)
+        lines << QStringLiteral("%1;%2").arg(2 * i).arg(i);
+    const std::vector<std::string> table = upload(lines);
+    std::vector<size_t> pumps;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i] == "pump") pumps.push_back(i);
+    // Each line is a write and its sleep: the pumps follow the sleeps of lines 50 and 100.
+    EXPECT_EQ(pumps, (std::vector<size_t>{100, 201}));
+    EXPECT_EQ(table.size(), 242u);
+}
+
 TEST_F(EEPROMUploadPacing, LinesThatSendNothingAlsoSleepNot) {
     const struct {
         const char* name;
