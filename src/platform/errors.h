@@ -2,6 +2,7 @@
 // A failure raised to a caller with the number and description the program reports,
 // the way the system's procedures raise and trap errors.
 #include <QString>
+#include <concepts>
 #include <exception>
 #include <stdexcept>
 
@@ -35,7 +36,9 @@ int errorNumber(const std::exception& e);
 
 // Runs one step of a procedure whose failing steps are skipped: whatever the step raises is
 // dropped and the caller goes on with its next step.
-template <class F> void skipOnError(F&& step) {
+template <class F>
+requires std::invocable<F&>
+void skipOnError(F&& step) {
     try {
         step();
     } catch (const std::exception&) {
