@@ -203,11 +203,8 @@ void retryPendingEEReads(int32_t eeTime) {
                 pendingEEReads.erase(pendingEEReads.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            try {
-                sendParamRead(entry.offset, entry.size);
-            } catch (const std::exception&) {
-                // A failing send leaves the entry to the next tick, like an unanswered one.
-            }
+            // A failing send leaves the entry to the next tick, like an unanswered one.
+            skipOnError([&] { sendParamRead(entry.offset, entry.size); });
         }
         ++i;
     }
@@ -270,14 +267,10 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
         const clsEEdata& entry = pendingEEReads[positions[k]];
         Value value;
         bool decoded = false;
-        if (k == 0) {
+        if (k == 0)
             decoded = decodeParamValue(entry.parType, length, data, value);
-        } else {
-            try {
-                decoded = decodeParamValue(entry.parType, length, data, value);
-            } catch (const std::exception&) {
-            }
-        }
+        else
+            skipOnError([&] { decoded = decodeParamValue(entry.parType, length, data, value); });
         answers.emplace_back(entry.obj, decoded ? std::optional<Value>(value) : std::nullopt);
     }
     for (auto it = positions.rbegin(); it != positions.rend(); ++it)

@@ -14,23 +14,19 @@ constexpr ByteOrder little = ByteOrder::littleEndian;
 
 // The whole number of the given width and signedness at `at`, widened for comparison.
 long long readWhole(const PayloadReader& r, qsizetype at, int width, bool isSigned, ByteOrder order) {
-    if (isSigned) {
-        switch (width) {
-        case 1:
-            return r.s8(at);
-        case 2:
-            return r.s16(at, order);
-        default:
-            return r.s32(at, order);
-        }
-    }
-    switch (width) {
+    switch (isSigned ? -width : width) {
     case 1:
         return r.u8(at);
+    case -1:
+        return r.s8(at);
     case 2:
         return r.u16(at, order);
-    default:
+    case -2:
+        return r.s16(at, order);
+    case 4:
         return r.u32(at, order);
+    default:
+        return r.s32(at, order);
     }
 }
 
