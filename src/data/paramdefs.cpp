@@ -45,11 +45,8 @@ void readInjectorSize(const QString& file, const QString& section, float default
     }
     if (lines.isEmpty()) return; // a section without a line leaves the size as it was
     QString line = lines[0];
-    try {
-        size = toSingle(leadingNumber(line.replace(',', '.')));
-    } catch (const std::exception&) {
-        // beyond the number range: the size stays as it was
-    }
+    // Beyond the number range the size stays as it was.
+    skipOnError([&] { size = toSingle(leadingNumber(line.replace(',', '.'))); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "basic/printlist.h"
 #include "fileerror.h"
 #include "legacyhook.h"
+#include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 
@@ -135,7 +136,7 @@ void readParameterList(ListReader& in) {
             ++counter;
             const QStringList fields = trimBlanks(raw).split('#');
             if (counter == 1) continue;
-            if (fields.size() < 3) throw ProgramError(9, QStringLiteral("Subscript out of range"));
+            if (fields.size() < 3) throw subscriptOutOfRange();
             if (fields[2].isEmpty()) continue;
             const int32_t value = toInt32(leadingNumber(fields[2]));
             const int32_t offset = toInt32(leadingNumber(fields[0]));

@@ -5,6 +5,8 @@
 #include "data/legacyhook.h"
 #include "link/binding.h"
 #include "link/rawee.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -14,18 +16,6 @@
 int32_t legacyLambdaType = 0;
 
 namespace {
-int px(int twips) {
-    return twips / 15;
-}
-
-// Runs one step of a procedure whose failing steps are skipped.
-template <class F> void step(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
 // Full-set offsets of the settings this window shows (the current offsets come from the
 // offset table, which the software type may change).
 constexpr int32_t eeAccelTableFullSet = 350; // ten cells, 350..359
@@ -49,14 +39,14 @@ frmMisc& frmMisc::load() {
         SingleWindow<frmMisc>::load();
         // Load: the lambda type is asked for at once. It is a raw read: no pending entry, so the
         // answer reaches only UpdateReadEE.
-        step([] { readEEByte(static_cast<int16_t>(eeOffset(eeLambdaTypeFullSet)), Value(), false); });
+        skipOnError([] { readEEByte(static_cast<int16_t>(eeOffset(eeLambdaTypeFullSet)), Value(), false); });
     }
     return *loaded();
 }
 
 void frmMisc::routeLegacyEEUpdates() {
     setLegacyEEUpdateHook([](int32_t value, int32_t offset, bool bit16) {
-        step([&] { frmMisc::load().UpdateReadEE(value, offset, bit16); });
+        skipOnError([&] { frmMisc::load().UpdateReadEE(value, offset, bit16); });
     });
 }
 
@@ -65,29 +55,24 @@ frmMisc::frmMisc() {
     setWindowTitle(QStringLiteral("Misc"));
     // Closed by the user, the window is destroyed and created again on next use.
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(px(7800), px(6800));
+    resize(twipsToPixels(7800), twipsToPixels(6800));
 
-    frameAccel = new QGroupBox(QStringLiteral("Acceleration pump"), this);
-    frameAccel->setObjectName(QStringLiteral("frameAccel"));
-    frameAccel->setGeometry(px(120), px(600), px(7400), px(900));
+    frameAccel = controls::named(new QGroupBox(QStringLiteral("Acceleration pump"), this), "frameAccel");
+    controls::place(frameAccel, 120, 600, 7400, 900);
     for (int i = 0; i < accelCells; ++i) {
-        auto* cell = new QLineEdit(frameAccel);
-        cell->setObjectName(QStringLiteral("txtAccel"));
-        cell->setProperty("index", i);
-        cell->setGeometry(px(120 + i * 700), px(480), px(640), px(285));
+        auto* cell = controls::element(new QLineEdit(frameAccel), "txtAccel", i);
+        controls::place(cell, 120 + i * 700, 480, 640, 285);
         cell->setEnabled((ecuFeatures >> ecuFeatureAccel) & 1);
         txtAccel.push_back(cell);
     }
 
-    frameLambdaType = new QGroupBox(QStringLiteral("Lambda type"), this);
-    frameLambdaType->setObjectName(QStringLiteral("frameLambdaType"));
-    frameLambdaType->setGeometry(px(120), px(1700), px(3000), px(900));
+    frameLambdaType = controls::named(new QGroupBox(QStringLiteral("Lambda type"), this), "frameLambdaType");
+    controls::place(frameLambdaType, 120, 1700, 3000, 900);
     const char* const lambdaCaptions[] = {"WideBand (0-5v)", "NarrowBand (0-1v)"};
     for (int i = 0; i < 2; ++i) {
-        auto* option = new QRadioButton(QString::fromLatin1(lambdaCaptions[i]), frameLambdaType);
-        option->setObjectName(QStringLiteral("optLambdaType"));
-        option->setProperty("index", i);
-        option->setGeometry(px(120), px(300 + i * 280), px(2700), px(255));
+        auto* option = controls::element(
+            new QRadioButton(QString::fromLatin1(lambdaCaptions[i]), frameLambdaType), "optLambdaType", i);
+        controls::place(option, 120, 300 + i * 280, 2700, 255);
         optLambdaType.push_back(option);
     }
 
@@ -98,7 +83,7 @@ frmMisc::frmMisc() {
 void frmMisc::UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {
     // The byte image: a word reply (or an offset the image marks 16-bit) is kept only when it is
     // below 256; anything that is not a byte value is never stored.
-    step([&] {
+    skipOnError([&] {
         if (osote < 0 || osote >= eeImageSize) return; // no image entry to consult
         const bool word = bit16 || eeImage[static_cast<size_t>(osote)].is16bit;
         if (word && arvo >= 256) return;
@@ -107,7 +92,7 @@ void frmMisc::UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {
     });
 
     // The window's control for the offset.
-    step([&] {
+    skipOnError([&] {
         const int32_t accelTable = eeOffset(eeAccelTableFullSet);
         if (osote >= accelTable && osote < accelTable + accelCells) {
             txtAccel[static_cast<size_t>(osote - accelTable)]->setText(scaledText(arvo * tickTime256));
@@ -123,7 +108,7 @@ void frmMisc::UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {
 }
 
 void frmMisc::showAccelCell() {
-    step([&] {
+    skipOnError([&] {
         if (accelIndex < 0 || accelIndex >= accelCells) return;
         setControlBackColor(txtAccel.at(static_cast<size_t>(prevAccelIndex)), cellWhite);
         setControlBackColor(txtAccel.at(static_cast<size_t>(accelIndex)), cellRed);

@@ -4,6 +4,7 @@
 #include "data/globals.h"
 #include "host.h"
 #include "platform/controls.h"
+#include "platform/errors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,14 +26,6 @@ const char* const backColorProperty = "backColor";
 std::vector<QPointer<QWidget>>& registered() {
     static std::vector<QPointer<QWidget>> windows;
     return windows;
-}
-
-// Runs one step of a procedure whose failing steps are skipped.
-template <class F> void step(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
 }
 
 // What a text box or label shows of a text: like the system's edit controls, everything before
@@ -201,14 +194,14 @@ QColor controlBackColor(const QWidget* control) {
 
 void setControlValue(QWidget* control, const Value& value, int32_t offset) {
     if (!control) return;
-    step([&] { setControlBackColor(control, answeredColor); });
+    skipOnError([&] { setControlBackColor(control, answeredColor); });
 
     QString part; // the descriptor without the window's name
     const QString type = controlTypeName(control);
-    if (!type.isEmpty()) step([&] { part = controlDescriptor(control).section(';', 1); });
+    if (!type.isEmpty()) skipOnError([&] { part = controlDescriptor(control).section(';', 1); });
 
     if (auto* box = qobject_cast<QLineEdit*>(control)) {
-        step([&] {
+        skipOnError([&] {
             const QString tag = controlTag(control);
             if (tag.isEmpty()) {
                 box->setText(shownText(value.toText()));
@@ -221,14 +214,14 @@ void setControlValue(QWidget* control, const Value& value, int32_t offset) {
             box->setText(numberText(std::floor(r * value.toDouble()) / (r * r)));
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        step([&] { combo->setCurrentIndex(listIndexOf(combo, value.toDouble())); });
+        skipOnError([&] { combo->setCurrentIndex(listIndexOf(combo, value.toDouble())); });
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        step([&] { label->setText(shownText(value.toText())); });
+        skipOnError([&] { label->setText(shownText(value.toText())); });
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-        step([&] { setControlBackColor(control, buttonFaceColor()); });
-        step([&] { check->setCheckState(value.toDouble() == 1 ? Qt::Checked : Qt::Unchecked); });
+        skipOnError([&] { setControlBackColor(control, buttonFaceColor()); });
+        skipOnError([&] { check->setCheckState(value.toDouble() == 1 ? Qt::Checked : Qt::Unchecked); });
     } else {
-        step([&] {
+        skipOnError([&] {
             const QMetaProperty p = control->metaObject()->userProperty();
             if (!p.isValid()) return;
             p.write(control, value.isText() || value.isEmpty() ? QVariant(value.toText())

@@ -1,5 +1,6 @@
 #include "compacket.h"
 
+#include "bytes.h"
 #include "host.h"
 #include "platform/errors.h"
 #include "platform/serialport.h"
@@ -16,8 +17,7 @@ QByteArray comPacket(uint8_t cmd, const uint8_t* data, int length) {
     f.reserve(length + 5);
     f.append(static_cast<char>(0xBB));
     f.append(static_cast<char>(cmd));
-    f.append(static_cast<char>((length >> 8) & 0xFF));
-    f.append(static_cast<char>(length & 0xFF));
+    append16(f, static_cast<uint16_t>(length), ByteOrder::bigEndian);
     f.append(reinterpret_cast<const char*>(data), length);
     f.append(static_cast<char>(comPacketCheck(cmd, data, length)));
     return f;
@@ -27,7 +27,7 @@ void sendComPacket(uint8_t cmd, const std::vector<uint8_t>& data, int length) {
     SerialPort* port = linkHost() ? linkHost()->comPort() : nullptr;
     if (!port || !port->portOpen()) return;
     if (length < 0 || length > 0xFFFF || static_cast<size_t>(length) > data.size())
-        throw ProgramError(9, QStringLiteral("Subscript out of range"));
+        throw subscriptOutOfRange();
     // One write for the whole frame: the bytes reach the line in frame order, none between.
     port->write(comPacket(cmd, data.data(), length));
 }

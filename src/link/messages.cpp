@@ -2,6 +2,7 @@
 
 #include "basic/datetext.h"
 #include "basic/numbers.h"
+#include "bytes.h"
 #include "data/datalog.h"
 #include "data/globals.h"
 #include "host.h"
@@ -13,7 +14,6 @@
 #include "scope.h"
 
 #include <algorithm>
-#include <bit>
 
 MessageWindows& messageWindows() {
     static MessageWindows w;
@@ -26,36 +26,6 @@ std::vector<MapBlockTarget*>& mapBlockTargets() {
 }
 
 namespace {
-ProgramError subscriptError() {
-    return ProgramError(9, QStringLiteral("Subscript out of range"));
-}
-
-// Data byte i of a message of `length` bytes; raises past the end.
-int b(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
-    if (i < 0 || i >= length || static_cast<size_t>(i) >= data.size()) throw subscriptError();
-    return data[static_cast<size_t>(i)];
-}
-
-int u16(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
-    return b(data, length, i) * 256 + b(data, length, i + 1);
-}
-
-float single(const std::vector<uint8_t>& data, int32_t length, int32_t i) {
-    const uint32_t bits = static_cast<uint32_t>(b(data, length, i)) << 24 |
-                          static_cast<uint32_t>(b(data, length, i + 1)) << 16 |
-                          static_cast<uint32_t>(b(data, length, i + 2)) << 8 |
-                          static_cast<uint32_t>(b(data, length, i + 3));
-    return std::bit_cast<float>(bits);
-}
-
-// Runs one step of a message in skip mode: a failure skips the step, not the message.
-template <class F> void skipping(F&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
-
 QString causeText(int cause) {
     switch (cause) {
     case 0x6E:
@@ -76,24 +46,24 @@ QString causeText(int cause) {
 
 void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
     // Everything that can fail before the skip point is checked before anything changes.
-    if (length < 4 || (length >= 7 && length < 10)) throw subscriptError();
-    const QString cause = causeText(b(data, length, 0));
+    if (length < 4 || (length >= 7 && length < 10)) throw subscriptOutOfRange();
+    const PayloadReader r(data, length);
+    const QString cause = causeText(r.u8(0));
     QString hardware;
     double hardwareVersion = 0;
     if (length >= 7) {
-        const int raw = u16(data, length, 6);
+        const int raw = r.u16(6);
         if (raw > 32767) throw overflowError();
         hardwareVersion = raw / 1000.0;
-        hardware = numberText(hardwareVersion) + " " +
-                   decodeAnsi(QByteArray(1, static_cast<char>(b(data, length, 8)))) +
-                   QString::number(b(data, length, 9));
+        hardware = numberText(hardwareVersion) + " " + decodeAnsi(QByteArray(1, static_cast<char>(r.u8(8)))) +
+                   QString::number(r.u8(9));
     }
-    const float version = static_cast<float>(u16(data, length, 2) / 1000.0);
+    const float version = static_cast<float>(r.u16(2) / 1000.0);
 
     if (length >= 7) {
         eeImage[29998].value = Value(hardwareVersion);
-        eeImage[29997].value = Value(b(data, length, 8));
-        eeImage[29996].value = Value(b(data, length, 9));
+        eeImage[29997].value = Value(r.u8(8));
+        eeImage[29996].value = Value(r.u8(9));
     }
     ecuVersion = version;
     eeImage[29999].value = Value(ecuVersion);
@@ -102,14 +72,14 @@ void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
                                       QStringLiteral(" HW: ") + hardware);
 
     int device = 0;
-    skipping([&] { device = u16(data, length, 4); });
-    skipping([&] {
+    skipOnError([&] { device = r.u16(4); });
+    skipOnError([&] {
         if (linkHost())
             linkHost()->setStatusCaption(mainWindowCaption + QStringLiteral(",  Velkor4 Device started (") +
                                          cause + QStringLiteral(") #") + QString::number(device) + " " +
                                          timeOfDayText());
     });
-    skipping([&] {
+    skipOnError([&] {
         logMessage(QStringLiteral(" ********   Device Started: ") + cause + QStringLiteral(" ***********"));
     });
 }
@@ -124,9 +94,10 @@ void handleLiveData(int32_t length, const std::vector<uint8_t>& data) {
 
 void handleIgnDebug(int32_t length, const std::vector<uint8_t>& data) {
     constexpr int labels = 16; // Label4(0 .. 15); label 0 is never written
+    const PayloadReader r(data, length);
     for (int k = 1; 2 * k - 2 < length; ++k) {
-        const int value = u16(data, length, 2 * k - 2);
-        if (k >= labels) throw subscriptError();
+        const int value = r.u16(2 * k - 2);
+        if (k >= labels) throw subscriptOutOfRange();
         if (messageWindows().ignDebugLabel) messageWindows().ignDebugLabel(k, QString::number(value));
     }
 }
@@ -138,11 +109,12 @@ void handleWriteAck() {
 
 void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
     // The whole message skips what fails.
+    const PayloadReader r(data, length);
     int mapNumber = 0, kind = 0, block = 0;
     try {
-        mapNumber = b(data, length, 0);
-        kind = b(data, length, 1);
-        block = b(data, length, 2);
+        mapNumber = r.u8(0);
+        kind = r.u8(1);
+        block = r.u8(2);
     } catch (const std::exception&) {
         return;
     }
@@ -154,7 +126,7 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
     };
     auto deliver = [&](int index, int value) {
         for (MapBlockTarget* e : std::vector<MapBlockTarget*>(editors)) {
-            skipping([&] {
+            skipOnError([&] {
                 if (!registered(e) || !e->MapIdentifier(mapNumber, kind)) return;
                 if (kind == 10)
                     e->MapYItemValue(index, value);
@@ -170,7 +142,7 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
         for (int k = 0; k < values; ++k) {
             int value = 0;
             try {
-                value = u16(data, length, 4 + 2 * k);
+                value = r.u16(4 + 2 * k);
             } catch (const std::exception&) {
                 continue;
             }
@@ -180,7 +152,7 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
         for (int k = 0; k < length - 4; ++k) {
             int value = 0;
             try {
-                value = b(data, length, 4 + k);
+                value = r.u8(4 + k);
             } catch (const std::exception&) {
                 continue;
             }
@@ -194,15 +166,16 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
     }
     if (kind == 1 || kind == 2) {
         for (MapBlockTarget* e : std::vector<MapBlockTarget*>(editors))
-            skipping([&] {
+            skipOnError([&] {
                 if (registered(e) && e->MapIdentifier(mapNumber, kind)) e->updateMap();
             });
     }
 }
 
 void handlePidValues(int32_t length, const std::vector<uint8_t>& data) {
+    const PayloadReader r(data, length);
     auto label = [&](int index, int at) {
-        const QString text = numberText(single(data, length, at));
+        const QString text = numberText(r.single(at));
         if (messageWindows().pidLabel) messageWindows().pidLabel(index, text);
     };
     for (int i = 0; i < 4; ++i)
@@ -212,9 +185,10 @@ void handlePidValues(int32_t length, const std::vector<uint8_t>& data) {
 }
 
 void handleFaultEvent(int32_t length, const std::vector<uint8_t>& data) {
-    if (length < 5) throw subscriptError();
-    const int kind = b(data, length, 0), b1 = b(data, length, 1), b2 = b(data, length, 2);
-    const int first = u16(data, length, 1), second = u16(data, length, 3);
+    if (length < 5) throw subscriptOutOfRange();
+    const PayloadReader r(data, length);
+    const int kind = r.u8(0), b1 = r.u8(1), b2 = r.u8(2);
+    const int first = r.u16(1), second = r.u16(3);
     const QString rpm = numberText(parameterTable[0].value);
     const QString adv = numberText(parameterTable[11].value);
     const QString map = numberText(parameterTable[4].value);
@@ -259,8 +233,8 @@ void handleScopeSamples(int32_t length, const std::vector<uint8_t>& data) {
 }
 
 void handleText(int32_t length, const std::vector<uint8_t>& data) {
-    if (length < 20 || data.size() < 20) throw subscriptError();
-    QByteArray bytes(reinterpret_cast<const char*>(data.data()), 20);
+    const std::span<const uint8_t> text = PayloadReader(data, length).bytes(0, 20);
+    QByteArray bytes(reinterpret_cast<const char*>(text.data()), 20);
     if (bytes.at(0) == 0) bytes[0] = 'F';
     Prompts::message(decodeAnsi(bytes), MsgButtons::OK);
 }

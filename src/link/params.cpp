@@ -2,6 +2,7 @@
 
 #include "basic/numbers.h"
 #include "binding.h"
+#include "bytes.h"
 #include "compacket.h"
 #include "data/globals.h"
 #include "data/legacyhook.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <algorithm>
-#include <bit>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -26,25 +26,12 @@ std::vector<clsEEdata> pendingEEReads;
 
 namespace {
 
-ProgramError subscriptError() {
-    return ProgramError(9, QStringLiteral("Subscript out of range"));
-}
-
-void appendLittleEndian16(std::vector<uint8_t>& out, int32_t value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
-
-void appendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
-}
-
-void sendParamRead(int16_t offset, int32_t size) {
+// The head of both EEPROM requests: offset and size, low byte first.
+std::vector<uint8_t> eeRequestHead(int16_t offset, int32_t size) {
     std::vector<uint8_t> payload;
-    appendLittleEndian16(payload, offset);
-    appendLittleEndian16(payload, size);
-    sendComPacket(reqParamRead, payload, 4);
+    append16(payload, static_cast<uint16_t>(offset), ByteOrder::littleEndian);
+    append16(payload, static_cast<uint16_t>(size), ByteOrder::littleEndian);
+    return payload;
 }
 
 double timeOfDayFraction() {
@@ -93,14 +80,12 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int, int16_t maxL
     clsEEdata entry;
     entry.obj = control;
     // From here on a failing step is skipped; the caller never sees an error.
-    try {
+    skipOnError([&] {
         if (control) setControlBackColor(control, waitingColor);
-    } catch (const std::exception&) {
-    }
-    try {
+    });
+    skipOnError([&] {
         if (control) entry.descriptor = controlDescriptor(control);
-    } catch (const std::exception&) {
-    }
+    });
     entry.offset = offset;
     entry.parType = type;
     entry.size = readSizeOf(type, maxLen);
@@ -108,10 +93,7 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int, int16_t maxL
     entry.Req_timestamp = linkHost() ? linkHost()->eeTime() : 0;
     entry.ReqCount = 3;
     pendingEEReads.push_back(entry);
-    try {
-        sendParamRead(offset, entry.size);
-    } catch (const std::exception&) {
-    }
+    skipOnError([&] { sendParamRead(offset, entry.size); });
     sleepMs(5);
 }
 
@@ -126,18 +108,18 @@ std::vector<uint8_t> encodeParamValue(const Value& value, int16_t type, int16_t 
         // of being cut to their low 16 bits; negative words keep their two's complement form.
         const double r = roundHalfEven(numberOf(value));
         if (!(r >= -32768 && r <= 65535)) throw overflowError();
-        appendBigEndian(out, lowWord(static_cast<qint64>(r)), 2);
+        append16(out, lowWord(static_cast<qint64>(r)), ByteOrder::bigEndian);
         break;
     }
     case parInt:
-        appendBigEndian(out, static_cast<uint16_t>(toInt16(numberOf(value))), 2);
+        append16(out, static_cast<uint16_t>(toInt16(numberOf(value))), ByteOrder::bigEndian);
         break;
     case parLong:
     case parLongAlt:
-        appendBigEndian(out, static_cast<uint32_t>(toInt32(numberOf(value))), 4);
+        append32(out, static_cast<uint32_t>(toInt32(numberOf(value))), ByteOrder::bigEndian);
         break;
     case parSingle:
-        appendBigEndian(out, std::bit_cast<uint32_t>(toSingle(numberOf(value))), 4);
+        appendSingle(out, toSingle(numberOf(value)), ByteOrder::bigEndian);
         break;
     case parText: {
         const QByteArray bytes = encodeAnsi(value.toText());
@@ -152,16 +134,20 @@ std::vector<uint8_t> encodeParamValue(const Value& value, int16_t type, int16_t 
     return out;
 }
 
+void sendParamRead(int16_t offset, int32_t size) {
+    sendComPacket(reqParamRead, eeRequestHead(offset, size), 4);
+}
+
+void sendParamBytes(int16_t offset, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> payload = eeRequestHead(offset, static_cast<int32_t>(bytes.size()));
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    sendComPacket(reqParamWrite, payload, static_cast<int>(payload.size()));
+}
+
 namespace {
 
 void sendParamWrite(int16_t offset, const Value& value, int16_t type, int16_t maxLen) {
-    const std::vector<uint8_t> bytes = encodeParamValue(value, type, maxLen);
-    std::vector<uint8_t> payload;
-    payload.reserve(bytes.size() + 4);
-    appendLittleEndian16(payload, offset);
-    appendLittleEndian16(payload, static_cast<int32_t>(bytes.size()));
-    payload.insert(payload.end(), bytes.begin(), bytes.end());
-    sendComPacket(reqParamWrite, payload, static_cast<int>(payload.size()));
+    sendParamBytes(offset, encodeParamValue(value, type, maxLen));
 }
 
 } // namespace
@@ -220,11 +206,8 @@ void retryPendingEEReads(int32_t eeTime) {
                 pendingEEReads.erase(pendingEEReads.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            try {
-                sendParamRead(entry.offset, entry.size);
-            } catch (const std::exception&) {
-                // A failing send leaves the entry to the next tick, like an unanswered one.
-            }
+            // A failing send leaves the entry to the next tick, like an unanswered one.
+            skipOnError([&] { sendParamRead(entry.offset, entry.size); });
         }
         ++i;
     }
@@ -235,42 +218,31 @@ namespace {
 // The value of a msgParamValue decoded by a read's type; false for a type that carries none.
 // Raises an index error when the message lacks bytes the type needs.
 bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& data, Value& out) {
-    const int32_t n = length - 2;
-    auto need = [&](int32_t count) {
-        if (n < count || static_cast<int32_t>(data.size()) < 2 + count) throw subscriptError();
-    };
-    auto b = [&](int i) { return static_cast<uint32_t>(data[static_cast<size_t>(i)]); };
+    const PayloadReader r(data, length); // the value follows the two offset bytes
     switch (type) {
     case parByte:
-        need(1);
-        out = Value(b(2));
+        out = Value(r.u8(2));
         return true;
     case parWord:
-        need(2);
-        out = Value(b(2) * 256 + b(3));
+        out = Value(r.u16(2));
         return true;
     case parInt:
-        need(2);
-        out = Value(static_cast<int16_t>(b(2) << 8 | b(3)));
+        out = Value(r.s16(2));
         return true;
     case parLong:
     case parLongAlt:
-        need(4);
-        out = Value(static_cast<int32_t>(b(2) << 24 | b(3) << 16 | b(4) << 8 | b(5)));
+        out = Value(r.s32(2));
         return true;
     case parSingle:
-        need(4);
-        out = Value(std::bit_cast<float>(b(2) << 24 | b(3) << 16 | b(4) << 8 | b(5)));
+        out = Value(r.single(2));
         return true;
     case parText: {
-        need(1);
-        const auto first = data.begin() + 2;
-        // The text ends at its first zero byte: the padding after it never reaches a control,
-        // the image or a file. A text whose first byte is zero is the empty text.
-        int32_t end = 0;
-        while (end < n && first[end] != 0)
-            ++end;
-        out = Value(decodeAnsi(QByteArray(reinterpret_cast<const char*>(&*first), end)));
+        // The rest of the answer, at least one byte. The text ends at its first zero byte: the
+        // padding after it never reaches a control, the image or a file. A text whose first byte
+        // is zero is the empty text.
+        const std::span<const uint8_t> text = r.bytes(2, std::max<qsizetype>(r.size() - 2, 1));
+        const auto end = std::find(text.begin(), text.end(), uint8_t(0));
+        out = Value(decodeAnsi(QByteArray(reinterpret_cast<const char*>(text.data()), end - text.begin())));
         return true;
     }
     default:
@@ -281,9 +253,10 @@ bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& 
 } // namespace
 
 void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
-    if (length < 2 || data.size() < 2) throw subscriptError();
-    if (data[1] >= 128) throw overflowError();
-    const int16_t offset = static_cast<int16_t>(data[0] | data[1] << 8);
+    const PayloadReader r(data, length);
+    const uint16_t offsetBits = r.u16(0, ByteOrder::littleEndian);
+    if (offsetBits >= 0x8000) throw overflowError();
+    const auto offset = static_cast<int16_t>(offsetBits);
 
     // Every read of this offset is served, in list order. All values are decoded before the
     // list or any control changes: a short answer for the first read fails here and leaves it
@@ -302,14 +275,10 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
         const clsEEdata& entry = pendingEEReads[positions[k]];
         Value value;
         bool decoded = false;
-        if (k == 0) {
+        if (k == 0)
             decoded = decodeParamValue(entry.parType, length, data, value);
-        } else {
-            try {
-                decoded = decodeParamValue(entry.parType, length, data, value);
-            } catch (const std::exception&) {
-            }
-        }
+        else
+            skipOnError([&] { decoded = decodeParamValue(entry.parType, length, data, value); });
         answers.push_back(
             {entry.obj, entry.descriptor, decoded ? std::optional<Value>(value) : std::nullopt});
     }
@@ -329,9 +298,8 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
     // The older settings window sees every answer. Once a read was served, a failure here is
     // no longer reported.
     try {
-        if (length < 3 || data.size() < 3) throw subscriptError();
-        const bool is16 = length == 4 && data.size() >= 4;
-        const int32_t value = is16 ? data[2] * 256 + data[3] : data[2];
+        const bool is16 = length == 4 && r.size() == 4;
+        const int32_t value = is16 ? r.u16(2) : r.u8(2);
         legacyUpdateReadEE(value, offset, is16);
     } catch (const std::exception&) {
         if (positions.empty()) throw;

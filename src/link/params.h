@@ -78,6 +78,11 @@ requires(std::is_arithmetic_v<T>) Value
     return writeParam(offset, Value(value), type, spare, maxLen);
 }
 
+// The bare requests: a reqParamRead of `size` bytes at offset, a reqParamWrite of bytes at
+// offset. Nothing is queued and nothing waits for an answer.
+void sendParamRead(int16_t offset, int32_t size);
+void sendParamBytes(int16_t offset, const std::vector<uint8_t>& bytes);
+
 // The value bytes of a reqParamWrite for value as the type encodes it (empty for an unknown
 // type). Raises the conversion error when the value does not fit the type.
 std::vector<uint8_t> encodeParamValue(const Value& value, int16_t type, int16_t maxLen);

@@ -1,12 +1,13 @@
 #include "rawee.h"
 
 #include "basic/numbers.h"
-#include "compacket.h"
+#include "bytes.h"
 #include "data/globals.h"
 #include "host.h"
+#include "params.h"
+#include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
-#include "protocol.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -23,17 +24,9 @@ bool portIsOpen() {
     return port && port->portOpen();
 }
 
-void sendRawRead(int16_t offset, uint8_t size) {
-    const std::vector<uint8_t> payload{static_cast<uint8_t>(offset & 0xFF),
-                                       static_cast<uint8_t>((offset >> 8) & 0xFF), size, 0};
-    sendComPacket(reqParamRead, payload, 4);
-}
-
 // One one-byte reqParamWrite.
 void sendByteWrite(int32_t offset, uint8_t value) {
-    const std::vector<uint8_t> payload{static_cast<uint8_t>(offset & 0xFF),
-                                       static_cast<uint8_t>((offset >> 8) & 0xFF), 1, 0, value};
-    sendComPacket(reqParamWrite, payload, 5);
+    sendParamBytes(static_cast<int16_t>(offset), {value});
 }
 
 // The high and low byte of a word written high byte first; overflow when it is no word.
@@ -49,17 +42,17 @@ SerialPort& requireMainPort() {
     return *port;
 }
 
-QByteArray olderFrame(std::initializer_list<uint8_t> bytes) {
-    QByteArray out;
-    for (uint8_t b : bytes)
+// A request of the older protocol: its letter, the offset low byte first, then the rest.
+QByteArray olderFrame(char command, int32_t offset, std::initializer_list<uint8_t> rest) {
+    QByteArray out(1, command);
+    append16(out, static_cast<uint16_t>(offset), ByteOrder::littleEndian);
+    for (uint8_t b : rest)
         out.append(static_cast<char>(b));
     return out;
 }
 
 void olderByteWrite(int32_t offset, uint8_t value) {
-    const auto lo = static_cast<uint8_t>(offset & 0xFF);
-    const auto hi = static_cast<uint8_t>((offset >> 8) & 0xFF);
-    requireMainPort().write(olderFrame({'W', lo, hi, value, value, 0xA8}));
+    requireMainPort().write(olderFrame('W', offset, {value, value, 0xA8}));
 }
 
 void olderWordWrite(int16_t offset, int32_t value) {
@@ -77,19 +70,18 @@ bool framedProtocol() {
 } // namespace
 
 void requestEEByte(int16_t offset, const Value&, bool fromReply) {
-    if (!fromReply) sendRawRead(offset, 1);
+    if (!fromReply) sendParamRead(offset, 1);
 }
 
 void requestEEWord(int16_t offset, const Value&, bool fromReply) {
-    if (!fromReply) sendRawRead(offset, 2);
+    if (!fromReply) sendParamRead(offset, 2);
 }
 
 void writeEEBytes(int16_t offset, int32_t value, bool force16) {
     if (!portIsOpen()) return;
     bool word = force16;
     if (!word) {
-        if (offset < 0 || offset >= eeImageSize)
-            throw ProgramError(9, QStringLiteral("Subscript out of range"));
+        checkSubscript(offset, eeImageSize - 1);
         word = eeImage[static_cast<size_t>(offset)].is16bit;
     }
     if (word) {
@@ -106,15 +98,13 @@ void writeEEBytes(int16_t offset, int32_t value, bool force16) {
 void readEEByte(int16_t offset, const Value& target, bool fromReply) {
     if (fromReply) return;
     if (framedProtocol()) return requestEEByte(offset, target, fromReply);
-    requireMainPort().write(olderFrame(
-        {'R', static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 0xAD}));
+    requireMainPort().write(olderFrame('R', offset, {0xAD}));
 }
 
 void readEEWord(int16_t offset, const Value& target, bool fromReply) {
     if (fromReply) return;
     if (framedProtocol()) return requestEEWord(offset, target, fromReply);
-    requireMainPort().write(olderFrame(
-        {'U', static_cast<uint8_t>(offset & 0xFF), static_cast<uint8_t>((offset >> 8) & 0xFF), 0xAA}));
+    requireMainPort().write(olderFrame('U', offset, {0xAA}));
 }
 
 void writeEEByte(int16_t offset, int32_t value, bool force16) {

@@ -2,6 +2,7 @@
 
 #include "basic/datetext.h"
 #include "basic/printlist.h"
+#include "bytes.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/programfolder.h"
@@ -34,12 +35,12 @@ void flushScopeLog() {
 }
 
 void decodeScopeSamples(const std::vector<uint8_t>& data, int32_t length) {
-    const int32_t last = std::min<int32_t>(length, static_cast<int32_t>(data.size())) - 1;
-    for (int32_t i = 0; i < last; i += 4) {
-        if (i + 3 > last) throw ProgramError(9, QStringLiteral("Subscript out of range"));
+    const PayloadReader samples(data, length);
+    for (qsizetype i = 0; i < samples.size() - 1; i += 4) {
+        // A group of two or three bytes at the end raises before anything of it is kept.
+        const int b1 = samples.u8(i + 1);
+        const int32_t stamp = samples.u16(i + 2);
         if (scopeLog.count >= static_cast<int32_t>(scopeLog.records.size()) - 1) flushScopeLog();
-        const int b1 = data[static_cast<size_t>(i + 1)];
-        const int32_t stamp = data[static_cast<size_t>(i + 2)] * 256 + data[static_cast<size_t>(i + 3)];
         int32_t delta = stamp - scopeLog.previousStamp;
         if (stamp < scopeLog.previousStamp) delta += 65536;
         scopeRecord& r = scopeLog.records[static_cast<size_t>(++scopeLog.count)];

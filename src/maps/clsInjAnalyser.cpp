@@ -5,6 +5,8 @@
 #include "data/fileerror.h"
 #include "data/globals.h"
 #include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
 #include "platform/programfolder.h"
 #include "platform/textcodec.h"
 
@@ -17,12 +19,8 @@ QPointer<QWidget> injAnalyserLargeMap;
 
 namespace {
 
-ProgramError subscriptError() {
-    return ProgramError(9, QStringLiteral("Subscript out of range"));
-}
-
 void checkCell(int32_t cell) {
-    if (cell < 0 || cell >= clsInjAnalyser::cellCount) throw subscriptError();
+    checkSubscript(cell, clsInjAnalyser::cellCount - 1);
 }
 
 // The cell a sample belongs to: mapPlace rounded halves to even. False when that lies outside
@@ -75,7 +73,7 @@ void clsInjAnalyser::Setpoint(float value, int32_t indx) {
     if (!window) return;
     const QString tip = numberText(value);
     for (QWidget* box : window->findChildren<QWidget*>(QStringLiteral("txtInjAnalys"))) {
-        const QVariant index = box->property("index");
+        const QVariant index = box->property(controlIndexProperty);
         if (index.isValid() && index.toInt() == indx) {
             box->setToolTip(tip);
             return;

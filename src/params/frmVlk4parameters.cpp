@@ -2,19 +2,14 @@
 
 #include "frmVlk4OutputPar.h"
 #include "link/binding.h"
+#include "platform/controls.h"
 
 #include <QCloseEvent>
 
 namespace {
-int px(int twips) {
-    return twips / 15;
-}
-
 // A page without members of its own yet: a plain window under its page name.
 QWidget* plainPage(const char* name, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QString::fromLatin1(name));
-    return page;
+    return controls::named(new QWidget(parent), name);
 }
 } // namespace
 
@@ -23,7 +18,7 @@ frmVlk4parameters::frmVlk4parameters() {
     setWindowTitle(QStringLiteral(" Velkora4 parameters"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(px(12000), px(11000));
+    controls::setSizeTwips(this, 12000, 11000);
 
     // The pages, in tab order, living inside this window.
     fOutputPar_ = new frmVlk4OutputPar(this);
@@ -35,7 +30,7 @@ frmVlk4parameters::frmVlk4parameters() {
                plainPage("frmGUIParams", this)};
     for (QWidget* page : parColl) {
         registerBindingWindow(page);
-        page->move(px(50), px(600));
+        page->move(twipsToPixels(50), twipsToPixels(600));
         page->hide();
     }
     // The first tab is selected at load.

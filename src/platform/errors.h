@@ -2,6 +2,7 @@
 // A failure raised to a caller with the number and description the program reports,
 // the way the system's procedures raise and trap errors.
 #include <QString>
+#include <concepts>
 #include <exception>
 #include <stdexcept>
 

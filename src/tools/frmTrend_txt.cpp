@@ -1,22 +1,17 @@
 #include "frmTrend_txt.h"
 
+#include "platform/controls.h"
 #include "platform/errors.h"
 
 #include <QTimer>
 #include <algorithm>
-
-namespace {
-int px(int twips) {
-    return twips / 15;
-}
-} // namespace
 
 frmTrend_txt::frmTrend_txt() : scopeTrendData(scopeTraceCount, std::vector<Value>(scopeLastPosition + 1)) {
     setObjectName(QStringLiteral("frmTrend_txt"));
     setWindowTitle(QStringLiteral("Datalog & Simulation"));
     // Closed by the user, the window is destroyed and created again on next use.
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(px(10305), px(7410));
+    resize(twipsToPixels(10305), twipsToPixels(7410));
 
     scopeTrendData[0][0] = Value("CAM");
     scopeTrendData[0][1] = Value("v");
@@ -29,14 +24,12 @@ frmTrend_txt::frmTrend_txt() : scopeTrendData(scopeTraceCount, std::vector<Value
     trend.minY = 0;
     trend.Resolution = 5;
 
-    TimerScope = new QTimer(this);
-    TimerScope->setObjectName(QStringLiteral("TimerScope"));
-    TimerScope->setInterval(500);
+    TimerScope = controls::timer(this, "TimerScope", 500);
     connect(TimerScope, &QTimer::timeout, this, &frmTrend_txt::TimerScope_Timer);
 }
 
 void frmTrend_txt::updateScopeTrendData(const Value& value, int16_t indx, int16_t) {
-    if (indx < 0 || indx >= scopeTraceCount) throw ProgramError(9, QStringLiteral("Subscript out of range"));
+    checkSubscript(indx, scopeTraceCount - 1);
     std::vector<Value>& samples = scopeTrendData[static_cast<size_t>(indx)];
     // Positions 2..1999 move to 3..2000; the sample at 2000 drops out.
     std::move_backward(samples.begin() + 2, samples.end() - 1, samples.end());
