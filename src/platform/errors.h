@@ -2,7 +2,6 @@
 // A failure raised to a caller with the number and description the program reports,
 // the way the system's procedures raise and trap errors.
 #include <QString>
-#include <concepts>
 #include <exception>
 #include <stdexcept>
 
