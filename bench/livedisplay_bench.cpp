@@ -4,7 +4,6 @@
 // records that redraw the plots).
 //
 //   bench_livedisplay --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-#include "widgets/cTrendline.h"
 #include "app/frmZorv2.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
@@ -13,6 +12,7 @@
 #include "maps/frm3Dmap.h"
 #include "platform/picturebox.h"
 #include "platform/registry.h"
+#include "widgets/cTrendline.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 // The main window. Its caption doubles as the program's status line. It owns the one serial
 // port to the ECU, the live-data poll and the status timer, shows the live values, LEDs,
 // gauges and trend plots, and opens the other windows.
-#include "widgets/cTrendline.h"
 #include "link/host.h"
 #include "platform/twips.h"
+#include "widgets/cTrendline.h"
 
 #include <QPointer>
 #include <QWidget>

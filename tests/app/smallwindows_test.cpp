@@ -4,12 +4,12 @@
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
 #include "app/frmZorv2.h"
-#include "platform/twips.h"
 #include "basic/separators.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
 #include "maps/frm3Dmap.h"
 #include "platform/registry.h"
+#include "platform/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
