@@ -7,8 +7,8 @@
 
 // The chosen existing file, or "" when cancelled (a path that is not an existing file is "").
 QString openFileDialog(const QString& initialFolder, const QString& filter, const QString& defaultExtension);
-// The chosen path, or "" when cancelled (a path whose folder does not exist is ""). An existing
-// file is returned without a question; the caller replaces it.
+// The chosen path, or "" when cancelled (a path whose folder does not exist is ""). Choosing an
+// existing file asks first whether to replace it; the caller replaces it only after a yes.
 QString saveFileDialog(const QString& initialFolder, const QString& proposedName, const QString& filter,
                        const QString& defaultExtension);
 

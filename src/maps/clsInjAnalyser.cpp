@@ -4,6 +4,7 @@
 #include "basic/numbers.h"
 #include "data/fileerror.h"
 #include "data/globals.h"
+#include "legacy/frmMaps_Large.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
@@ -14,8 +15,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <cmath>
-
-QPointer<QWidget> injAnalyserLargeMap;
 
 namespace {
 
@@ -41,7 +40,7 @@ bool store(float& target, float result) {
 }
 
 void showAgentLed(const QImage& picture) {
-    QWidget* window = injAnalyserLargeMap.data();
+    QWidget* window = fMapsLarge.data();
     if (!window) return;
     if (auto* led = window->findChild<QLabel*>(QStringLiteral("imgAgentLed")))
         led->setPixmap(QPixmap::fromImage(picture));
@@ -69,7 +68,7 @@ clsInjAnalyser::clsInjAnalyser() {
 void clsInjAnalyser::Setpoint(float value, int32_t indx) {
     checkCell(indx);
     lambdaCellStats[indx].lambdaSetpoint = value;
-    QWidget* window = injAnalyserLargeMap.data();
+    QWidget* window = fMapsLarge.data();
     if (!window) return;
     const QString tip = numberText(value);
     for (QWidget* box : window->findChildren<QWidget*>(QStringLiteral("txtInjAnalys"))) {
@@ -195,7 +194,7 @@ void clsInjAnalyser::timerAgent_Timer(int32_t, bool&) {
     // The agent acts on the large map window's fuel grid. Without that window there is
     // nothing to show or correct, and the shared fuel working map is left as it is: changing
     // it where no window shows it would alter a map the user later saves or sends unseen.
-    if (!injAnalyserLargeMap) return;
+    if (!fMapsLarge) return;
     showAgentLed(ledGreen);
     // The per-cell corrections and the smoothing pass work through the window's own fuel-grid
     // keys and display; they come together with the large map window itself.
@@ -213,5 +212,4 @@ bool injAnalyserCreated() {
 void resetInjAnalyser() {
     delete instance;
     instance = nullptr;
-    injAnalyserLargeMap = nullptr;
 }

@@ -5,8 +5,8 @@
 // target lambda. The map editors' analyser view shows the means and proposals.
 //
 // The same object carries the tuning agent's switch, settings, timer and log file. The agent
-// works on the large map window held in injAnalyserLargeMap; nothing in the running program
-// opens that window, so the slot stays empty and an agent step then does nothing.
+// works on the large map window held in fMapsLarge; nothing in the running program opens that
+// window, so the slot stays empty and an agent step then does nothing.
 #include "basic/value.h"
 #include "data/clstimer.h"
 
@@ -126,11 +126,9 @@ class clsInjAnalyser {
 // The one analyser, created on first use and kept until the program ends.
 clsInjAnalyser& injAnalyser();
 bool injAnalyserCreated();
-// Tests: lets the analyser go (the next use creates a fresh one) and empties
-// injAnalyserLargeMap.
+// Tests: lets the analyser go (the next use creates a fresh one).
 void resetInjAnalyser();
 
-// The large map window that the analyser reaches by its controls' names: the "txtInjAnalys"
-// boxes (the box's "index" property is its cell) and the agent LED "imgAgentLed" (a QLabel).
-// Empty in the running program; it clears itself when the window it holds is destroyed.
-extern QPointer<QWidget> injAnalyserLargeMap;
+// The analyser reaches the large map window (fMapsLarge) by its controls' names: the
+// "txtInjAnalys" boxes (the box's "index" property is its cell) and the agent LED "imgAgentLed"
+// (a QLabel).

@@ -66,19 +66,12 @@ PromptAnswer realDialog(const PromptRequest& r) {
         QString t = QInputDialog::getText(parent, r.title, r.text, QLineEdit::Normal, r.defaultText, &ok);
         return ok ? PromptAnswer{MsgAnswer::OK, t} : PromptAnswer{MsgAnswer::Cancel, {}};
     }
-    case PromptKind::OpenFile: {
-        QFileDialog dlg(parent, r.text, r.defaultText, r.filter);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        // Qt's own dialog matches name filters without regard to case, so "*.TXT" also lists
-        // "EcuMap.txt" on a case-sensitive file system; a native one might not.
-        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {MsgAnswer::Cancel, {}};
-        return {MsgAnswer::OK, dlg.selectedFiles().first()};
-    }
+    case PromptKind::OpenFile:
     case PromptKind::SaveFile: {
-        QString f = QFileDialog::getSaveFileName(parent, r.text, r.defaultText, r.filter, nullptr,
-                                                 QFileDialog::DontUseNativeDialog);
-        return f.isEmpty() ? PromptAnswer{MsgAnswer::Cancel, {}} : PromptAnswer{MsgAnswer::OK, f};
+        const std::unique_ptr<QFileDialog> dlg = makeFileDialog(r, parent);
+        if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
+            return {MsgAnswer::Cancel, {}};
+        return {MsgAnswer::OK, dlg->selectedFiles().first()};
     }
     }
     return {};
@@ -88,6 +81,23 @@ PromptAnswer ask(const PromptRequest& r) {
     return responder() ? responder()->answer(r) : realDialog(r);
 }
 } // namespace
+
+std::unique_ptr<QFileDialog> makeFileDialog(const PromptRequest& request, QWidget* parent) {
+    auto dlg = std::make_unique<QFileDialog>(parent, request.text, request.defaultText, request.filter);
+    // Qt's own dialog matches name filters without regard to case, so "*.TXT" also lists
+    // "EcuMap.txt" on a case-sensitive file system; a native one might not.
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    if (request.kind == PromptKind::SaveFile) {
+        dlg->setAcceptMode(QFileDialog::AcceptSave);
+        dlg->setFileMode(QFileDialog::AnyFile);
+        // Choosing an existing file asks before it is replaced: nothing is overwritten unasked.
+        dlg->setOption(QFileDialog::DontConfirmOverwrite, false);
+    } else {
+        dlg->setAcceptMode(QFileDialog::AcceptOpen);
+        dlg->setFileMode(QFileDialog::ExistingFile);
+    }
+    return dlg;
+}
 
 MsgAnswer Prompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) {
     PromptRequest r;

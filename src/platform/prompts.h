@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
 #include <vector>
 
 enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel };
@@ -26,6 +27,9 @@ struct PromptAnswer {
     MsgAnswer button = MsgAnswer::OK;
     QString text; // input box text or chosen file; empty means cancelled
 };
+
+class QFileDialog;
+class QWidget;
 
 class PromptResponder {
   public:
@@ -50,6 +54,10 @@ class Prompts {
     // Installs a responder (nullptr: back to real dialogs). Not owned.
     static void setResponder(PromptResponder* responder);
 };
+
+// The real dialog an open-file or save-file request shows (Qt's own dialog, so name filters
+// match without regard to case; a save asks before it replaces an existing file).
+std::unique_ptr<QFileDialog> makeFileDialog(const PromptRequest& request, QWidget* parent = nullptr);
 
 // Records every prompt and answers from a queue; when the queue is empty, message boxes get
 // their first button (OK / Yes / Retry), input boxes their default text and file dialogs "cancel".

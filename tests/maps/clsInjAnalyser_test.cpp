@@ -4,6 +4,7 @@
 #include "basic/separators.h"
 #include "data/filetest_support.h"
 #include "data/globals.h"
+#include "legacy/frmMaps_Large.h"
 #include "maps/clsInjAnalyser.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -63,7 +64,7 @@ struct LargeMapWindow {
         return led->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) ==
                picture.convertToFormat(QImage::Format_ARGB32);
     }
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    std::unique_ptr<frmMaps_Large> window = std::make_unique<frmMaps_Large>();
     std::vector<QLineEdit*> boxes;
     QLabel* led = nullptr;
 };
@@ -375,7 +376,7 @@ TEST_P(InjAnalyserSetpointTest, SetpointShowsTheValueOnTheWindowsAnalyserBox) {
         const char* shown; // with "."
     } cases[] = {{13.5f, "13.5"}, {14.7f, "14.7"}, {11.0f, "11"}, {0.1f, "0.1"}, {-2.25f, "-2.25"}};
     LargeMapWindow w;
-    injAnalyserLargeMap = w.window.get();
+    fMapsLarge = w.window.get();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         injAnalyser().Setpoint(c.value, 2);
@@ -392,14 +393,14 @@ TEST_P(InjAnalyserSetpointTest, WithoutAWindowOrABoxOnlyTheSetpointChanges) {
     EXPECT_EQ(float(a.Setpointget(600).toDouble()), 12.5f);
 
     LargeMapWindow w;
-    injAnalyserLargeMap = w.window.get();
+    fMapsLarge = w.window.get();
     a.Setpoint(12.75f, 700); // the window has no box 700
     EXPECT_EQ(float(a.Setpointget(700).toDouble()), 12.75f);
     for (auto* box : w.boxes)
         EXPECT_TRUE(box->toolTip().isEmpty());
 
     w.window.reset(); // a closed window empties the slot
-    EXPECT_TRUE(injAnalyserLargeMap.isNull());
+    EXPECT_TRUE(fMapsLarge.isNull());
     a.Setpoint(10.25f, 1);
     EXPECT_EQ(float(a.Setpointget(1).toDouble()), 10.25f);
 }
@@ -456,7 +457,7 @@ TEST_F(InjAnalyserTest, AnAgentStepWithoutTheLargeMapWindowChangesNothing) {
 
 TEST_F(InjAnalyserTest, TheAgentLedIsGreenAtEachStepAndGreyWhenSwitchedOff) {
     LargeMapWindow w;
-    injAnalyserLargeMap = w.window.get();
+    fMapsLarge = w.window.get();
     clsInjAnalyser& a = injAnalyser();
     a.setAgentEnable(true);
     EXPECT_TRUE(w.led->pixmap().isNull()); // no picture before the first step
