@@ -2,9 +2,9 @@
 // fuel consumption and the chosen entry of a list with an edit field.
 #include "app/mainsettings.h"
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "platform/errors.h"
+#include "support/separators.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>

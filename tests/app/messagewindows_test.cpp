@@ -2,8 +2,6 @@
 // window's labels, the data-log viewer's scope table, the parameter window's pages, the hidden
 // older settings window, and the main window's wiring of them (with what it writes at exit).
 #include "app/frmZorv2.h"
-#include "app/test_windows.h"
-#include "basic/separators.h"
 #include "data/datalog.h"
 #include "data/globals.h"
 #include "data/legacyhook.h"
@@ -24,6 +22,8 @@
 #include "platform/serialport.h"
 #include "platform/textcodec.h"
 #include "sim/sim_frame.h"
+#include "support/separators.h"
+#include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"
 

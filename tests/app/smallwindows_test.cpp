@@ -5,11 +5,11 @@
 #include "app/frmMeter.h"
 #include "app/frmZorv2.h"
 #include "app/twips.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
 #include "maps/frm3Dmap.h"
 #include "platform/registry.h"
+#include "support/separators.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 // autoscale, and a failing draw reported once.
 #include "app/cTrendline.h"
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "platform/picturebox.h"
 #include "platform/prompts.h"
+#include "support/separators.h"
 
 #include <QApplication>
 #include <algorithm>

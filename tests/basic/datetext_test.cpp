@@ -1,6 +1,6 @@
 #include "basic/datetext.h"
 #include "platform/clock.h"
-#include "separators.h"
+#include "support/separators.h"
 
 namespace {
 

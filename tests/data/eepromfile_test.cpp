@@ -1,11 +1,11 @@
 // The EEPROM image file: the backup writer and the line reader the upload uses.
-#include "basic/separators.h"
 #include "data/eepromfile.h"
-#include "data/filetest_support.h"
 #include "data/globals.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/files.h"
+#include "support/separators.h"
 
 #include <QDir>
 #include <QFile>

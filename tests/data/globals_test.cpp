@@ -1,6 +1,5 @@
 // Program-wide state after start-up: EEPROM image type entries, bit masks, offsets by software
 // type, registry settings, names, clock constants, decimal separator, LED pictures, resources.
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "data/ledpictures.h"
 #include "data/paramdefs.h"
@@ -9,6 +8,7 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/registry.h"
+#include "support/separators.h"
 
 #include <QDir>
 #include <QFile>

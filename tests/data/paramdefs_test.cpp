@@ -1,11 +1,11 @@
 // Live-value channel definitions: loading with defaults and the one message, numbers of either
 // separator, injector sizes, saving one definition, and whole round trips.
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "data/inifile.h"
 #include "data/paramdefs.h"
 #include "platform/prompts.h"
+#include "support/separators.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Registry values over the platform store, and the Open and Save As dialogs over Prompts.
-#include "basic/separators.h" // prints QString in failures
 #include "data/filedialogs.h"
 #include "data/globals.h"
 #include "data/regstrings.h"
 #include "platform/prompts.h"
 #include "platform/registry.h"
+#include "support/separators.h" // prints QString in failures
 
 #include <QCoreApplication>
 #include <QDir>

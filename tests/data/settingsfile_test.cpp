@@ -1,11 +1,11 @@
 // The settings file: map sections in three sizes, misc row, PWM map, parameter list; the reader's
 // status codes and its hand-over of parameters to the older settings window.
-#include "basic/separators.h"
-#include "data/filetest_support.h"
 #include "data/globals.h"
 #include "data/legacyhook.h"
 #include "data/settingsfile.h"
 #include "platform/prompts.h"
+#include "support/files.h"
+#include "support/separators.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

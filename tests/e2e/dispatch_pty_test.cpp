@@ -2,10 +2,8 @@
 // records into the live table, device starts and fault events into the caption and the day's
 // message log, debug and PID answers into their labels, scope streams into the data-log
 // viewer and the scope file, map blocks into the map editors, texts into a message box.
-#include "app/test_windows.h"
 #include "basic/datetext.h"
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "legacy/frmMisc.h"
 #include "link/messagewindows.h"
 #include "link/scope.h"
@@ -16,6 +14,8 @@
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "pty_bench.h"
+#include "support/separators.h"
+#include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"
 

@@ -1,9 +1,9 @@
 // Control binding on real widgets (offscreen): answered values shown in their controls and
 // filed in the EEPROM image, saved values put back by descriptor, waiting/answered colours.
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "link/protocol.h"
 #include "link_bench.h"
+#include "support/separators.h"
 
 #include <QCheckBox>
 #include <QComboBox>

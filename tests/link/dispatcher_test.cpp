@@ -1,10 +1,8 @@
 // Every ECU message through the receiver and the dispatcher into the windows it writes to: the
 // main window, the parameter window's pages, the ignition debug window, the data-log viewer,
 // the hidden older settings window, the map editors, the message log and the message box.
-#include "app/test_windows.h"
 #include "basic/datetext.h"
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "legacy/frmMisc.h"
 #include "link/messagewindows.h"
 #include "link/protocol.h"
@@ -16,6 +14,8 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
+#include "support/separators.h"
+#include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"
 

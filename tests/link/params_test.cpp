@@ -1,11 +1,11 @@
 // Typed EEPROM parameter requests: queued reads, their answers, the retry tick, and the
 // values writeParam takes from controls and plain values.
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "data/legacyhook.h"
 #include "link/protocol.h"
 #include "link_bench.h"
 #include "platform/errors.h"
+#include "support/separators.h"
 
 #include <QCheckBox>
 #include <QComboBox>

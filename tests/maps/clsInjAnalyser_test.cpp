@@ -1,8 +1,6 @@
 // The per-cell lambda statistics: sampling gates, the running mean, variance and proposal in
 // single precision, clearing, the setpoints and their tooltips, the agent's switch and timer,
 // and the agent's log file.
-#include "basic/separators.h"
-#include "data/filetest_support.h"
 #include "data/globals.h"
 #include "maps/clsInjAnalyser.h"
 #include "platform/clock.h"
@@ -10,6 +8,8 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
+#include "support/files.h"
+#include "support/separators.h"
 
 #include <QDir>
 #include <QFile>

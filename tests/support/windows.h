@@ -1,5 +1,6 @@
 #pragma once
-// Test helpers that put the program's windows and message log back between tests.
+// Test helpers that put the program's windows and message log back between tests. Header-only:
+// it names windows of every folder, so only test programs that link those folders include it.
 #include "app/frmBigText.h"
 #include "basic/datetext.h"
 #include "legacy/frmMaps_Large.h"
