@@ -15,6 +15,7 @@
 #include "platform/textcodec.h"
 #include "pty_bench.h"
 #include "support/separators.h"
+#include "support/message_log.h"
 #include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"

@@ -1,6 +1,7 @@
 // The live record into parameterTable.
 #include "data/globals.h"
 #include "link/livedata.h"
+#include "support/program_state.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@ namespace {
 class LiveDataTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetGlobals();
         for (auto& p : parameterTable) {
             p.scale = 1;
             p.offset = 0;
@@ -22,6 +22,7 @@ class LiveDataTest : public ::testing::Test {
         d[i] = static_cast<uint8_t>((v >> 8) & 0xFF);
         d[i + 1] = static_cast<uint8_t>(v & 0xFF);
     }
+    ProgramStateGuard programState;
 };
 
 TEST_F(LiveDataTest, FieldsTakeTheirFixedOrStandardConversions) {

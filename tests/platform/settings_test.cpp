@@ -43,6 +43,9 @@ TEST(ComPorts, MappingsComeFirstThenDevicesInOrder) {
     setRunPortMapping(4, {});
     EXPECT_EQ(resolveComPort(4), "/dev/ttyUSB7");
     EXPECT_EQ(resolveComPort(0), "");
+    setRunPortMapping(4, "/dev/pts/9");
+    resetRunPortMappings();
+    EXPECT_EQ(resolveComPort(4), "/dev/ttyUSB7") << "every run mapping is gone";
 
     const QStringList devices = serialDevicesPresent();
     for (int i = 0; i < devices.size() && i < 3; ++i)
