@@ -8,7 +8,6 @@
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMisc.h"
 #include "link/params.h"
-#include "link/receiver.h"
 #include "maps/frm3Dmap.h"
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4parameters.h"
@@ -19,6 +18,7 @@
 #include "platform/prompts.h"
 #include "platform/registry.h"
 #include "platform/serialport.h"
+#include "support/program_state.h"
 #include "support/separators.h"
 #include "support/windows.h"
 #include "tools/frmIGNDebug.h"
@@ -48,19 +48,10 @@ QString stored(const char* name) {
 // A fresh program state and registry for every test; the window is made by the test.
 class MainWindow : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        resetGlobals();
-        resetReceiver();
-        resetParams();
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     void TearDown() override {
         window.reset();
         unloadEveryWindow();
-        resetParams();
-        setClock({});
-        RegistryStore::setRegistryFile({});
     }
     frmZorv2& load() {
         window = std::make_unique<frmZorv2>();
@@ -73,6 +64,7 @@ class MainWindow : public ::testing::Test {
         return *port;
     }
 
+    ProgramStateGuard programState;
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     FastPacer pacer;

@@ -4,6 +4,7 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "platform/errors.h"
+#include "support/program_state.h"
 #include "support/separators.h"
 
 #include <QComboBox>
@@ -59,7 +60,7 @@ TEST(MainSettings, RefreshIndexGivesThePollInterval) {
 }
 
 TEST(MainSettings, WarningWordLightsItsBits) {
-    resetGlobals();
+    ProgramStateGuard programState;
     const struct {
         int32_t word;
         uint16_t lit; // bit i set: LED i lit

@@ -14,8 +14,8 @@
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "pty_bench.h"
-#include "support/separators.h"
 #include "support/message_log.h"
+#include "support/separators.h"
 #include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"
@@ -34,7 +34,6 @@ class DispatchOnPty : public SeparatorTest {
   protected:
     DispatchOnPty() {
         unloadMessageWindows();
-        resetScopeLog();
         setClock([] { return testNow; });
         QFile::remove(messageLogPath(testNow));
         setPacketTap([this](uint8_t command, int32_t length, const std::vector<uint8_t>& data) {
@@ -43,11 +42,8 @@ class DispatchOnPty : public SeparatorTest {
         });
     }
     ~DispatchOnPty() override {
-        setPacketTap(nullptr);
         bench.sim.stopScopeStream();
         unloadMessageWindows();
-        resetScopeLog();
-        setClock(nullptr);
     }
     void SetUp() override { ASSERT_TRUE(bench.connected); }
 

@@ -9,6 +9,7 @@
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "support/files.h"
+#include "support/program_state.h"
 #include "support/separators.h"
 
 #include <QDir>
@@ -30,16 +31,19 @@ namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
+// The program at start-up state and the analyser not yet made, before and after a test.
+struct FreshAnalyser {
+    FreshAnalyser() { resetInjAnalyser(); }
+    ~FreshAnalyser() { resetInjAnalyser(); }
+    FreshAnalyser(const FreshAnalyser&) = delete;
+    FreshAnalyser& operator=(const FreshAnalyser&) = delete;
+
+    ProgramStateGuard programState;
+};
+
 class InjAnalyserTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        resetGlobals();
-        resetInjAnalyser();
-    }
-    void TearDown() override {
-        resetInjAnalyser();
-        setClock(nullptr);
-    }
+    FreshAnalyser fresh;
     // A live sample as the live display gives it: MAP as load and 32 columns.
     static void sample(float lambda, float cell, float rpm = 3000) {
         injAnalyser().addValuesNew(lambda, cell, rpm, 1.2f, 32);
@@ -362,11 +366,7 @@ TEST_F(InjAnalyserTest, PropertiesKeepWhatIsWritten) {
 
 class InjAnalyserSetpointTest : public SeparatorTest {
   protected:
-    void SetUp() override {
-        resetGlobals();
-        resetInjAnalyser();
-    }
-    void TearDown() override { resetInjAnalyser(); }
+    FreshAnalyser fresh;
 };
 
 TEST_P(InjAnalyserSetpointTest, SetpointShowsTheValueOnTheWindowsAnalyserBox) {
@@ -475,8 +475,6 @@ TEST_F(InjAnalyserTest, TheAgentLedIsGreenAtEachStepAndGreyWhenSwitchedOff) {
 class InjAnalyserLogTest : public SeparatorTest {
   protected:
     void SetUp() override {
-        resetGlobals();
-        resetInjAnalyser();
         // Each test starts without agent logs (or the folder one test puts in a log's place).
         QDir folder(programFolder());
         for (const QString& name :
@@ -488,13 +486,10 @@ class InjAnalyserLogTest : public SeparatorTest {
                 QFile::remove(path);
         }
     }
-    void TearDown() override {
-        resetInjAnalyser();
-        setClock(nullptr);
-    }
     void at(int h, int m, int s) {
         setClock([=] { return QDateTime(QDate(2026, 3, 5), QTime(h, m, s)); });
     }
+    FreshAnalyser fresh;
 };
 
 TEST_P(InjAnalyserLogTest, LinesGoToTheFileOfTheirMinute) {
