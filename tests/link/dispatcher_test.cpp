@@ -204,6 +204,48 @@ TEST_P(Dispatch, AnEditorClosedDuringABlockIsNotCalledAgain) {
     EXPECT_EQ(last.updates, 1);
 }
 
+// ---- The entries of the windows messages write into ----------------------------------------
+
+TEST_P(Dispatch, MessagesForTheWindowsReachTheirEntries) {
+    QStringList calls;
+    MessageWindows& w = messageWindows();
+    w.liveRefresh = [&] { calls << "refresh"; };
+    w.showVersions = [&](const QString& caption) { calls << "versions " + caption; };
+    w.ignDebugLabel = [&](int i, const QString& caption) {
+        calls << QString("debug %1 %2").arg(i).arg(caption);
+    };
+    w.pidLabel = [&](int i, const QString& caption) { calls << QString("pid %1 %2").arg(i).arg(caption); };
+    w.scopeSample = [&](double value, int trace) { calls << QString("scope %1 %2").arg(value).arg(trace); };
+    const struct {
+        const char* name;
+        uint8_t command;
+        Bytes data;
+        QStringList expected;
+    } cases[] = {
+        {"live record", msgLiveData, Bytes(31, 0), {"refresh"}},
+        {"device started",
+         msgDeviceStarted,
+         {0x6E, 0x00, 0x04, 0xD2, 0x00, 0x07},
+         {"versions SW: " + local("1.234") + " HW: "}},
+        {"ignition debug, from label 1", msgIgnDebug, {0x01, 0x02, 0x00, 0x07}, {"debug 1 258", "debug 2 7"}},
+        {"four PID values: 1.5, 2, 3, 4",
+         msgPidValues,
+         {2, 0, 0, 0, 0x3F, 0xC0, 0, 0, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0, 0x40, 0x80, 0, 0},
+         {"pid 0 " + local("1.5"), "pid 1 2", "pid 2 3", "pid 3 4"}},
+        // Position 0 of the log once, then the sample (1.2 ms later) twice, each with a flat trace 1.
+        {"one scope sample",
+         msgScopeSamples,
+         {0, 100, 0x04, 0xB0},
+         {"scope 0 0", "scope 0 1", "scope 100 0", "scope 0 1", "scope 100 0", "scope 0 1"}},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        receive(c.command, c.data);
+        EXPECT_FALSE(failed()) << c.name;
+        EXPECT_EQ(calls, c.expected) << c.name;
+    }
+}
+
 // ---- msgFaultEvent ------------------------------------------------------------------------
 
 TEST_P(Dispatch, FaultEventsAreLoggedWithTheirTexts) {

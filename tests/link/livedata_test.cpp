@@ -9,6 +9,8 @@ namespace {
 
 class LiveDataTest : public ::testing::Test {
   protected:
+    ProgramStateGuard programState;
+
     void SetUp() override {
         for (auto& p : parameterTable) {
             p.scale = 1;
@@ -22,7 +24,6 @@ class LiveDataTest : public ::testing::Test {
         d[i] = static_cast<uint8_t>((v >> 8) & 0xFF);
         d[i + 1] = static_cast<uint8_t>(v & 0xFF);
     }
-    ProgramStateGuard programState;
 };
 
 TEST_F(LiveDataTest, FieldsTakeTheirFixedOrStandardConversions) {

@@ -24,12 +24,13 @@ std::vector<uint8_t> samples(std::initializer_list<std::pair<int, int>> s) {
 
 class ScopeTest : public ::testing::Test {
   protected:
+    ProgramStateGuard programState;
+
     void SetUp() override {
         setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 5, 30)); });
         QFile::remove(path());
     }
     static QString path() { return programFile("scope_14_05.csv"); }
-    ProgramStateGuard programState;
 };
 
 TEST_F(ScopeTest, SamplesBecomeRecords) {
