@@ -1,8 +1,9 @@
 #pragma once
 // The main window as the link sees it, without the main window: its port is an in-memory line
 // whose receive event runs the receiver, its caption is a string, and it counts received bytes
-// and retry ticks. Registered as the link's host while it lives. Every test stand-in for the
-// link's host is this one class, so a change of the host interface lands here alone.
+// and retry ticks. Registered as the link's host while it lives. Every stand-in for the link's
+// host (the tests', the receiver's fuzz harness's) is this one class, so a change of the host
+// interface lands here alone.
 #include "link/host.h"
 #include "link/receiver.h"
 #include "platform/serialport.h"
