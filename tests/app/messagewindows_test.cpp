@@ -9,6 +9,7 @@
 #include "data/legacyhook.h"
 #include "legacy/frmMisc.h"
 #include "link/binding.h"
+#include "link/host.h"
 #include "link/messagewindows.h"
 #include "link/params.h"
 #include "link/protocol.h"
@@ -423,6 +424,18 @@ class Wiring : public ::testing::Test {
   protected:
     MainWindowBench bench;
 };
+
+// The main window is the link's host window: its boxes are filed under its name and saved values
+// are restored into them, whatever window a descriptor names.
+TEST_F(Wiring, SavedValuesAreRestoredIntoTheMainWindowsBoxes) {
+    EXPECT_EQ(linkHost(), &bench.window);
+    EXPECT_EQ(controlDescriptor(bench.window.txtName[0]), "frmZorv2;TextBox;txtName;0");
+    EXPECT_EQ(bindingWindowOf(bench.window.txtInfo[0]), &bench.window);
+    restoreControlValue("frmZorv2;TextBox;txtName;0", Value("Kuplavolkkari 1.6"));
+    EXPECT_EQ(bench.window.txtName[0]->text(), "Kuplavolkkari 1.6");
+    restoreControlValue("frmSomething;TextBox;txtInfo;0", Value("info"));
+    EXPECT_EQ(bench.window.txtInfo[0]->text(), "info");
+}
 
 TEST_F(Wiring, EntriesLoadTheirWindowsHiddenOnFirstUse) {
     MessageWindows& w = messageWindows();
