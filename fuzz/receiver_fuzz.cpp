@@ -1,30 +1,19 @@
 // Feeds arbitrary bytes from the ECU line through the frame receiver and dispatcher.
-#include "link/host.h"
 #include "link/receiver.h"
-#include "platform/serialport.h"
+#include "support/fake_host.h"
 
 #include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-struct FuzzHost : LinkHost {
-    MemorySerialPort port;
-    QString caption;
-    int received = 0;
-    SerialPort* comPort() override { return &port; }
-    void setStatusCaption(const QString& t) override { caption = t; }
-    QString statusCaption() const override { return caption; }
-    void countReceivedByte() override { ++received; }
-};
-FuzzHost* host = nullptr;
+FakeHost* host = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    host = new FuzzHost;
+    host = new FakeHost;
     host->port.setPortOpen(true);
-    setLinkHost(host);
     return 0;
 }
 

@@ -48,6 +48,10 @@ void setRunPortMapping(int n, const QString& device) {
         runMappings().insert(n, device);
 }
 
+void resetRunPortMappings() {
+    runMappings().clear();
+}
+
 QString resolveComPort(int n) {
     if (n < 1) return {};
     if (runMappings().contains(n)) return runMappings().value(n);

@@ -14,3 +14,5 @@ QStringList serialDevicesPresent();
 QString resolveComPort(int n);
 // Maps COMn to a device for this run only, without touching the registry (empty path: remove).
 void setRunPortMapping(int n, const QString& device);
+// Removes every mapping given for this run (start-up state, tests).
+void resetRunPortMappings();

@@ -3,14 +3,11 @@
 #include "app/frmBigText.h"
 #include "app/frmZorv2.h"
 #include "app/mainlayout.h"
-#include "app/test_windows.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "data/regstrings.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMisc.h"
 #include "link/params.h"
-#include "link/receiver.h"
 #include "maps/frm3Dmap.h"
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4parameters.h"
@@ -21,6 +18,9 @@
 #include "platform/prompts.h"
 #include "platform/registry.h"
 #include "platform/serialport.h"
+#include "support/program_state.h"
+#include "support/separators.h"
+#include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
@@ -48,19 +48,10 @@ QString stored(const char* name) {
 // A fresh program state and registry for every test; the window is made by the test.
 class MainWindow : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        resetGlobals();
-        resetReceiver();
-        resetParams();
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     void TearDown() override {
         window.reset();
         unloadEveryWindow();
-        resetParams();
-        setClock({});
-        RegistryStore::setRegistryFile({});
     }
     frmZorv2& load() {
         window = std::make_unique<frmZorv2>();
@@ -73,6 +64,7 @@ class MainWindow : public ::testing::Test {
         return *port;
     }
 
+    ProgramStateGuard programState;
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     FastPacer pacer;

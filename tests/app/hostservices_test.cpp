@@ -1,20 +1,16 @@
 // What the other windows use of the main window: the live poll held off around a transfer, one
 // transfer at a time, and the main window's connection, byte count and live values.
 #include "app/frmZorv2.h"
-#include "app/test_windows.h"
-#include "data/globals.h"
 #include "link/eepromupload.h"
 #include "link/host.h"
-#include "link/params.h"
-#include "link/receiver.h"
 #include "link/sequence.h"
 #include "platform/prompts.h"
-#include "platform/registry.h"
 #include "platform/serialport.h"
+#include "support/program_state.h"
+#include "support/windows.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,11 +21,6 @@ namespace {
 class HostServices : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        resetGlobals();
-        resetReceiver();
-        resetParams();
         window = std::make_unique<frmZorv2>();
         port = new MemorySerialPort;
         window->setMSComm1(port);
@@ -37,10 +28,9 @@ class HostServices : public ::testing::Test {
     void TearDown() override {
         window.reset();
         unloadEveryWindow();
-        resetSequences();
     }
 
-    QTemporaryDir dir;
+    ProgramStateGuard programState;
     std::unique_ptr<frmZorv2> window;
     MemorySerialPort* port = nullptr;
 };

@@ -6,16 +6,12 @@
 #include "app/ZorvMeter.h"
 #include "app/frmBigText.h"
 #include "app/frmZorv2.h"
-#include "app/test_windows.h"
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMisc.h"
 #include "link/compacket.h"
-#include "link/params.h"
 #include "link/protocol.h"
-#include "link/receiver.h"
 #include "link/scope.h"
 #include "maps/clsInjAnalyser.h"
 #include "maps/frm3Dmap.h"
@@ -26,9 +22,11 @@
 #include "platform/picturebox.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
-#include "platform/registry.h"
 #include "platform/serialport.h"
 #include "sim/ecu_model.h"
+#include "support/program_state.h"
+#include "support/separators.h"
+#include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
@@ -38,7 +36,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -67,12 +64,6 @@ QStringList fileLines(const QString& name) {
 class LiveDisplay : public SeparatorTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        resetGlobals();
-        resetReceiver();
-        resetParams();
-        resetScopeLog();
         resetInjAnalyser();
         setClock([this] { return now; });
         QDir(programFolder()).removeRecursively();
@@ -89,11 +80,7 @@ class LiveDisplay : public SeparatorTest {
     void TearDown() override {
         window.reset();
         unloadEveryWindow();
-        resetParams();
         resetInjAnalyser();
-        resetScopeLog();
-        setClock({});
-        RegistryStore::setRegistryFile({});
     }
     void feed(const Bytes& record) { port->feed(comPacket(msgLiveData, record.data(), int(record.size()))); }
     void feed(const ecusim::LiveValues& values) { feed(ecusim::encodeLiveRecord(values, 0, 3)); }
@@ -109,7 +96,7 @@ class LiveDisplay : public SeparatorTest {
         return r;
     }
 
-    QTemporaryDir dir;
+    ProgramStateGuard programState;
     ScriptedPrompts prompts;
     FastPacer pacer;
     QDateTime now{QDate(2026, 3, 5), QTime(14, 7, 9)};

@@ -2,9 +2,10 @@
 // fuel consumption and the chosen entry of a list with an edit field.
 #include "app/mainsettings.h"
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "platform/errors.h"
+#include "support/program_state.h"
+#include "support/separators.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(MainSettings, RefreshIndexGivesThePollInterval) {
 }
 
 TEST(MainSettings, WarningWordLightsItsBits) {
-    resetGlobals();
+    ProgramStateGuard programState;
     const struct {
         int32_t word;
         uint16_t lit; // bit i set: LED i lit

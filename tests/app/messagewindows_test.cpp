@@ -1,351 +1,441 @@
-// The windows ECU messages write into, as far as the messages use them: the ignition debug
-// window's labels, the data-log viewer's scope table, the parameter window's pages, the hidden
-// older settings window, and the main window's wiring of them (with what it writes at exit).
-#include "app/frmZorv2.h"
-#include "app/test_windows.h"
-#include "basic/separators.h"
+// The windows ECU messages write into, reached through the main window's wiring: what each
+// message leaves in the main window, the parameter window's pages, the ignition debug window, the
+// data-log viewer and the hidden older settings window, and what the main window writes at exit.
+#include "app/main_window_bench.h"
+#include "basic/datetext.h"
+#include "basic/numbers.h"
 #include "data/datalog.h"
 #include "data/globals.h"
 #include "data/legacyhook.h"
 #include "legacy/frmMisc.h"
 #include "link/binding.h"
+#include "link/host.h"
 #include "link/messagewindows.h"
 #include "link/params.h"
 #include "link/protocol.h"
-#include "link/receiver.h"
 #include "link/scope.h"
 #include "params/frmVlk4OutputPar.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
-#include "platform/errors.h"
-#include "platform/pacer.h"
 #include "platform/programfolder.h"
-#include "platform/registry.h"
-#include "platform/serialport.h"
+#include "platform/prompts.h"
 #include "platform/textcodec.h"
-#include "sim/sim_frame.h"
+#include "support/errors.h"
+#include "support/message_log.h"
+#include "support/separators.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"
 
 #include <QFile>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
+#include <bit>
 #include <gtest/gtest.h>
-#include <memory>
 #include <optional>
 
 namespace {
 
-// Start-up state, no message window loaded, no main window.
-class MessageWindowTest : public ::testing::Test {
+using ecusim::Frame;
+using Bytes = std::vector<uint8_t>;
+
+const QDateTime testNow(QDate(2026, 3, 5), QTime(14, 7, 9));
+
+Frame readFrame(int offset, int size) {
+    return Frame{reqParamRead,
+                 {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size & 0xFF), uint8_t(size >> 8)}};
+}
+
+// The main window with its messages wired to the real windows, none of which is loaded yet; the
+// clock stands still and the day's message log starts empty.
+class DispatchIntoWindows : public SeparatorTest {
   protected:
-    void SetUp() override {
-        resetGlobals();
-        resetParams();
-        resetBinding();
-        unloadMessageWindows();
+    DispatchIntoWindows() {
+        setClock([] { return testNow; });
+        QFile::remove(messageLogPath(testNow));
+        bench.sent();
+        bench.window.setWindowTitle(mainWindowCaption);
     }
-    void TearDown() override {
-        unloadMessageWindows();
-        setLegacyEEUpdateHook(nullptr);
-        resetParams();
-        resetBinding();
+
+    void receive(uint8_t command, const Bytes& data) {
+        bench.window.setWindowTitle(mainWindowCaption);
+        bench.receive(command, data);
     }
+    // The receiver reported a failure of the last message in the caption.
+    bool failed() const { return bench.window.windowTitle().contains(" newOnComm ERROR "); }
+
+    MainWindowBench bench;
+    ScriptedPrompts prompts;
 };
 
-int errorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ProgramError& e) {
-        return e.number();
-    }
-    return 0;
+// ---- msgDeviceStarted ---------------------------------------------------------------------
+
+TEST_P(DispatchIntoWindows, DeviceStartedWithSixBytes) {
+    eeImage[29998].value = Value("untouched");
+    eeImage[29997].value = Value("untouched");
+    eeImage[29996].value = Value("untouched");
+    receive(msgDeviceStarted, {0x6E, 0x00, 0x04, 0xD2, 0x00, 0x07});
+    ASSERT_FALSE(failed()) << bench.window.windowTitle();
+
+    EXPECT_EQ(bench.window.windowTitle(),
+              "Velkora Tuner v1.3 by Penrak,  Velkor4 Device started (WDT ) #7 " + timeText(testNow.time()));
+    EXPECT_EQ(bench.window.lblHwver->text(), "SW: " + local("1.234") + " HW: ");
+    EXPECT_FALSE(bench.window.lblHwver->isHidden());
+    EXPECT_EQ(ecuVersion, 1.234f);
+    EXPECT_EQ(eeImage[29999].value, Value(1.234f));
+    EXPECT_EQ(eeImage[29999].value.kind(), Value::Kind::Single);
+    for (int e : {29996, 29997, 29998})
+        EXPECT_EQ(eeImage[e].value, Value("untouched")) << e;
+    EXPECT_EQ(messageLogLines(testNow),
+              QStringList{dateTimeText(testNow) + " ********   Device Started: WDT  ***********"});
 }
 
-// ---- frmIGNDebug --------------------------------------------------------------------------
-
-TEST_F(MessageWindowTest, IgnitionDebugWindowHasSixteenDebugLabels) {
-    frmIGNDebug& w = frmIGNDebug::load();
-    EXPECT_EQ(&frmIGNDebug::load(), &w);
-    EXPECT_EQ(w.windowTitle(), "Ignition Debug");
-    EXPECT_EQ(w.Frame3->title(), "debug data");
-    ASSERT_EQ(w.Label4.size(), 16u);
-    for (int i = 0; i < 16; ++i) {
-        QLabel* l = w.Label4[size_t(i)];
-        EXPECT_EQ(l->text(), "-");
-        EXPECT_EQ(l->objectName(), "Label4");
-        EXPECT_EQ(l->property("index").toInt(), i);
-        EXPECT_EQ(l->parentWidget(), w.Frame3);
-    }
-    w.setDebugLabel(15, "99");
-    EXPECT_EQ(w.Label4[15]->text(), "99");
-    EXPECT_EQ(errorNumberOf([&] { w.setDebugLabel(16, "1"); }), 9);
-    EXPECT_EQ(errorNumberOf([&] { w.setDebugLabel(-1, "1"); }), 9);
-    frmIGNDebug::unload();
-    EXPECT_EQ(frmIGNDebug::loaded(), nullptr);
+TEST_P(DispatchIntoWindows, DeviceStartedWithTenBytesCarriesTheHardware) {
+    receive(msgDeviceStarted, {0x64, 0x00, 0x07, 0xD0, 0x01, 0x00, 0x05, 0xDC, 0x41, 0x03});
+    ASSERT_FALSE(failed()) << bench.window.windowTitle();
+    EXPECT_EQ(bench.window.windowTitle(),
+              "Velkora Tuner v1.3 by Penrak,  Velkor4 Device started (Power ON) #256 " +
+                  timeText(testNow.time()));
+    EXPECT_EQ(bench.window.lblHwver->text(), "SW: 2 HW: " + local("1.5") + " A3");
+    EXPECT_EQ(eeImage[29998].value, Value(1.5));
+    EXPECT_EQ(eeImage[29997].value, Value(65));
+    EXPECT_EQ(eeImage[29996].value, Value(3));
+    EXPECT_EQ(eeImage[29999].value, Value(2.0f));
+    EXPECT_EQ(messageLogLines(testNow),
+              QStringList{dateTimeText(testNow) + " ********   Device Started: Power ON ***********"});
 }
 
-// ---- frmTrend_txt -------------------------------------------------------------------------
-
-TEST_F(MessageWindowTest, ScopeSamplesShiftThroughTheViewersTable) {
-    frmTrend_txt& w = frmTrend_txt::load();
-    ASSERT_EQ(w.scopeTrendData.size(), 5u);
-    for (const auto& trace : w.scopeTrendData)
-        ASSERT_EQ(trace.size(), 2001u);
-    EXPECT_EQ(w.scopeTrendData[0][0], Value("CAM"));
-    EXPECT_EQ(w.scopeTrendData[0][1], Value("v"));
-    EXPECT_EQ(w.scopeTrendData[1][0], Value("CRANK"));
-    EXPECT_EQ(w.scopeTrendData[1][1], Value("v"));
-    EXPECT_TRUE(w.scopeTrendData[2][0].isEmpty());
-    EXPECT_FALSE(w.TimerScope->isActive()) << "off until the first sample";
-    EXPECT_EQ(w.trend.Resolution, 5);
-    EXPECT_EQ(w.trend.maxX, 1720);
-    EXPECT_EQ(w.trend.maxY, 200);
-    w.trend.AutoScale = true;
-
-    // 2005 samples into trace 1: positions 2..2000 hold the newest 1999, newest at 2.
-    for (int v = 1; v <= 2005; ++v)
-        w.updateScopeTrendData(Value(v), 1, 77);
-    const auto& t = w.scopeTrendData[1];
-    EXPECT_EQ(t[0], Value("CRANK")) << "name and unit stay";
-    EXPECT_EQ(t[1], Value("v"));
-    EXPECT_EQ(t[2], Value(2005));
-    EXPECT_EQ(t[3], Value(2004));
-    EXPECT_EQ(t[2000], Value(2005 - 1998));
-    EXPECT_TRUE(w.scopeTrendData[0][2].isEmpty()) << "other traces untouched";
-    EXPECT_TRUE(w.TimerScope->isActive());
-    EXPECT_EQ(w.TimerScope->interval(), 500);
-    EXPECT_EQ(w.trend.DrawPoints, 1890);
-    EXPECT_EQ(w.trend.Resolution, 10);
-    EXPECT_FALSE(w.trend.AutoScale);
-
-    // Traces 2 to 4 take samples too (they are never drawn); others do not exist.
-    w.updateScopeTrendData(Value(5.5), 4, 0);
-    EXPECT_EQ(w.scopeTrendData[4][2], Value(5.5));
-    EXPECT_EQ(errorNumberOf([&] { w.updateScopeTrendData(Value(1), 5, 0); }), 9);
-    EXPECT_EQ(errorNumberOf([&] { w.updateScopeTrendData(Value(1), -1, 0); }), 9);
-}
-
-// ---- frmVlk4parameters --------------------------------------------------------------------
-
-TEST_F(MessageWindowTest, ParameterWindowCreatesItsElevenPagesInTabOrder) {
-    EXPECT_EQ(frmVlk4parameters::loaded(), nullptr);
-    frmVlk4parameters& w = frmVlk4parameters::load();
-    EXPECT_EQ(w.windowTitle(), " Velkora4 parameters");
-    const QStringList names{"frmVlk4GenPar",        "frmVlk4IgnPar",    "frmVlk4Ign2",   "frmVlk4InjPar",
-                            "frmVlk4MeasParNew",    "frmVlk4OutputPar", "frmVlk4Inputs", "frmVlk4ALSpar",
-                            "frmVlk4_xMapSettings", "frmVlk4IdlePar",   "frmGUIParams"};
-    ASSERT_EQ(w.parColl.size(), 11u);
-    for (int i = 0; i < 11; ++i) {
-        EXPECT_EQ(w.parColl[size_t(i)]->objectName(), names[i]);
-        EXPECT_EQ(w.parColl[size_t(i)]->parentWidget(), &w);
-    }
-    EXPECT_EQ(bindingWindows(), w.parColl) << "each page is a binding window, in tab order";
-    EXPECT_EQ(w.fOutputPar(), w.parColl[5]);
-    EXPECT_FALSE(w.parColl[0]->isHidden()) << "the first tab's page is shown";
-    for (int i = 1; i < 11; ++i)
-        EXPECT_TRUE(w.parColl[size_t(i)]->isHidden()) << i;
-
-    const QStringList captions{"P", "I", "D", "v", "uc=", "outval"};
-    ASSERT_EQ(w.fOutputPar()->Labelpidval.size(), 6u);
-    for (int i = 0; i < 6; ++i) {
-        QLabel* l = w.fOutputPar()->Labelpidval[size_t(i)];
-        EXPECT_EQ(l->text(), captions[i]);
-        EXPECT_EQ(controlDescriptor(l), "frmVlk4OutputPar;Label;Labelpidval;" + QString::number(i));
-    }
-    EXPECT_EQ(errorNumberOf([&] { w.fOutputPar()->setPidLabel(6, "x"); }), 9);
-
-    // A control on a page is filed and found under the page's name.
-    auto* box = new QLineEdit(w.parColl[1]);
-    box->setObjectName("txtValue");
-    box->setProperty("index", 2);
-    setControlValue(box, Value(15), 7502);
-    EXPECT_EQ(eeImage[7502].descriptor, "frmVlk4IgnPar;TextBox;txtValue;2");
-    restoreControlValue("frmVlk4IgnPar;TextBox;txtValue;2", Value(20));
-    EXPECT_EQ(box->text(), "20");
-
-    // The user's close only hides it; unloading it from code takes the pages along.
-    w.show();
-    w.close();
-    EXPECT_EQ(frmVlk4parameters::loaded(), &w);
-    EXPECT_TRUE(w.isHidden());
-    frmVlk4parameters::unload();
-    EXPECT_EQ(frmVlk4parameters::loaded(), nullptr);
-    EXPECT_TRUE(bindingWindows().empty());
-}
-
-// ---- frmMisc ------------------------------------------------------------------------------
-
-class OlderSettingsWindow : public SeparatorTest {
-  protected:
-    OlderSettingsWindow() {
-        resetGlobals();
-        resetParams();
-        frmMisc::unload();
-    }
-    ~OlderSettingsWindow() override {
-        frmMisc::unload();
-        setLegacyEEUpdateHook(nullptr);
-    }
-};
-
-TEST_P(OlderSettingsWindow, ValuesGoIntoTheByteImageOnlyWhenTheyAreBytes) {
-    eeImage[700].is16bit = true;
+TEST_P(DispatchIntoWindows, DeviceStartedThatCannotBeReadChangesNothing) {
     const struct {
         const char* name;
-        int32_t value, offset;
-        bool bit16;
-        std::optional<int> stored; // legacyEEImage at the offset afterwards (starts at 33)
+        Bytes data;
     } cases[] = {
-        {"byte", 200, 30, false, 200},
-        {"zero", 0, 30, false, 0},
-        {"too large for a byte", 256, 30, false, 33},
-        {"negative", -1, 30, false, 33},
-        {"word below 256", 255, 30, true, 255},
-        {"word of 300", 300, 504, true, 33},
-        {"offset marked 16-bit, small", 12, 700, false, 12},
-        {"offset marked 16-bit, large", 4000, 700, false, 33},
-        {"last offset of the image", 9, 3000, false, 9},
-        {"beyond the image", 9, 3001, false, std::nullopt},
-        {"negative offset", 9, -1, false, std::nullopt},
-        {"beyond the EEPROM image", 9, 40001, false, std::nullopt},
+        {"three bytes", {0x6E, 0x00, 0x04}},
+        {"seven bytes", {0x6E, 0x00, 0x04, 0xD2, 0x00, 0x07, 0x05}},
+        {"nine bytes", {0x6E, 0x00, 0x04, 0xD2, 0x00, 0x07, 0x05, 0xDC, 0x41}},
+        {"hardware version 32768", {0x6E, 0x00, 0x04, 0xD2, 0x00, 0x07, 0x80, 0x00, 0x41, 0x03}},
     };
-    frmMisc& w = frmMisc::load();
     for (const auto& c : cases) {
-        legacyEEImage.fill(33);
-        w.UpdateReadEE(c.value, c.offset, c.bit16);
-        if (c.stored) {
-            EXPECT_EQ(legacyEEImage[size_t(c.offset)], *c.stored) << c.name;
-        } else {
-            EXPECT_TRUE(std::all_of(legacyEEImage.begin(), legacyEEImage.end(), [](uint8_t b) {
-                return b == 33;
-            })) << c.name;
-        }
+        ecuVersion = 9;
+        eeImage[29999].value = Value();
+        eeImage[29998].value = Value();
+        receive(msgDeviceStarted, c.data);
+        EXPECT_TRUE(failed()) << c.name;
+        EXPECT_EQ(ecuVersion, 9.0f) << c.name;
+        EXPECT_TRUE(eeImage[29999].value.isEmpty()) << c.name;
+        EXPECT_TRUE(eeImage[29998].value.isEmpty()) << c.name;
+        EXPECT_TRUE(bench.window.lblHwver->isHidden()) << c.name;
     }
+    EXPECT_TRUE(messageLogLines(testNow).isEmpty());
+
+    // Four and five bytes are enough: the device number reads as 0.
+    receive(msgDeviceStarted, {0x78, 0x00, 0x03, 0xE8, 0x00});
+    EXPECT_FALSE(failed());
+    EXPECT_TRUE(bench.window.windowTitle().contains("Device started (Ext ) #0 "));
+    EXPECT_EQ(bench.window.lblHwver->text(), "SW: 1 HW: ");
 }
 
-TEST_P(OlderSettingsWindow, AccelerationCellsAndLambdaTypeShowTheirValues) {
-    frmMisc& w = frmMisc::load();
-    ASSERT_EQ(w.txtAccel.size(), 10u);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(w.txtAccel[size_t(i)]->objectName(), "txtAccel");
-        EXPECT_EQ(w.txtAccel[size_t(i)]->property("index").toInt(), i);
+// ---- msgParamValue ------------------------------------------------------------------------
+
+class ParamAnswerIntoWindows : public DispatchIntoWindows {
+  protected:
+    ParamAnswerIntoWindows() {
+        frmVlk4parameters& parameters = frmVlk4parameters::load();
+        QWidget* general = parameters.parColl.at(0);
+        for (int i = 0; i < 2; ++i) {
+            auto* box = new QLineEdit(general);
+            box->setObjectName("txtGen");
+            box->setProperty("index", i);
+            txtGen.push_back(box);
+        }
     }
-    w.UpdateReadEE(72, 352, false); // 72 units of 1/72 ms
-    EXPECT_EQ(w.txtAccel[2]->text(), "1");
-    w.UpdateReadEE(100, 350, false); // 1.3888... rounded to four decimals
-    EXPECT_EQ(w.txtAccel[0]->text(), local("1.3889"));
-    w.UpdateReadEE(300, 359, true); // shown though too large for the image
-    EXPECT_EQ(w.txtAccel[9]->text(), local("4.1667"));
+    std::vector<QLineEdit*> txtGen;
+};
 
-    ASSERT_EQ(w.optLambdaType.size(), 2u);
-    EXPECT_EQ(w.optLambdaType[0]->text(), "WideBand (0-5v)");
-    EXPECT_EQ(w.optLambdaType[1]->text(), "NarrowBand (0-1v)");
-    w.UpdateReadEE(0, 518, false);
-    EXPECT_EQ(legacyLambdaType, 0);
-    EXPECT_FALSE(w.optLambdaType[0]->isChecked());
-    EXPECT_TRUE(w.optLambdaType[1]->isChecked());
-    w.UpdateReadEE(3, 518, false);
-    EXPECT_EQ(legacyLambdaType, 3);
-    EXPECT_TRUE(w.optLambdaType[0]->isChecked());
-    EXPECT_FALSE(w.optLambdaType[1]->isChecked());
-    w.UpdateReadEE(0, 518, true);
-    EXPECT_TRUE(w.optLambdaType[1]->isChecked());
+TEST_P(ParamAnswerIntoWindows, DuplicateOffsetsAreAllServedOnTheParameterPage) {
+    readParam(200, txtGen[0], parWord);
+    readParam(204, bench.window.txtName[0], parWord);
+    readParam(200, txtGen[1], parWord);
+    bench.sent();
+    receive(msgParamValue, {0xC8, 0x00, 0x1B, 0x58});
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(txtGen[0]->text(), "7000");
+    EXPECT_EQ(txtGen[1]->text(), "7000");
+    EXPECT_EQ(controlBackColor(txtGen[0]), answeredColor);
+    EXPECT_EQ(eeImage[200].value, Value(7000));
+    EXPECT_EQ(eeImage[200].descriptor, "frmVlk4GenPar;TextBox;txtGen;1") << "the later read was served last";
+    ASSERT_EQ(pendingEEReads.size(), 1u);
+    EXPECT_EQ(pendingEEReads[0].offset, 204);
 
-    // Another offset changes none of these controls.
-    w.UpdateReadEE(5, 30, false);
-    EXPECT_EQ(w.txtAccel[2]->text(), "1");
-    EXPECT_TRUE(w.optLambdaType[1]->isChecked());
+    // The first answer loaded the older settings window, hidden; its load asked for offset 518
+    // without queueing a read, and it took the 16-bit answer (too large for its byte image).
+    ASSERT_NE(frmMisc::loaded(), nullptr);
+    EXPECT_TRUE(frmMisc::loaded()->isHidden());
+    EXPECT_EQ(bench.sent(), std::vector<Frame>{readFrame(518, 1)});
+    EXPECT_EQ(legacyEEImage[200], 0);
+    // Later answers load nothing more.
+    receive(msgParamValue, {0xCC, 0x00, 0x00, 0x09});
+    EXPECT_TRUE(bench.sent().empty());
+    EXPECT_EQ(legacyEEImage[204], 9);
 }
 
-TEST_P(OlderSettingsWindow, TheAccelerationCellMarkFollowsTheIndex) {
-    frmMisc& w = frmMisc::load();
-    const QColor white(255, 255, 255), red(255, 0, 0);
-    auto colours = [&] {
-        QString s;
-        for (QLineEdit* cell : w.txtAccel) {
-            const QColor c = controlBackColor(cell);
-            s += !c.isValid() ? '.' : c == white ? 'w' : c == red ? 'r' : '?';
-        }
-        return s;
+TEST_P(ParamAnswerIntoWindows, AShortAnswerFailsAndTheReadStaysPending) {
+    legacyEEImage[200] = 77;
+    readParam(200, txtGen[0], parWord);
+    receive(msgParamValue, {0xC8, 0x00, 0x05});
+    EXPECT_TRUE(failed());
+    ASSERT_EQ(pendingEEReads.size(), 1u);
+    EXPECT_EQ(controlBackColor(txtGen[0]), waitingColor);
+    EXPECT_EQ(legacyEEImage[200], 77) << "the older settings window is not reached";
+
+    // The whole answer, when it comes, is served.
+    receive(msgParamValue, {0xC8, 0x00, 0x00, 0x05});
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(txtGen[0]->text(), "5");
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_EQ(legacyEEImage[200], 5);
+}
+
+TEST_P(ParamAnswerIntoWindows, ATextAnswerEndsAtItsFirstZeroByte) {
+    readParam(30, bench.window.txtName[0], parText, 0, 19);
+    Bytes data{0x1E, 0x00, 'A', 'b', 'c'};
+    data.resize(21, 0);
+    receive(msgParamValue, data);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(bench.window.txtName[0]->text(), "Abc");
+    EXPECT_EQ(eeImage[30].value, Value("Abc"));
+    EXPECT_TRUE(pendingEEReads.empty());
+}
+
+TEST_P(ParamAnswerIntoWindows, AnAnswerNobodyWaitsForStillReachesTheOlderSettingsWindow) {
+    // Offset 352 is the third acceleration-pump cell of the older settings window.
+    receive(msgParamValue, {0x60, 0x01, 72});
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(legacyEEImage[352], 72);
+    ASSERT_NE(frmMisc::loaded(), nullptr);
+    EXPECT_EQ(frmMisc::loaded()->txtAccel[2]->text(), "1");
+    EXPECT_TRUE(eeImage[352].value.isEmpty()) << "no control asked for it";
+}
+
+// ---- msgIgnDebug --------------------------------------------------------------------------
+
+TEST_P(DispatchIntoWindows, IgnitionDebugValuesFillTheLabelsFromOne) {
+    receive(msgIgnDebug, {0x01, 0x02, 0x00, 0x00, 0xFF, 0xFF});
+    EXPECT_FALSE(failed());
+    frmIGNDebug* w = frmIGNDebug::loaded();
+    ASSERT_NE(w, nullptr) << "loaded by the message";
+    EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(w->Label4[0]->text(), "-");
+    EXPECT_EQ(w->Label4[1]->text(), "258");
+    EXPECT_EQ(w->Label4[2]->text(), "0");
+    EXPECT_EQ(w->Label4[3]->text(), "65535");
+    EXPECT_EQ(w->Label4[4]->text(), "-");
+}
+
+TEST_P(DispatchIntoWindows, IgnitionDebugLabelsEndAtFifteen) {
+    const struct {
+        const char* name;
+        int bytes;
+        int labelsSet;
+        bool fails;
+    } cases[] = {
+        {"fifteen values", 30, 15, false},
+        {"a sixteenth value", 32, 15, true},
+        {"an odd last byte", 5, 2, true},
+        {"no data", 0, 0, false},
     };
-    accelIndex = 3;
-    w.showAccelCell(); // the first call whitens cell 0
-    EXPECT_EQ(colours(), "w..r......");
-    EXPECT_EQ(prevAccelIndex, 3);
-    accelIndex = 5;
-    w.showAccelCell();
-    EXPECT_EQ(colours(), "w..w.r....");
-    EXPECT_EQ(prevAccelIndex, 5);
-    for (int16_t outside : {int16_t(10), int16_t(-1)}) {
-        accelIndex = outside;
-        w.showAccelCell();
-        EXPECT_EQ(colours(), "w..w.r....") << outside;
-        EXPECT_EQ(prevAccelIndex, 5);
+    for (const auto& c : cases) {
+        frmIGNDebug::unload();
+        Bytes data;
+        for (int i = 0; i < c.bytes; ++i)
+            data.push_back(i % 2 ? uint8_t(i) : 1);
+        receive(msgIgnDebug, data);
+        EXPECT_EQ(failed(), c.fails) << c.name;
+        frmIGNDebug* w = frmIGNDebug::loaded();
+        if (c.bytes == 0) {
+            EXPECT_EQ(w, nullptr) << "nothing to show: " << c.name;
+            continue;
+        }
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->Label4[0]->text(), "-") << c.name;
+        for (int k = 1; k < 16; ++k) {
+            const QString expected = k <= c.labelsSet ? QString::number(256 + 2 * k - 1) : QString("-");
+            EXPECT_EQ(w->Label4[size_t(k)]->text(), expected) << c.name << " label " << k;
+        }
     }
-    // A previous index that names no cell ends the call before anything is painted.
-    prevAccelIndex = 12;
-    accelIndex = 7;
-    w.showAccelCell();
-    EXPECT_EQ(colours(), "w..w.r....");
-    EXPECT_EQ(prevAccelIndex, 12);
 }
 
-TEST_P(OlderSettingsWindow, TheAccelerationCellsFollowTheFeatureBit) {
-    ecuFeatures = ~(1 << 4);
-    frmMisc& w = frmMisc::load();
-    for (QLineEdit* cell : w.txtAccel)
-        EXPECT_FALSE(cell->isEnabled());
-    frmMisc::unload();
-    ecuFeatures = -1;
-    for (QLineEdit* cell : frmMisc::load().txtAccel)
-        EXPECT_TRUE(cell->isEnabled());
+// ---- msgPidValues -------------------------------------------------------------------------
+
+Bytes pidMessage(std::initializer_list<float> values) {
+    Bytes data{2, 0, 0, 0};
+    for (float v : values) {
+        const auto bits = std::bit_cast<uint32_t>(v);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data.push_back(uint8_t(bits >> shift));
+    }
+    return data;
 }
 
-INSTANTIATE_FOR_BOTH_SEPARATORS(OlderSettingsWindow);
+TEST_P(DispatchIntoWindows, PidValuesFillFourOrSixLabelsOfTheOutputsPage) {
+    frmVlk4OutputPar* page = frmVlk4parameters::load().fOutputPar();
+    ASSERT_NE(page, nullptr);
+    const QStringList design{"P", "I", "D", "v", "uc=", "outval"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), design[i]);
+
+    receive(msgPidValues, pidMessage({1.5f, -0.25f, 100.0f, 3.1f}));
+    EXPECT_FALSE(failed());
+    const QStringList four{local("1.5"), local("-0.25"), "100", local("3.1"), "uc=", "outval"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), four[i]) << i;
+
+    receive(msgPidValues, pidMessage({1, 2, 3, 4, 0.001f, 12345.67f}));
+    EXPECT_FALSE(failed());
+    const QStringList six{"1", "2", "3", "4", local("0.001"), local("12345.67")};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), six[i]) << i;
+
+    // 22 bytes: labels 0 to 3, then label 4 lacks its bytes.
+    Bytes cut = pidMessage({5, 6, 7, 8, 9});
+    cut.resize(22);
+    receive(msgPidValues, cut);
+    EXPECT_TRUE(failed());
+    const QStringList partial{"5", "6", "7", "8", local("0.001"), local("12345.67")};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), partial[i]) << i;
+}
+
+TEST_P(DispatchIntoWindows, PidValuesWithoutTheParameterWindowGoNowhere) {
+    receive(msgPidValues, pidMessage({1, 2, 3, 4}));
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(frmVlk4parameters::loaded(), nullptr) << "the window is not created for them";
+}
+
+// ---- msgScopeSamples ----------------------------------------------------------------------
+
+struct ScopeInput {
+    int level;
+    int delta;
+};
+
+Bytes scopeMessage(const std::vector<ScopeInput>& samples, int& stamp) {
+    Bytes data;
+    for (const ScopeInput& s : samples) {
+        stamp = (stamp + s.delta) & 0xFFFF;
+        data.push_back(0);
+        data.push_back(s.level ? 100 : 150);
+        data.push_back(uint8_t(stamp >> 8));
+        data.push_back(uint8_t(stamp & 0xFF));
+    }
+    return data;
+}
+
+// The samples a trace of the viewer holds, newest first, up to the first empty position.
+std::vector<double> traceSamples(const frmTrend_txt& viewer, int trace) {
+    std::vector<double> out;
+    const auto& t = viewer.scopeTrendData[size_t(trace)];
+    for (size_t p = 2; p < t.size() && !t[p].isEmpty(); ++p)
+        out.push_back(t[p].toDouble());
+    return out;
+}
+
+TEST_P(DispatchIntoWindows, ScopeSamplesDrawTheNewestFiftyOneRecordsAsASquareWave) {
+    // Deltas whose thousands round half to even: 500 -> 0, 1500 -> 2, 2500 -> 2, 3600 -> 4.
+    const int deltas[] = {500, 1500, 2500, 3600, 900};
+    std::vector<ScopeInput> samples;
+    for (int i = 0; i < 60; ++i)
+        samples.push_back({i % 2, deltas[i % 5]});
+    int stamp = 0;
+    receive(msgScopeSamples, scopeMessage(samples, stamp));
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(scopeLog.count, 60);
+
+    frmTrend_txt* viewer = frmTrend_txt::loaded();
+    ASSERT_NE(viewer, nullptr) << "loaded by the message";
+    EXPECT_TRUE(viewer->isHidden());
+    EXPECT_TRUE(viewer->TimerScope->isActive());
+    EXPECT_EQ(viewer->TimerScope->interval(), 500);
+    EXPECT_EQ(viewer->trend.DrawPoints, 1890);
+    EXPECT_EQ(viewer->trend.Resolution, 10);
+    EXPECT_FALSE(viewer->trend.AutoScale);
+
+    // Records 10 to 60 (the newest 51), each repeated (delta / 1000, halves to even) + 1 times.
+    std::vector<double> level, flat;
+    for (int n = 10; n <= 60; ++n) {
+        const ScopeInput& s = samples[size_t(n - 1)];
+        const int repeats = int(roundHalfEven(s.delta / 1000.0)) + 1;
+        for (int r = 0; r < repeats; ++r) {
+            level.insert(level.begin(), s.level * 100);
+            flat.insert(flat.begin(), 0);
+        }
+    }
+    EXPECT_EQ(traceSamples(*viewer, 0), level);
+    EXPECT_EQ(traceSamples(*viewer, 1), flat);
+    EXPECT_EQ(viewer->scopeTrendData[0][0], Value("CAM"));
+    EXPECT_EQ(viewer->scopeTrendData[1][0], Value("CRANK"));
+    EXPECT_TRUE(traceSamples(*viewer, 2).empty());
+}
+
+TEST_P(DispatchIntoWindows, FewScopeRecordsAreDrawnFromPositionZero) {
+    int stamp = 0;
+    receive(msgScopeSamples, scopeMessage({{1, 1200}, {0, 2600}}, stamp));
+    EXPECT_FALSE(failed());
+    frmTrend_txt* viewer = frmTrend_txt::loaded();
+    ASSERT_NE(viewer, nullptr);
+    // Position 0 (level 0, no time) once, record 1 twice, record 2 four times; newest first.
+    EXPECT_EQ(traceSamples(*viewer, 0), (std::vector<double>{0, 0, 0, 0, 100, 100, 0}));
+    EXPECT_EQ(traceSamples(*viewer, 1), std::vector<double>(7, 0));
+}
+
+TEST_P(DispatchIntoWindows, AScopeMessageCutInASampleKeepsTheWholeSamplesAndDrawsNothing) {
+    int stamp = 0;
+    Bytes data = scopeMessage({{1, 100}, {1, 100}}, stamp);
+    data.resize(6);
+    receive(msgScopeSamples, data);
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(scopeLog.count, 1);
+    EXPECT_EQ(frmTrend_txt::loaded(), nullptr);
+}
+
+// ---- Unknown codes ------------------------------------------------------------------------
+
+TEST_P(DispatchIntoWindows, CodeC0AndUnknownCodesChangeNothing) {
+    parameterTable[0].value = 1234;
+    writeAckCount = 3;
+    for (uint8_t code : {uint8_t(0xC0), uint8_t(0x41), uint8_t(0x00), uint8_t(0xFF)}) {
+        receive(code, {0x52, 0x54, 1, 2, 3, 4, 5, 6});
+        EXPECT_EQ(bench.window.windowTitle(), mainWindowCaption) << int(code);
+    }
+    EXPECT_EQ(parameterTable[0].value, 1234);
+    EXPECT_EQ(writeAckCount, 3);
+    EXPECT_TRUE(prompts.seen.empty());
+    EXPECT_TRUE(messageLogLines(testNow).isEmpty());
+    EXPECT_EQ(frmIGNDebug::loaded(), nullptr);
+    EXPECT_EQ(frmTrend_txt::loaded(), nullptr);
+    EXPECT_EQ(frmMisc::loaded(), nullptr);
+    EXPECT_TRUE(bench.sent().empty());
+}
 
 // ---- The main window's wiring -------------------------------------------------------------
 
-// The main window on an in-memory line, with its timers held still and a registry of its own.
-class Wiring : public MessageWindowTest {
+class Wiring : public ::testing::Test {
   protected:
-    void SetUp() override {
-        MessageWindowTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        resetReceiver();
-        resetScopeLog();
-        window = std::make_unique<frmZorv2>();
-        for (QTimer* t : window->findChildren<QTimer*>())
-            t->stop();
-        port = new MemorySerialPort;
-        window->setMSComm1(port);
-        port->setPortOpen(true);
-    }
-    void TearDown() override {
-        window.reset();
-        resetScopeLog();
-        setDataLogNameSource(nullptr);
-        setClock(nullptr);
-        RegistryStore::setRegistryFile({});
-        MessageWindowTest::TearDown();
-    }
-    std::vector<ecusim::Frame> sent() {
-        const QByteArray bytes = port->takeWritten();
-        ecusim::FrameDecoder decoder;
-        return decoder.feed(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    }
-
-    FastPacer pacer;
-    QTemporaryDir dir;
-    std::unique_ptr<frmZorv2> window;
-    MemorySerialPort* port = nullptr;
+    MainWindowBench bench;
 };
+
+// The main window is the link's host window: its boxes are filed under its name and saved values
+// are restored into them, whatever window a descriptor names.
+TEST_F(Wiring, SavedValuesAreRestoredIntoTheMainWindowsBoxes) {
+    EXPECT_EQ(linkHost(), &bench.window);
+    EXPECT_EQ(controlDescriptor(bench.window.txtName[0]), "frmZorv2;TextBox;txtName;0");
+    EXPECT_EQ(bindingWindowOf(bench.window.txtInfo[0]), &bench.window);
+    restoreControlValue("frmZorv2;TextBox;txtName;0", Value("Kuplavolkkari 1.6"));
+    EXPECT_EQ(bench.window.txtName[0]->text(), "Kuplavolkkari 1.6");
+    restoreControlValue("frmSomething;TextBox;txtInfo;0", Value("info"));
+    EXPECT_EQ(bench.window.txtInfo[0]->text(), "info");
+}
 
 TEST_F(Wiring, EntriesLoadTheirWindowsHiddenOnFirstUse) {
     MessageWindows& w = messageWindows();
@@ -371,13 +461,13 @@ TEST_F(Wiring, EntriesLoadTheirWindowsHiddenOnFirstUse) {
     EXPECT_EQ(errorNumberOf([&] { w.pidLabel(6, "1"); }), 9);
 
     w.showVersions("SW: 1 HW: ");
-    EXPECT_EQ(window->lblHwver->text(), "SW: 1 HW: ");
-    EXPECT_FALSE(window->lblHwver->isHidden());
+    EXPECT_EQ(bench.window.lblHwver->text(), "SW: 1 HW: ");
+    EXPECT_FALSE(bench.window.lblHwver->isHidden());
 }
 
 TEST_F(Wiring, TheOlderSettingsWindowIsLoadedByTheFirstValueHandedToIt) {
     ASSERT_TRUE(hasLegacyEEUpdateHook()) << "routed from start-up on";
-    sent();
+    bench.sent();
     legacyUpdateReadEE(72, 352, false);
     frmMisc* misc = frmMisc::loaded();
     ASSERT_NE(misc, nullptr);
@@ -386,19 +476,19 @@ TEST_F(Wiring, TheOlderSettingsWindowIsLoadedByTheFirstValueHandedToIt) {
     EXPECT_EQ(legacyEEImage[352], 72);
     // Its load asked for the lambda type: one byte at 518, with nothing queued for the answer.
     const std::vector<ecusim::Frame> expected{ecusim::Frame{reqParamRead, {0x06, 0x02, 1, 0}}};
-    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(bench.sent(), expected);
     EXPECT_TRUE(pendingEEReads.empty());
 
     legacyUpdateReadEE(1, 518, false);
     EXPECT_EQ(frmMisc::loaded(), misc);
     EXPECT_TRUE(misc->optLambdaType[0]->isChecked());
-    EXPECT_TRUE(sent().empty()) << "loaded once";
+    EXPECT_TRUE(bench.sent().empty()) << "loaded once";
 
     // Unloaded, it is loaded again by the next value.
     frmMisc::unload();
     legacyUpdateReadEE(2, 518, false);
     ASSERT_NE(frmMisc::loaded(), nullptr);
-    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(bench.sent(), expected);
 }
 
 TEST_F(Wiring, ClosingTheMainWindowWritesTheHeldScopeSamplesAndLogRows) {
@@ -421,7 +511,7 @@ TEST_F(Wiring, ClosingTheMainWindowWritesTheHeldScopeSamplesAndLogRows) {
     }
     logCount = 3;
 
-    window->close();
+    bench.window.close();
 
     const TextReadResult scope = readAnsiLines(scopeFile);
     ASSERT_TRUE(scope.ok);
@@ -436,5 +526,8 @@ TEST_F(Wiring, ClosingTheMainWindowWritesTheHeldScopeSamplesAndLogRows) {
     EXPECT_TRUE(rows.lines[2].startsWith("14:07:02  201       202       "));
     EXPECT_EQ(logCount, 0);
 }
+
+INSTANTIATE_FOR_BOTH_SEPARATORS(DispatchIntoWindows);
+INSTANTIATE_FOR_BOTH_SEPARATORS(ParamAnswerIntoWindows);
 
 } // namespace

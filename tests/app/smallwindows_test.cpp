@@ -4,12 +4,13 @@
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
 #include "app/frmZorv2.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
 #include "maps/frm3Dmap.h"
 #include "platform/registry.h"
 #include "platform/twips.h"
+#include "support/program_state.h"
+#include "support/separators.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -40,7 +40,6 @@ QColor digits(const QLabel* l) {
 class BigText : public SeparatorTest {
   protected:
     void SetUp() override {
-        resetGlobals();
         for (int i = 0; i < parameterCount; ++i)
             parameterTable[size_t(i)].name = QString("item %1").arg(i);
         w = new frmBigText;
@@ -50,6 +49,7 @@ class BigText : public SeparatorTest {
         for (frmBigText* b : bigTextForms.values())
             delete b;
     }
+    ProgramStateGuard programState;
     QPointer<frmBigText> w;
 };
 
@@ -113,7 +113,7 @@ void expectThreeToOne(const frmBigText& w) {
 }
 
 TEST(BigTextResize, KeepsTheLabelThreeTimesAsWideAsHigh) {
-    resetGlobals();
+    ProgramStateGuard programState;
     auto w = std::make_unique<frmBigText>();
     w->show();
     expectThreeToOne(*w);
@@ -212,9 +212,7 @@ TEST(MeterTestWindows, CountWindowCountsUpByOne) {
 }
 
 TEST(MainWindowOpens, DispOpensOneMoreBigValueWindowEachPress) {
-    QTemporaryDir dir;
-    RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-    resetGlobals();
+    ProgramStateGuard programState;
     {
         frmZorv2 main;
         main.Command6->click();
@@ -237,7 +235,6 @@ TEST(MainWindowOpens, DispOpensOneMoreBigValueWindowEachPress) {
     }
     frm3Dmap::unload();
     frmMisc::unload();
-    RegistryStore::setRegistryFile({});
 }
 
 } // namespace

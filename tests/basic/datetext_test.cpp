@@ -1,6 +1,7 @@
 #include "basic/datetext.h"
 #include "platform/clock.h"
-#include "separators.h"
+#include "support/program_state.h"
+#include "support/separators.h"
 
 namespace {
 
@@ -8,7 +9,7 @@ const QDateTime sample(QDate(2024, 3, 7), QTime(14, 5, 9));
 
 class DateTextTest : public SeparatorTest {
   protected:
-    ~DateTextTest() override { setClock({}); }
+    ProgramStateGuard programState;
 };
 INSTANTIATE_FOR_BOTH_SEPARATORS(DateTextTest);
 

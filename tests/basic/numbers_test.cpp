@@ -1,5 +1,5 @@
 #include "basic/numbers.h"
-#include "separators.h"
+#include "support/separators.h"
 
 #include <cmath>
 #include <functional>

@@ -1,5 +1,5 @@
 #include "basic/printlist.h"
-#include "separators.h"
+#include "support/separators.h"
 
 #include <array>
 #include <numeric>

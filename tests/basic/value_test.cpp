@@ -1,6 +1,6 @@
 #include "basic/numbers.h"
 #include "basic/value.h"
-#include "separators.h"
+#include "support/separators.h"
 
 namespace {
 

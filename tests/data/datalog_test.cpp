@@ -6,6 +6,7 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
+#include "support/program_state.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -15,14 +16,10 @@ namespace {
 class DataLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetGlobals();
         setDataLogNameSource([] { return QStringLiteral("DATA_260305_1407"); });
         QFile::remove(programFile("DATA_260305_1407.txt"));
     }
-    void TearDown() override {
-        setDataLogNameSource(nullptr);
-        setClock(nullptr);
-    }
+    ProgramStateGuard programState;
 };
 
 TEST_F(DataLogTest, RowsAreTwoHundredEightyCharactersOfTenCharacterCells) {

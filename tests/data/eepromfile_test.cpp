@@ -1,11 +1,12 @@
 // The EEPROM image file: the backup writer and the line reader the upload uses.
-#include "basic/separators.h"
 #include "data/eepromfile.h"
-#include "data/filetest_support.h"
 #include "data/globals.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "support/separators.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,16 +20,12 @@ const QDateTime backupMoment(QDate(2024, 3, 7), QTime(14, 5, 59));
 class EEPROMFileFixture {
   protected:
     void setUpFixture() {
-        resetGlobals();
         setClock([this] { return now; });
         path = programFile("ECU_EE_240307_1405.EEP");
         QFile::remove(path);
     }
-    void tearDownFixture() {
-        QFile::remove(path);
-        setClock({});
-        resetGlobals();
-    }
+    void tearDownFixture() { QFile::remove(path); }
+    ProgramStateGuard programState;
     QDateTime now = backupMoment;
     QString path;
     ScriptedPrompts prompts;

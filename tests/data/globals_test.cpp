@@ -1,6 +1,5 @@
 // Program-wide state after start-up: EEPROM image type entries, bit masks, offsets by software
 // type, registry settings, names, clock constants, decimal separator, LED pictures, resources.
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "data/ledpictures.h"
 #include "data/paramdefs.h"
@@ -8,29 +7,22 @@
 #include "platform/errors.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
-#include "platform/registry.h"
+#include "support/program_state.h"
+#include "support/separators.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
 
 namespace {
 
-// Each test gets its own registry store, so values written by one never reach another.
+// Each test starts from an empty registry store, so values written by one never reach another,
+// and from cleared globals.
 class GlobalsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        clearGlobals();
-    }
-    void TearDown() override {
-        RegistryStore::setRegistryFile(QString());
-        resetGlobals();
-    }
-    QTemporaryDir dir;
+    void SetUp() override { clearGlobals(); }
+    ProgramStateGuard programState;
 };
 
 TEST_F(GlobalsTest, StartUpFilesTheTypeEntriesOfTheEEPROMImage) {
@@ -159,16 +151,8 @@ TEST_F(GlobalsTest, MissingRegistryValuesGiveZero) {
 
 class RegistryWholeTest : public SeparatorTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        clearGlobals();
-    }
-    void TearDown() override {
-        RegistryStore::setRegistryFile(QString());
-        resetGlobals();
-    }
-    QTemporaryDir dir;
+    void SetUp() override { clearGlobals(); }
+    ProgramStateGuard programState;
 };
 
 TEST_P(RegistryWholeTest, ValuesAreRoundedHalvesToEvenAndNonNumbersGiveZero) {
@@ -233,7 +217,7 @@ TEST_F(GlobalsTest, TickConstants) {
 
 class DecimalSeparatorTest : public SeparatorTest {
   protected:
-    void TearDown() override { detectDecimalSeparator(); }
+    ProgramStateGuard programState;
 };
 
 TEST_P(DecimalSeparatorTest, DetectedFromTheSystemFormat) {

@@ -1,9 +1,9 @@
 // INI sections: the reader's line rules, the writer's replace and append, atomic replacement,
 // and the small file and comparison helpers.
-#include "basic/separators.h" // prints QString in failures
 #include "data/inifile.h"
 #include "platform/errors.h"
 #include "support/file_size_limit.h"
+#include "support/separators.h" // prints QString in failures
 
 #include <QDir>
 #include <QFile>

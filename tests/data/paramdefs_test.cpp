@@ -1,11 +1,12 @@
 // Live-value channel definitions: loading with defaults and the one message, numbers of either
 // separator, injector sizes, saving one definition, and whole round trips.
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "data/inifile.h"
 #include "data/paramdefs.h"
 #include "platform/prompts.h"
+#include "support/program_state.h"
+#include "support/separators.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,6 @@ class DefinitionsTest : public SeparatorTest {
         clearGlobals();
         detectDecimalSeparator();
     }
-    void TearDown() override { resetGlobals(); }
 
     QString file(const QString& name = parameterSettingsFileName) const { return dir.filePath(name); }
     void writeFile(const QString& text, const QString& name = parameterSettingsFileName) const {
@@ -73,6 +73,7 @@ class DefinitionsTest : public SeparatorTest {
         EXPECT_EQ(r.warning, 9999);
     }
 
+    ProgramStateGuard programState;
     QTemporaryDir dir;
     ScriptedPrompts prompts;
 };

@@ -1,10 +1,11 @@
 // Registry values over the platform store, and the Open and Save As dialogs over Prompts.
-#include "basic/separators.h" // prints QString in failures
 #include "data/filedialogs.h"
 #include "data/globals.h"
 #include "data/regstrings.h"
 #include "platform/prompts.h"
 #include "platform/registry.h"
+#include "support/program_state.h"
+#include "support/separators.h" // prints QString in failures
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,13 +19,14 @@
 
 namespace {
 
+// A store in a folder of the test's own, which a test can take away.
 class RegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         RegistryStore::setRegistryFile(dir.filePath("config/registry.ini"));
     }
-    void TearDown() override { RegistryStore::setRegistryFile(QString()); }
+    ProgramStateGuard programState;
     QTemporaryDir dir;
 };
 

@@ -1,11 +1,12 @@
 // The settings file: map sections in three sizes, misc row, PWM map, parameter list; the reader's
 // status codes and its hand-over of parameters to the older settings window.
-#include "basic/separators.h"
-#include "data/filetest_support.h"
 #include "data/globals.h"
 #include "data/legacyhook.h"
 #include "data/settingsfile.h"
 #include "platform/prompts.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "support/separators.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,10 +25,6 @@ class SettingsFileFixture {
         restart();
         setLegacyEEUpdateHook([this](int32_t v, int32_t o, bool b) { handed.emplace_back(v, o, b); });
     }
-    void tearDownFixture() {
-        setLegacyEEUpdateHook({});
-        resetGlobals();
-    }
     // Start-up state again, with the file names pointing at the test's file.
     void restart() {
         resetGlobals();
@@ -40,6 +37,7 @@ class SettingsFileFixture {
             texts << p.text;
         return texts;
     }
+    ProgramStateGuard programState;
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     std::vector<Handed> handed;
@@ -73,7 +71,6 @@ void fillParameters() {
 class SettingsFileTest : public SeparatorTest, public SettingsFileFixture {
   protected:
     void SetUp() override { setUpFixture(); }
-    void TearDown() override { tearDownFixture(); }
 };
 
 TEST_P(SettingsFileTest, The160CellFileGoldenBytes) {
@@ -248,7 +245,6 @@ QByteArray maps() {
 class SettingsReadTest : public ::testing::Test, public SettingsFileFixture {
   protected:
     void SetUp() override { setUpFixture(); }
-    void TearDown() override { tearDownFixture(); }
     int16_t load(const QByteArray& bytes, bool withParams = false) {
         writeBytes(openFileName, bytes);
         return loadSettingsFile(withParams);

@@ -1,9 +1,9 @@
 // Table files: one element per line, the highest element not written, read back from index 1.
 #include "basic/printlist.h"
-#include "basic/separators.h"
-#include "data/filetest_support.h"
 #include "data/tablefiles.h"
 #include "platform/prompts.h"
+#include "support/files.h"
+#include "support/separators.h"
 
 #include <QTemporaryDir>
 #include <array>

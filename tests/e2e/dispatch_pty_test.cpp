@@ -2,10 +2,8 @@
 // records into the live table, device starts and fault events into the caption and the day's
 // message log, debug and PID answers into their labels, scope streams into the data-log
 // viewer and the scope file, map blocks into the map editors, texts into a message box.
-#include "app/test_windows.h"
 #include "basic/datetext.h"
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "legacy/frmMisc.h"
 #include "link/messagewindows.h"
 #include "link/scope.h"
@@ -16,6 +14,9 @@
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "pty_bench.h"
+#include "support/message_log.h"
+#include "support/separators.h"
+#include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"
 
@@ -33,7 +34,6 @@ class DispatchOnPty : public SeparatorTest {
   protected:
     DispatchOnPty() {
         unloadMessageWindows();
-        resetScopeLog();
         setClock([] { return testNow; });
         QFile::remove(messageLogPath(testNow));
         setPacketTap([this](uint8_t command, int32_t length, const std::vector<uint8_t>& data) {
@@ -42,11 +42,8 @@ class DispatchOnPty : public SeparatorTest {
         });
     }
     ~DispatchOnPty() override {
-        setPacketTap(nullptr);
         bench.sim.stopScopeStream();
         unloadMessageWindows();
-        resetScopeLog();
-        setClock(nullptr);
     }
     void SetUp() override { ASSERT_TRUE(bench.connected); }
 

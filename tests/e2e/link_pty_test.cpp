@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
+#include "support/program_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,7 +26,6 @@ struct Seen {
 class PtyLink : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetReceiver();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
         // These tests put every request on the line themselves: the window's poll stays off.
         window.TimerRequestData->stop();
@@ -39,9 +39,7 @@ class PtyLink : public ::testing::Test {
         });
     }
     void TearDown() override {
-        setPacketTap(nullptr);
         if (window.MSComm1->portOpen()) window.MSComm1->setPortOpen(false);
-        setRunPortMapping(1, {});
     }
 
     // Runs the event loop until the condition holds (or a generous time passed).
@@ -57,6 +55,7 @@ class PtyLink : public ::testing::Test {
             std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.command == msgLiveData; }));
     }
 
+    ProgramStateGuard programState;
     ecusim::EcuSimulator sim;
     frmZorv2 window;
     std::vector<Seen> seen;

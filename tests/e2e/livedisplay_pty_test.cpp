@@ -19,8 +19,8 @@
 #include "platform/comports.h"
 #include "platform/picturebox.h"
 #include "platform/programfolder.h"
-#include "platform/registry.h"
 #include "sim/ecu_simulator.h"
+#include "support/program_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +30,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -78,11 +77,6 @@ void runEventLoopFor(int ms) {
 class LiveDisplayOnPty : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        resetGlobals();
-        resetReceiver();
-        resetParams();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
         window = std::make_unique<frmZorv2>();
         // Received records, and records displayed: the refresh the link calls after each one,
@@ -102,14 +96,10 @@ class LiveDisplayOnPty : public ::testing::Test {
     }
     void TearDown() override {
         messageWindows().liveRefresh = savedRefresh;
-        setPacketTap(nullptr);
         if (window->Connected) window->btnConnect_Click();
         window.reset();
         frm3Dmap::unload();
         frmMisc::unload();
-        resetParams();
-        setRunPortMapping(1, {});
-        RegistryStore::setRegistryFile({});
     }
     size_t requestsSeen() const {
         size_t n = 0;
@@ -118,7 +108,7 @@ class LiveDisplayOnPty : public ::testing::Test {
         return n;
     }
 
-    QTemporaryDir dir;
+    ProgramStateGuard programState;
     ecusim::EcuSimulator sim;
     std::unique_ptr<frmZorv2> window;
     std::function<void()> savedRefresh;

@@ -9,9 +9,9 @@
 #include "link/receiver.h"
 #include "platform/comports.h"
 #include "platform/picturebox.h"
-#include "platform/registry.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
+#include "support/program_state.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -37,10 +37,6 @@ class MainWindowOnPty : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        RegistryStore::setRegistryFile(dir.filePath("registry.ini"));
-        resetGlobals();
-        resetReceiver();
-        resetParams();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
         window = std::make_unique<frmZorv2>();
         window->ComboPort->setCurrentIndex(0);
@@ -49,13 +45,8 @@ class MainWindowOnPty : public ::testing::Test {
         });
     }
     void TearDown() override {
-        setPacketTap(nullptr);
         if (window->Connected) window->btnConnect_Click();
         window.reset();
-        resetParams();
-        setRunPortMapping(1, {});
-        setRunPortMapping(2, {});
-        RegistryStore::setRegistryFile({});
     }
 
     // Runs the event loop until the condition holds (or a generous time passed).
@@ -79,6 +70,7 @@ class MainWindowOnPty : public ::testing::Test {
         return out;
     }
 
+    ProgramStateGuard programState;
     QTemporaryDir dir;
     ecusim::EcuSimulator sim;
     std::unique_ptr<frmZorv2> window;

@@ -3,7 +3,6 @@
 // the retry of unanswered reads, and raw word writes.
 #include "app/frmZorv2.h"
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "data/globals.h"
 #include "e2e/pty_bench.h"
 #include "link/binding.h"
@@ -18,6 +17,7 @@
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
+#include "support/separators.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #pragma once
-// The main window with its port open on the simulated ECU, for end-to-end tests.
+// The main window with its port open on the simulated ECU, from start-up state, for end-to-end
+// tests.
 #include "app/frmZorv2.h"
 #include "data/globals.h"
 #include "link/binding.h"
@@ -12,6 +13,7 @@
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
+#include "support/program_state.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -29,10 +31,6 @@ constexpr int lineTimeoutMs = 5000;
 // the test's own requests reach the line.
 struct PtyBench {
     PtyBench() {
-        resetGlobals();
-        resetParams();
-        resetBinding();
-        resetReceiver();
         for (QTimer* timer : window.findChildren<QTimer*>())
             timer->stop();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
@@ -49,11 +47,7 @@ struct PtyBench {
         check->setProperty("index", 1);
     }
     ~PtyBench() {
-        setPacketTap(nullptr);
         if (window.MSComm1->portOpen()) window.MSComm1->setPortOpen(false);
-        setRunPortMapping(1, {});
-        resetParams();
-        resetBinding();
     }
 
     template <class F> bool pumpUntil(F done) {
@@ -84,6 +78,7 @@ struct PtyBench {
         return out;
     }
 
+    ProgramStateGuard programState;
     FastPacer pacer;
     ecusim::EcuSimulator sim;
     frmZorv2 window;

@@ -1,9 +1,11 @@
 // Control binding on real widgets (offscreen): answered values shown in their controls and
 // filed in the EEPROM image, saved values put back by descriptor, waiting/answered colours.
 #include "basic/numbers.h"
-#include "basic/separators.h"
+#include "link/binding.h"
+#include "link/params.h"
 #include "link/protocol.h"
 #include "link_bench.h"
+#include "support/separators.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,13 +68,13 @@ TEST_P(Binding, DescriptorsNameWindowKindControlAndIndex) {
     EXPECT_EQ(controlDescriptor(params.txtGen0), "frmVlk4GenPar;TextBox;txtGen;0");
     EXPECT_EQ(controlDescriptor(params.serial), "frmVlk4GenPar;ComboBox;ComboSerial2Mode;null");
     EXPECT_EQ(controlDescriptor(params.injChecks[2]), "frmVlk4InjPar;CheckBox;CheckCorMap;2");
-    EXPECT_EQ(controlDescriptor(bench.window.txtName[0]), "frmZorv2;TextBox;txtName;0");
+    EXPECT_EQ(controlDescriptor(bench.txtName), "frmZorv2;TextBox;txtName;0");
     auto* label = add<QLabel>(params.inj, "lblInfo");
     EXPECT_EQ(controlDescriptor(label), "frmVlk4InjPar;Label;lblInfo;null");
     // Kinds the binding does not know carry only their window.
     EXPECT_EQ(controlDescriptor(add<QSlider>(params.gen, "slider", 1)), "frmVlk4GenPar;");
     EXPECT_EQ(bindingWindowOf(params.txtGen0), params.gen);
-    EXPECT_EQ(bindingWindowOf(bench.window.txtInfo[0]), &bench.window);
+    EXPECT_EQ(bindingWindowOf(bench.txtInfo), &bench.window);
     EXPECT_EQ(bindingWindows(), (std::vector<QWidget*>{params.gen, params.inj}));
 }
 
@@ -194,7 +196,7 @@ TEST_P(Binding, OffsetsOutsideTheImageOnlyUpdateTheControl) {
 }
 
 TEST_P(Binding, RestoreTouchesOnlyTheNamedControl) {
-    const QString carName = bench.window.txtName[0]->text();
+    const QString carName = bench.txtName->text();
     restoreControlValue("frmVlk4InjPar;CheckBox;CheckCorMap;2", Value(1));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(params.injChecks[i]->checkState(), i == 2 ? Qt::Checked : Qt::Unchecked) << i;
@@ -203,7 +205,7 @@ TEST_P(Binding, RestoreTouchesOnlyTheNamedControl) {
     restoreControlValue("frmVlk4InjPar;TextBox;txtValue;2", Value("1500"));
     EXPECT_EQ(params.injFactor->text(), "1500");
     EXPECT_EQ(params.txtGen0->text(), "");
-    EXPECT_EQ(bench.window.txtName[0]->text(), carName);
+    EXPECT_EQ(bench.txtName->text(), carName);
 }
 
 TEST_P(Binding, RestoredTextBoxShowsTheValueTimesItsScale) {
@@ -219,10 +221,10 @@ TEST_P(Binding, RestoredTextBoxShowsTheValueTimesItsScale) {
 TEST_P(Binding, TheMainWindowsBoxesTakeTheTextUnchanged) {
     resetBinding(); // the parameter window was never opened
     restoreControlValue("frmZorv2;TextBox;txtName;0", Value("Kuplavolkkari 1.6"));
-    EXPECT_EQ(bench.window.txtName[0]->text(), "Kuplavolkkari 1.6");
+    EXPECT_EQ(bench.txtName->text(), "Kuplavolkkari 1.6");
     // The main window is searched whatever window the descriptor names.
     restoreControlValue("frmSomething;TextBox;txtInfo;0", Value("info"));
-    EXPECT_EQ(bench.window.txtInfo[0]->text(), "info");
+    EXPECT_EQ(bench.txtInfo->text(), "info");
 }
 
 TEST_P(Binding, NullIndexRestoresTheControlOutsideAnyArray) {

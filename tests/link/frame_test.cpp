@@ -1,9 +1,10 @@
 // Frames leaving the program: layout, check byte, the closed port and the caller's buffer.
-#include "app/frmZorv2.h"
 #include "link/compacket.h"
 #include "link/protocol.h"
 #include "platform/errors.h"
 #include "platform/serialport.h"
+#include "support/fake_host.h"
+#include "support/program_state.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,11 @@ QByteArray hex(const char* text) {
 
 class SendFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        port = new MemorySerialPort;
-        window.setMSComm1(port);
-        port->setPortOpen(true);
-    }
-    frmZorv2 window;
-    MemorySerialPort* port = nullptr;
+    SendFixture() { port->setPortOpen(true); }
+
+    ProgramStateGuard programState;
+    FakeHost host;
+    MemorySerialPort* port = &host.port;
 };
 
 struct SendCase {

@@ -1,52 +1,53 @@
 #pragma once
-// A main window whose port is an in-memory line, with the link's state at start-up, its timers
-// held still (the live-data poll stays off the line; tests drive the retry tick) and sleeps
-// that only let events run.
-#include "app/frmZorv2.h"
+// The link on an in-memory line from start-up state, with a stand-in for the main window (a
+// widget named like it, with the two text boxes tests bind), sleeps that only let events run and
+// the retry tick driven by the test.
 #include "data/globals.h"
-#include "link/binding.h"
-#include "link/compacket.h"
 #include "link/params.h"
-#include "link/receiver.h"
 #include "platform/pacer.h"
-#include "platform/serialport.h"
-#include "sim/sim_frame.h"
+#include "support/fake_host.h"
+#include "support/memory_line.h"
+#include "support/program_state.h"
 
-#include <QTimer>
+#include <QLineEdit>
+#include <QWidget>
 #include <vector>
 
 struct LinkBench {
     LinkBench() {
-        resetGlobals();
-        resetParams();
-        resetBinding();
-        resetReceiver();
-        for (QTimer* timer : window.findChildren<QTimer*>())
-            timer->stop();
-        port = new MemorySerialPort;
-        window.setMSComm1(port);
-        port->setPortOpen(true);
-    }
-    ~LinkBench() {
-        resetParams();
-        resetBinding();
+        window.setObjectName("frmZorv2");
+        txtName = newBox("txtName");
+        txtInfo = newBox("txtInfo");
+        host.window = &window;
+        host.port.setPortOpen(true);
     }
     LinkBench(const LinkBench&) = delete;
     LinkBench& operator=(const LinkBench&) = delete;
 
     // The frames written since the last call.
-    std::vector<ecusim::Frame> sent() {
-        const QByteArray bytes = port->takeWritten();
-        ecusim::FrameDecoder decoder;
-        return decoder.feed(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    }
+    std::vector<ecusim::Frame> sent() { return takeSentFrames(host.port); }
     // An ECU message arriving on the line.
     void receive(uint8_t command, const std::vector<uint8_t>& data) {
-        port->feed(comPacket(command, data.data(), static_cast<int>(data.size())));
+        receiveFrame(host.port, command, data);
     }
-    void tick() { window.TimerEEReadUpdater_Timer(); }
+    // The main window's retry tick of the pending EEPROM reads.
+    void tick() {
+        ++host.EEtime;
+        retryPendingEEReads(host.EEtime);
+    }
 
+    ProgramStateGuard programState;
     FastPacer pacer;
-    frmZorv2 window;
-    MemorySerialPort* port = nullptr;
+    FakeHost host;
+    QWidget window;
+    QLineEdit* txtName = nullptr; // element 0 of the main window's array of that name
+    QLineEdit* txtInfo = nullptr;
+
+  private:
+    QLineEdit* newBox(const char* name) {
+        auto* box = new QLineEdit(&window);
+        box->setObjectName(name);
+        box->setProperty("index", 0);
+        return box;
+    }
 };

@@ -1,6 +1,7 @@
 // The live record into parameterTable.
 #include "data/globals.h"
 #include "link/livedata.h"
+#include "support/program_state.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,9 @@ namespace {
 
 class LiveDataTest : public ::testing::Test {
   protected:
+    ProgramStateGuard programState;
+
     void SetUp() override {
-        resetGlobals();
         for (auto& p : parameterTable) {
             p.scale = 1;
             p.offset = 0;

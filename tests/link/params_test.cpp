@@ -1,11 +1,14 @@
 // Typed EEPROM parameter requests: queued reads, their answers, the retry tick, and the
 // values writeParam takes from controls and plain values.
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "data/legacyhook.h"
+#include "link/binding.h"
+#include "link/params.h"
 #include "link/protocol.h"
 #include "link_bench.h"
 #include "platform/errors.h"
+#include "support/errors.h"
+#include "support/separators.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,22 +51,22 @@ class ParamRead : public ::testing::Test {
 };
 
 TEST_F(ParamRead, QueuesPaintsSendsAndPaces) {
-    bench.window.EEtime = 6;
+    bench.host.EEtime = 6;
     bench.tick();
-    readParam(50, bench.window.txtInfo[0], parText, 0, 100);
+    readParam(50, bench.txtInfo, parText, 0, 100);
 
     // The request of 100 bytes at offset 50 goes out as BB 52 00 04 32 00 64 00 EC.
-    EXPECT_EQ(bench.port->takeWritten(), QByteArray::fromHex("BB52000432006400EC"));
+    EXPECT_EQ(bench.host.port.takeWritten(), QByteArray::fromHex("BB52000432006400EC"));
     ASSERT_EQ(pendingEEReads.size(), 1u);
     const clsEEdata& e = pendingEEReads[0];
-    EXPECT_EQ(e.obj, bench.window.txtInfo[0]);
+    EXPECT_EQ(e.obj, bench.txtInfo);
     EXPECT_EQ(e.offset, 50);
     EXPECT_EQ(e.parType, parText);
     EXPECT_EQ(e.Req_timestamp, 7);
     EXPECT_EQ(e.ReqCount, 3);
     EXPECT_EQ(e.size, 100);
-    EXPECT_EQ(controlBackColor(bench.window.txtInfo[0]), waitingColor);
-    EXPECT_EQ(bench.window.txtInfo[0]->palette().color(QPalette::Base), waitingColor);
+    EXPECT_EQ(controlBackColor(bench.txtInfo), waitingColor);
+    EXPECT_EQ(bench.txtInfo->palette().color(QPalette::Base), waitingColor);
     EXPECT_EQ(bench.pacer.sleeps, 1);
     EXPECT_EQ(bench.pacer.totalSleptMs, 5);
 }
@@ -84,10 +87,10 @@ TEST_F(ParamRead, SizeFollowsTheType) {
 }
 
 TEST_F(ParamRead, ClosedPortQueuesTheReadAndSendsNothing) {
-    bench.port->setPortOpen(false);
+    bench.host.port.setPortOpen(false);
     readParam(200, page.box, parWord);
     EXPECT_EQ(pendingEEReads.size(), 1u);
-    bench.port->setPortOpen(true);
+    bench.host.port.setPortOpen(true);
     EXPECT_TRUE(bench.sent().empty());
 }
 
@@ -133,17 +136,17 @@ TEST_F(ParamRead, AnswersAreDecodedByTheQueuedType) {
 
 TEST_F(ParamRead, OneAnswerServesEveryReadOfItsOffset) {
     readParam(200, page.box, parWord);
-    readParam(204, bench.window.txtName[0], parWord);
+    readParam(204, bench.txtName, parWord);
     readParam(200, page.other, parWord);
     bench.receive(msgParamValue, {0xC8, 0x00, 0x1B, 0x58});
     EXPECT_EQ(page.box->text(), "7000");
     EXPECT_EQ(page.other->text(), "7000");
     ASSERT_EQ(pendingEEReads.size(), 1u);
     EXPECT_EQ(pendingEEReads[0].offset, 204);
-    EXPECT_EQ(controlBackColor(bench.window.txtName[0]), waitingColor);
+    EXPECT_EQ(controlBackColor(bench.txtName), waitingColor);
     // The image keeps the last served control's descriptor.
     EXPECT_EQ(eeImage[200].descriptor, "frmVlk4GenPar;TextBox;txtGen;1");
-    EXPECT_EQ(bench.window.windowTitle(), mainWindowCaption);
+    EXPECT_EQ(bench.host.caption, mainWindowCaption);
 }
 
 TEST_F(ParamRead, AnAnswerNobodyWaitsForChangesNoControl) {
@@ -192,18 +195,18 @@ TEST_F(ParamRead, AFaultyAnswerIsReportedAndTheReadStaysPending) {
     };
     for (const auto& c : cases) {
         resetParams();
-        bench.window.setWindowTitle(mainWindowCaption);
+        bench.host.caption = mainWindowCaption;
         readParam(200, page.box, c.type, 0, 10);
         bench.receive(msgParamValue, c.data);
-        EXPECT_TRUE(bench.window.windowTitle().contains(" newOnComm ERROR ")) << c.name;
+        EXPECT_TRUE(bench.host.caption.contains(" newOnComm ERROR ")) << c.name;
         EXPECT_EQ(pendingEEReads.size(), 1u) << c.name;
         EXPECT_EQ(controlBackColor(page.box), waitingColor) << c.name;
     }
     // An offset of 32768 or more fails before anything is done.
     resetParams();
-    bench.window.setWindowTitle(mainWindowCaption);
+    bench.host.caption = mainWindowCaption;
     bench.receive(msgParamValue, {0x00, 0x80, 0x01});
-    EXPECT_EQ(bench.window.windowTitle().section(" newOnComm ERROR ", 1), "Overflow");
+    EXPECT_EQ(bench.host.caption.section(" newOnComm ERROR ", 1), "Overflow");
 }
 
 TEST_F(ParamRead, FurtherReadsOfAShortAnswerAreServedWithoutAValue) {
@@ -214,7 +217,7 @@ TEST_F(ParamRead, FurtherReadsOfAShortAnswerAreServedWithoutAValue) {
     EXPECT_EQ(page.box->text(), "5");
     EXPECT_EQ(page.other->text(), "");
     EXPECT_EQ(controlBackColor(page.other), waitingColor);
-    EXPECT_EQ(bench.window.windowTitle(), mainWindowCaption);
+    EXPECT_EQ(bench.host.caption, mainWindowCaption);
 }
 
 TEST_F(ParamRead, AnUnknownTypeIsServedWithoutAValue) {
@@ -267,10 +270,10 @@ TEST_F(ParamRead, AnAnswerForAClosedWindowIsStillFiledUnderItsDescriptor) {
 }
 
 TEST_F(ParamRead, RetryTickResendsTwiceThenDrops) {
-    bench.window.EEtime = 9;
+    bench.host.EEtime = 9;
     bench.tick();
     readParam(200, page.box, parWord);
-    readParam(30, bench.window.txtName[0], parText, 0, 19);
+    readParam(30, bench.txtName, parText, 0, 19);
     bench.sent();
 
     std::vector<size_t> framesPerTick;
@@ -289,14 +292,14 @@ TEST_F(ParamRead, RetryTickResendsTwiceThenDrops) {
             EXPECT_EQ(pendingEEReads[0].Req_timestamp, 10);
         }
     }
-    EXPECT_EQ(bench.window.EEtime, 14);
+    EXPECT_EQ(bench.host.EEtime, 14);
     EXPECT_EQ(framesPerTick, (std::vector<size_t>{0, 2, 2, 0}));
     EXPECT_TRUE(pendingEEReads.empty());
     EXPECT_EQ(controlBackColor(page.box), waitingColor);
 }
 
 TEST_F(ParamRead, ReadsQueuedAtDifferentTimesAgeApart) {
-    bench.window.EEtime = 0;
+    bench.host.EEtime = 0;
     readParam(200, page.box, parWord);
     bench.tick(); // EEtime 1
     readParam(204, page.other, parWord);
@@ -327,14 +330,6 @@ class ParamWrite : public SeparatorTest {
         EXPECT_EQ(d[0] | d[1] << 8, offset);
         EXPECT_EQ(size_t(d[2] | d[3] << 8), d.size() - 4);
         return Bytes(d.begin() + 4, d.end());
-    }
-    int errorOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const ProgramError& e) {
-            return e.number();
-        }
-        return 0;
     }
 
     LinkBench bench;
@@ -392,7 +387,8 @@ TEST_P(ParamWrite, BadTextOrTagRaisesAndSendsNothing) {
     for (const auto& c : cases) {
         page.box->setText(local(c.text));
         page.box->setProperty("tag", c.tag);
-        EXPECT_EQ(errorOf([&] { writeParam(200, page.box, c.type); }), c.error) << c.text << " / " << c.tag;
+        EXPECT_EQ(errorNumberOf([&] { writeParam(200, page.box, c.type); }), c.error)
+            << c.text << " / " << c.tag;
         EXPECT_TRUE(bench.sent().empty()) << c.text;
     }
 }
@@ -406,7 +402,7 @@ TEST_P(ParamWrite, WordKeepsItsRangeAndTwoComplementForNegatives) {
         writeParam(200, c.value, parWord);
         EXPECT_EQ(written(200), c.expected) << c.value;
     }
-    EXPECT_EQ(errorOf([] { writeParam(200, 70000, parWord); }), errOverflow);
+    EXPECT_EQ(errorNumberOf([] { writeParam(200, 70000, parWord); }), errOverflow);
     EXPECT_TRUE(bench.sent().empty());
 }
 
@@ -421,7 +417,7 @@ TEST_P(ParamWrite, PlainValuesKeepDoublePrecision) {
     EXPECT_EQ(written(400), Bytes{2});
     writeParam(400, Value("3.5"), parByte);
     EXPECT_EQ(written(400), Bytes{4});
-    EXPECT_EQ(errorOf([] { writeParam(400, Value("car"), parText); }), errTypeMismatch);
+    EXPECT_EQ(errorNumberOf([] { writeParam(400, Value("car"), parText); }), errTypeMismatch);
     // A literal 0 is a value, not a missing control.
     writeParam(400, 0, parByte);
     EXPECT_EQ(written(400), Bytes{0});

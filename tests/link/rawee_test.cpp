@@ -1,10 +1,12 @@
 // Raw EEPROM byte and word access: reads that queue nothing, word writes split into two byte
 // writes, and the older generation's frames behind the wrappers.
 #include "basic/numbers.h"
+#include "link/params.h"
 #include "link/protocol.h"
 #include "link/rawee.h"
 #include "link_bench.h"
 #include "platform/errors.h"
+#include "support/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +20,6 @@ Frame byteWrite(int offset, uint8_t value) {
 
 class RawEE : public ::testing::Test {
   protected:
-    int errorOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const ProgramError& e) {
-            return e.number();
-        }
-        return 0;
-    }
     LinkBench bench;
 };
 
@@ -61,17 +55,17 @@ TEST_F(RawEE, ValuesThatDoNotFitRaiseBeforeAnythingIsSent) {
         {"offset outside the image", -5, 1, false, 9},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf([&] { writeEEBytes(c.offset, c.value, c.force16); }), c.error) << c.name;
+        EXPECT_EQ(errorNumberOf([&] { writeEEBytes(c.offset, c.value, c.force16); }), c.error) << c.name;
         EXPECT_TRUE(bench.sent().empty()) << c.name;
     }
 }
 
 TEST_F(RawEE, ClosedPortSendsNothingAndRaisesNothing) {
-    bench.port->setPortOpen(false);
-    EXPECT_EQ(errorOf([] { writeEEBytes(100, 70000, false); }), 0);
-    EXPECT_EQ(errorOf([] { writeEEWord(32767, -5); }), 0);
-    EXPECT_EQ(errorOf([] { writeEEBytes(-1, 1, false); }), 0);
-    bench.port->setPortOpen(true);
+    bench.host.port.setPortOpen(false);
+    EXPECT_EQ(errorNumberOf([] { writeEEBytes(100, 70000, false); }), 0);
+    EXPECT_EQ(errorNumberOf([] { writeEEWord(32767, -5); }), 0);
+    EXPECT_EQ(errorNumberOf([] { writeEEBytes(-1, 1, false); }), 0);
+    bench.host.port.setPortOpen(true);
     EXPECT_TRUE(bench.sent().empty());
 }
 
@@ -98,22 +92,22 @@ TEST_F(RawEE, OlderProtocolFramesWhenTheFramedOneIsOff) {
     readEEWord(0x0102, Value(), false);
     writeEEByte(0x0102, 0x42, false);
     writeEEWord(0x0102, 0x1234);
-    EXPECT_EQ(bench.port->takeWritten(), QByteArray::fromHex("520201AD"
-                                                             "550201AA"
-                                                             "5702014242A8"
-                                                             "5702013434A8"
-                                                             "5703011212A8"));
+    EXPECT_EQ(bench.host.port.takeWritten(), QByteArray::fromHex("520201AD"
+                                                                 "550201AA"
+                                                                 "5702014242A8"
+                                                                 "5702013434A8"
+                                                                 "5703011212A8"));
     EXPECT_EQ(bench.pacer.totalSleptMs, 50);
     readEEByte(1, Value(), true);
-    EXPECT_TRUE(bench.port->takeWritten().isEmpty());
+    EXPECT_TRUE(bench.host.port.takeWritten().isEmpty());
     newCommunication = 1;
 }
 
 TEST_F(RawEE, CheckPortOpenHasNoEffect) {
     checkPortOpen();
-    bench.port->setPortOpen(false);
+    bench.host.port.setPortOpen(false);
     checkPortOpen();
-    EXPECT_TRUE(bench.port->takeWritten().isEmpty());
+    EXPECT_TRUE(bench.host.port.takeWritten().isEmpty());
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The byte-wise receiver: framing, check errors, resynchronisation, failing and nested dispatches.
-#include "app/frmZorv2.h"
 #include "link/compacket.h"
 #include "link/dispatcher.h"
 #include "link/receiver.h"
 #include "platform/errors.h"
 #include "platform/serialport.h"
+#include "support/fake_host.h"
+#include "support/program_state.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -23,20 +24,17 @@ QByteArray frame(uint8_t cmd, const std::vector<uint8_t>& data) {
 
 class ReceiverFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        resetReceiver();
-        port = new MemorySerialPort;
-        window.setMSComm1(port);
-        port->setPortOpen(true);
+    ReceiverFixture() {
+        host.port.setPortOpen(true);
         setPacketTap([this](uint8_t c, int32_t l, const std::vector<uint8_t>& d) {
             seen.push_back({c, l, d});
             if (onDispatch) onDispatch();
         });
     }
-    void TearDown() override { setPacketTap(nullptr); }
 
-    frmZorv2 window;
-    MemorySerialPort* port = nullptr;
+    ProgramStateGuard programState;
+    FakeHost host;
+    MemorySerialPort* port = &host.port;
     std::vector<Seen> seen;
     std::function<void()> onDispatch;
 };
@@ -61,8 +59,8 @@ TEST_F(ReceiverFixture, GoodFramesAreDispatchedWhole) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].length, 31);
     EXPECT_EQ(seen[1].data, bytes(31));
-    EXPECT_EQ(window.BytesReceived, 5 + 36);
-    EXPECT_EQ(window.windowTitle(), mainWindowCaption);
+    EXPECT_EQ(host.BytesReceived, 5 + 36);
+    EXPECT_EQ(host.caption, mainWindowCaption);
 }
 
 TEST_F(ReceiverFixture, LargestFrameIsAcceptedAndHighByteEightIsAbandoned) {
@@ -75,14 +73,14 @@ TEST_F(ReceiverFixture, LargestFrameIsAcceptedAndHighByteEightIsAbandoned) {
     port->feed(QByteArray::fromHex("BB7008") + QByteArray::fromHex("0102") + frame(0x41, {1, 2, 3}));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].command, 0x41);
-    EXPECT_EQ(window.windowTitle(), mainWindowCaption);
+    EXPECT_EQ(host.caption, mainWindowCaption);
 }
 
 TEST_F(ReceiverFixture, GarbageBeforeAFrameIsCountedAndDropped) {
     port->feed(QByteArray::fromHex("00FF1234") + frame(0x77, {5}));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].command, 0x77);
-    EXPECT_EQ(window.BytesReceived, 4 + 6);
+    EXPECT_EQ(host.BytesReceived, 4 + 6);
 }
 
 TEST_F(ReceiverFixture, WrongCheckByteIsReportedAndTheNextFrameStillArrives) {
@@ -92,7 +90,7 @@ TEST_F(ReceiverFixture, WrongCheckByteIsReportedAndTheNextFrameStillArrives) {
     port->feed(bad + frame(0x54, {1, 0, 9}));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].command, 0x54);
-    const QString caption = window.windowTitle();
+    const QString caption = host.caption;
     const QString tail =
         QString(" CRC error: cmd 52 len: 31 ~crc: %1 %2")
             .arg(QString::number(good ^ 0x5A, 16).toUpper(), QString::number(good, 16).toUpper());
@@ -113,8 +111,8 @@ TEST_F(ReceiverFixture, FailingDispatchIsReportedAndTheFrameBehindItArrivesNext)
     };
     port->feed(frame(0x51, {1, 2}) + frame(0x70, {3}));
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(window.windowTitle().endsWith(" newOnComm ERROR Subscript out of range"))
-        << window.windowTitle().toStdString();
+    EXPECT_TRUE(host.caption.endsWith(" newOnComm ERROR Subscript out of range"))
+        << host.caption.toStdString();
     EXPECT_EQ(rxState.counter, 0);
     EXPECT_EQ(rxState.command, 0);
     EXPECT_EQ(rxState.length, 0);

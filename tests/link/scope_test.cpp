@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/programfolder.h"
 #include "platform/textcodec.h"
+#include "support/program_state.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -23,12 +24,12 @@ std::vector<uint8_t> samples(std::initializer_list<std::pair<int, int>> s) {
 
 class ScopeTest : public ::testing::Test {
   protected:
+    ProgramStateGuard programState;
+
     void SetUp() override {
-        resetScopeLog();
         setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 5, 30)); });
         QFile::remove(path());
     }
-    void TearDown() override { setClock(nullptr); }
     static QString path() { return programFile("scope_14_05.csv"); }
 };
 

@@ -1,8 +1,6 @@
 // The per-cell lambda statistics: sampling gates, the running mean, variance and proposal in
 // single precision, clearing, the setpoints and their tooltips, the agent's switch and timer,
 // and the agent's log file.
-#include "basic/separators.h"
-#include "data/filetest_support.h"
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
 #include "maps/clsInjAnalyser.h"
@@ -11,6 +9,9 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "support/separators.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,16 +32,19 @@ namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
+// The program at start-up state and the analyser not yet made, before and after a test.
+struct FreshAnalyser {
+    FreshAnalyser() { resetInjAnalyser(); }
+    ~FreshAnalyser() { resetInjAnalyser(); }
+    FreshAnalyser(const FreshAnalyser&) = delete;
+    FreshAnalyser& operator=(const FreshAnalyser&) = delete;
+
+    ProgramStateGuard programState;
+};
+
 class InjAnalyserTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        resetGlobals();
-        resetInjAnalyser();
-    }
-    void TearDown() override {
-        resetInjAnalyser();
-        setClock(nullptr);
-    }
+    FreshAnalyser fresh;
     // A live sample as the live display gives it: MAP as load and 32 columns.
     static void sample(float lambda, float cell, float rpm = 3000) {
         injAnalyser().addValuesNew(lambda, cell, rpm, 1.2f, 32);
@@ -363,11 +367,7 @@ TEST_F(InjAnalyserTest, PropertiesKeepWhatIsWritten) {
 
 class InjAnalyserSetpointTest : public SeparatorTest {
   protected:
-    void SetUp() override {
-        resetGlobals();
-        resetInjAnalyser();
-    }
-    void TearDown() override { resetInjAnalyser(); }
+    FreshAnalyser fresh;
 };
 
 TEST_P(InjAnalyserSetpointTest, SetpointShowsTheValueOnTheWindowsAnalyserBox) {
@@ -476,8 +476,6 @@ TEST_F(InjAnalyserTest, TheAgentLedIsGreenAtEachStepAndGreyWhenSwitchedOff) {
 class InjAnalyserLogTest : public SeparatorTest {
   protected:
     void SetUp() override {
-        resetGlobals();
-        resetInjAnalyser();
         // Each test starts without agent logs (or the folder one test puts in a log's place).
         QDir folder(programFolder());
         for (const QString& name :
@@ -489,13 +487,10 @@ class InjAnalyserLogTest : public SeparatorTest {
                 QFile::remove(path);
         }
     }
-    void TearDown() override {
-        resetInjAnalyser();
-        setClock(nullptr);
-    }
     void at(int h, int m, int s) {
         setClock([=] { return QDateTime(QDate(2026, 3, 5), QTime(h, m, s)); });
     }
+    FreshAnalyser fresh;
 };
 
 TEST_P(InjAnalyserLogTest, LinesGoToTheFileOfTheirMinute) {

@@ -6,6 +6,7 @@
 #include "platform/prompts.h"
 #include "platform/registry.h"
 #include "platform/serialport.h"
+#include "support/program_state.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,7 @@ namespace {
 const QString settingsKey = QStringLiteral("Software\\Velkora Tuner\\Settings");
 
 TEST(Registry, MissingValuesReadEmptyAndWrittenOnesReadBack) {
+    ProgramStateGuard programState;
     QTemporaryDir dir;
     RegistryStore::setRegistryFile(dir.filePath("reg.ini"));
     EXPECT_EQ(RegistryStore::read(settingsKey, "Port"), "");
@@ -25,7 +27,6 @@ TEST(Registry, MissingValuesReadEmptyAndWrittenOnesReadBack) {
     EXPECT_EQ(RegistryStore::read(settingsKey, "Port"), "3");
     EXPECT_EQ(RegistryStore::read(settingsKey, "Car File"), "/home/a b/car.par");
     EXPECT_EQ(RegistryStore::read("Software\\Velkora Tuner\\Other", "Port"), "") << "keys are kept apart";
-    RegistryStore::setRegistryFile({});
 }
 
 TEST(Registry, DefaultStoreLivesInTheUsersConfigFolder) {
@@ -34,6 +35,7 @@ TEST(Registry, DefaultStoreLivesInTheUsersConfigFolder) {
 }
 
 TEST(ComPorts, MappingsComeFirstThenDevicesInOrder) {
+    ProgramStateGuard programState;
     QTemporaryDir dir;
     RegistryStore::setRegistryFile(dir.filePath("reg.ini"));
     RegistryStore::write(portMappingKey, "COM4", "/dev/ttyUSB7");
@@ -43,15 +45,18 @@ TEST(ComPorts, MappingsComeFirstThenDevicesInOrder) {
     setRunPortMapping(4, {});
     EXPECT_EQ(resolveComPort(4), "/dev/ttyUSB7");
     EXPECT_EQ(resolveComPort(0), "");
+    setRunPortMapping(4, "/dev/pts/9");
+    resetRunPortMappings();
+    EXPECT_EQ(resolveComPort(4), "/dev/ttyUSB7") << "every run mapping is gone";
 
     const QStringList devices = serialDevicesPresent();
     for (int i = 0; i < devices.size() && i < 3; ++i)
         if (i + 1 != 4) EXPECT_EQ(resolveComPort(i + 1), devices.at(i));
     EXPECT_EQ(resolveComPort(devices.size() + 5), "") << "past the last device there is nothing";
-    RegistryStore::setRegistryFile({});
 }
 
 TEST(SerialPortSettings, SettingsTextIsCheckedAndBadPortsSayWhy) {
+    ProgramStateGuard programState;
     SerialPort port;
     EXPECT_NO_THROW(port.setSettings("57600,N,8,1"));
     for (const char* bad : {"57600", "fast,N,8,1", "57600,X,8,1", "57600,N,9,1", "57600,N,8,3", ""}) {
@@ -72,7 +77,6 @@ TEST(SerialPortSettings, SettingsTextIsCheckedAndBadPortsSayWhy) {
     EXPECT_EQ(port.inBufferCount(), 0);
     EXPECT_THROW(port.readByte(), ProgramError);
     EXPECT_THROW(port.writeByte(1), ProgramError);
-    setRunPortMapping(25, {});
 }
 
 TEST(ProgramFolder, IsCreatedUnderVelkoraHome) {

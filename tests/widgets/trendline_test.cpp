@@ -1,9 +1,9 @@
 // The trend plot's geometry on a recording surface: value grid, time grid, box, legend, traces,
 // autoscale, and a failing draw reported once.
 #include "basic/numbers.h"
-#include "basic/separators.h"
 #include "platform/picturebox.h"
 #include "platform/prompts.h"
+#include "support/separators.h"
 #include "widgets/cTrendline.h"
 
 #include <QApplication>

@@ -1,20 +1,15 @@
 #pragma once
-// Test helpers that put the program's windows and message log back between tests.
+// Test helpers that put the program's windows back between tests. Header-only: it names windows
+// of every folder, so only test programs that link those folders include it.
 #include "app/frmBigText.h"
-#include "basic/datetext.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMisc.h"
 #include "maps/frm3Dmap.h"
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4parameters.h"
-#include "platform/programfolder.h"
-#include "platform/textcodec.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
-
-#include <QDateTime>
-#include <QStringList>
 
 // The windows ECU messages write into.
 inline void unloadMessageWindows() {
@@ -33,14 +28,4 @@ inline void unloadEveryWindow() {
     delete fMapsLarge.data();
     for (frmBigText* w : bigTextForms.values())
         delete w;
-}
-
-// The day's message log for the day of `day`.
-inline QString messageLogPath(const QDateTime& day) {
-    return programFile("DATA_Message_" + fileStamp(day, "yyMMdd") + ".txt");
-}
-
-inline QStringList messageLogLines(const QDateTime& day) {
-    const TextReadResult r = readAnsiLines(messageLogPath(day));
-    return r.ok ? r.lines : QStringList();
 }

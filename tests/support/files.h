@@ -1,6 +1,7 @@
 #pragma once
-#include "support/file_size_limit.h"
 // Small helpers for the file-format tests: raw bytes in and out, and a disk that fills up.
+#include "support/file_size_limit.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>

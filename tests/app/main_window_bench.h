@@ -1,0 +1,37 @@
+#pragma once
+// The main window on an in-memory line from start-up state: its timers held still (the live-data
+// poll stays off the line), sleeps that only let events run, and none of the windows ECU messages
+// write into loaded.
+#include "app/frmZorv2.h"
+#include "platform/pacer.h"
+#include "platform/serialport.h"
+#include "support/memory_line.h"
+#include "support/program_state.h"
+#include "support/windows.h"
+
+#include <QTimer>
+#include <vector>
+
+struct MainWindowBench {
+    MainWindowBench() {
+        unloadMessageWindows();
+        for (QTimer* timer : window.findChildren<QTimer*>())
+            timer->stop();
+        port = new MemorySerialPort;
+        window.setMSComm1(port);
+        port->setPortOpen(true);
+    }
+    ~MainWindowBench() { unloadMessageWindows(); }
+    MainWindowBench(const MainWindowBench&) = delete;
+    MainWindowBench& operator=(const MainWindowBench&) = delete;
+
+    // The frames written since the last call.
+    std::vector<ecusim::Frame> sent() { return takeSentFrames(*port); }
+    // An ECU message arriving on the line.
+    void receive(uint8_t command, const std::vector<uint8_t>& data) { receiveFrame(*port, command, data); }
+
+    ProgramStateGuard programState;
+    FastPacer pacer;
+    frmZorv2 window;
+    MemorySerialPort* port = nullptr; // owned by the window
+};

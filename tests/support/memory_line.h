@@ -1,0 +1,20 @@
+#pragma once
+// The ECU's side of an in-memory line: the frames the program wrote, and messages arriving.
+#include "link/compacket.h"
+#include "platform/serialport.h"
+#include "sim/sim_frame.h"
+
+#include <cstdint>
+#include <vector>
+
+// The frames written since the last call.
+inline std::vector<ecusim::Frame> takeSentFrames(MemorySerialPort& port) {
+    const QByteArray bytes = port.takeWritten();
+    ecusim::FrameDecoder decoder;
+    return decoder.feed(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// An ECU message arriving on the line (its receive event runs at once).
+inline void receiveFrame(MemorySerialPort& port, uint8_t command, const std::vector<uint8_t>& data) {
+    port.feed(comPacket(command, data.data(), static_cast<int>(data.size())));
+}
