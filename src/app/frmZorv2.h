@@ -2,9 +2,9 @@
 // The main window. Its caption doubles as the program's status line. It owns the one serial
 // port to the ECU, the live-data poll and the status timer, shows the live values, LEDs,
 // gauges and trend plots, and opens the other windows.
-#include "widgets/cTrendline.h"
 #include "link/host.h"
 #include "platform/twips.h"
+#include "widgets/cTrendline.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -177,6 +177,9 @@ class frmZorv2 : public QWidget, public LinkHost {
   public slots:
     // Receive event of MSComm1.
     void MSComm1_OnComm();
+    // MSComm1 lost its line (device pulled, peer hung up): back to the closed state, pending
+    // EEPROM reads dropped, the caption says when and why.
+    void handleLineLost(const QString& reason);
     void TimerEEReadUpdater_Timer();
     void TimerRequestData_Timer();
     void Timer1_Timer();
