@@ -5,7 +5,6 @@
 #include "platform/serialport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
