@@ -166,8 +166,9 @@ void frmZorv2::btnConnect_Click() {
         readParam(50, txtInfo[0], parText, 0, 100);
         readParam(30, txtName[0], parText, 0, 19);
     } catch (const std::exception& e) {
-        skipOnError(
-            [&] { setWindowTitle(timeText(currentDateTime().time()) + "  Error " + errorDescription(e)); });
+        skipOnError([&] {
+            setWindowTitle(systemTimeText(currentDateTime().time()) + "  Error " + errorDescription(e));
+        });
         skipOnError([&] { closeConnection(); });
     }
 }
@@ -183,6 +184,20 @@ void frmZorv2::setMSComm1(SerialPort* port) {
     port->setObjectName(QStringLiteral("MSComm1"));
     if (!port->parent()) port->setParent(this);
     connect(port, &SerialPort::onComm, this, &frmZorv2::MSComm1_OnComm);
+    connect(port, &SerialPort::lineLost, this, &frmZorv2::handleLineLost);
+}
+
+void frmZorv2::handleLineLost(const QString& reason) {
+    // The port has closed itself; the window follows as for "Disconnect", so the poll stops.
+    skipOnError([&] { closeConnection(); });
+    // The reads still waiting can never be answered on this line. Dropping them now, rather
+    // than leaving them to the retry tick, keeps the next Connect (perhaps to another ECU) from
+    // resending them; their controls stay yellow, as after an unanswered last retry. The retry
+    // tick itself keeps running: it is also the clock the reads are timed by.
+    skipOnError([] { dropPendingEEReads(); });
+    skipOnError([&] {
+        setWindowTitle(systemTimeText(currentDateTime().time()) + "  Error Connection lost: " + reason);
+    });
 }
 
 void frmZorv2::setStatusCaption(const QString& text) {

@@ -177,6 +177,9 @@ class frmZorv2 : public QWidget, public LinkHost {
   public slots:
     // Receive event of MSComm1.
     void MSComm1_OnComm();
+    // MSComm1 lost its line (device pulled, peer hung up): back to the closed state, pending
+    // EEPROM reads dropped, the caption says when and why.
+    void handleLineLost(const QString& reason);
     void TimerEEReadUpdater_Timer();
     void TimerRequestData_Timer();
     void Timer1_Timer();

@@ -306,6 +306,10 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
     }
 }
 
-void resetParams() {
+void dropPendingEEReads() {
     pendingEEReads.clear();
+}
+
+void resetParams() {
+    dropPendingEEReads();
 }

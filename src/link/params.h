@@ -101,5 +101,9 @@ void retryPendingEEReads(int32_t eeTime);
 // pending.
 void handleParamValue(int32_t length, const std::vector<uint8_t>& data);
 
+// Forgets every read still waiting for its answer (the line it went out on is gone); their
+// controls stay as they are.
+void dropPendingEEReads();
+
 // Start-up state (tests): no pending reads.
 void resetParams();

@@ -98,7 +98,7 @@ bool newOnComm() {
             }
         }
     } catch (const std::exception& e) {
-        host->setStatusCaption(timeText(currentDateTime().time()) + " newOnComm ERROR " +
+        host->setStatusCaption(systemTimeText(currentDateTime().time()) + " newOnComm ERROR " +
                                errorDescription(e));
         rxState.command = 0;
         rxState.counter = 0;

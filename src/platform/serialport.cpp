@@ -2,11 +2,17 @@
 
 #include "comports.h"
 #include "errors.h"
+#include "portaccess.h"
 #include "termios2_baud.h"
 
 #include <QSerialPort>
 #include <QStringList>
 #include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 constexpr int errInvalidPortNumber = 8002;
@@ -15,6 +21,34 @@ constexpr int errPortNotAvailable = 8010;
 constexpr int errPortNotOpen = 8012;
 constexpr int errInvalidProperty = 380;
 constexpr int errNoInput = 8020;
+
+// Our own look at a device before QSerialPort opens it: whether we may open it at all (the
+// errno of the open, 0 when it opened) and whether another holder has made it exclusive. An
+// exclusive hold keeps everyone else out with EBUSY, except root, who must be told here. The
+// descriptor stays open while QSerialPort opens, so our close is never the device's last (a
+// last close would drop the modem lines).
+class DeviceProbe {
+  public:
+    explicit DeviceProbe(const QString& device) {
+        fd_ = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        int exclusive = 0;
+        if (::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) error_ = EBUSY;
+    }
+    ~DeviceProbe() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DeviceProbe(const DeviceProbe&) = delete;
+    DeviceProbe& operator=(const DeviceProbe&) = delete;
+    int error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+};
 } // namespace
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
@@ -49,7 +83,7 @@ void SerialPort::setSettings(const QString& text) {
 }
 
 bool SerialPort::portOpen() const {
-    return backendOpen();
+    return !lost_ && backendOpen();
 }
 
 void SerialPort::setPortOpen(bool open) {
@@ -57,10 +91,15 @@ void SerialPort::setPortOpen(bool open) {
         if (open) throw ProgramError(errPortAlreadyOpen, QStringLiteral("Port already open"), name());
         return;
     }
-    if (open)
+    if (open) {
+        // A lost line whose device has not closed yet is closed now, without its report: the
+        // caller is opening afresh.
+        if (lost_) closeBackend();
+        lost_ = false;
         openBackend();
-    else
+    } else {
         closeBackend();
+    }
 }
 
 int SerialPort::inBufferCount() {
@@ -91,6 +130,17 @@ void SerialPort::raiseComEvent() {
     if (portOpen() && backendAvailable() > 0) scheduleDrain();
 }
 
+void SerialPort::reportLineLost(const QString& reason) {
+    if (lost_ || !backendOpen()) return;
+    lost_ = true;
+    QTimer::singleShot(0, this, [this, reason] {
+        if (!lost_) return;
+        closeBackend();
+        lost_ = false;
+        emit lineLost(reason);
+    });
+}
+
 void SerialPort::scheduleDrain() {
     if (drainScheduled_) return;
     drainScheduled_ = true;
@@ -108,6 +158,15 @@ void SerialPort::openBackend() {
         throw ProgramError(errInvalidPortNumber,
                            QStringLiteral("Invalid port number: no serial device for COM%1").arg(commPort_),
                            name());
+    const auto failure = [&](PortOpenFailure kind, const QString& detail) {
+        return ProgramError(errPortNotAvailable, portOpenFailureText(kind, device, commPort_, detail),
+                            name());
+    };
+    if (lockedByAnotherProgram(device)) throw failure(PortOpenFailure::InUse, {});
+    const DeviceProbe probe(device);
+    if (probe.error() != 0)
+        throw failure(classifyPortOpenFailure(QSerialPort::NoError, probe.error()),
+                      qt_error_string(probe.error()));
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     port->setBaudRate(baud_);
@@ -133,32 +192,31 @@ void SerialPort::openBackend() {
                       : stopBits_ == "1.5" ? QSerialPort::OneAndHalfStop
                                            : QSerialPort::OneStop);
     port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port->open(QIODevice::ReadWrite)) {
-        const auto err = port->error();
-        if (err == QSerialPort::PermissionError)
-            throw ProgramError(
-                errPortNotAvailable,
-                QStringLiteral("Permission denied on %1 (COM%2): add your user to the dialout "
-                               "group (sudo usermod -aG dialout $USER), then log out and in again")
-                    .arg(device)
-                    .arg(commPort_),
-                name());
-        if (err == QSerialPort::DeviceNotFoundError)
-            throw ProgramError(
-                errPortNotAvailable,
-                QStringLiteral("Port not available: %1 (COM%2) does not exist").arg(device).arg(commPort_),
-                name());
-        throw ProgramError(errPortNotAvailable,
-                           QStringLiteral("Port not available: %1 (COM%2): %3")
-                               .arg(device)
-                               .arg(commPort_)
-                               .arg(port->errorString()),
-                           name());
-    }
+    if (!port->open(QIODevice::ReadWrite))
+        throw failure(classifyPortOpenFailure(port->error(), 0), port->errorString());
+    // Ours alone from here on: another program, or a second copy of this one, gets EBUSY.
+    ::ioctl(static_cast<int>(port->handle()), TIOCEXCL);
     devicePath_ = device;
     port_ = std::move(port);
     connect(port_.get(), &QSerialPort::readyRead, this, &SerialPort::raiseComEvent);
+    connect(port_.get(), &QSerialPort::errorOccurred, this, &SerialPort::portErrorOccurred);
     if (port_->bytesAvailable() > 0) scheduleDrain();
+}
+
+void SerialPort::portErrorOccurred() {
+    if (!port_) return;
+    // A hung-up terminal (device removed, peer closed) reads as the end of input, which Qt
+    // reports with whatever text errno last held; the terminal itself says what happened.
+    pollfd line{static_cast<int>(port_->handle()), POLLIN | POLLOUT, 0};
+    const bool hungUp = ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (hungUp) {
+        reportLineLost(QStringLiteral("the line hung up (device removed or closed at the other end)"));
+        return;
+    }
+    // A full output buffer is reported with the text of EAGAIN; the rest of these errors mean
+    // the device is gone.
+    const QString text = port_->errorString();
+    if (errorLosesLine(port_->error(), text == qt_error_string(EAGAIN))) reportLineLost(text);
 }
 
 void SerialPort::closeBackend() {
@@ -180,6 +238,10 @@ qint64 SerialPort::backendAvailable() {
 int SerialPort::backendRead() {
     char c;
     return port_->getChar(&c) ? static_cast<unsigned char>(c) : -1;
+}
+
+qint64 SerialPort::backendBytesToWrite() const {
+    return port_->bytesToWrite();
 }
 
 void SerialPort::backendWrite(const QByteArray& bytes) {

@@ -2,6 +2,9 @@
 // The one serial-port object the program talks to the ECU through: port number, settings text
 // ("57600,N,8,1"), open state, waiting-byte count, one-byte read, byte write and a receive event.
 // Writes are handed to the operating system at once, so a caller's sleep really paces the line.
+// The device is held exclusively while open. When the line is lost (device pulled, peer hung
+// up, reads or writes failing) the port closes itself and says so once: nothing piles up
+// behind a line that is gone.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -18,16 +21,19 @@ class SerialPort : public QObject {
     ~SerialPort() override;
 
     // Errors name this control as their source.
-    QString name() const { return QStringLiteral("MSComm"); }
+    QString name() const { return QStringLiteral("MSComm1"); }
 
     int commPort() const { return commPort_; }
     void setCommPort(int n); // ProgramError 8002 when out of 1..255 or while open (8005)
     QString settings() const { return settings_; }
     void setSettings(const QString& text); // ProgramError 380 on a malformed text
 
+    // False from the moment the line is lost.
     bool portOpen() const;
     // Opens the device COMn resolves to with the current settings, or closes it.
-    // Errors are ProgramErrors with a description that says what to do.
+    // Errors are ProgramErrors with a description that says what to do: a device another
+    // program holds (its lock file, or its exclusive open) is reported as in use, and only a
+    // real permission problem gets the hint about the dialout group.
     void setPortOpen(bool open);
 
     // The device the port number resolved to when it was last opened.
@@ -36,9 +42,12 @@ class SerialPort : public QObject {
     int inBufferCount();
     // The next waiting byte; ProgramError when the port is closed or nothing is waiting.
     uint8_t readByte();
-    // ProgramError 8012 when closed (callers that must not fail check portOpen first).
+    // ProgramError 8012 when closed (callers that must not fail check portOpen first): nothing
+    // is queued for a port that is not open.
     void write(const QByteArray& bytes);
     void writeByte(uint8_t b) { write(QByteArray(1, static_cast<char>(b))); }
+    // Bytes written that the operating system has not taken yet.
+    qint64 bytesToWrite() const { return portOpen() ? backendBytesToWrite() : 0; }
 
     // The rate the open device really runs at, read from and set on the terminal itself, so
     // rates such as 76800 and 256000 reach adapters that allow them. False when the device
@@ -51,6 +60,9 @@ class SerialPort : public QObject {
     // (they arrived while it pumped events), another event follows at once: bytes never sit
     // unread until the next byte comes.
     void onComm();
+    // The line is gone: raised once, from the event loop, after the port has closed itself.
+    // reason is the system's text for the failure.
+    void lineLost(const QString& reason);
 
   protected:
     // Backend: a real device by default; an in-memory port overrides these.
@@ -60,16 +72,22 @@ class SerialPort : public QObject {
     virtual qint64 backendAvailable();
     virtual int backendRead();
     virtual void backendWrite(const QByteArray& bytes);
+    virtual qint64 backendBytesToWrite() const;
     virtual bool backendReadBaud(int& baud);
     virtual bool backendWriteBaud(int baud);
 
     // Subclasses call this when bytes arrive.
     void raiseComEvent();
+    // Subclasses call this when their line is gone. From here on the port reads as closed;
+    // the device itself is closed and lineLost raised once control is back in the event loop,
+    // never inside the device's own notification.
+    void reportLineLost(const QString& reason);
 
     int baudFromSettings() const { return baud_; }
 
   private:
     void scheduleDrain();
+    void portErrorOccurred();
 
     int commPort_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");
@@ -80,6 +98,7 @@ class SerialPort : public QObject {
     QString devicePath_;
     std::unique_ptr<QSerialPort> port_;
     bool drainScheduled_ = false;
+    bool lost_ = false; // the line is gone; the device closes at the next turn of the event loop
 };
 
 // A port whose line is a byte queue in memory: what is fed becomes waiting input, what is
@@ -92,6 +111,10 @@ class MemorySerialPort : public SerialPort {
     QByteArray takeWritten();
     int baud = 57600;
     bool refuseBaud = false;
+    // The port's state cannot be read (so neither the rate nor a change of it).
+    bool refuseState = false;
+    // The line drops as a pulled device or a hung-up peer drops it.
+    void loseLine(const QString& reason) { reportLineLost(reason); }
 
   signals:
     // Each write as it happens (the bytes are kept for takeWritten as well), so a watcher can
@@ -105,12 +128,13 @@ class MemorySerialPort : public SerialPort {
     qint64 backendAvailable() override { return static_cast<qint64>(input_.size() - pos_); }
     int backendRead() override;
     void backendWrite(const QByteArray& bytes) override;
+    qint64 backendBytesToWrite() const override { return 0; }
     bool backendReadBaud(int& b) override {
         b = baud;
-        return open_;
+        return open_ && !refuseState;
     }
     bool backendWriteBaud(int b) override {
-        if (refuseBaud) return false;
+        if (refuseBaud || refuseState) return false;
         baud = b;
         return true;
     }

@@ -3,6 +3,7 @@
 #include "app/frmBigText.h"
 #include "app/frmZorv2.h"
 #include "app/mainlayout.h"
+#include "basic/datetext.h"
 #include "data/globals.h"
 #include "data/regstrings.h"
 #include "legacy/frmMaps_Large.h"
@@ -27,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -370,30 +372,75 @@ struct ConnectError {
     int portIndex; // -1: text typed into the list
     int baudIndex;
     bool refuseBaud;
+    bool refuseState;
     const char* description;
 };
 
 TEST_F(MainWindow, AFailedConnectIsReportedInTheCaptionAndLeavesTheWindowDisconnected) {
     const ConnectError cases[] = {
-        {"refused speed", 0, 6, true, "Could not set port to specified baud rate"},
-        {"typed port", -1, 3, false, "Invalid port number"},
+        {"refused speed", 0, 6, true, false, "Could not set port to specified baud rate"},
+        {"unreadable port state", 0, 5, false, true, "Could not read current state of the port"},
+        {"typed port", -1, 3, false, false, "Invalid port number"},
     };
     frmZorv2& w = load();
     setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MemorySerialPort& port = memoryPort();
-        port.refuseBaud = c.refuseBaud;
-        w.ComboPort->setCurrentIndex(std::max(c.portIndex, 0));
-        if (c.portIndex < 0) w.ComboPort->setEditText("COM99");
-        w.ComboBaud->setCurrentIndex(c.baudIndex);
-        w.btnConnect_Click();
-        EXPECT_EQ(w.windowTitle(), QString("14:05:09  Error ") + c.description);
-        EXPECT_FALSE(port.portOpen());
-        EXPECT_FALSE(w.Connected);
-        EXPECT_EQ(w.btnConnect->text(), "Connect");
-        EXPECT_FALSE(w.TimerRequestData->isActive());
-    }
+    const struct {
+        QLocale locale;
+        const char* time;
+    } systems[] = {{dotLocale(), "2:05:09 PM"}, {commaLocale(), "14.05.09"}};
+    for (const auto& system : systems)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ScopedSystemLocale locale(system.locale);
+            MemorySerialPort& port = memoryPort();
+            port.refuseBaud = c.refuseBaud;
+            port.refuseState = c.refuseState;
+            w.ComboPort->setCurrentIndex(std::max(c.portIndex, 0));
+            if (c.portIndex < 0) w.ComboPort->setEditText("COM99");
+            w.ComboBaud->setCurrentIndex(c.baudIndex);
+            w.btnConnect_Click();
+            EXPECT_EQ(w.windowTitle(), QString(system.time) + "  Error " + c.description)
+                << "the time as the system writes it";
+            EXPECT_FALSE(port.portOpen());
+            EXPECT_FALSE(w.Connected);
+            EXPECT_EQ(w.btnConnect->text(), "Connect");
+            EXPECT_FALSE(w.TimerRequestData->isActive());
+        }
+}
+
+TEST_F(MainWindow, ALostLineClosesTheConnectionDropsThePendingReadsAndSaysWhy) {
+    frmZorv2& w = load();
+    MemorySerialPort& port = memoryPort();
+    setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
+    w.btnConnect_Click();
+    ASSERT_TRUE(w.Connected);
+    ASSERT_EQ(pendingEEReads.size(), 2u) << "the car texts wait for their answers";
+    port.takeWritten();
+
+    port.loseLine("Input/output error");
+    w.TimerRequestData_Timer();
+    w.TimerEEReadUpdater_Timer();
+    w.TimerEEReadUpdater_Timer();
+    EXPECT_TRUE(port.takeWritten().isEmpty()) << "nothing goes to a lost line";
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(w.windowTitle(), systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: Input/output error");
+    EXPECT_FALSE(w.Connected);
+    EXPECT_FALSE(port.portOpen());
+    EXPECT_EQ(w.btnConnect->text(), "Connect");
+    EXPECT_FALSE(w.TimerRequestData->isActive()) << "the poll stops";
+    EXPECT_TRUE(pendingEEReads.empty()) << "no retry is left";
+    EXPECT_TRUE(w.TimerEEReadUpdater->isActive()) << "the reads' clock runs on";
+    EXPECT_EQ(w.lblState->text(), notConnectedText);
+    w.Timer1_Timer();
+    EXPECT_EQ(w.lblState->text(), notConnectedText);
+
+    // Connect works again once the line is back.
+    w.btnConnect_Click();
+    EXPECT_TRUE(w.Connected);
+    EXPECT_TRUE(port.portOpen());
+    EXPECT_TRUE(w.TimerRequestData->isActive());
+    EXPECT_EQ(pendingEEReads.size(), 2u);
 }
 
 TEST_F(MainWindow, UnloadStoresTheSettingsDisconnectsAndClosesEveryWindow) {

@@ -19,6 +19,12 @@ TEST_P(DateTextTest, TimeIsTwentyFourHourWithSeconds) {
     EXPECT_EQ(timeText(QTime(23, 59, 59, 999)), "23:59:59");
 }
 
+TEST_P(DateTextTest, SystemTimeFollowsTheSystemFormatWithoutAZone) {
+    const bool comma = systemDecimalPoint() == ',';
+    EXPECT_EQ(systemTimeText(QTime(14, 5, 9)), comma ? "14.05.09" : "2:05:09 PM");
+    EXPECT_EQ(systemTimeText(QTime(0, 0, 7)), comma ? "0.00.07" : "12:00:07 AM");
+}
+
 TEST_P(DateTextTest, DateTimeIsShortDateBlankAndTime) {
     const QString date = systemDecimalPoint() == ',' ? "7.3.2024" : "3/7/24";
     EXPECT_EQ(dateText(sample.date()), date);

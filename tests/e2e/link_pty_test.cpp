@@ -147,7 +147,7 @@ TEST_F(PtyLink, BaudRateIsRaisedOnTheOpenTerminal) {
         } catch (const ProgramError& e) {
             EXPECT_EQ(e.number(), 8018);
             EXPECT_EQ(e.description(), "Operation valid only when the port is open");
-            EXPECT_EQ(e.source(), "MSComm");
+            EXPECT_EQ(e.source(), "MSComm1");
         }
     }
 }

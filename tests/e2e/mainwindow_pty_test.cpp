@@ -1,14 +1,18 @@
 // The main window's Connect, poll and Disconnect against the simulated ECU on a real
 // pseudo-terminal.
 #include "app/frmZorv2.h"
+#include "basic/datetext.h"
 #include "data/globals.h"
 #include "link/baudrate.h"
 #include "link/dispatcher.h"
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/receiver.h"
+#include "platform/clock.h"
 #include "platform/comports.h"
+#include "platform/errors.h"
 #include "platform/picturebox.h"
+#include "platform/portaccess.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
 #include "support/program_state.h"
@@ -16,14 +20,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +192,157 @@ TEST_F(MainWindowOnPty, APortThatCannotBeOpenedGivesTheErrorCaption) {
     window->ComboPort->setCurrentIndex(0);
     connectAt("57600");
     EXPECT_TRUE(window->TimerRequestData->isActive());
+}
+
+TEST_F(MainWindowOnPty, AHangUpClosesTheConnectionAndAFreshConnectGetsLiveValues) {
+    setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
+    int reports = 0;
+    connectAt("57600");
+    QObject::connect(window->MSComm1, &SerialPort::lineLost, [&] { ++reports; });
+    ASSERT_TRUE(pumpUntil([&] { return liveRecords >= 2; }));
+    // A read the ECU leaves unanswered, held by a still retry tick.
+    window->TimerEEReadUpdater->stop();
+    sim.setSilent(true);
+    readParam(50, window->txtInfo[0], parText, 0, 100);
+    ASSERT_FALSE(pendingEEReads.empty());
+
+    sim.hangUp();
+    ASSERT_TRUE(pumpUntil([&] { return !window->Connected; })) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->windowTitle(),
+              systemTimeText(QTime(14, 5, 9)) +
+                  "  Error Connection lost: the line hung up (device removed or closed at the other end)");
+    EXPECT_FALSE(window->MSComm1->portOpen());
+    EXPECT_EQ(window->MSComm1->bytesToWrite(), 0) << "no poll is left in the write buffer";
+    EXPECT_FALSE(window->TimerRequestData->isActive()) << "the poll stops";
+    EXPECT_TRUE(pendingEEReads.empty()) << "no read is left to retry";
+    EXPECT_EQ(window->btnConnect->text(), "Connect");
+    EXPECT_EQ(window->lblState->text(), notConnectedText);
+
+    // Nothing queues up behind the lost line, and it is reported once.
+    window->TimerRequestData_Timer();
+    window->TimerEEReadUpdater_Timer();
+    window->Timer1_Timer();
+    EXPECT_EQ(window->MSComm1->bytesToWrite(), 0);
+    EXPECT_EQ(window->lblState->text(), notConnectedText);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(reports, 1);
+
+    // The ECU is back (on a new terminal): Connect works again and live values come in.
+    ecusim::EcuSimulator fresh;
+    fresh.model().setLiveMoving(false);
+    ecusim::LiveValues engine = ecusim::defaultLiveValues();
+    engine.rpm = 2345;
+    fresh.model().setLiveValues(engine);
+    setRunPortMapping(1, QString::fromStdString(fresh.slavePath()));
+    window->btnConnect_Click();
+    ASSERT_TRUE(window->Connected) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->TimerRequestData->isActive());
+    liveRecords = 0;
+    ASSERT_TRUE(pumpUntil([&] { return liveRecords >= 2; }));
+    EXPECT_EQ(parameterTable[0].raw, 2345);
+    window->btnConnect_Click();
+}
+
+// The pseudo-terminal held open by someone else, as another serial program holds a port.
+class HeldTerminal {
+  public:
+    explicit HeldTerminal(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~HeldTerminal() {
+        if (fd_ < 0) return;
+        // A terminal keeps its exclusive flag past the last close; a program lets go of it.
+        ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+    }
+    HeldTerminal(const HeldTerminal&) = delete;
+    HeldTerminal& operator=(const HeldTerminal&) = delete;
+    bool exclusive() const { return fd_ >= 0 && ::ioctl(fd_, TIOCEXCL) == 0; }
+
+  private:
+    int fd_;
+};
+
+// A serial lock file for the terminal naming another live process (this test's parent), as a
+// terminal program writes it; removed again at the end.
+class ForeignLockFile {
+  public:
+    explicit ForeignLockFile(const QString& device) {
+        QString name = device.mid(QStringLiteral("/dev/").size());
+        name.replace('/', '_');
+        for (const QString& dir : serialLockDirectories()) {
+            if (!QFileInfo(dir).isWritable()) continue;
+            QFile lock(dir + "/LCK.." + name);
+            if (lock.exists() || !lock.open(QIODevice::WriteOnly)) continue;
+            lock.write(QByteArray::number(qint64(::getppid())).rightJustified(10) + "\n");
+            path_ = lock.fileName();
+            return;
+        }
+    }
+    ~ForeignLockFile() {
+        if (!path_.isEmpty()) QFile::remove(path_);
+    }
+    ForeignLockFile(const ForeignLockFile&) = delete;
+    ForeignLockFile& operator=(const ForeignLockFile&) = delete;
+    bool made() const { return !path_.isEmpty(); }
+
+  private:
+    QString path_;
+};
+
+TEST_F(MainWindowOnPty, APortHeldByAnotherProgramIsReportedAsInUse) {
+    const QString device = QString::fromStdString(sim.slavePath());
+    const QString inUse = QStringLiteral("  Error COM1 (%1) is in use by another program").arg(device);
+    auto expectRefused = [&] {
+        window->btnConnect_Click();
+        EXPECT_TRUE(window->windowTitle().contains(inUse)) << window->windowTitle().toStdString();
+        EXPECT_FALSE(window->windowTitle().contains("dialout")) << "not a permission problem";
+        EXPECT_FALSE(window->Connected);
+        EXPECT_FALSE(window->MSComm1->portOpen());
+        EXPECT_EQ(window->btnConnect->text(), "Connect");
+    };
+    {
+        SCOPED_TRACE("held exclusively");
+        HeldTerminal other(sim.slavePath());
+        ASSERT_TRUE(other.exclusive());
+        expectRefused();
+    }
+    {
+        SCOPED_TRACE("its lock file");
+        ForeignLockFile lock(device);
+        if (!lock.made()) GTEST_SKIP() << "no writable lock directory";
+        expectRefused();
+    }
+    connectAt("57600");
+    ASSERT_TRUE(pumpUntil([&] { return liveRecords >= 1; })) << "free again, the port connects";
+}
+
+TEST_F(MainWindowOnPty, TheConnectedPortIsHeldExclusively) {
+    connectAt("57600");
+    const int fd = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        EXPECT_EQ(errno, EBUSY) << "another program is kept out";
+    } else {
+        // Root may open an exclusive terminal; the hold is still visible.
+        int exclusive = 0;
+        EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        EXPECT_NE(exclusive, 0);
+        ::close(fd);
+    }
+
+    // A second copy of the program on the same port is told the port is in use.
+    SerialPort second;
+    second.setCommPort(1);
+    try {
+        second.setPortOpen(true);
+        ADD_FAILURE() << "two programs on one port";
+    } catch (const ProgramError& e) {
+        EXPECT_TRUE(e.description().contains("is in use by another program"))
+            << e.description().toStdString();
+    }
+    EXPECT_FALSE(second.portOpen());
+    EXPECT_TRUE(window->MSComm1->portOpen()) << "the first keeps its line";
+    liveRecords = 0;
+    ASSERT_TRUE(pumpUntil([&] { return liveRecords >= 1; }));
 }
 
 } // namespace

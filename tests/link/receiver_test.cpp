@@ -2,7 +2,9 @@
 #include "link/compacket.h"
 #include "link/dispatcher.h"
 #include "link/receiver.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/locale.h"
 #include "platform/serialport.h"
 #include "support/fake_host.h"
 #include "support/program_state.h"
@@ -109,10 +111,12 @@ TEST_F(ReceiverFixture, FailingDispatchIsReportedAndTheFrameBehindItArrivesNext)
     onDispatch = [this] {
         if (seen.size() == 1) throw ProgramError(9, "Subscript out of range");
     };
+    setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
+    ScopedSystemLocale finnish(QLocale(QLocale::Finnish, QLocale::Finland));
     port->feed(frame(0x51, {1, 2}) + frame(0x70, {3}));
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(host.caption.endsWith(" newOnComm ERROR Subscript out of range"))
-        << host.caption.toStdString();
+    EXPECT_EQ(host.caption, "14.05.09 newOnComm ERROR Subscript out of range")
+        << "the time of day as the system writes it";
     EXPECT_EQ(rxState.counter, 0);
     EXPECT_EQ(rxState.command, 0);
     EXPECT_EQ(rxState.length, 0);
