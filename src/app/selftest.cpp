@@ -4,6 +4,7 @@
 #include "link/baudrate.h"
 #include "link/dispatcher.h"
 #include "link/protocol.h"
+#include "platform/pacer.h"
 #include "platform/serialport.h"
 
 #include <QComboBox>
@@ -22,8 +23,7 @@ ConnectSelfTestResult runConnectSelfTest(frmZorv2& window, int records, int time
 
     QElapsedTimer clock;
     clock.start();
-    while (window.Connected && live < records && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitForEvents([&] { return !window.Connected || live >= records; }, timeoutMs);
 
     result.liveRecords = live;
     if (!window.Connected) {

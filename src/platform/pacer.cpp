@@ -3,7 +3,9 @@
 #include "serialport.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 Pacer*& current() {
@@ -86,4 +88,17 @@ std::vector<std::string> RecordingPacer::table() const {
     for (const PaceEntry& e : entries_)
         rows.push_back(e.text());
     return rows;
+}
+
+bool waitForEvents(const std::function<bool()>& done, int timeoutMs) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    look.start(5);
+    loop.exec();
+    return done();
 }

@@ -3,6 +3,7 @@
 // (transfers that sleep between requests) without real waiting.
 #include <QByteArray>
 #include <QObject>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ class Pacer {
 void sleepMs(int ms);
 // Lets pending window events run once (timers, clicks, receive events).
 void doEvents();
+// Runs events until done() holds or timeoutMs passed, sleeping in the event loop between events
+// instead of spinning a core (done() is looked at again at least every few milliseconds, for
+// conditions another thread changes). True when done() holds at the end.
+bool waitForEvents(const std::function<bool()>& done, int timeoutMs);
+
 // Installs a pacer (nullptr: the real one). Not owned. Returns the one it replaces.
 Pacer* setPacer(Pacer* pacer);
 

@@ -424,7 +424,8 @@ TEST_F(MainWindow, ALostLineClosesTheConnectionDropsThePendingReadsAndSaysWhy) {
     EXPECT_TRUE(port.takeWritten().isEmpty()) << "nothing goes to a lost line";
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(w.windowTitle(), systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: Input/output error");
+    EXPECT_EQ(w.windowTitle(),
+              systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: Input/output error");
     EXPECT_FALSE(w.Connected);
     EXPECT_FALSE(port.portOpen());
     EXPECT_EQ(w.btnConnect->text(), "Connect");

@@ -7,6 +7,7 @@
 #include "link/receiver.h"
 #include "platform/comports.h"
 #include "platform/errors.h"
+#include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
 #include "support/program_state.h"
@@ -43,13 +44,7 @@ class PtyLink : public ::testing::Test {
     }
 
     // Runs the event loop until the condition holds (or a generous time passed).
-    template <class F> bool pumpUntil(F done, int ms = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
+    template <class F> bool pumpUntil(F done, int ms = 5000) { return waitForEvents(done, ms); }
     size_t liveAnswers() const {
         return static_cast<size_t>(
             std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.command == msgLiveData; }));
@@ -117,10 +112,7 @@ TEST_F(PtyLink, BytesArrivingWhileTheReceiverPumpsEventsAreStillDrained) {
         first = false;
         QTimer::singleShot(0, [&] {
             sim.send({msgParamValue, {0x10, 0x00, 0x07}});
-            QElapsedTimer t;
-            t.start();
-            while (window.MSComm1->inBufferCount() < 8 && t.elapsed() < 5000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            waitForEvents([&] { return window.MSComm1->inBufferCount() >= 8; }, 5000);
         });
     };
     sim.send({msgWriteAck, {1}});

@@ -17,6 +17,7 @@
 #include "link/receiver.h"
 #include "maps/frm3Dmap.h"
 #include "platform/comports.h"
+#include "platform/pacer.h"
 #include "platform/picturebox.h"
 #include "platform/programfolder.h"
 #include "sim/ecu_simulator.h"
@@ -143,11 +144,12 @@ TEST_F(LiveDisplayOnPty, EveryAnsweredRecordIsDisplayedAtTheFastestPoll) {
 
     // Stop polling and let the answers still on their way arrive.
     window->TimerRequestData->stop();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 3000 &&
-           (received < sim.model().liveRecordsSent() || sim.model().liveRecordsSent() < int(requestsSeen())))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitForEvents(
+        [&] {
+            return received >= sim.model().liveRecordsSent() &&
+                   sim.model().liveRecordsSent() >= int(requestsSeen());
+        },
+        3000);
     runEventLoopFor(100);
 
     const size_t requests = requestsSeen();

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/comports.h"
 #include "platform/errors.h"
+#include "platform/pacer.h"
 #include "platform/picturebox.h"
 #include "platform/portaccess.h"
 #include "platform/serialport.h"
@@ -60,13 +61,7 @@ class MainWindowOnPty : public ::testing::Test {
     }
 
     // Runs the event loop until the condition holds (or a generous time passed).
-    template <class F> bool pumpUntil(F done, int ms = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
+    template <class F> bool pumpUntil(F done, int ms = 5000) { return waitForEvents(done, ms); }
     void connectAt(const char* baud) {
         window->ComboBaud->setCurrentIndex(window->ComboBaud->findText(baud));
         window->btnConnect_Click();

@@ -50,13 +50,7 @@ struct PtyBench {
         if (window.MSComm1->portOpen()) window.MSComm1->setPortOpen(false);
     }
 
-    template <class F> bool pumpUntil(F done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < lineTimeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
+    template <class F> bool pumpUntil(F done) { return waitForEvents(done, lineTimeoutMs); }
     // Puts a marker frame on the line and waits until the simulator has it: every frame sent
     // before it has arrived by then.
     bool mark() {
