@@ -162,13 +162,19 @@ TEST_P(ParamWireFormat, WrittenValuesComeBackIntoTheirControls) {
         EXPECT_EQ(controlBackColor(w), answeredColor);
     EXPECT_EQ(controlBackColor(bench.check), buttonFaceColor());
 
-    // Written back, the box sends its text and one 0 byte, as it was first written.
-    const size_t writesBefore = bench.sim.received().size();
+    // Written back, the box sends its text and one 0 byte, as it was first written. Other frames
+    // may reach the line meanwhile (the older settings window asks for offset 518 when the first
+    // answer loads it), so the write is found by its command and offset, not by its position.
+    const size_t framesBefore = bench.sim.received().size();
     writeParam(30, &text, parText, 0, 19);
     ASSERT_TRUE(bench.mark());
     const auto frames = bench.sim.received();
-    ASSERT_GT(frames.size(), writesBefore + 1);
-    EXPECT_EQ(frames[writesBefore].data, textPayload(30, {'A', 'b', 'c'}));
+    std::vector<Bytes> textWrites;
+    for (size_t i = framesBefore; i < frames.size(); ++i)
+        if (frames[i].command == reqParamWrite && frames[i].data.size() >= 2 && frames[i].data[0] == 30 &&
+            frames[i].data[1] == 0)
+            textWrites.push_back(frames[i].data);
+    EXPECT_EQ(textWrites, std::vector<Bytes>{textPayload(30, {'A', 'b', 'c'})});
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(ParamWireFormat);
