@@ -14,16 +14,16 @@
 
 FlexGridModel::FlexGridModel(FlexGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
 
+// The model holds the scrollable cells, model (r, c) being grid cell (r + 1, c + 1); the fixed
+// row and column are the two headers, so they stay in view while the cells scroll.
 int FlexGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : grid_->rows_;
+    return parent.isValid() ? 0 : std::max(grid_->rows_ - 1, 0);
 }
 int FlexGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : grid_->cols_;
+    return parent.isValid() ? 0 : std::max(grid_->cols_ - 1, 0);
 }
 
-QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    const int row = index.row(), col = index.column();
+QVariant FlexGridModel::cellData(int row, int col, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -43,25 +43,41 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    return cellData(index.row() + 1, index.column() + 1, role);
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) return cellData(0, section + 1, role);
+    return cellData(section + 1, 0, role);
+}
+
 bool FlexGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
-    grid_->storeTyped(index.row(), index.column(), value.toString());
+    grid_->storeTyped(index.row() + 1, index.column() + 1, value.toString());
     return true;
 }
 
 Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!grid_->isFixed(index.row(), index.column())) f |= Qt::ItemIsEditable;
-    return f;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
 void FlexGridModel::refreshAll() {
-    if (grid_->rows_ > 0 && grid_->cols_ > 0)
-        emit dataChanged(index(0, 0), index(grid_->rows_ - 1, grid_->cols_ - 1));
+    if (rowCount() > 0 && columnCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    }
 }
 void FlexGridModel::refreshCell(int row, int col) {
-    emit dataChanged(index(row, col), index(row, col));
+    if (row == 0 && col > 0)
+        emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
+    else if (col == 0 && row > 0)
+        emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+    else if (row > 0 && col > 0)
+        emit dataChanged(index(row - 1, col - 1), index(row - 1, col - 1));
 }
 void FlexGridModel::reshape() {
     beginResetModel();
@@ -72,8 +88,13 @@ void FlexGridModel::reshape() {
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
     setModel(model_);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setMinimumSectionSize(1);
+        header->setHighlightSections(false);
+    }
+    horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
@@ -102,9 +123,9 @@ void FlexGrid::setShape(int rows, int cols) {
     cols_ = cols;
     model_->reshape();
     for (int c = 0; c < cols_; ++c)
-        setColumnWidth(c, twipsToPixels(defaultColWidthTwips));
+        setColWidth(c, defaultColWidthTwips);
     for (int r = 0; r < rows_; ++r)
-        setRowHeight(r, twipsToPixels(defaultRowHeightTwips));
+        setRowHeight(r, defaultRowHeightTwips);
     setCurrentCell(std::min(row_, rows_ - 1), std::min(col_, cols_ - 1));
 }
 
@@ -204,36 +225,47 @@ void FlexGrid::setSelectionEnd(int rowSel, int colSel) {
 void FlexGrid::showSelection() {
     QItemSelectionModel* s = selectionModel();
     if (!s) return;
-    s->setCurrentIndex(model_->index(row_, col_), QItemSelectionModel::NoUpdate);
-    const QItemSelection range(model_->index(std::min(row_, rowSel_), std::min(col_, colSel_)),
-                               model_->index(std::max(row_, rowSel_), std::max(col_, colSel_)));
+    auto at = [this](int row, int col) { return model_->index(row - 1, col - 1); };
+    s->setCurrentIndex(at(row_, col_), QItemSelectionModel::NoUpdate);
+    const QItemSelection range(at(std::min(row_, rowSel_), std::min(col_, colSel_)),
+                               at(std::max(row_, rowSel_), std::max(col_, colSel_)));
     s->select(range, QItemSelectionModel::ClearAndSelect);
-    scrollTo(model_->index(rowSel_, colSel_));
+    if (isVisible()) scrollTo(at(rowSel_, colSel_));
 }
 
+// The fixed column is the vertical header, left of the viewport; the fixed row the horizontal
+// header above it.
 double FlexGrid::cellLeft(int row, int col) const {
     cell(row, col);
-    return pixelsToTwips(columnViewportPosition(col));
+    if (col == 0) return 0;
+    return pixelsToTwips(verticalHeader()->width() + columnViewportPosition(col - 1));
 }
 double FlexGrid::cellTop(int row, int col) const {
     cell(row, col);
-    return pixelsToTwips(rowViewportPosition(row));
+    if (row == 0) return 0;
+    return pixelsToTwips(horizontalHeader()->height() + rowViewportPosition(row - 1));
 }
 double FlexGrid::cellWidth(int row, int col) const {
     cell(row, col);
-    return pixelsToTwips(columnWidth(col));
+    return pixelsToTwips(col == 0 ? verticalHeader()->width() : columnWidth(col - 1));
 }
 double FlexGrid::cellHeight(int row, int col) const {
     cell(row, col);
-    return pixelsToTwips(rowHeight(row));
+    return pixelsToTwips(row == 0 ? horizontalHeader()->height() : QTableView::rowHeight(row - 1));
 }
 void FlexGrid::setColWidth(int col, double twips) {
     checkSubscript(col, cols_ - 1);
-    setColumnWidth(col, twipsToPixels(twips));
+    if (col == 0)
+        verticalHeader()->setFixedWidth(twipsToPixels(twips));
+    else
+        setColumnWidth(col - 1, twipsToPixels(twips));
 }
 void FlexGrid::setRowHeight(int row, double twips) {
     checkSubscript(row, rows_ - 1);
-    QTableView::setRowHeight(row, twipsToPixels(twips));
+    if (row == 0)
+        horizontalHeader()->setFixedHeight(twipsToPixels(twips));
+    else
+        QTableView::setRowHeight(row - 1, twipsToPixels(twips));
 }
 
 void FlexGrid::setOverlayPainter(std::function<void(QPainter&)> painter) {
@@ -283,10 +315,19 @@ void FlexGrid::keyReleaseEvent(QKeyEvent* event) {
     QTableView::keyReleaseEvent(event);
 }
 
+int FlexGrid::cellRowAt(int y) const {
+    const int r = rowAt(y);
+    return r < 0 ? -1 : r + 1;
+}
+int FlexGrid::cellColAt(int x) const {
+    const int c = columnAt(x);
+    return c < 0 ? -1 : c + 1;
+}
+
 void FlexGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    mouseRow_ = rowAt(at.y());
-    mouseCol_ = columnAt(at.x());
+    mouseRow_ = cellRowAt(at.y());
+    mouseCol_ = cellColAt(at.x());
     emit mouseMoved(mouseRow_, mouseCol_);
     if (event->buttons() & Qt::LeftButton && mouseRow_ >= FixedRows() && mouseCol_ >= FixedCols())
         setSelectionEnd(mouseRow_, mouseCol_);
@@ -295,7 +336,7 @@ void FlexGrid::mouseMoveEvent(QMouseEvent* event) {
 void FlexGrid::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
-    const int row = rowAt(at.y()), col = columnAt(at.x());
+    const int row = cellRowAt(at.y()), col = cellColAt(at.x());
     if (row < FixedRows() || col < FixedCols()) return;
     if (event->modifiers() & Qt::ShiftModifier)
         setSelectionEnd(row, col);

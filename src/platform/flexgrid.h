@@ -3,7 +3,8 @@
 // axes), the others shown from a bound two-dimensional array and edited into it by keyboard.
 // Each cell's text and background colours belong to the grid, not to the array, so rebinding
 // to another array keeps them. Row/Col is the current cell and the anchor of the selection,
-// RowSel/ColSel its other corner. Positions and sizes are in twips.
+// RowSel/ColSel its other corner. Positions and sizes are in twips. The fixed row and column
+// stay in view while the other cells scroll.
 //
 // The grid knows nothing of the values in the array: the binding says how to show element
 // (column, row) and how to store a typed text into it, with column and row counted without the
@@ -35,6 +36,7 @@ class FlexGridModel : public QAbstractTableModel {
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void refreshAll();
@@ -42,6 +44,7 @@ class FlexGridModel : public QAbstractTableModel {
     void reshape();
 
   private:
+    QVariant cellData(int row, int col, int role) const;
     FlexGrid* grid_;
 };
 
@@ -137,6 +140,9 @@ class FlexGrid : public QTableView {
     bool isBoundCell(int row, int col) const;
     void showSelection();
     void storeTyped(int row, int col, const QString& text);
+    // The grid cell under a viewport position, -1 where there is none.
+    int cellRowAt(int y) const;
+    int cellColAt(int x) const;
 
     FlexGridModel* model_;
     int rows_ = 0;

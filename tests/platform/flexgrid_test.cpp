@@ -61,17 +61,20 @@ TEST_F(FlexGridTest, FixedCellsKeepTheirOwnTextsAndBoundCellsShowTheArray) {
     EXPECT_EQ(grid.TextMatrix(0, 0), QString());
     EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("0"));
     EXPECT_EQ(grid.TextMatrix(2, 3), QStringLiteral("34")); // row 1, column 2
-    EXPECT_EQ(grid.model()->data(grid.model()->index(32, 32)).toString(), QStringLiteral("1023"));
+    // The view shows the fixed row and column as its headers, the other cells as its items.
+    EXPECT_EQ(grid.model()->data(grid.model()->index(31, 31)).toString(), QStringLiteral("1023"));
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("100"));
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("250"));
 
     grid.setTextMatrix(2, 3, QStringLiteral("77"));
     EXPECT_EQ(array[34], 77);
     // A text the array refuses leaves the element as it was.
-    EXPECT_FALSE(grid.model()->setData(grid.model()->index(2, 3), QStringLiteral("x"), Qt::DisplayRole));
-    grid.model()->setData(grid.model()->index(2, 3), QStringLiteral("x"), Qt::EditRole);
+    EXPECT_FALSE(grid.model()->setData(grid.model()->index(1, 2), QStringLiteral("x"), Qt::DisplayRole));
+    grid.model()->setData(grid.model()->index(1, 2), QStringLiteral("x"), Qt::EditRole);
     EXPECT_EQ(array[34], 77);
-
-    EXPECT_FALSE(grid.model()->flags(grid.model()->index(0, 3)) & Qt::ItemIsEditable);
-    EXPECT_TRUE(grid.model()->flags(grid.model()->index(2, 3)) & Qt::ItemIsEditable);
+    grid.model()->setData(grid.model()->index(1, 2), QStringLiteral("78"), Qt::EditRole);
+    EXPECT_EQ(array[34], 78);
+    EXPECT_TRUE(grid.model()->flags(grid.model()->index(1, 2)) & Qt::ItemIsEditable);
 
     EXPECT_THROW(grid.TextMatrix(33, 0), ProgramError);
     EXPECT_THROW(grid.setTextMatrix(0, -1, QString()), ProgramError);
@@ -92,8 +95,11 @@ TEST_F(FlexGridTest, ColoursStayWithTheCellsAcrossRebinding) {
         for (int c = 2; c <= 3; ++c)
             EXPECT_EQ(grid.cellBackColor(r, c), QColor(130, 130, 255));
     EXPECT_EQ(grid.cellBackColor(1, 1), QColor(Qt::white));
-    EXPECT_EQ(grid.model()->data(grid.model()->index(4, 6), Qt::BackgroundRole).value<QColor>(),
+    EXPECT_EQ(grid.model()->data(grid.model()->index(3, 5), Qt::BackgroundRole).value<QColor>(),
               QColor(255, 0, 0));
+    grid.setCellForeColor(0, 2, QColor(0, 0, 255));
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+              QColor(0, 0, 255));
 }
 
 TEST_F(FlexGridTest, ShiftArrowsMarkARangeOneStepAPress) {
