@@ -31,7 +31,7 @@ constexpr double statusBarHeight = 375;
 // The eight editors in tab order: member, map name, tab text, map number, bytes per cell,
 // scaling, and the edit step where it is not the scaling.
 struct EditorDesign {
-    frmBaseMap2* frmMaps_V4::*member;
+    QPointer<frmBaseMap2> frmMaps_V4::*member;
     const char* name;
     const char* tab;
     int16_t number;
@@ -51,7 +51,7 @@ const EditorDesign editorDesigns[] = {
 };
 
 // The order in which the editors get the operating point.
-frmBaseMap2* frmMaps_V4::*const pointOrder[] = {
+QPointer<frmBaseMap2> frmMaps_V4::*const pointOrder[] = {
     &frmMaps_V4::fInjMap,   &frmMaps_V4::fInjMap2,  &frmMaps_V4::fIgnMap,   &frmMaps_V4::fIgnMap2,
     &frmMaps_V4::f8bitMap1, &frmMaps_V4::f8bitMap2, &frmMaps_V4::f8bitMap3, &frmMaps_V4::f8bitMap4,
 };
@@ -135,7 +135,7 @@ void frmMaps_V4::TabStrip1_Click() {
     int position = 1;
     for (frmBaseMap2* editor : parColl) {
         skipOnError([&] {
-            if (position == TabStrip1->currentIndex() + 1) editorStack_->setCurrentWidget(editor);
+            if (editor && position == TabStrip1->currentIndex() + 1) editorStack_->setCurrentWidget(editor);
         });
         ++position;
     }
@@ -172,11 +172,12 @@ QString frmMaps_V4::panelText(int panel) const {
 
 void frmMaps_V4::updateMapPlace() {
     for (const EditorDesign& d : editorDesigns)
-        skipOnError([&] { (this->*d.member)->updateMapPlace(mapPlace); });
+        if (frmBaseMap2* editor = this->*d.member) skipOnError([&] { editor->updateMapPlace(mapPlace); });
     LivePoint point;
-    for (frmBaseMap2* frmMaps_V4::*member : pointOrder) {
+    for (QPointer<frmBaseMap2> frmMaps_V4::*member : pointOrder) {
         point = readLivePoint(point);
-        skipOnError([&] { (this->*member)->NewMapPoint(point.rpm, point.load, point.throttle); });
+        if (frmBaseMap2* editor = this->*member)
+            skipOnError([&] { editor->NewMapPoint(point.rpm, point.load, point.throttle); });
     }
 }
 

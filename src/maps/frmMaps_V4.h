@@ -3,6 +3,8 @@
 // strip. Created on first use into fMaps; the user's close only hides it, so its editors and
 // their contents last until the main window unloads it. It forwards the live operating point
 // to every editor after each live record, shown or hidden.
+#include "maps/frmBaseMap2.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -13,7 +15,6 @@ class QStackedWidget;
 class QStatusBar;
 class QTabBar;
 class QTimer;
-class frmBaseMap2;
 
 // The live operating point as the maps window passes it to the editors: RPM, load x 1000 and
 // throttle.
@@ -32,16 +33,17 @@ class frmMaps_V4 : public QWidget {
     explicit frmMaps_V4(QWidget* parent = nullptr);
     ~frmMaps_V4() override;
 
-    frmBaseMap2* fInjMap = nullptr;
-    frmBaseMap2* fIgnMap = nullptr;
-    frmBaseMap2* fInjMap2 = nullptr;
-    frmBaseMap2* fIgnMap2 = nullptr;
-    frmBaseMap2* f8bitMap1 = nullptr;
-    frmBaseMap2* f8bitMap2 = nullptr;
-    frmBaseMap2* f8bitMap3 = nullptr;
-    frmBaseMap2* f8bitMap4 = nullptr;
+    // The eight editors; an editor destroyed on its own leaves its slot empty.
+    QPointer<frmBaseMap2> fInjMap;
+    QPointer<frmBaseMap2> fIgnMap;
+    QPointer<frmBaseMap2> fInjMap2;
+    QPointer<frmBaseMap2> fIgnMap2;
+    QPointer<frmBaseMap2> f8bitMap1;
+    QPointer<frmBaseMap2> f8bitMap2;
+    QPointer<frmBaseMap2> f8bitMap3;
+    QPointer<frmBaseMap2> f8bitMap4;
     // The same eight editors in tab order.
-    std::vector<frmBaseMap2*> parColl;
+    std::vector<QPointer<frmBaseMap2>> parColl;
 
     // The live cell, then the operating point, to every editor; one failing editor does not
     // stop the others.

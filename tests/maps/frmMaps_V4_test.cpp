@@ -50,7 +50,7 @@ class MapsWindowTest : public SeparatorTest {
     std::vector<frmBaseMap2*> visibleEditors() const {
         std::vector<frmBaseMap2*> shown;
         for (frmBaseMap2* e : fMaps->parColl)
-            if (e->isVisible()) shown.push_back(e);
+            if (e && e->isVisible()) shown.push_back(e);
         return shown;
     }
 
@@ -71,7 +71,7 @@ TEST_P(MapsWindowTest, LoadRegistersTheEightEditorsInTableOrder) {
     const std::vector<frmBaseMap2*> members = {fMaps->fInjMap,   fMaps->fIgnMap,   fMaps->fInjMap2,
                                                fMaps->fIgnMap2,  fMaps->f8bitMap1, fMaps->f8bitMap2,
                                                fMaps->f8bitMap3, fMaps->f8bitMap4};
-    EXPECT_EQ(fMaps->parColl, members);
+    EXPECT_EQ(std::vector<frmBaseMap2*>(fMaps->parColl.begin(), fMaps->parColl.end()), members);
     EXPECT_EQ(fMaps->windowTitle(), QStringLiteral("Maps"));
     const QStringList tabs = {"Injection", "Ignition", "Injection2", "Ignition2",
                               "xMap0",     "xMap1",    "map_8bit_2", "map_8bit_3"};
@@ -178,6 +178,14 @@ TEST_P(MapsWindowTest, MapBlocksReachTheEditorsOfTheirMapAndWidth) {
     EXPECT_EQ(mapBlockTargets().size(), 7u);
     receive({0, 11, 0, 0, 0x0B, 0xB8});
     EXPECT_EQ(fMaps->fInjMap->fg->TextMatrix(0, 1), QStringLiteral("3000"));
+    // The window goes on without it.
+    EXPECT_TRUE(fMaps->f8bitMap1.isNull());
+    EXPECT_NO_THROW(fMaps->updateMapPlace());
+    fMaps->TabStrip1->setCurrentIndex(4);
+    fMaps->TabStrip1->setCurrentIndex(5);
+    EXPECT_EQ(visibleEditors(), std::vector<frmBaseMap2*>{});
+    fMaps->show();
+    EXPECT_EQ(visibleEditors(), std::vector<frmBaseMap2*>{fMaps->f8bitMap2});
 }
 
 TEST_P(MapsWindowTest, TheLivePointComesFromTheCaptionsKeepingWhatDoesNotConvert) {
