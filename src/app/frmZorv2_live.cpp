@@ -10,6 +10,7 @@
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
 #include "maps/clsInjAnalyser.h"
+#include "maps/frmMaps_V4.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/picturebox.h"
@@ -174,7 +175,7 @@ void frmZorv2::updateData_new() {
 
     // Live cursors of the map windows, also while they are hidden.
     // TODO(updateMapPlace): skipOnError([] { if (fMapsLarge) fMapsLarge->updateMapPlace(); });
-    // TODO(updateMapPlace): skipOnError([] { if (fMaps) fMaps->updateMapPlace(); });
+    if (fMaps) skipOnError([] { fMaps->updateMapPlace(); });
 }
 
 void frmZorv2::pushTrendSample(const Value& value, int16_t trace, int16_t buffer) {

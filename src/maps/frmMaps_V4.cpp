@@ -1,15 +1,185 @@
 #include "frmMaps_V4.h"
 
+#include "basic/datetext.h"
+#include "basic/numbers.h"
+#include "data/globals.h"
+#include "frmBaseMap2.h"
+#include "link/host.h"
+#include "mapcoll.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
+
 #include <QCloseEvent>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
 
 QPointer<frmMaps_V4> fMaps;
+
+using namespace controls;
+
+namespace {
+
+constexpr double designWidth = 15510;
+constexpr double designHeight = 11085;
+constexpr double tabStripHeight = 375;
+constexpr double editorLeft = 50;
+constexpr double editorTop = 450;
+constexpr double statusBarHeight = 375;
+
+// The eight editors in tab order: member, map name, tab text, map number, bytes per cell,
+// scaling, and the edit step where it is not the scaling.
+struct EditorDesign {
+    QPointer<frmBaseMap2> frmMaps_V4::*member;
+    const char* name;
+    const char* tab;
+    int16_t number;
+    int16_t bytes;
+    double scaling;
+    float resolution; // 0: the scaling
+};
+const EditorDesign editorDesigns[] = {
+    {&frmMaps_V4::fInjMap, "Fuel1 map", "Injection", 0, 2, 0.001, 0.01f},
+    {&frmMaps_V4::fIgnMap, "Ignition1 map", "Ignition", 1, 2, 0.1, 0},
+    {&frmMaps_V4::fInjMap2, "Fuel2 map", "Injection2", 4, 2, 0.001, 0.01f},
+    {&frmMaps_V4::fIgnMap2, "Ignition2 map", "Ignition2", 5, 2, 0.1, 0},
+    {&frmMaps_V4::f8bitMap1, "xMap0", "xMap0", 0, 1, 1.0, 0},
+    {&frmMaps_V4::f8bitMap2, "xMap1", "xMap1", 1, 1, 1.0, 0},
+    {&frmMaps_V4::f8bitMap3, "pwm map3", "map_8bit_2", 2, 1, 0.1, 0},
+    {&frmMaps_V4::f8bitMap4, "pwm map4", "map_8bit_3", 3, 1, 0.1, 0},
+};
+
+// The order in which the editors get the operating point.
+QPointer<frmBaseMap2> frmMaps_V4::*const pointOrder[] = {
+    &frmMaps_V4::fInjMap,   &frmMaps_V4::fInjMap2,  &frmMaps_V4::fIgnMap,   &frmMaps_V4::fIgnMap2,
+    &frmMaps_V4::f8bitMap1, &frmMaps_V4::f8bitMap2, &frmMaps_V4::f8bitMap3, &frmMaps_V4::f8bitMap4,
+};
+
+QString liveCaption(int i) {
+    LinkHost* host = linkHost();
+    return host ? host->liveValueText(i) : QString();
+}
+
+} // namespace
+
+LivePoint readLivePoint(const LivePoint& previous) {
+    LivePoint point = previous;
+    skipOnError([&] { point.rpm = parseLocaleSingle(liveCaption(0)); });
+    skipOnError([&] { point.load = parseLocaleNumber(liveCaption(4)) * 1000; });
+    skipOnError([&] { point.throttle = parseLocaleSingle(liveCaption(5)); });
+    return point;
+}
 
 frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMaps_V4"));
     setWindowTitle(QStringLiteral("Maps"));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    resize(twipsToPixels(designWidth), twipsToPixels(designHeight));
+
+    TabStrip1 = named(new QTabBar(this), "TabStrip1");
+    for (const EditorDesign& d : editorDesigns)
+        TabStrip1->addTab(QString::fromLatin1(d.tab));
+    place(TabStrip1, 0, 0, designWidth, tabStripHeight);
+    editorStack_ = named(new QStackedWidget(this), "editorStack");
+    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    for (const char* name : {"Panel1", "Panel2"}) {
+        panels_.push_back(label(StatusBar1, name, QString()));
+        StatusBar1->addWidget(panels_.back(), 1);
+    }
+    Timer1 = timer(this, "Timer1", 1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(TabStrip1, &QTabBar::currentChanged, this, [this] {
+        if (loaded_) TabStrip1_Click();
+    });
+    Timer1->start();
+    Form_Load();
 }
 
-frmMaps_V4::~frmMaps_V4() = default;
+frmMaps_V4::~frmMaps_V4() {
+    // Unload: every editor leaves mapColl by its name and is unloaded.
+    for (frmBaseMap2* editor : mapColl.editors()) {
+        if (std::find(parColl.begin(), parColl.end(), editor) == parColl.end()) continue;
+        skipOnError([&] { mapColl.Remove(editor->MapName()); });
+        delete editor;
+    }
+}
+
+void frmMaps_V4::Form_Load() {
+    if (LinkHost* host = linkHost())
+        if (QWidget* main = host->hostWindow()) setWindowIcon(main->windowIcon());
+    for (const EditorDesign& d : editorDesigns) {
+        auto* editor = new frmBaseMap2;
+        editor->setMapParameters(QString::fromLatin1(d.name), d.number, d.bytes, 32, 32, d.scaling);
+        if (d.resolution != 0) editor->updateResolution(d.resolution);
+        editor->resize(width(), editor->height());
+        mapColl.Add(editor, editor->MapName());
+        editorStack_->addWidget(editor);
+        this->*d.member = editor;
+    }
+    for (frmBaseMap2* editor : mapColl.editors())
+        editor->initCopyFrom();
+    editorStack_->setGeometry(twipsToPixels(editorLeft), twipsToPixels(editorTop), fInjMap->width(),
+                              fInjMap->height());
+    setFixedSize(fInjMap->width() + twipsToPixels(100), fInjMap->height() + twipsToPixels(1500));
+    TabStrip1->resize(fInjMap->width(), TabStrip1->height());
+    for (const EditorDesign& d : editorDesigns)
+        parColl.push_back(this->*d.member);
+    loaded_ = true;
+    Form_Resize();
+    TabStrip1_Click();
+}
+
+void frmMaps_V4::TabStrip1_Click() {
+    int position = 1;
+    for (frmBaseMap2* editor : parColl) {
+        skipOnError([&] {
+            if (editor && position == TabStrip1->currentIndex() + 1) editorStack_->setCurrentWidget(editor);
+        });
+        ++position;
+    }
+}
+
+QString frmMaps_V4::sizeText() const {
+    return QStringLiteral(" size ") + numberText(float(widthOf(this))) + QStringLiteral(" ") +
+           numberText(float(heightOf(this)));
+}
+
+void frmMaps_V4::Form_Resize() {
+    skipOnError([this] {
+        place(StatusBar1, 0, heightOf(this) - 750, widthOf(this), statusBarHeight);
+        StatusBar1->showMessage(sizeText());
+    });
+    for (frmBaseMap2* editor : mapColl.editors())
+        skipOnError([editor] { editor->Form_Resize(); });
+}
+
+void frmMaps_V4::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (loaded_) Form_Resize();
+}
+
+void frmMaps_V4::Timer1_Timer() {
+    panels_[1]->setText(QStringLiteral("mor"));
+    panels_[0]->setText(nowText() + sizeText());
+}
+
+QString frmMaps_V4::panelText(int panel) const {
+    checkSubscript(panel - 1, int(panels_.size()) - 1);
+    return panels_[size_t(panel - 1)]->text();
+}
+
+void frmMaps_V4::updateMapPlace() {
+    for (const EditorDesign& d : editorDesigns)
+        if (frmBaseMap2* editor = this->*d.member) skipOnError([&] { editor->updateMapPlace(mapPlace); });
+    LivePoint point;
+    for (QPointer<frmBaseMap2> frmMaps_V4::*member : pointOrder) {
+        point = readLivePoint(point);
+        if (frmBaseMap2* editor = this->*member)
+            skipOnError([&] { editor->NewMapPoint(point.rpm, point.load, point.throttle); });
+    }
+}
 
 void frmMaps_V4::closeEvent(QCloseEvent* event) {
     // The user's close hides the window; unloading from code destroys it.

@@ -1,8 +1,31 @@
 #pragma once
-// The maps window "Maps", container of the eight map editors. Created on first use into fMaps;
-// the user's close only hides it, so its contents last until the main window unloads it.
+// The maps window "Maps", container of the eight map editors, one shown at a time under a tab
+// strip. Created on first use into fMaps; the user's close only hides it, so its editors and
+// their contents last until the main window unloads it. It forwards the live operating point
+// to every editor after each live record, shown or hidden.
+#include "maps/frmBaseMap2.h"
+
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <vector>
+
+class QLabel;
+class QStackedWidget;
+class QStatusBar;
+class QTabBar;
+class QTimer;
+
+// The live operating point as the maps window passes it to the editors: RPM, load x 1000 and
+// throttle.
+struct LivePoint {
+    float rpm = 0;
+    double load = 0;
+    float throttle = 0;
+};
+// The point read from the live value captions 0 (RPM), 4 (load) and 5 (throttle) in the system's
+// number format; a caption that is no number keeps that part of `previous`.
+LivePoint readLivePoint(const LivePoint& previous);
 
 class frmMaps_V4 : public QWidget {
     Q_OBJECT
@@ -10,8 +33,43 @@ class frmMaps_V4 : public QWidget {
     explicit frmMaps_V4(QWidget* parent = nullptr);
     ~frmMaps_V4() override;
 
+    // The eight editors; an editor destroyed on its own leaves its slot empty.
+    QPointer<frmBaseMap2> fInjMap;
+    QPointer<frmBaseMap2> fIgnMap;
+    QPointer<frmBaseMap2> fInjMap2;
+    QPointer<frmBaseMap2> fIgnMap2;
+    QPointer<frmBaseMap2> f8bitMap1;
+    QPointer<frmBaseMap2> f8bitMap2;
+    QPointer<frmBaseMap2> f8bitMap3;
+    QPointer<frmBaseMap2> f8bitMap4;
+    // The same eight editors in tab order.
+    std::vector<QPointer<frmBaseMap2>> parColl;
+
+    // The live cell, then the operating point, to every editor; one failing editor does not
+    // stop the others.
+    void updateMapPlace();
+
+    // Text of status bar panel 1 or 2.
+    QString panelText(int panel) const;
+
+    QTabBar* TabStrip1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void Form_Load();
+    void Form_Resize();
+    void TabStrip1_Click();
+    void Timer1_Timer();
+    QString sizeText() const;
+
+    QStackedWidget* editorStack_ = nullptr;
+    std::vector<QLabel*> panels_;
+    bool loaded_ = false;
 };
 
 // The one maps window, empty until "Kartat" or "Read ALL" creates it.

@@ -1,0 +1,110 @@
+#pragma once
+// A map editor: one of the ECU's 32 x 32 maps in a grid whose fixed row and column are the RPM
+// and load axes, with the controls that edit, trace, read, write, save and load it. The maps
+// window makes eight of them, gives each its identity with setMapParameters and registers it in
+// mapColl, through which the map blocks from the ECU reach it.
+#include "link/messagewindows.h"
+#include "maps/mapdata.h"
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class FlexGrid;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+class frmBaseMap2 : public QWidget, public MapBlockTarget {
+    Q_OBJECT
+  public:
+    explicit frmBaseMap2(QWidget* parent = nullptr);
+    ~frmBaseMap2() override;
+
+    // ---- Public interface ----------------------------------------------------------------------
+    int16_t m_MAPRPMCount() const { return map_.m_MAPRPMCount; }
+    int16_t m_MAPLOADCount() const { return map_.m_MAPLOADCount; }
+    // Gives the editor its identity. The name comes first: the first call then runs the load
+    // handler, which decides the name's controls and sets defaults that the rest overwrites.
+    void setMapParameters(const QString& name, int16_t mapNro, int16_t bytecount, int16_t xCount,
+                          int16_t yCount, double scaling);
+    // The amount the step keys change a cell by.
+    void updateResolution(float step) { map_.editStep = step; }
+    QString MapName() const { return map_.MapName; }
+
+    bool MapIdentifier(int Number, int size) override;
+    void MapItemValue(int index, int value) override;
+    void MapYItemValue(int index, int value) override;
+    void MapXItemValue(int index, int value) override;
+
+    // Raw value of cell indx (read), or a raw value put into it (write) without touching its
+    // colours or the display. A bad index reads 0 and writes nothing.
+    int32_t Data(int16_t indx) const;
+    void setData(int16_t indx, int32_t value);
+    int32_t getMapItemValue(double index) const;
+    bool SectorXDataRead() const { return map_.xAxisReceived; }
+    bool SectorYDataRead() const { return map_.yAxisReceived; }
+    // Axis breakpoint i as a whole number; 0 for a text that is no number or does not fit 16 bits.
+    int16_t getSectorXItemValue(int16_t i) const;
+    int16_t getSectorYItemValue(int16_t i) const;
+    int16_t getMapSize() const { return map_.getMapSize(); }
+    void updateMap();
+
+    // The live cell and the operating-point marker; the trace fills them in.
+    void updateMapPlace(int32_t pos);
+    void NewMapPoint(float rpm, double load, float throttle);
+
+    // Lists every map of mapColl in "copy from", the first chosen.
+    void initCopyFrom();
+    // The frame and the grid take the window's width.
+    void Form_Resize();
+    // Redisplays the grid from the bound array.
+    void populateFuelOUT();
+
+    // ---- For the other parts of the editor and for tests ---------------------------------------
+    const MapData& mapData() const { return map_; }
+
+    // ---- Controls ------------------------------------------------------------------------------
+    QGroupBox* FrameFuel = nullptr;
+    FlexGrid* fg = nullptr;
+    QFrame* p = nullptr;
+    QCheckBox* chkOnlineChanges = nullptr;
+    QCheckBox* chkTrace = nullptr;
+    QCheckBox* chkTraceLine = nullptr;
+    QCheckBox* chkInjAnalyzer = nullptr;
+    QPushButton* btnInjScale = nullptr;
+    QComboBox* ComboCopyFrom = nullptr;
+    QPushButton* btnCopyFrom = nullptr;
+    std::vector<QComboBox*> ComboYSourceItem;
+    QPushButton* btnYItemSave = nullptr;
+    QPushButton* btnSectors = nullptr;
+    QPushButton* imgHae = nullptr;
+    QPushButton* imgHaepressed = nullptr;
+    QPushButton* imgVie = nullptr;
+    QPushButton* imgViepressed = nullptr;
+    QPushButton* imgLoad = nullptr;
+    QPushButton* imgSave = nullptr;
+    QCheckBox* chkVEInfo = nullptr;
+    QLineEdit* txtInjSize = nullptr;
+    QLineEdit* txtEngSize = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* TimerHae = nullptr;
+    QTimer* TimerVie = nullptr;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void Form_Load();
+    void bindGrid(CellArray MapData::*array);
+    void layOutControls();
+    int16_t axisValue(int row, int col) const;
+
+    MapData map_;
+    bool loaded_ = false;
+};

@@ -1,0 +1,73 @@
+#include "mapdata.h"
+
+#include "basic/numbers.h"
+#include "platform/errors.h"
+
+#include <cmath>
+#include <limits>
+
+CellArray::CellArray(int columns, int rows)
+    : columns_(columns), rows_(rows), values_(size_t(std::max(columns, 0)) * size_t(std::max(rows, 0))) {}
+
+Value& CellArray::at(int column, int row) {
+    return const_cast<Value&>(std::as_const(*this).at(column, row));
+}
+
+const Value& CellArray::at(int column, int row) const {
+    checkSubscript(column, columns_ - 1);
+    checkSubscript(row, rows_ - 1);
+    return values_[size_t(row) * size_t(columns_) + size_t(column)];
+}
+
+MapData::MapData()
+    : mapValues(32, 32), rawValues(32, 32), veValues(32, 32), afrValues(32, 32), analyserValues(32, 32) {}
+
+void MapData::setIdentity(int16_t mapNro, int16_t bytecount, int16_t xCount, int16_t yCount, double scale) {
+    mapNumber = mapNro;
+    bytesPerCell = bytecount;
+    maxRawValue = bytecount == 2 ? 65000 : 255;
+    m_MAPRPMCount = xCount;
+    m_MAPLOADCount = yCount;
+    scaling = scale;
+    editStep = toSingle(scale);
+    rawValues = CellArray(xCount, yCount);
+    veValues = CellArray(xCount, yCount);
+    afrValues = CellArray(xCount, yCount);
+    analyserValues = CellArray(xCount, yCount);
+}
+
+bool MapData::MapIdentifier(int number, int size) const {
+    return number == mapNumber && (size == bytesPerCell || size == 10 || size == 11);
+}
+
+void MapData::storeRaw(int index, int32_t value) {
+    if (index < 0) throw subscriptOutOfRange();
+    const int column = index % 32;
+    const int row = (index - column) / 32;
+    Value& engineering = mapValues.at(column, row);
+    rawValues.at(column, row) = value;
+    engineering = double(value) * scaling;
+}
+
+int32_t MapData::rawOf(double index) const {
+    try {
+        if (m_MAPRPMCount <= 0 || !std::isfinite(index)) return 0;
+        const double whole = roundHalfEven(index);
+        if (whole < 0 || whole > std::numeric_limits<int32_t>::max()) return 0;
+        const auto i = int64_t(whole);
+        const int column = int(i % m_MAPRPMCount);
+        const int row = int((i - column) / m_MAPRPMCount);
+        const Value& v = mapValues.at(column, row);
+        if (!v.isNumeric()) return 0;
+        return toInt32(roundHalfEven(v.toDouble() / scaling));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int16_t MapData::getMapSize() const {
+    const int size = int(m_MAPLOADCount) * int(m_MAPRPMCount);
+    return size > std::numeric_limits<int16_t>::max() || size < std::numeric_limits<int16_t>::min()
+               ? 0
+               : int16_t(size);
+}

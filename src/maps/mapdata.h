@@ -1,0 +1,63 @@
+#pragma once
+// What a map editor knows of its map without its window: its identity on the wire, its scaling
+// and edit step, its five cell arrays and the conversions between raw and engineering values.
+// Cells are numbered row by row: index = row x 32 + column, row = load, column = RPM.
+#include "basic/value.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// A columns x rows array of values of any kind, indexed (column, row), empty when made.
+class CellArray {
+  public:
+    CellArray() = default;
+    CellArray(int columns, int rows);
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    // Raises error 9 outside the array.
+    Value& at(int column, int row);
+    const Value& at(int column, int row) const;
+
+  private:
+    int columns_ = 0;
+    int rows_ = 0;
+    std::vector<Value> values_;
+};
+
+class MapData {
+  public:
+    MapData();
+
+    // The identity setMapParameters gives; every array but mapValues is made anew.
+    void setIdentity(int16_t mapNro, int16_t bytecount, int16_t xCount, int16_t yCount, double scale);
+
+    // True when number is this map's and size is its bytes per cell or an axis (10 load, 11 RPM).
+    bool MapIdentifier(int number, int size) const;
+
+    // Stores raw cell value `value` at cell `index` and its engineering value beside it; raises
+    // error 9 for an index outside the map.
+    void storeRaw(int index, int32_t value);
+    // The raw value of cell `index`: its engineering value / scaling, rounded halves to even.
+    // An index outside the map, or a cell that holds no number, gives 0.
+    int32_t rawOf(double index) const;
+    // Columns x rows, 0 when the product does not fit 16 bits.
+    int16_t getMapSize() const;
+
+    QString MapName;
+    int16_t mapNumber = 0;
+    int16_t bytesPerCell = 2;
+    int32_t maxRawValue = 65000;
+    double scaling = 0.001;
+    float editStep = 0.001f;
+    int16_t m_MAPRPMCount = 32;
+    int16_t m_MAPLOADCount = 32;
+    bool xAxisReceived = false;
+    bool yAxisReceived = false;
+
+    CellArray mapValues;
+    CellArray rawValues;
+    CellArray veValues;
+    CellArray afrValues;
+    CellArray analyserValues;
+};

@@ -1,0 +1,352 @@
+#include "flexgrid.h"
+
+#include "errors.h"
+#include "twips.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+// ---- Model ---------------------------------------------------------------------------------------
+
+FlexGridModel::FlexGridModel(FlexGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+// The model holds the scrollable cells, model (r, c) being grid cell (r + 1, c + 1); the fixed
+// row and column are the two headers, so they stay in view while the cells scroll.
+int FlexGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max(grid_->rows_ - 1, 0);
+}
+int FlexGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max(grid_->cols_ - 1, 0);
+}
+
+QVariant FlexGridModel::cellData(int row, int col, int role) const {
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        try {
+            return grid_->TextMatrix(row, col);
+        } catch (const std::exception&) {
+            return QString();
+        }
+    case Qt::ForegroundRole:
+        return grid_->cell(row, col).fore;
+    case Qt::BackgroundRole:
+        return grid_->cell(row, col).back;
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    return cellData(index.row() + 1, index.column() + 1, role);
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) return cellData(0, section + 1, role);
+    return cellData(section + 1, 0, role);
+}
+
+bool FlexGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    grid_->storeTyped(index.row() + 1, index.column() + 1, value.toString());
+    return true;
+}
+
+Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+void FlexGridModel::refreshAll() {
+    if (rowCount() > 0 && columnCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    }
+}
+void FlexGridModel::refreshCell(int row, int col) {
+    if (row == 0 && col > 0)
+        emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
+    else if (col == 0 && row > 0)
+        emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+    else if (row > 0 && col > 0)
+        emit dataChanged(index(row - 1, col - 1), index(row - 1, col - 1));
+}
+void FlexGridModel::reshape() {
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- Grid ----------------------------------------------------------------------------------------
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
+    setModel(model_);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setMinimumSectionSize(1);
+        header->setHighlightSections(false);
+    }
+    horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setMouseTracking(true);
+    setShape(2, 2);
+}
+
+FlexGrid::~FlexGrid() = default;
+
+void FlexGrid::setShape(int rows, int cols) {
+    std::vector<Cell> cells(size_t(std::max(rows, 0)) * size_t(std::max(cols, 0)));
+    const QColor fixedBack = palette().color(QPalette::Button);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            Cell& to = cells[size_t(r) * size_t(cols) + size_t(c)];
+            if (r < rows_ && c < cols_)
+                to = cell(r, c);
+            else if (isFixed(r, c))
+                to.back = fixedBack;
+        }
+    cells_ = std::move(cells);
+    rows_ = rows;
+    cols_ = cols;
+    model_->reshape();
+    for (int c = 0; c < cols_; ++c)
+        setColWidth(c, defaultColWidthTwips);
+    for (int r = 0; r < rows_; ++r)
+        setRowHeight(r, defaultRowHeightTwips);
+    setCurrentCell(std::min(row_, rows_ - 1), std::min(col_, cols_ - 1));
+}
+
+const FlexGrid::Cell& FlexGrid::cell(int row, int col) const {
+    checkSubscript(row, rows_ - 1);
+    checkSubscript(col, cols_ - 1);
+    return cells_[size_t(row) * size_t(cols_) + size_t(col)];
+}
+FlexGrid::Cell& FlexGrid::cell(int row, int col) {
+    return const_cast<Cell&>(std::as_const(*this).cell(row, col));
+}
+
+bool FlexGrid::isBoundCell(int row, int col) const {
+    return bound_ && !isFixed(row, col) && row - 1 < binding_.rows && col - 1 < binding_.columns;
+}
+
+void FlexGrid::bind(FlexGridBinding binding) {
+    binding_ = std::move(binding);
+    bound_ = true;
+    model_->refreshAll();
+}
+
+void FlexGrid::unbind() {
+    bound_ = false;
+    binding_ = {};
+    model_->refreshAll();
+}
+
+QString FlexGrid::TextMatrix(int row, int col) const {
+    const Cell& c = cell(row, col);
+    if (isBoundCell(row, col)) return binding_.text(col - 1, row - 1);
+    return c.text;
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
+    Cell& c = cell(row, col);
+    if (isBoundCell(row, col))
+        binding_.store(col - 1, row - 1, text);
+    else
+        c.text = text;
+    model_->refreshCell(row, col);
+}
+
+void FlexGrid::storeTyped(int row, int col, const QString& text) {
+    try {
+        setTextMatrix(row, col, text);
+    } catch (const std::exception&) {
+        // A typed text the array does not take leaves the element as it was.
+    }
+}
+
+QColor FlexGrid::cellForeColor(int row, int col) const {
+    return cell(row, col).fore;
+}
+void FlexGrid::setCellForeColor(int row, int col, const QColor& colour) {
+    cell(row, col).fore = colour;
+    model_->refreshCell(row, col);
+}
+QColor FlexGrid::cellBackColor(int row, int col) const {
+    return cell(row, col).back;
+}
+void FlexGrid::setCellBackColor(int row, int col, const QColor& colour) {
+    cell(row, col).back = colour;
+    model_->refreshCell(row, col);
+}
+
+void FlexGrid::fillBackColor(int row1, int col1, int row2, int col2, const QColor& colour) {
+    const int top = std::min(row1, row2), bottom = std::max(row1, row2);
+    const int left = std::min(col1, col2), right = std::max(col1, col2);
+    cell(top, left);
+    cell(bottom, right);
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            cell(r, c).back = colour;
+    model_->refreshAll();
+}
+
+void FlexGrid::refresh() {
+    model_->refreshAll();
+    viewport()->update();
+}
+
+void FlexGrid::setCurrentCell(int row, int col) {
+    cell(row, col);
+    row_ = rowSel_ = row;
+    col_ = colSel_ = col;
+    showSelection();
+}
+
+void FlexGrid::setSelectionEnd(int rowSel, int colSel) {
+    cell(rowSel, colSel);
+    rowSel_ = rowSel;
+    colSel_ = colSel;
+    showSelection();
+}
+
+void FlexGrid::showSelection() {
+    QItemSelectionModel* s = selectionModel();
+    if (!s) return;
+    auto at = [this](int row, int col) { return model_->index(row - 1, col - 1); };
+    s->setCurrentIndex(at(row_, col_), QItemSelectionModel::NoUpdate);
+    const QItemSelection range(at(std::min(row_, rowSel_), std::min(col_, colSel_)),
+                               at(std::max(row_, rowSel_), std::max(col_, colSel_)));
+    s->select(range, QItemSelectionModel::ClearAndSelect);
+    if (isVisible()) scrollTo(at(rowSel_, colSel_));
+}
+
+// The fixed column is the vertical header, left of the viewport; the fixed row the horizontal
+// header above it.
+double FlexGrid::cellLeft(int row, int col) const {
+    cell(row, col);
+    if (col == 0) return 0;
+    return pixelsToTwips(verticalHeader()->width() + columnViewportPosition(col - 1));
+}
+double FlexGrid::cellTop(int row, int col) const {
+    cell(row, col);
+    if (row == 0) return 0;
+    return pixelsToTwips(horizontalHeader()->height() + rowViewportPosition(row - 1));
+}
+double FlexGrid::cellWidth(int row, int col) const {
+    cell(row, col);
+    return pixelsToTwips(col == 0 ? verticalHeader()->width() : columnWidth(col - 1));
+}
+double FlexGrid::cellHeight(int row, int col) const {
+    cell(row, col);
+    return pixelsToTwips(row == 0 ? horizontalHeader()->height() : QTableView::rowHeight(row - 1));
+}
+void FlexGrid::setColWidth(int col, double twips) {
+    checkSubscript(col, cols_ - 1);
+    if (col == 0)
+        verticalHeader()->setFixedWidth(twipsToPixels(twips));
+    else
+        setColumnWidth(col - 1, twipsToPixels(twips));
+}
+void FlexGrid::setRowHeight(int row, double twips) {
+    checkSubscript(row, rows_ - 1);
+    if (row == 0)
+        horizontalHeader()->setFixedHeight(twipsToPixels(twips));
+    else
+        QTableView::setRowHeight(row - 1, twipsToPixels(twips));
+}
+
+void FlexGrid::setOverlayPainter(std::function<void(QPainter&)> painter) {
+    overlay_ = std::move(painter);
+    viewport()->update();
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* event) {
+    emit keyDown(event->key(), event->modifiers());
+    if (keyFilter_ && keyFilter_(event)) {
+        event->accept();
+        return;
+    }
+    // Arrow keys move the current cell, with Shift the selection's other corner; each press is
+    // one step, whether or not the key repeats.
+    int dr = 0, dc = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dc = -1;
+        break;
+    case Qt::Key_Right:
+        dc = 1;
+        break;
+    case Qt::Key_Up:
+        dr = -1;
+        break;
+    case Qt::Key_Down:
+        dr = 1;
+        break;
+    default:
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const int fromRow = extend ? rowSel_ : row_, fromCol = extend ? colSel_ : col_;
+    const int row = std::clamp(fromRow + dr, FixedRows(), std::max(FixedRows(), rows_ - 1));
+    const int col = std::clamp(fromCol + dc, FixedCols(), std::max(FixedCols(), cols_ - 1));
+    if (extend)
+        setSelectionEnd(row, col);
+    else
+        setCurrentCell(row, col);
+}
+
+void FlexGrid::keyReleaseEvent(QKeyEvent* event) {
+    emit keyUp(event->key(), event->modifiers());
+    QTableView::keyReleaseEvent(event);
+}
+
+int FlexGrid::cellRowAt(int y) const {
+    const int r = rowAt(y);
+    return r < 0 ? -1 : r + 1;
+}
+int FlexGrid::cellColAt(int x) const {
+    const int c = columnAt(x);
+    return c < 0 ? -1 : c + 1;
+}
+
+void FlexGrid::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    mouseRow_ = cellRowAt(at.y());
+    mouseCol_ = cellColAt(at.x());
+    emit mouseMoved(mouseRow_, mouseCol_);
+    if (event->buttons() & Qt::LeftButton && mouseRow_ >= FixedRows() && mouseCol_ >= FixedCols())
+        setSelectionEnd(mouseRow_, mouseCol_);
+}
+
+void FlexGrid::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    const QPoint at = event->position().toPoint();
+    const int row = cellRowAt(at.y()), col = cellColAt(at.x());
+    if (row < FixedRows() || col < FixedCols()) return;
+    if (event->modifiers() & Qt::ShiftModifier)
+        setSelectionEnd(row, col);
+    else
+        setCurrentCell(row, col);
+}
+
+void FlexGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (!overlay_) return;
+    QPainter painter(viewport());
+    overlay_(painter);
+}

@@ -1,0 +1,157 @@
+#pragma once
+// The map editors' grid: rows and columns of text cells, the first row and column fixed (the
+// axes), the others shown from a bound two-dimensional array and edited into it by keyboard.
+// Each cell's text and background colours belong to the grid, not to the array, so rebinding
+// to another array keeps them. Row/Col is the current cell and the anchor of the selection,
+// RowSel/ColSel its other corner. Positions and sizes are in twips. The fixed row and column
+// stay in view while the other cells scroll.
+//
+// The grid knows nothing of the values in the array: the binding says how to show element
+// (column, row) and how to store a typed text into it, with column and row counted without the
+// fixed ones.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+class QKeyEvent;
+class QPainter;
+
+class FlexGrid;
+
+// How the grid reaches the array it is bound to.
+struct FlexGridBinding {
+    int columns = 0;
+    int rows = 0;
+    std::function<QString(int column, int row)> text;
+    std::function<void(int column, int row, const QString& typed)> store;
+};
+
+class FlexGridModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit FlexGridModel(FlexGrid* grid);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void refreshAll();
+    void refreshCell(int row, int col);
+    void reshape();
+
+  private:
+    QVariant cellData(int row, int col, int role) const;
+    FlexGrid* grid_;
+};
+
+class FlexGrid : public QTableView {
+    Q_OBJECT
+  public:
+    static constexpr int defaultRowHeightTwips = 255;
+    static constexpr int defaultColWidthTwips = 560;
+
+    explicit FlexGrid(QWidget* parent = nullptr);
+    ~FlexGrid() override;
+
+    // ---- Shape ---------------------------------------------------------------------------------
+    int Rows() const { return rows_; }
+    int Cols() const { return cols_; }
+    // Changing the shape keeps the texts and colours of the cells that remain.
+    void setShape(int rows, int cols);
+    int FixedRows() const { return 1; }
+    int FixedCols() const { return 1; }
+
+    // ---- Binding -------------------------------------------------------------------------------
+    // The scrollable cells (row + 1, column + 1) show element (column, row) of the binding.
+    void bind(FlexGridBinding binding);
+    void unbind();
+    bool isBound() const { return bound_; }
+
+    // ---- Texts and colours ---------------------------------------------------------------------
+    // Text of cell (row, col): a fixed cell's own text, or the bound element as the binding shows
+    // it. Setting a bound cell stores the text into the array. Raises error 9 outside the grid.
+    QString TextMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
+    QColor cellForeColor(int row, int col) const;
+    void setCellForeColor(int row, int col, const QColor& colour);
+    QColor cellBackColor(int row, int col) const;
+    void setCellBackColor(int row, int col, const QColor& colour);
+    // Fills the background of every cell between the two corners (in any order) in one step.
+    void fillBackColor(int row1, int col1, int row2, int col2, const QColor& colour);
+    // Redisplays every cell from the bound array and the kept texts and colours.
+    void refresh();
+
+    // ---- Current cell, selection, mouse --------------------------------------------------------
+    int Row() const { return row_; }
+    int Col() const { return col_; }
+    int RowSel() const { return rowSel_; }
+    int ColSel() const { return colSel_; }
+    // Makes (row, col) current and the selection that one cell.
+    void setCurrentCell(int row, int col);
+    // Moves the selection's other corner, the current cell staying the anchor.
+    void setSelectionEnd(int rowSel, int colSel);
+    // The cell under the mouse at its last move over the grid (-1 outside any cell).
+    int MouseRow() const { return mouseRow_; }
+    int MouseCol() const { return mouseCol_; }
+    // True while a cell editor is open.
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+
+    // ---- Geometry in twips, relative to the grid's inner area ----------------------------------
+    double cellLeft(int row, int col) const;
+    double cellTop(int row, int col) const;
+    double cellWidth(int row, int col) const;
+    double cellHeight(int row, int col) const;
+    void setColWidth(int col, double twips);
+    void setRowHeight(int row, double twips);
+
+    // ---- Hooks ---------------------------------------------------------------------------------
+    // Sees every key press before the grid acts on it (and before a cell editor opens for it);
+    // returning true consumes the key.
+    void setKeyFilter(std::function<bool(QKeyEvent*)> filter) { keyFilter_ = std::move(filter); }
+    // Paints over the cells after each repaint of the viewport, in viewport pixels.
+    void setOverlayPainter(std::function<void(QPainter&)> painter);
+
+  signals:
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    void keyUp(int key, Qt::KeyboardModifiers modifiers);
+    void mouseMoved(int row, int col);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    friend class FlexGridModel;
+    struct Cell {
+        QString text;
+        QColor fore = Qt::black;
+        QColor back = Qt::white;
+    };
+    const Cell& cell(int row, int col) const;
+    Cell& cell(int row, int col);
+    bool isFixed(int row, int col) const { return row < FixedRows() || col < FixedCols(); }
+    bool isBoundCell(int row, int col) const;
+    void showSelection();
+    void storeTyped(int row, int col, const QString& text);
+    // The grid cell under a viewport position, -1 where there is none.
+    int cellRowAt(int y) const;
+    int cellColAt(int x) const;
+
+    FlexGridModel* model_;
+    int rows_ = 0;
+    int cols_ = 0;
+    std::vector<Cell> cells_;
+    bool bound_ = false;
+    FlexGridBinding binding_;
+    int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
+    int mouseRow_ = -1, mouseCol_ = -1;
+    std::function<bool(QKeyEvent*)> keyFilter_;
+    std::function<void(QPainter&)> overlay_;
+};

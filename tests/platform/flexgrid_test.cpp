@@ -1,0 +1,168 @@
+// The map editors' grid: fixed cells, a bound array shown and edited through its binding,
+// colours kept apart from the array, the current cell and selection by keyboard, the key filter,
+// cell geometry in twips and the overlay painter.
+#include "platform/errors.h"
+#include "platform/flexgrid.h"
+#include "platform/twips.h"
+#include "support/program_state.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+class FlexGridTest : public ::testing::Test {
+  protected:
+    FlexGridTest() {
+        grid.setShape(33, 33);
+        grid.resize(600, 400);
+        grid.show();
+    }
+
+    // A 32 x 32 array of whole numbers, indexed (column, row), bound to the grid.
+    void bindArray() {
+        FlexGridBinding b;
+        b.columns = 32;
+        b.rows = 32;
+        b.text = [this](int column, int row) { return QString::number(array[size_t(row * 32 + column)]); };
+        b.store = [this](int column, int row, const QString& typed) {
+            bool ok = false;
+            const int v = typed.toInt(&ok);
+            if (!ok) throw subscriptOutOfRange();
+            array[size_t(row * 32 + column)] = v;
+        };
+        grid.bind(b);
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString()) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text, false);
+        QApplication::sendEvent(&grid, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text, false);
+        QApplication::sendEvent(&grid, &up);
+    }
+
+    ProgramStateGuard programState;
+    std::vector<int> array = std::vector<int>(1024, 0);
+    FlexGrid grid;
+};
+
+TEST_F(FlexGridTest, FixedCellsKeepTheirOwnTextsAndBoundCellsShowTheArray) {
+    for (int k = 0; k < 1024; ++k)
+        array[size_t(k)] = k;
+    bindArray();
+    grid.setTextMatrix(0, 1, QStringLiteral("100"));
+    grid.setTextMatrix(1, 0, QStringLiteral("250"));
+    EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("100"));
+    EXPECT_EQ(grid.TextMatrix(1, 0), QStringLiteral("250"));
+    EXPECT_EQ(grid.TextMatrix(0, 0), QString());
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("0"));
+    EXPECT_EQ(grid.TextMatrix(2, 3), QStringLiteral("34")); // row 1, column 2
+    // The view shows the fixed row and column as its headers, the other cells as its items.
+    EXPECT_EQ(grid.model()->data(grid.model()->index(31, 31)).toString(), QStringLiteral("1023"));
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("100"));
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("250"));
+
+    grid.setTextMatrix(2, 3, QStringLiteral("77"));
+    EXPECT_EQ(array[34], 77);
+    // A text the array refuses leaves the element as it was.
+    EXPECT_FALSE(grid.model()->setData(grid.model()->index(1, 2), QStringLiteral("x"), Qt::DisplayRole));
+    grid.model()->setData(grid.model()->index(1, 2), QStringLiteral("x"), Qt::EditRole);
+    EXPECT_EQ(array[34], 77);
+    grid.model()->setData(grid.model()->index(1, 2), QStringLiteral("78"), Qt::EditRole);
+    EXPECT_EQ(array[34], 78);
+    EXPECT_TRUE(grid.model()->flags(grid.model()->index(1, 2)) & Qt::ItemIsEditable);
+
+    EXPECT_THROW(grid.TextMatrix(33, 0), ProgramError);
+    EXPECT_THROW(grid.setTextMatrix(0, -1, QString()), ProgramError);
+}
+
+TEST_F(FlexGridTest, ColoursStayWithTheCellsAcrossRebinding) {
+    bindArray();
+    grid.setCellForeColor(1, 1, QColor(0, 0, 255));
+    grid.setCellBackColor(4, 6, QColor(255, 0, 0));
+    grid.fillBackColor(3, 3, 2, 2, QColor(130, 130, 255));
+    grid.unbind();
+    EXPECT_EQ(grid.TextMatrix(1, 1), QString());
+    bindArray();
+    EXPECT_EQ(grid.cellForeColor(1, 1), QColor(0, 0, 255));
+    EXPECT_EQ(grid.cellForeColor(1, 2), QColor(Qt::black));
+    EXPECT_EQ(grid.cellBackColor(4, 6), QColor(255, 0, 0));
+    for (int r = 2; r <= 3; ++r)
+        for (int c = 2; c <= 3; ++c)
+            EXPECT_EQ(grid.cellBackColor(r, c), QColor(130, 130, 255));
+    EXPECT_EQ(grid.cellBackColor(1, 1), QColor(Qt::white));
+    EXPECT_EQ(grid.model()->data(grid.model()->index(3, 5), Qt::BackgroundRole).value<QColor>(),
+              QColor(255, 0, 0));
+    grid.setCellForeColor(0, 2, QColor(0, 0, 255));
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+              QColor(0, 0, 255));
+}
+
+TEST_F(FlexGridTest, ShiftArrowsMarkARangeOneStepAPress) {
+    bindArray();
+    grid.setFocus();
+    grid.setCurrentCell(1, 1);
+    for (int k = 0; k < 3; ++k)
+        press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.RowSel(), 1);
+    EXPECT_EQ(grid.ColSel(), 4);
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 4);
+
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 8);
+
+    // A plain arrow moves the current cell and drops the range; the fixed cells are never entered.
+    press(Qt::Key_Left);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.RowSel(), 1);
+    EXPECT_EQ(grid.ColSel(), 1);
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 1);
+}
+
+TEST_F(FlexGridTest, TheKeyFilterSeesAKeyBeforeACellEditorOpens) {
+    bindArray();
+    grid.setFocus();
+    grid.setCurrentCell(2, 2);
+    // Consumed, the key opens no editor; passed on, it opens one after the filter has seen it.
+    for (const bool consume : {true, false}) {
+        std::vector<bool> editingWhenSeen;
+        grid.setKeyFilter([&](QKeyEvent* e) {
+            if (e->key() == Qt::Key_Plus) editingWhenSeen.push_back(grid.isEditing());
+            return consume;
+        });
+        press(Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+        ASSERT_EQ(editingWhenSeen.size(), 1u);
+        EXPECT_FALSE(editingWhenSeen[0]);
+        EXPECT_EQ(grid.isEditing(), !consume) << consume;
+    }
+}
+
+TEST_F(FlexGridTest, CellGeometryIsInTwips) {
+    grid.setColWidth(0, 600);
+    grid.setColWidth(1, 510);
+    grid.setRowHeight(0, 300);
+    EXPECT_EQ(grid.cellWidth(0, 1), 510);
+    EXPECT_EQ(grid.cellHeight(0, 1), 300);
+    EXPECT_EQ(grid.cellLeft(1, 1), 600);
+    EXPECT_EQ(grid.cellTop(1, 1), 300);
+    EXPECT_EQ(grid.cellLeft(1, 2), 1110);
+    EXPECT_THROW(grid.cellLeft(0, 40), ProgramError);
+}
+
+TEST_F(FlexGridTest, TheOverlayPaintsOverTheCells) {
+    bindArray();
+    grid.setOverlayPainter([](QPainter& p) { p.fillRect(0, 0, 5, 5, QColor(0, 0, 192)); });
+    const QImage image = grid.viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(0, 0, 192));
+}
+
+} // namespace
