@@ -180,17 +180,11 @@ void frmZorv2::updateData_new() {
 void frmZorv2::pushTrendSample(const Value& value, int16_t trace, int16_t buffer) {
     trendArray& table = buffer == 2 ? trendBuffer2 : trendBuffer1;
     if (trace < 0 || trace > 5) throw subscriptOutOfRange();
-    std::vector<Value>& samples = table[size_t(trace)];
-    for (size_t p = 399; p >= 2; --p)
-        samples[p + 1] = samples[p];
-    samples[2] = value;
+    table[size_t(trace)].push(value);
 }
 
 void frmZorv2::updateScopeTrendData(const Value& value, int16_t indx) {
     if (CheckDisableTrend->isChecked()) return;
     if (indx < 0 || indx > 5) throw subscriptOutOfRange();
-    std::vector<Value>& samples = scopeBuffer[size_t(indx)];
-    for (size_t p = 399; p >= 2; --p)
-        samples[p + 1] = samples[p];
-    samples[2] = value;
+    scopeBuffer[size_t(indx)].push(value);
 }
