@@ -2,12 +2,15 @@
 
 #include "platform/twips.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 ZorvGauge::ZorvGauge(QWidget* parent) : QWidget(parent) {
+    // The face covers the whole control: nothing behind it needs painting when the hand moves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     lblCaption = new QLabel(this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     lblCaption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -16,6 +19,10 @@ ZorvGauge::ZorvGauge(QWidget* parent) : QWidget(parent) {
     lblValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblValue->setFrameShape(QFrame::Box);
     lblValue->setLineWidth(1);
+    // The number's box lies on the face and fills itself in the face's colour, so a new number
+    // repaints only the box.
+    lblValue->setBackgroundRole(QPalette::Base);
+    lblValue->setAutoFillBackground(true);
     setCaption(caption_);
     relayout();
 }
@@ -52,8 +59,9 @@ void ZorvGauge::placeCaption() {
 void ZorvGauge::relayout() {
     if (width() != height()) resize(height(), height());
     const int valueWidth = twipsToPixels(465), valueHeight = twipsToPixels(255);
-    lblValue->setGeometry((width() - valueWidth) / 2, static_cast<int>(std::lround(0.75 * height())),
-                          valueWidth, valueHeight);
+    // Of fixed size, so that a new number asks nothing of the control's layout.
+    lblValue->setFixedSize(valueWidth, valueHeight);
+    lblValue->move((width() - valueWidth) / 2, static_cast<int>(std::lround(0.75 * height())));
     placeCaption();
     drawHand();
 }
@@ -105,11 +113,24 @@ void ZorvGauge::showEvent(QShowEvent*) {
     relayout();
 }
 
-void ZorvGauge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void ZorvGauge::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) faceAtSize_ = QPixmap();
+    QWidget::changeEvent(event);
+}
+
+const QPixmap& ZorvGauge::faceAtSize() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (!faceAtSize_.isNull() && faceAtSize_.size() == pixels) return faceAtSize_;
+    QPixmap face(pixels.expandedTo(QSize(1, 1)));
+    face.setDevicePixelRatio(ratio);
+    // Outside the dial the window's background; the dial itself in the window-background
+    // colour of text boxes and lists (white), not the dialog grey.
+    face.fill(palette().color(backgroundRole()));
+    QPainter p(&face);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(palette().windowText().color(), 2));
-    p.setBrush(palette().window());
+    p.setBrush(palette().base());
     p.drawEllipse(QRectF(1, 1, width() - 2, height() - 2));
     p.setPen(QPen(palette().windowText().color(), 1));
     for (int i = 0; i <= 100; i += 5)
@@ -118,6 +139,16 @@ void ZorvGauge::paintEvent(QPaintEvent*) {
     p.drawLine(lineMin());
     p.setPen(QPen(QColor(0, 0, 255), 1));
     p.drawLine(lineMax());
+    p.end();
+    faceAtSize_ = face;
+    ++faceRenders_;
+    return faceAtSize_;
+}
+
+void ZorvGauge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, faceAtSize());
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 0, 0), 2));
     p.drawLine(secondHand());
 }

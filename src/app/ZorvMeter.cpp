@@ -2,6 +2,7 @@
 
 #include "basic/numbers.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -76,6 +77,8 @@ const QImage& ZorvMeter::boostFace() {
 }
 
 ZorvMeter::ZorvMeter(QWidget* parent) : QWidget(parent) {
+    // The face covers the whole control: nothing behind it needs painting when a needle moves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     TimerHigh = new QTimer(this);
     TimerHigh->setObjectName(QStringLiteral("TimerHigh"));
     TimerHigh->setInterval(50);
@@ -153,7 +156,7 @@ void ZorvMeter::setMeterType(int32_t type) {
 
 void ZorvMeter::setBackPicture(const QImage& picture) {
     face_ = picture;
-    scaledFace_ = QImage();
+    faceAtSize_ = QPixmap();
     relayout();
 }
 
@@ -213,15 +216,33 @@ void ZorvMeter::showEvent(QShowEvent*) {
     relayout();
 }
 
+void ZorvMeter::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) faceAtSize_ = QPixmap();
+    QWidget::changeEvent(event);
+}
+
+const QPixmap& ZorvMeter::faceAtSize() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (!faceAtSize_.isNull() && faceAtSize_.size() == pixels) return faceAtSize_;
+    QPixmap face(pixels.expandedTo(QSize(1, 1)));
+    face.setDevicePixelRatio(ratio);
+    face.fill(palette().color(backgroundRole()));
+    if (!face_.isNull()) {
+        QImage scaled = face_.scaled(face.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        QPainter p(&face);
+        p.drawImage(QPointF(0, 0), scaled);
+    }
+    faceAtSize_ = face;
+    ++faceRenders_;
+    return faceAtSize_;
+}
+
 void ZorvMeter::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.drawPixmap(0, 0, faceAtSize());
     p.setRenderHint(QPainter::Antialiasing);
-    if (!face_.isNull()) {
-        // The meters repaint with every live record; the face is scaled once per size.
-        if (scaledFace_.size() != size())
-            scaledFace_ = face_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        p.drawImage(0, 0, scaledFace_);
-    }
     // The peak needle under the main one, so that the main needle shows when both stand together.
     p.setPen(QPen(QColor(0, 0, 255), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(peakNeedleLine());

@@ -7,6 +7,7 @@
 // turns clockwise as the value grows (90 left, 180 up, 270 right).
 #include <QImage>
 #include <QLineF>
+#include <QPixmap>
 #include <QPointF>
 #include <QVariantMap>
 #include <QWidget>
@@ -73,6 +74,9 @@ class ZorvMeter : public QWidget {
     static QPointF pointAt(double angle, double r, double cx, double cy);
     // Times the needles were redrawn (placed anew).
     long long redrawCount() const { return redraws_; }
+    // Times the face was drawn at the control's size: once per size, face and palette; a
+    // needle that moves is drawn over the face kept from then.
+    long long faceRenderCount() const { return faceRenders_; }
 
     // The two dial faces: 500 x 466 pictures, black with white scale marks over 270 degrees.
     static const QImage& rpmFace();
@@ -88,9 +92,13 @@ class ZorvMeter : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void relayout();
+    // The face at the control's size over the window's background: the whole control but the
+    // needles.
+    const QPixmap& faceAtSize();
     void drawNeedles();
     QLineF needleAt(double angle) const;
 
@@ -102,6 +110,7 @@ class ZorvMeter : public QWidget {
     int16_t peakAngle_ = 0;
     int16_t holdCount_ = 0;
     QImage face_;
-    mutable QImage scaledFace_; // the face at the control's size, made again when either changes
+    QPixmap faceAtSize_; // made again when the size, the face or the palette changes
     long long redraws_ = 0;
+    long long faceRenders_ = 0;
 };

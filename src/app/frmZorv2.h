@@ -2,9 +2,9 @@
 // The main window. Its caption doubles as the program's status line. It owns the one serial
 // port to the ECU, the live-data poll and the status timer, shows the live values, LEDs,
 // gauges and trend plots, and opens the other windows.
-#include "widgets/cTrendline.h"
 #include "link/host.h"
 #include "platform/twips.h"
+#include "widgets/cTrendline.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -207,6 +207,9 @@ class frmZorv2 : public QWidget, public LinkHost {
     void Form_Load();
     // Live display.
     void setUpTrendPlots();
+    // The table the lower plot shows: the scope samples in slow mode with "Scope" ticked, else
+    // trendBuffer2.
+    trendArray& trendPlot2Table();
     void fillPortList();
     void pushTrendSample(const Value& value, int16_t trace, int16_t buffer);
     // Back to the closed state: flag, port, button caption, poll.

@@ -47,6 +47,17 @@ void frmZorv2::setUpTrendPlots() {
     scopeBuffer[1][0] = Value("Cam");
     scopeBuffer[1][1] = Value(" s");
     trendPlot2->DrawTrend(trendBuffer2, false);
+
+    // The boxes get their final size from the layout after this first drawing (and a hidden
+    // box only when it is first shown); the picture would keep the old drawing in a corner.
+    connect(picTrend, &PictureBox::resized, this,
+            [this] { skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); }); });
+    connect(picTrend2, &PictureBox::resized, this,
+            [this] { skipOnError([&] { trendPlot2->DrawTrend(trendPlot2Table(), false); }); });
+}
+
+trendArray& frmZorv2::trendPlot2Table() {
+    return chkSlowTrend->isChecked() && chkScope->isChecked() ? scopeBuffer : trendBuffer2;
 }
 
 void frmZorv2::TimerTrendRefresh_Timer() {
@@ -141,14 +152,13 @@ void frmZorv2::updateData_new() {
         fastRedrawCount = int16_t(fastRedrawCount + 1);
     } else if (trendRedrawDue) {
         skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); });
-        skipOnError(
-            [&] { trendPlot2->DrawTrend(chkScope->isChecked() ? scopeBuffer : trendBuffer2, false); });
+        skipOnError([&] { trendPlot2->DrawTrend(trendPlot2Table(), false); });
         trendRedrawDue = false;
     }
 
     // Packets per second: the records that arrived in the previous second of the clock.
     skipOnError([&] {
-        const int second = currentDateTime().time().second();
+        const int second = currentSecondOfMinute();
         if (second == lastPacketSecond) {
             packetCount = toInt16(packetCount + 1.0);
         } else {
@@ -158,8 +168,9 @@ void frmZorv2::updateData_new() {
         }
     });
 
-    // The acceleration cell of the hidden older settings window; the first mark loads it.
-    skipOnError([] { frmMisc::load().showAccelCell(); });
+    // The acceleration cell of the hidden older settings window; the first mark of a cell loads
+    // it.
+    skipOnError([] { frmMisc::markAccelCell(); });
 
     // Lambda statistics, from the values as the labels show them; not on overrun (throttle
     // closed above 2000 RPM), where the mixture says nothing about the fuel map.

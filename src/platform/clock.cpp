@@ -13,3 +13,8 @@ QDateTime currentDateTime() {
 void setClock(std::function<QDateTime()> clock) {
     clockFn() = std::move(clock);
 }
+
+int currentSecondOfMinute() {
+    if (clockFn()) return clockFn()().time().second();
+    return int(QDateTime::currentSecsSinceEpoch() % 60);
+}
