@@ -114,40 +114,27 @@ void ZorvGauge::showEvent(QShowEvent*) {
 }
 
 void ZorvGauge::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) faceAtSize_ = QPixmap();
+    if (event->type() == QEvent::PaletteChange) faceAtSize_.drop();
     QWidget::changeEvent(event);
-}
-
-const QPixmap& ZorvGauge::faceAtSize() {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (!faceAtSize_.isNull() && faceAtSize_.size() == pixels) return faceAtSize_;
-    QPixmap face(pixels.expandedTo(QSize(1, 1)));
-    face.setDevicePixelRatio(ratio);
-    // Outside the dial the window's background; the dial itself in the window-background
-    // colour of text boxes and lists (white), not the dialog grey.
-    face.fill(palette().color(backgroundRole()));
-    QPainter p(&face);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette().windowText().color(), 2));
-    p.setBrush(palette().base());
-    p.drawEllipse(QRectF(1, 1, width() - 2, height() - 2));
-    p.setPen(QPen(palette().windowText().color(), 1));
-    for (int i = 0; i <= 100; i += 5)
-        p.drawLine(tick(i));
-    p.setPen(QPen(QColor(0, 255, 255), 1));
-    p.drawLine(lineMin());
-    p.setPen(QPen(QColor(0, 0, 255), 1));
-    p.drawLine(lineMax());
-    p.end();
-    faceAtSize_ = face;
-    ++faceRenders_;
-    return faceAtSize_;
 }
 
 void ZorvGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawPixmap(0, 0, faceAtSize());
+    p.drawPixmap(0, 0, faceAtSize_.at(*this, [this](QPainter& face) {
+        // The dial in the window-background colour of text boxes and lists (white), not the
+        // dialog grey; outside it the window's own background.
+        face.setRenderHint(QPainter::Antialiasing);
+        face.setPen(QPen(palette().windowText().color(), 2));
+        face.setBrush(palette().base());
+        face.drawEllipse(QRectF(1, 1, width() - 2, height() - 2));
+        face.setPen(QPen(palette().windowText().color(), 1));
+        for (int i = 0; i <= 100; i += 5)
+            face.drawLine(tick(i));
+        face.setPen(QPen(QColor(0, 255, 255), 1));
+        face.drawLine(lineMin());
+        face.setPen(QPen(QColor(0, 0, 255), 1));
+        face.drawLine(lineMax());
+    }));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 0, 0), 2));
     p.drawLine(secondHand());

@@ -5,8 +5,9 @@
 //
 // Positions on the dial: 0 down and to the left, 50 straight up, 100 down and to the right;
 // the hand turns clockwise as the number grows and the gap of the scale is at the bottom.
+#include "app/dialface.h"
+
 #include <QLineF>
-#include <QPixmap>
 #include <QPointF>
 #include <QString>
 #include <QVariantMap>
@@ -51,7 +52,7 @@ class ZorvGauge : public QWidget {
     long long redrawCount() const { return redraws_; }
     // Times the face (circle, ticks, the 0 and 100 lines) was drawn at the control's size: once
     // per size and palette; the hand is drawn over the face kept from then.
-    long long faceRenderCount() const { return faceRenders_; }
+    long long faceRenderCount() const { return faceAtSize_.renders(); }
 
     QLabel* lblCaption = nullptr;
     QLabel* lblValue = nullptr;
@@ -64,8 +65,6 @@ class ZorvGauge : public QWidget {
 
   private:
     void relayout();
-    // Everything but the hand, at the control's size.
-    const QPixmap& faceAtSize();
     void drawHand();
     void placeCaption();
 
@@ -74,6 +73,5 @@ class ZorvGauge : public QWidget {
     int32_t lastDrawn_ = 0;
     QString caption_ = QStringLiteral("Name");
     long long redraws_ = 0;
-    QPixmap faceAtSize_; // made again when the size or the palette changes
-    long long faceRenders_ = 0;
+    DialFace faceAtSize_; // everything but the hand
 };

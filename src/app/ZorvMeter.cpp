@@ -156,7 +156,7 @@ void ZorvMeter::setMeterType(int32_t type) {
 
 void ZorvMeter::setBackPicture(const QImage& picture) {
     face_ = picture;
-    faceAtSize_ = QPixmap();
+    faceAtSize_.drop();
     relayout();
 }
 
@@ -217,31 +217,19 @@ void ZorvMeter::showEvent(QShowEvent*) {
 }
 
 void ZorvMeter::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) faceAtSize_ = QPixmap();
+    if (event->type() == QEvent::PaletteChange) faceAtSize_.drop();
     QWidget::changeEvent(event);
-}
-
-const QPixmap& ZorvMeter::faceAtSize() {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (!faceAtSize_.isNull() && faceAtSize_.size() == pixels) return faceAtSize_;
-    QPixmap face(pixels.expandedTo(QSize(1, 1)));
-    face.setDevicePixelRatio(ratio);
-    face.fill(palette().color(backgroundRole()));
-    if (!face_.isNull()) {
-        QImage scaled = face_.scaled(face.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaled.setDevicePixelRatio(ratio);
-        QPainter p(&face);
-        p.drawImage(QPointF(0, 0), scaled);
-    }
-    faceAtSize_ = face;
-    ++faceRenders_;
-    return faceAtSize_;
 }
 
 void ZorvMeter::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawPixmap(0, 0, faceAtSize());
+    p.drawPixmap(0, 0, faceAtSize_.at(*this, [this](QPainter& face) {
+        if (face_.isNull()) return;
+        const qreal ratio = devicePixelRatioF();
+        QImage scaled = face_.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        face.drawImage(QPointF(0, 0), scaled);
+    }));
     p.setRenderHint(QPainter::Antialiasing);
     // The peak needle under the main one, so that the main needle shows when both stand together.
     p.setPen(QPen(QColor(0, 0, 255), 2, Qt::SolidLine, Qt::RoundCap));

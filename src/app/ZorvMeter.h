@@ -5,9 +5,10 @@
 //
 // Angles are in degrees from the start of the sweep: 0 points straight down and the needle
 // turns clockwise as the value grows (90 left, 180 up, 270 right).
+#include "app/dialface.h"
+
 #include <QImage>
 #include <QLineF>
-#include <QPixmap>
 #include <QPointF>
 #include <QVariantMap>
 #include <QWidget>
@@ -76,7 +77,7 @@ class ZorvMeter : public QWidget {
     long long redrawCount() const { return redraws_; }
     // Times the face was drawn at the control's size: once per size, face and palette; a
     // needle that moves is drawn over the face kept from then.
-    long long faceRenderCount() const { return faceRenders_; }
+    long long faceRenderCount() const { return faceAtSize_.renders(); }
 
     // The two dial faces: 500 x 466 pictures, black with white scale marks over 270 degrees.
     static const QImage& rpmFace();
@@ -96,9 +97,6 @@ class ZorvMeter : public QWidget {
 
   private:
     void relayout();
-    // The face at the control's size over the window's background: the whole control but the
-    // needles.
-    const QPixmap& faceAtSize();
     void drawNeedles();
     QLineF needleAt(double angle) const;
 
@@ -110,7 +108,6 @@ class ZorvMeter : public QWidget {
     int16_t peakAngle_ = 0;
     int16_t holdCount_ = 0;
     QImage face_;
-    QPixmap faceAtSize_; // made again when the size, the face or the palette changes
+    DialFace faceAtSize_; // the face over the window's background: all but the needles
     long long redraws_ = 0;
-    long long faceRenders_ = 0;
 };

@@ -105,17 +105,5 @@ double TrendTrace::number(int position) const {
 }
 
 QString TrendTrace::text(int position) const {
-    if (position < 2) return at(position).toText();
-    const size_t s = slot(position);
-    switch (held_[s]) {
-    case Held::Empty:
-        return QString();
-    case Held::Double:
-        return numberText(ring_[s]);
-    case Held::Whole:
-        return numberText(qint64(ring_[s]));
-    case Held::Other:
-        return others_[s].toText();
-    }
-    return QString();
+    return at(position).toText();
 }
