@@ -183,6 +183,19 @@ TEST_F(LivePaint, NewValuesRepaintTheirLabelsAndNothingBehindThem) {
             << w->objectName().toStdString() << ": a new text asks no layout";
 }
 
+// Keeps the text a label had when it was last painted.
+class PaintedText : public QObject {
+  public:
+    explicit PaintedText(QLabel* label) { label->installEventFilter(this); }
+    QString text;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) text = static_cast<QLabel*>(o)->text();
+        return false;
+    }
+};
+
 TEST_F(LivePaint, RecordsFasterThanFramesArePaintedTogether) {
     showWindow();
     const RepaintPacer* pacer = window->findChild<RepaintPacer*>();
@@ -190,6 +203,7 @@ TEST_F(LivePaint, RecordsFasterThanFramesArePaintedTogether) {
     EventCounter paints({QEvent::Paint});
     QLabel* rpm = window->lblValue[0];
     paints.watch(rpm);
+    PaintedText shown(rpm);
 
     // Twenty records back to back, each followed by the receive handler's event pump.
     QElapsedTimer clock;
@@ -202,13 +216,9 @@ TEST_F(LivePaint, RecordsFasterThanFramesArePaintedTogether) {
         << "at most one repaint a frame, in " << elapsed << " ms";
     EXPECT_GT(pacer->heldBack(), 0);
 
-    // The last record's values are on the screen one frame later.
-    const QString last = rpm->text();
+    // The last record's values are on the screen a frame later at the latest.
     runEventsFor(2 * pacer->frameMs() + 20);
-    EXPECT_GT(paints.count(rpm, QEvent::Paint), painted) << "the held back repaint took place";
-    const QImage shown = rpm->grab().toImage();
-    EXPECT_EQ(rpm->text(), last);
-    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.text, rpm->text());
 }
 
 TEST_F(LivePaint, TheTrendPlotsAreDrawnAgainAtTheSizeTheLayoutGivesThem) {
