@@ -97,8 +97,8 @@ template <class F> double timed(F&& f) {
 
 // One record's refresh, timed: fast trends (both plots every sixth record, the heavier mode)
 // or slow ones (the design's choice), with the window hidden (the refresh itself) or shown and
-// its repaint run after every record, as the event loop would paint it (labels, LEDs, meters,
-// dial and the two plots' pictures).
+// its events run after every record, as the receive handler does: the window repaints what
+// changed (labels, LEDs, meters, dial and the two plots' pictures) at most once a frame.
 void BM_UpdateDataNew(benchmark::State& state, bool fastTrends, bool painted) {
     LiveWindow live(fastTrends, painted);
     std::vector<double> us;

@@ -2,12 +2,15 @@
 
 #include "platform/twips.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 ZorvGauge::ZorvGauge(QWidget* parent) : QWidget(parent) {
+    // The face covers the whole control: nothing behind it needs painting when the hand moves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     lblCaption = new QLabel(this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     lblCaption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -16,6 +19,10 @@ ZorvGauge::ZorvGauge(QWidget* parent) : QWidget(parent) {
     lblValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblValue->setFrameShape(QFrame::Box);
     lblValue->setLineWidth(1);
+    // The number's box lies on the face and fills itself in the face's colour, so a new number
+    // repaints only the box.
+    lblValue->setBackgroundRole(QPalette::Base);
+    lblValue->setAutoFillBackground(true);
     setCaption(caption_);
     relayout();
 }
@@ -52,8 +59,9 @@ void ZorvGauge::placeCaption() {
 void ZorvGauge::relayout() {
     if (width() != height()) resize(height(), height());
     const int valueWidth = twipsToPixels(465), valueHeight = twipsToPixels(255);
-    lblValue->setGeometry((width() - valueWidth) / 2, static_cast<int>(std::lround(0.75 * height())),
-                          valueWidth, valueHeight);
+    // Of fixed size, so that a new number asks nothing of the control's layout.
+    lblValue->setFixedSize(valueWidth, valueHeight);
+    lblValue->move((width() - valueWidth) / 2, static_cast<int>(std::lround(0.75 * height())));
     placeCaption();
     drawHand();
 }
@@ -105,19 +113,29 @@ void ZorvGauge::showEvent(QShowEvent*) {
     relayout();
 }
 
+void ZorvGauge::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) faceAtSize_.drop();
+    QWidget::changeEvent(event);
+}
+
 void ZorvGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.drawPixmap(0, 0, faceAtSize_.at(*this, [this](QPainter& face) {
+        // The dial in the window-background colour of text boxes and lists (white), not the
+        // dialog grey; outside it the window's own background.
+        face.setRenderHint(QPainter::Antialiasing);
+        face.setPen(QPen(palette().windowText().color(), 2));
+        face.setBrush(palette().base());
+        face.drawEllipse(QRectF(1, 1, width() - 2, height() - 2));
+        face.setPen(QPen(palette().windowText().color(), 1));
+        for (int i = 0; i <= 100; i += 5)
+            face.drawLine(tick(i));
+        face.setPen(QPen(QColor(0, 255, 255), 1));
+        face.drawLine(lineMin());
+        face.setPen(QPen(QColor(0, 0, 255), 1));
+        face.drawLine(lineMax());
+    }));
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette().windowText().color(), 2));
-    p.setBrush(palette().window());
-    p.drawEllipse(QRectF(1, 1, width() - 2, height() - 2));
-    p.setPen(QPen(palette().windowText().color(), 1));
-    for (int i = 0; i <= 100; i += 5)
-        p.drawLine(tick(i));
-    p.setPen(QPen(QColor(0, 255, 255), 1));
-    p.drawLine(lineMin());
-    p.setPen(QPen(QColor(0, 0, 255), 1));
-    p.drawLine(lineMax());
     p.setPen(QPen(QColor(255, 0, 0), 2));
     p.drawLine(secondHand());
 }

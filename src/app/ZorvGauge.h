@@ -5,6 +5,8 @@
 //
 // Positions on the dial: 0 down and to the left, 50 straight up, 100 down and to the right;
 // the hand turns clockwise as the number grows and the gap of the scale is at the bottom.
+#include "app/dialface.h"
+
 #include <QLineF>
 #include <QPointF>
 #include <QString>
@@ -48,6 +50,9 @@ class ZorvGauge : public QWidget {
     QLineF tick(int i) const;
     // Times the hand was redrawn.
     long long redrawCount() const { return redraws_; }
+    // Times the face (circle, ticks, the 0 and 100 lines) was drawn at the control's size: once
+    // per size and palette; the hand is drawn over the face kept from then.
+    long long faceRenderCount() const { return faceAtSize_.renders(); }
 
     QLabel* lblCaption = nullptr;
     QLabel* lblValue = nullptr;
@@ -56,6 +61,7 @@ class ZorvGauge : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void relayout();
@@ -67,4 +73,5 @@ class ZorvGauge : public QWidget {
     int32_t lastDrawn_ = 0;
     QString caption_ = QStringLiteral("Name");
     long long redraws_ = 0;
+    DialFace faceAtSize_; // everything but the hand
 };

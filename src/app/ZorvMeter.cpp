@@ -2,6 +2,7 @@
 
 #include "basic/numbers.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -76,6 +77,8 @@ const QImage& ZorvMeter::boostFace() {
 }
 
 ZorvMeter::ZorvMeter(QWidget* parent) : QWidget(parent) {
+    // The face covers the whole control: nothing behind it needs painting when a needle moves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     TimerHigh = new QTimer(this);
     TimerHigh->setObjectName(QStringLiteral("TimerHigh"));
     TimerHigh->setInterval(50);
@@ -153,7 +156,7 @@ void ZorvMeter::setMeterType(int32_t type) {
 
 void ZorvMeter::setBackPicture(const QImage& picture) {
     face_ = picture;
-    scaledFace_ = QImage();
+    faceAtSize_.drop();
     relayout();
 }
 
@@ -213,15 +216,21 @@ void ZorvMeter::showEvent(QShowEvent*) {
     relayout();
 }
 
+void ZorvMeter::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) faceAtSize_.drop();
+    QWidget::changeEvent(event);
+}
+
 void ZorvMeter::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.drawPixmap(0, 0, faceAtSize_.at(*this, [this](QPainter& face) {
+        if (face_.isNull()) return;
+        const qreal ratio = devicePixelRatioF();
+        QImage scaled = face_.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        face.drawImage(QPointF(0, 0), scaled);
+    }));
     p.setRenderHint(QPainter::Antialiasing);
-    if (!face_.isNull()) {
-        // The meters repaint with every live record; the face is scaled once per size.
-        if (scaledFace_.size() != size())
-            scaledFace_ = face_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        p.drawImage(0, 0, scaledFace_);
-    }
     // The peak needle under the main one, so that the main needle shows when both stand together.
     p.setPen(QPen(QColor(0, 0, 255), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(peakNeedleLine());

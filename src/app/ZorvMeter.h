@@ -5,6 +5,8 @@
 //
 // Angles are in degrees from the start of the sweep: 0 points straight down and the needle
 // turns clockwise as the value grows (90 left, 180 up, 270 right).
+#include "app/dialface.h"
+
 #include <QImage>
 #include <QLineF>
 #include <QPointF>
@@ -73,6 +75,9 @@ class ZorvMeter : public QWidget {
     static QPointF pointAt(double angle, double r, double cx, double cy);
     // Times the needles were redrawn (placed anew).
     long long redrawCount() const { return redraws_; }
+    // Times the face was drawn at the control's size: once per size, face and palette; a
+    // needle that moves is drawn over the face kept from then.
+    long long faceRenderCount() const { return faceAtSize_.renders(); }
 
     // The two dial faces: 500 x 466 pictures, black with white scale marks over 270 degrees.
     static const QImage& rpmFace();
@@ -88,6 +93,7 @@ class ZorvMeter : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void relayout();
@@ -102,6 +108,6 @@ class ZorvMeter : public QWidget {
     int16_t peakAngle_ = 0;
     int16_t holdCount_ = 0;
     QImage face_;
-    mutable QImage scaledFace_; // the face at the control's size, made again when either changes
+    DialFace faceAtSize_; // the face over the window's background: all but the needles
     long long redraws_ = 0;
 };

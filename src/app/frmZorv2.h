@@ -210,6 +210,9 @@ class frmZorv2 : public QWidget, public LinkHost {
     void Form_Load();
     // Live display.
     void setUpTrendPlots();
+    // The table the lower plot shows: the scope samples in slow mode with "Scope" ticked, else
+    // trendBuffer2.
+    trendArray& trendPlot2Table();
     void fillPortList();
     void pushTrendSample(const Value& value, int16_t trace, int16_t buffer);
     // Back to the closed state: flag, port, button caption, poll.

@@ -5,11 +5,14 @@
 #include "app/ZorvMeter.h"
 #include "app/mainlayout.h"
 #include "app/mainsettings.h"
+#include "app/programicon.h"
 #include "data/globals.h"
 #include "platform/comports.h"
 #include "platform/controls.h"
 #include "platform/picturebox.h"
+#include "platform/repaintpacer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -48,6 +51,9 @@ constexpr double buttonHeight = 375, comboHeight = 315, labelHeight = 255, check
                  textHeight = 285;
 constexpr double infoButtonWidth = 600;
 constexpr double trendLeft = 120, trendWidth = 8040;
+// Shortest time between two repaints of the window: live records come every 10 ms at the
+// fastest poll, more often than a screen shows a change.
+constexpr int repaintFrameMs = 40;
 
 const char* const valueCaptions[] = {"RPM:",   "TempW",    "TempA", "Voltage", "MAP:",    "Throttle",
                                      "Lambda", "Inj duty", "PID 1", "PID 2",   "Ign adv."};
@@ -119,6 +125,10 @@ void frmZorv2::createControls() {
     f.setPixelSize(11);
     setFont(f);
     setFixedSize(twipsToPixels(designWidth - frameWidth), twipsToPixels(designHeight - frameHeight));
+    // The program's icon; the other windows take it from the application.
+    setWindowIcon(programIcon());
+    QApplication::setWindowIcon(windowIcon());
+    new RepaintPacer(this, repaintFrameMs);
 
     // Connection panel.
     Frame1 = named(new QGroupBox(this), "Frame1");
@@ -182,7 +192,11 @@ void frmZorv2::createControls() {
         auto* v = element(new QLabel(FrameData), "lblValue", i);
         v->setFrameShape(QFrame::Panel);
         v->setFrameShadow(QFrame::Sunken);
+        // Filled, so that a new text repaints the label alone and not the frame behind it; of
+        // fixed size, so that a new text asks nothing of the frame's layout.
+        v->setAutoFillBackground(true);
         place(v, 1080, valueRowTop + i * valueRowStep, 900, labelHeight);
+        v->setFixedSize(v->size());
         lblValue.push_back(v);
         QLabel* caption = i <= 9 ? Label5[size_t(i)] : i == 10 ? Label3 : i == 11 ? Label5[10] : lblFeatures;
         place(caption, 120, valueRowTop + i * valueRowStep, 940, labelHeight);
@@ -199,7 +213,9 @@ void frmZorv2::createControls() {
         auto* v = element(new QLabel(QString::number(i), this), "lblValueMux", i);
         v->setFrameShape(QFrame::Panel);
         v->setFrameShadow(QFrame::Sunken);
+        v->setAutoFillBackground(true);
         place(v, left + 540, top, 600, labelHeight);
+        v->setFixedSize(v->size());
         lblValueMux.push_back(v);
     }
 

@@ -48,6 +48,17 @@ void frmZorv2::setUpTrendPlots() {
     scopeBuffer[1][0] = Value("Cam");
     scopeBuffer[1][1] = Value(" s");
     trendPlot2->DrawTrend(trendBuffer2, false);
+
+    // The boxes get their final size from the layout after this first drawing (and a hidden
+    // box only when it is first shown); the picture would keep the old drawing in a corner.
+    connect(picTrend, &PictureBox::resized, this,
+            [this] { skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); }); });
+    connect(picTrend2, &PictureBox::resized, this,
+            [this] { skipOnError([&] { trendPlot2->DrawTrend(trendPlot2Table(), false); }); });
+}
+
+trendArray& frmZorv2::trendPlot2Table() {
+    return chkSlowTrend->isChecked() && chkScope->isChecked() ? scopeBuffer : trendBuffer2;
 }
 
 void frmZorv2::TimerTrendRefresh_Timer() {
@@ -142,14 +153,13 @@ void frmZorv2::updateData_new() {
         fastRedrawCount = int16_t(fastRedrawCount + 1);
     } else if (trendRedrawDue) {
         skipOnError([&] { trendPlot1->DrawTrend(trendBuffer1, false); });
-        skipOnError(
-            [&] { trendPlot2->DrawTrend(chkScope->isChecked() ? scopeBuffer : trendBuffer2, false); });
+        skipOnError([&] { trendPlot2->DrawTrend(trendPlot2Table(), false); });
         trendRedrawDue = false;
     }
 
     // Packets per second: the records that arrived in the previous second of the clock.
     skipOnError([&] {
-        const int second = currentDateTime().time().second();
+        const int second = currentSecondOfMinute();
         if (second == lastPacketSecond) {
             packetCount = toInt16(packetCount + 1.0);
         } else {
@@ -159,8 +169,9 @@ void frmZorv2::updateData_new() {
         }
     });
 
-    // The acceleration cell of the hidden older settings window; the first mark loads it.
-    skipOnError([] { frmMisc::load().showAccelCell(); });
+    // The acceleration cell of the hidden older settings window; the first mark of a cell loads
+    // it.
+    skipOnError([] { frmMisc::markAccelCell(); });
 
     // Lambda statistics, from the values as the labels show them; not on overrun (throttle
     // closed above 2000 RPM), where the mixture says nothing about the fuel map.
@@ -181,17 +192,11 @@ void frmZorv2::updateData_new() {
 void frmZorv2::pushTrendSample(const Value& value, int16_t trace, int16_t buffer) {
     trendArray& table = buffer == 2 ? trendBuffer2 : trendBuffer1;
     if (trace < 0 || trace > 5) throw subscriptOutOfRange();
-    std::vector<Value>& samples = table[size_t(trace)];
-    for (size_t p = 399; p >= 2; --p)
-        samples[p + 1] = samples[p];
-    samples[2] = value;
+    table[size_t(trace)].push(value);
 }
 
 void frmZorv2::updateScopeTrendData(const Value& value, int16_t indx) {
     if (CheckDisableTrend->isChecked()) return;
     if (indx < 0 || indx > 5) throw subscriptOutOfRange();
-    std::vector<Value>& samples = scopeBuffer[size_t(indx)];
-    for (size_t p = 399; p >= 2; --p)
-        samples[p + 1] = samples[p];
-    samples[2] = value;
+    scopeBuffer[size_t(indx)].push(value);
 }

@@ -1,3 +1,4 @@
+#include "app/benchconnect.h"
 #include "app/frmZorv2.h"
 #include "app/selftest.h"
 #include "app/startup.h"
@@ -23,6 +24,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Connect to COM1 at 115200 baud, wait for live records, report and exit "
                        "(0 when they arrived)."));
     parser.addOption(selfTest);
+    QCommandLineOption benchConnect(
+        QStringLiteral("bench-connect"),
+        QStringLiteral("Connect to COM1 at 115200 baud with the 10 ms poll, show live records for SECONDS, "
+                       "report the records received and the polls sent, and exit (0 when connected). "
+                       "Used by bench/xvfb_live.sh."),
+        QStringLiteral("SECONDS"));
+    parser.addOption(benchConnect);
     parser.process(app);
     static const QRegularExpression mapping(QStringLiteral("^COM([0-9]+)=(.+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -35,7 +43,27 @@ int main(int argc, char** argv) {
         setRunPortMapping(match.captured(1).toInt(), match.captured(2));
     }
 
+    int benchSeconds = 0;
+    if (parser.isSet(benchConnect)) {
+        bool ok = false;
+        benchSeconds = parser.value(benchConnect).toInt(&ok);
+        if (!ok || benchSeconds < 1) {
+            qCritical("--bench-connect takes a whole number of seconds, not %s",
+                      qPrintable(parser.value(benchConnect)));
+            return 2;
+        }
+    }
+
     Main();
+    if (benchSeconds > 0) {
+        frmZorv2* window = frmZorv2::instance();
+        const ConnectBenchResult result = runConnectBench(*window, benchSeconds);
+        std::printf("bench: %s\n", qPrintable(result.report));
+        std::fflush(stdout);
+        // Leave without the unload handler: a measuring run stores no settings.
+        delete window;
+        return result.connected ? 0 : 1;
+    }
     if (parser.isSet(selfTest)) {
         frmZorv2* window = frmZorv2::instance();
         const ConnectSelfTestResult result = runConnectSelfTest(*window);

@@ -110,8 +110,17 @@ void frmMisc::UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {
 void frmMisc::showAccelCell() {
     skipOnError([&] {
         if (accelIndex < 0 || accelIndex >= accelCells) return;
+        if (accelIndex == markedCell_ && prevAccelIndex == accelIndex) return;
         setControlBackColor(txtAccel.at(static_cast<size_t>(prevAccelIndex)), cellWhite);
         setControlBackColor(txtAccel.at(static_cast<size_t>(accelIndex)), cellRed);
         prevAccelIndex = accelIndex;
+        markedCell_ = accelIndex;
     });
+}
+
+void frmMisc::markAccelCell() {
+    if (accelIndex >= 0 && accelIndex < accelCells)
+        load().showAccelCell();
+    else if (frmMisc* window = loaded())
+        window->showAccelCell();
 }

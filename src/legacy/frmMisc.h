@@ -44,9 +44,16 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
 
     // Marks the acceleration cell of the current operating point: when accelIndex is 0..9,
     // cell prevAccelIndex turns white, cell accelIndex red, and prevAccelIndex = accelIndex.
-    // Any other accelIndex changes nothing; an error ends the call silently.
+    // Any other accelIndex changes nothing; an error ends the call silently. A cell already
+    // marked is left alone, so a record that stays in the same cell costs nothing.
     void showAccelCell();
+    // The live display's mark after a record: a cell of the scale (accelIndex 0..9) loads the
+    // window (hidden) when it is not loaded and marks it; any other accelIndex reaches only a
+    // window already loaded.
+    static void markAccelCell();
 
   private:
     frmMisc();
+
+    int16_t markedCell_ = -1; // the cell this window last marked red
 };

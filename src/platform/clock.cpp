@@ -73,3 +73,8 @@ int scaledInterval(int ms) {
     if (scaled >= double(INT_MAX)) return INT_MAX;
     return scaled < 1 ? 1 : static_cast<int>(scaled);
 }
+
+int currentSecondOfMinute() {
+    if (clockFn()) return clockFn()().time().second();
+    return int(QDateTime::currentSecsSinceEpoch() % 60);
+}

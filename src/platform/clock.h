@@ -55,3 +55,8 @@ class ScopedTimerScale {
 // nearest millisecond, never below 1 for a positive interval (a scaled timer never becomes a
 // zero-delay one) and at most INT_MAX; 0 and below come back unchanged.
 int scaledInterval(int ms);
+
+// The seconds field (0..59) of currentDateTime(). With the real clock it is read without the
+// local-time conversion, which consults the system's time-zone file on every call: time zones
+// differ from UTC by whole minutes, so the seconds field is UTC's.
+int currentSecondOfMinute();

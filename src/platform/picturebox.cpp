@@ -177,6 +177,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
 void PictureBox::resizeEvent(QResizeEvent*) {
     endPainting();
     fitImage();
+    emit resized();
 }
 
 void PictureBox::fitImage() const {
@@ -194,6 +195,8 @@ void PictureBox::fitImage() const {
 
 ImageBox::ImageBox(QWidget* parent) : QLabel(parent) {
     setScaledContents(true);
+    // Filled with the background it stands on, so that a new picture repaints the box alone.
+    setAutoFillBackground(true);
 }
 
 void ImageBox::setPicture(const QImage& picture) {

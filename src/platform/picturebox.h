@@ -85,6 +85,11 @@ class PictureBox : public QWidget {
     // Clears since creation (counted whether recording or not).
     long long clearCount() const { return clearCount_; }
 
+  signals:
+    // The box has a new size (also the first one it is shown with); the picture kept what was
+    // drawn, and a grown area has the back colour.
+    void resized();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -4,9 +4,8 @@
 #include "platform/errors.h"
 
 #include <QTimer>
-#include <algorithm>
 
-frmTrend_txt::frmTrend_txt() : scopeTrendData(scopeTraceCount, std::vector<Value>(scopeLastPosition + 1)) {
+frmTrend_txt::frmTrend_txt() : scopeTrendData(newTrendArray(scopeTraceCount - 1, scopeLastPosition)) {
     setObjectName(QStringLiteral("frmTrend_txt"));
     setWindowTitle(QStringLiteral("Datalog & Simulation"));
     // Closed by the user, the window is destroyed and created again on next use.
@@ -30,10 +29,8 @@ frmTrend_txt::frmTrend_txt() : scopeTrendData(scopeTraceCount, std::vector<Value
 
 void frmTrend_txt::updateScopeTrendData(const Value& value, int16_t indx, int16_t) {
     checkSubscript(indx, scopeTraceCount - 1);
-    std::vector<Value>& samples = scopeTrendData[static_cast<size_t>(indx)];
     // Positions 2..1999 move to 3..2000; the sample at 2000 drops out.
-    std::move_backward(samples.begin() + 2, samples.end() - 1, samples.end());
-    samples[2] = value;
+    scopeTrendData[static_cast<size_t>(indx)].push(value);
     if (!TimerScope->isActive()) TimerScope->start();
     trend.DrawPoints = 1890;
     trend.Resolution = 10;

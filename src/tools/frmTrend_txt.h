@@ -3,6 +3,7 @@
 // destroys it. Besides data logs it shows the ECU's crank and cam scope samples: the link pushes
 // each decoded sample into its scope table, and a 500 ms timer redraws that table.
 #include "basic/value.h"
+#include "widgets/trendtrace.h"
 
 #include "platform/singlewindow.h"
 
@@ -22,7 +23,7 @@ class frmTrend_txt : public QWidget, public SingleWindow<frmTrend_txt> {
     // at 2. Trace 0 is "CAM", trace 1 "CRANK", both in "v".
     static constexpr int scopeTraceCount = 5;
     static constexpr int scopeLastPosition = 2000;
-    std::vector<std::vector<Value>> scopeTrendData;
+    trendArray scopeTrendData;
 
     // The settings of the viewer's trend plot that the scope samples and the load set; the
     // plot draws with them.

@@ -10,23 +10,16 @@
 #include <QPalette>
 #include <cmath>
 
-trendArray newTrendArray(int lastTrace, int lastPosition) {
-    return trendArray(static_cast<size_t>(lastTrace + 1),
-                      std::vector<Value>(static_cast<size_t>(lastPosition + 1)));
-}
-
 namespace {
 
-const Value& entry(const trendArray& table, int trace, int position) {
-    if (trace < 0 || position < 0 || size_t(trace) >= table.size() ||
-        size_t(position) >= table[size_t(trace)].size())
-        throw subscriptOutOfRange();
-    return table[size_t(trace)][size_t(position)];
+const TrendTrace& traceOf(const trendArray& table, int trace) {
+    if (trace < 0 || size_t(trace) >= table.size()) throw subscriptOutOfRange();
+    return table[size_t(trace)];
 }
 
 // A trace is shown when its name is a text that is not empty.
 bool traceShown(const trendArray& table, int trace) {
-    return !entry(table, trace, 0).toText().isEmpty();
+    return !traceOf(table, trace).nameText().isEmpty();
 }
 
 // A counted loop from start to end by step, the way the plot's loops count: upward while the
@@ -136,16 +129,16 @@ void cTrendline::draw(trendArray& DataArray, bool isPID) {
         if (!traceShown(DataArray, k)) continue;
         const QColor colour = traceColour(k, limits);
         Y = k == 0 ? roundHalfEven(T + H * 5 / 100) : Y + 200;
+        const TrendTrace& trace = traceOf(DataArray, k);
         box.setForeColor(colour);
-        box.printAt(R + legendOffset, Y, entry(DataArray, k, 0).toText());
+        box.printAt(R + legendOffset, Y, trace.nameText());
         Y += 150;
         box.printAt(R + legendOffset, Y,
-                    QStringLiteral(" ( ") + entry(DataArray, k, 2).toText() +
-                        entry(DataArray, k, 1).toText() + QStringLiteral(" )"));
+                    QStringLiteral(" ( ") + trace.text(2) + trace.text(1) + QStringLiteral(" )"));
 
         const double top = (k == 1 && isPID) ? 100 : maxY;
         auto lineEnd = [&](int j) {
-            double y = yOf(entry(DataArray, k, j).toDouble(), top);
+            double y = yOf(trace.number(j), top);
             if (y < T) y = T;
             y = roundHalfEven(y);
             if (y > B) y = roundHalfEven(B);
@@ -169,8 +162,9 @@ void cTrendline::autoScaleY(const trendArray& DataArray) {
     int16_t m = 0;
     for (int k = 0; k <= 4; ++k) {
         if (!traceShown(DataArray, k)) continue;
+        const TrendTrace& trace = traceOf(DataArray, k);
         countedLoop<int>(2, maxX - 2, 1, [&](int j) {
-            const double v = entry(DataArray, k, j).toDouble();
+            const double v = trace.number(j);
             if (v > m) m = toInt16(v);
         });
     }

@@ -5,20 +5,12 @@
 // the left, a grey time grid every 60 samples labelled in minutes, a box around the plot area
 // and, right of it, a legend with each trace's name and newest value. The newest sample is at
 // the right edge of the plot area; time runs to the left.
-#include "basic/value.h"
+#include "widgets/trendtrace.h"
 
 #include <QColor>
 #include <cstdint>
-#include <vector>
 
 class PictureBox;
-
-// A trend table: first index the trace (0 to 4 are drawn), second index 0 the trace's name (an
-// empty name hides the trace), 1 its unit text, 2 onward the samples with the newest at 2. A
-// sample never written is empty and counts as 0.
-using trendArray = std::vector<std::vector<Value>>;
-// A table of traces 0..lastTrace with positions 0..lastPosition, every entry empty.
-trendArray newTrendArray(int lastTrace, int lastPosition);
 
 class cTrendline {
   public:

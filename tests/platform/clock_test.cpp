@@ -1,4 +1,5 @@
-// The monotonic clock and its fake, and the scale of the program's long timers.
+// The wall clock's seconds field, the monotonic clock and its fake, and the scale of the program's
+// long timers.
 #include "platform/clock.h"
 
 #include <QThread>
@@ -83,6 +84,21 @@ TEST(TimerScale, TheScopedScaleComesBackAndBadScalesAreRefused) {
         }
     }
     EXPECT_EQ(timerScale(), 1.0);
+}
+
+TEST(Clock, SecondOfMinuteIsTheSecondsFieldOfTheLocalTime) {
+    // With the real clock: the same as the local time's field (read again when a second
+    // turned between the two readings).
+    int fromLocal = -1, fast = -2;
+    for (int attempt = 0; attempt < 5 && fromLocal != fast; ++attempt) {
+        fromLocal = QDateTime::currentDateTime().time().second();
+        fast = currentSecondOfMinute();
+    }
+    EXPECT_EQ(fast, fromLocal);
+
+    setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 59)); });
+    EXPECT_EQ(currentSecondOfMinute(), 59);
+    setClock({});
 }
 
 } // namespace
