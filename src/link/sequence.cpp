@@ -131,9 +131,7 @@ std::vector<BoundParameter> bindParameters(QWidget* page, std::span<const PagePa
             row.index == outsideArray ? std::nullopt : std::optional<int>(row.index);
         QWidget* control = nullptr;
         for (QWidget* w : children)
-            if (w->objectName() == QLatin1String(row.control) && controlIndex(w) == index &&
-                bindingWindowOf(w) == page)
-                control = w;
+            if (w->objectName() == QLatin1String(row.control) && controlIndex(w) == index) control = w;
         if (!control) throw subscriptOutOfRange();
         if (controlsSeen.contains(control) || offsetsSeen.contains(row.offset))
             throw ProgramError(10, QStringLiteral("This array is fixed or temporarily locked"));

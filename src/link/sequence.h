@@ -137,7 +137,7 @@ class Sequence {
     int operations_ = 0;
 };
 
-// Finds the controls a page's table names among the page's controls (by objectName and
+// Finds the controls a page's table names among the widgets inside the page (by objectName and
 // "index" property), gives each its scale tag and tracks the user's edits of it. Raises
 // error 9 for a control the page lacks, error 10 for a table naming one control twice or one
 // offset twice.
