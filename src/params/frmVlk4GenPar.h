@@ -21,8 +21,8 @@ class frmVlk4GenPar : public ParameterPage {
     // and "ALL Parameters read DONE. " and the time on the parameter window's caption (writing:
     // "Write all ECU parameters", then "ALL Parameters writing DONE. " and the time, both on the
     // main window's caption). sequenceDone when it ran to its end.
-    int16_t ReadAll();
-    int16_t WriteAll();
+    int16_t ReadAll() override;
+    int16_t WriteAll() override;
 
     QLabel* Label1 = nullptr;
     QGroupBox* Frame1 = nullptr;

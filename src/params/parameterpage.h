@@ -20,10 +20,10 @@ class ParameterPage : public QWidget {
 
     // Runs the page's read lists (write lists), then sets the parameter window's caption to
     // the page's read (write) text and the time. sequenceDone when it ran to its end.
-    int16_t ReadAll();
-    int16_t WriteAll();
+    virtual int16_t ReadAll();
+    virtual int16_t WriteAll();
 
-    // The same as sequences, for the parameter window's read-all and write-all.
+    // The page's own lists and caption as sequences, for the parameter window's read-all and write-all.
     Sequence readAllSequence() const;
     Sequence writeAllSequence() const;
 

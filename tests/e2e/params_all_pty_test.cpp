@@ -81,6 +81,12 @@ TEST_F(ParameterPagesOnPty, ReadAllThenSaveAllLeavesTheEepromAsItWas) {
     EXPECT_TRUE(bench.between(2, reqParamWrite).empty());
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(prompts.seen[1].text, "Ei tallennettu mitään");
+
+    // Port closed: Read ALL asks for nothing and says why.
+    bench.window.MSComm1->setPortOpen(false);
+    bench.window.btnReadAll->click();
+    EXPECT_EQ(bench.window.statusCaption(), notConnectedText);
+    EXPECT_TRUE(pendingEEReads.empty());
 }
 
 } // namespace

@@ -14,11 +14,10 @@
 #include "support/fake_host.h"
 #include "support/memory_line.h"
 #include "support/program_state.h"
+#include "support/user_input.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -26,14 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Types text into a box as the user's keys would.
-void typeInto(QLineEdit* box, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-    }
-}
 
 // A page of four parameters: two boxes of an array, a selector outside any array and a check box.
 const PageParameter pageTable[] = {
@@ -75,14 +66,7 @@ class SequenceRunner : public ::testing::Test {
         return s;
     }
     // The commands and payloads written since the last call, as "R C8 00 02 00".
-    std::vector<std::string> frames() {
-        std::vector<std::string> out;
-        for (const ecusim::Frame& f : takeSentFrames(host.port))
-            out.push_back(
-                std::string(1, char(f.command)) + " " +
-                hexText(QByteArray(reinterpret_cast<const char*>(f.data.data()), qsizetype(f.data.size()))));
-        return out;
-    }
+    std::vector<std::string> frames() { return takeSentFrameTexts(host.port); }
     void know(QWidget* control) { setControlKnown(control, true); }
 
     ProgramStateGuard programState;

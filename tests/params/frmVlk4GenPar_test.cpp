@@ -24,12 +24,11 @@
 #include "platform/prompts.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
+#include "support/user_input.h"
 #include "support/window_test.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,13 +48,6 @@ class CaptionHost : public FakeHost {
     QStringList captions;
 };
 
-void typeInto(QLineEdit* box, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-    }
-}
-
 class GeneralPage : public WindowTest<frmVlk4parameters> {
   protected:
     GeneralPage() {
@@ -64,14 +56,7 @@ class GeneralPage : public WindowTest<frmVlk4parameters> {
     }
     frmVlk4GenPar& page() { return *frmVlk4parameters::load().fGenPar(); }
     // The frames written since the last call, as "W C8 00 02 00 1B 58".
-    std::vector<std::string> frames() {
-        std::vector<std::string> out;
-        for (const ecusim::Frame& f : takeSentFrames(host.port))
-            out.push_back(
-                std::string(1, char(f.command)) + " " +
-                hexText(QByteArray(reinterpret_cast<const char*>(f.data.data()), qsizetype(f.data.size()))));
-        return out;
-    }
+    std::vector<std::string> frames() { return takeSentFrameTexts(host.port); }
     std::vector<QPushButton*> buttons() {
         frmVlk4GenPar& p = page();
         return {p.btnGenRead, p.btnGenWrite, p.btnReadAllEcuParams, p.btnWriteAllECUparams};
