@@ -88,17 +88,17 @@ void resetSequences() {
 
 // ---- Page descriptions ----------------------------------------------------------------------
 
-void Sequence::append(std::span<const BoundParameter> parameters, std::span<const StepSpec> steps) {
+void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
     const int operation = ++operations_;
-    for (const StepSpec& spec : steps) {
+    for (const PageStep& row : steps) {
         SequenceStep step;
-        step.kind = spec.kind;
+        step.kind = row.kind;
         step.operation = operation;
-        if (spec.kind == StepKind::Read || spec.kind == StepKind::Write) {
-            checkSubscript(spec.value, static_cast<long long>(parameters.size()) - 1);
-            step.parameter = parameters[static_cast<size_t>(spec.value)];
+        if (row.kind == StepKind::Read || row.kind == StepKind::Write) {
+            checkSubscript(row.value, static_cast<long long>(parameters.size()) - 1);
+            step.parameter = parameters[static_cast<size_t>(row.value)];
         } else {
-            step.value = spec.value;
+            step.value = row.value;
         }
         steps_.push_back(step);
     }

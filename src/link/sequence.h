@@ -79,26 +79,26 @@ enum class StepKind {
 };
 
 // One step of a button's list as a page's table writes it.
-struct StepSpec {
+struct PageStep {
     StepKind kind = StepKind::Pump;
     int value = 0;
 };
-constexpr StepSpec readStep(int parameter) {
+constexpr PageStep readStep(int parameter) {
     return {StepKind::Read, parameter};
 }
-constexpr StepSpec writeStep(int parameter) {
+constexpr PageStep writeStep(int parameter) {
     return {StepKind::Write, parameter};
 }
-constexpr StepSpec sleepStep(int ms) {
+constexpr PageStep sleepStep(int ms) {
     return {StepKind::Sleep, ms};
 }
-constexpr StepSpec pumpStep() {
+constexpr PageStep pumpStep() {
     return {StepKind::Pump, 0};
 }
-constexpr StepSpec groupStep(int code) {
+constexpr PageStep groupStep(int code) {
     return {StepKind::Group, code};
 }
-constexpr StepSpec restartStep(int code) {
+constexpr PageStep restartStep(int code) {
     return {StepKind::Restart, code};
 }
 
@@ -124,7 +124,7 @@ struct SequenceStep {
 class Sequence {
   public:
     // Appends one button's list over the page's bound parameters, as a new operation.
-    void append(std::span<const BoundParameter> parameters, std::span<const StepSpec> steps);
+    void append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
     // Appends a caption step.
     void caption(const QString& text, QWidget* target = nullptr, bool withTime = false);
     // Appends another sequence, its lists staying lists of their own.

@@ -18,8 +18,8 @@ const PageParameter genParameters[] = {
     {216, parByte, parByte, "ComboSerial2Mode"},
 };
 // No pause of its own beyond the 5 ms after each read; no write-group code.
-const StepSpec genRead[] = {readStep(0), readStep(1), readStep(2), readStep(3), readStep(4)};
-const StepSpec genWrite[] = {writeStep(0), writeStep(1), writeStep(2), writeStep(3), writeStep(4)};
+const PageStep genRead[] = {readStep(0), readStep(1), readStep(2), readStep(3), readStep(4)};
+const PageStep genWrite[] = {writeStep(0), writeStep(1), writeStep(2), writeStep(3), writeStep(4)};
 
 const char* const genLabels[] = {"Rpm limit (ign)", "Rpm limit (fuel)", "2", "3"};
 const char* const serial2Modes[] = {"OFF", "Penrak protocol", "Mega protocol "};
@@ -81,7 +81,7 @@ Sequence frmVlk4GenPar::allPagesSequence(bool write, QWidget* progress) const {
                   progress);
         if (n == 1) {
             s.append(
-                operation(write ? std::span<const StepSpec>(genWrite) : std::span<const StepSpec>(genRead)));
+                operation(write ? std::span<const PageStep>(genWrite) : std::span<const PageStep>(genRead)));
             continue;
         }
         const auto* page =

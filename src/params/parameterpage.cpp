@@ -12,21 +12,21 @@ void ParameterPage::bindTable(std::span<const PageParameter> table) {
     parameters_ = bindParameters(this, table);
 }
 
-Sequence ParameterPage::operation(std::span<const StepSpec> steps) const {
+Sequence ParameterPage::operation(std::span<const PageStep> steps) const {
     Sequence s;
     s.append(parameters_, steps);
     return s;
 }
 
-void ParameterPage::connectButton(QAbstractButton* button, std::span<const StepSpec> steps) {
+void ParameterPage::connectButton(QAbstractButton* button, std::span<const PageStep> steps) {
     registerSequenceStarter(button);
     connect(button, &QAbstractButton::clicked, this, [this, steps] { runSequence(operation(steps)); });
 }
 
-Sequence ParameterPage::listsSequence(const std::vector<std::span<const StepSpec>>& lists,
+Sequence ParameterPage::listsSequence(const std::vector<std::span<const PageStep>>& lists,
                                       const QString& doneText) const {
     Sequence s;
-    for (std::span<const StepSpec> steps : lists)
+    for (std::span<const PageStep> steps : lists)
         s.append(parameters_, steps);
     if (!doneText.isEmpty()) s.caption(doneText, window(), true);
     return s;

@@ -34,18 +34,18 @@ class ParameterPage : public QWidget {
     // The page's table; its controls must exist.
     void bindTable(std::span<const PageParameter> table);
     // One button's list as a sequence.
-    Sequence operation(std::span<const StepSpec> steps) const;
+    Sequence operation(std::span<const PageStep> steps) const;
     // A read or write button: runs its list when clicked, and is disabled while any sequence runs.
-    void connectButton(QAbstractButton* button, std::span<const StepSpec> steps);
+    void connectButton(QAbstractButton* button, std::span<const PageStep> steps);
 
     // What ReadAll and WriteAll run, in order, and the captions they end with ("" none).
-    std::vector<std::span<const StepSpec>> readLists;
-    std::vector<std::span<const StepSpec>> writeLists;
+    std::vector<std::span<const PageStep>> readLists;
+    std::vector<std::span<const PageStep>> writeLists;
     QString readDoneText;
     QString writeDoneText;
 
   private:
-    Sequence listsSequence(const std::vector<std::span<const StepSpec>>& lists,
+    Sequence listsSequence(const std::vector<std::span<const PageStep>>& lists,
                            const QString& doneText) const;
 
     std::vector<BoundParameter> parameters_;

@@ -33,9 +33,9 @@ const PageParameter pageTable[] = {
     {304, parByte, parByte, "ComboTest"},
     {305, parByte, parByte, "chkTest", 3},
 };
-const StepSpec readList[] = {readStep(0), readStep(1), sleepStep(10), pumpStep(), readStep(2), readStep(3)};
-const StepSpec writeList[] = {writeStep(0), writeStep(1), sleepStep(20), groupStep(4)};
-const StepSpec writeSecondList[] = {writeStep(2), writeStep(3), restartStep(255)};
+const PageStep readList[] = {readStep(0), readStep(1), sleepStep(10), pumpStep(), readStep(2), readStep(3)};
+const PageStep writeList[] = {writeStep(0), writeStep(1), sleepStep(20), groupStep(4)};
+const PageStep writeSecondList[] = {writeStep(2), writeStep(3), restartStep(255)};
 
 class SequenceRunner : public ::testing::Test {
   public:
@@ -60,7 +60,7 @@ class SequenceRunner : public ::testing::Test {
         registerSequenceStarter(button);
     }
 
-    Sequence sequenceOf(std::span<const StepSpec> steps) {
+    Sequence sequenceOf(std::span<const PageStep> steps) {
         Sequence s;
         s.append(bound, steps);
         return s;
