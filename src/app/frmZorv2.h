@@ -193,6 +193,12 @@ class frmZorv2 : public QWidget, public LinkHost {
     // off, the rows still buffered are written to the file they were logged for, then the box
     // is unlocked.
     void chkDatalog_Click();
+    // "Read ALL": the car info and car name, then every parameter page (the parameter window
+    // loaded, not shown).
+    void btnReadAll_Click();
+    // "Save All": after the question, every parameter page of the parameter window; nothing
+    // when that window was never loaded.
+    void btnSaveAll_Click();
     // "Disp": one more big-value window.
     void Command6_Click();
     // Hidden "Command8": the meter test window.

@@ -6,8 +6,13 @@
 #include "basic/datetext.h"
 #include "data/datalog.h"
 #include "data/globals.h"
+#include "link/params.h"
+#include "link/sequence.h"
+#include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/serialport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -42,4 +47,31 @@ void frmZorv2::Command6_Click() {
 void frmZorv2::Command8_Click() {
     if (!meterTestWindow_) meterTestWindow_ = new frmMeter;
     meterTestWindow_->show();
+}
+
+void frmZorv2::btnReadAll_Click() {
+    if (SequenceRun::running()) return;
+    if (!MSComm1 || !MSComm1->portOpen()) {
+        setStatusCaption(notConnectedText);
+        return;
+    }
+    readParam(50, txtInfo[0], parText, 0, 100);
+    readParam(30, txtName[0], parText, 0, 19);
+    frmVlk4parameters::load().ReadAll();
+}
+
+void frmZorv2::btnSaveAll_Click() {
+    if (SequenceRun::running()) return;
+    // Pages never loaded hold nothing that was read: writing them would send nothing of worth.
+    frmVlk4parameters* parameters = frmVlk4parameters::loaded();
+    if (!parameters) {
+        Prompts::message(QStringLiteral("Asetuksia ei avattu, lataa asetukset ensin"));
+        return;
+    }
+    if (Prompts::message(QStringLiteral("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"),
+                         MsgButtons::YesNo) != MsgAnswer::Yes) {
+        Prompts::message(QStringLiteral("Ei tallennettu mitään"));
+        return;
+    }
+    parameters->WriteAll();
 }

@@ -344,6 +344,8 @@ void frmZorv2::createControls() {
     connect(chkUseSound, &QCheckBox::clicked, this, [this] { chkUseSound_Click(); });
     // Every change of the logging box counts, also one made by the program.
     connect(chkDatalog, &QCheckBox::toggled, this, [this](bool) { chkDatalog_Click(); });
+    connect(btnReadAll, &QPushButton::clicked, this, [this] { btnReadAll_Click(); });
+    connect(btnSaveAll, &QPushButton::clicked, this, [this] { btnSaveAll_Click(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
 }

@@ -22,6 +22,8 @@ namespace {
 
 const char* const bindingWindowProperty = "bindingWindow";
 const char* const backColorProperty = "backColor";
+const char* const knownProperty = "known";
+const char* const trackedProperty = "editsTracked";
 
 std::vector<QPointer<QWidget>>& registered() {
     static std::vector<QPointer<QWidget>> windows;
@@ -88,12 +90,23 @@ bool restoreInto(QWidget* window, const DescriptorTarget& t, const Value& value,
             } else {
                 box->setText(shownText(value.toText()));
             }
+            setControlKnown(box, true);
             return true;
         }
         if (auto* check = qobject_cast<QCheckBox*>(control)) {
             check->setCheckState(std::floor(value.toDouble()) != 0 ? Qt::Checked : Qt::Unchecked);
+            setControlKnown(check, true);
         } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            combo->setCurrentIndex(listIndexOf(combo, std::floor(value.toDouble())));
+            int index = -1;
+            try {
+                index = listIndexOf(combo, std::floor(value.toDouble()));
+            } catch (const std::exception&) {
+                // The list cannot show the saved value: what it shows is not the parameter's.
+                setControlKnown(combo, false);
+                throw;
+            }
+            combo->setCurrentIndex(index);
+            setControlKnown(combo, true);
         }
     }
     return false;
@@ -190,6 +203,30 @@ QColor controlBackColor(const QWidget* control) {
     return control ? control->property(backColorProperty).value<QColor>() : QColor();
 }
 
+// ---- Known mark ----------------------------------------------------------------------------
+
+bool controlKnown(const QWidget* control) {
+    return control && control->property(knownProperty).toBool();
+}
+
+void setControlKnown(QWidget* control, bool known) {
+    if (control) control->setProperty(knownProperty, known);
+}
+
+void trackUserEdits(QWidget* control) {
+    if (!control || control->property(trackedProperty).toBool()) return;
+    control->setProperty(trackedProperty, true);
+    // Only signals the user's own actions raise: code that sets a control marks nothing.
+    if (auto* box = qobject_cast<QLineEdit*>(control)) {
+        QObject::connect(box, &QLineEdit::textEdited, box,
+                         [box](const QString&) { setControlKnown(box, true); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        QObject::connect(combo, &QComboBox::activated, combo, [combo](int) { setControlKnown(combo, true); });
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        QObject::connect(check, &QCheckBox::clicked, check, [check](bool) { setControlKnown(check, true); });
+    }
+}
+
 // ---- Values --------------------------------------------------------------------------------
 
 void setControlValue(QWidget* control, const Value& value, int32_t offset) {
@@ -205,21 +242,38 @@ void setControlValue(QWidget* control, const Value& value, int32_t offset) {
             const QString tag = controlTag(control);
             if (tag.isEmpty()) {
                 box->setText(shownText(value.toText()));
+                setControlKnown(box, true);
                 return;
             }
             const double scale = displayScale(tag);
-            if (scale == 0) return; // not a scale: the text stays
+            if (scale == 0) {
+                // Not a scale: the text stays, and is not the answered value.
+                setControlKnown(box, false);
+                return;
+            }
             const double r = 1.0 / scale;
             // The raw value times the scale, cut down to a multiple of scale squared.
             box->setText(numberText(std::floor(r * value.toDouble()) / (r * r)));
+            setControlKnown(box, true);
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        skipOnError([&] { combo->setCurrentIndex(listIndexOf(combo, value.toDouble())); });
+        // A value the list cannot show leaves the selection, which then is not the parameter's.
+        setControlKnown(combo, false);
+        skipOnError([&] {
+            combo->setCurrentIndex(listIndexOf(combo, value.toDouble()));
+            setControlKnown(combo, true);
+        });
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        skipOnError([&] { label->setText(shownText(value.toText())); });
+        skipOnError([&] {
+            label->setText(shownText(value.toText()));
+            setControlKnown(label, true);
+        });
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         skipOnError([&] { setControlBackColor(control, buttonFaceColor()); });
-        skipOnError([&] { check->setCheckState(value.toDouble() == 1 ? Qt::Checked : Qt::Unchecked); });
+        skipOnError([&] {
+            check->setCheckState(value.toDouble() == 1 ? Qt::Checked : Qt::Unchecked);
+            setControlKnown(check, true);
+        });
     } else {
         skipOnError([&] {
             const QMetaProperty p = control->metaObject()->userProperty();

@@ -57,6 +57,17 @@ void setControlBackColor(QWidget* control, const QColor& color);
 // The colour last painted by setControlBackColor; invalid when never painted.
 QColor controlBackColor(const QWidget* control);
 
+// ---- Known mark ----------------------------------------------------------------------------
+// Whether a control holds a value of its parameter rather than its start-up state: set when
+// an answer is shown in it, when a map file's value is restored into it and when the user edits
+// it (types in a text box, clicks a check box, chooses a list entry); never by code that merely
+// sets the control. An answer a selector cannot show clears it. Page writes send only controls
+// that are known, so a page never read writes nothing over the ECU's values.
+bool controlKnown(const QWidget* control);
+void setControlKnown(QWidget* control, bool known);
+// Marks control known on each of the user's edits from now on (once per control).
+void trackUserEdits(QWidget* control);
+
 // ---- Values --------------------------------------------------------------------------------
 // Shows a value answered for offset in control and files it in eeImage (in eeBackupImage while
 // eeBackupMode is on, keeping eeImage's descriptor there). Each step that fails is skipped:

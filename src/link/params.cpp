@@ -152,35 +152,47 @@ void sendParamWrite(int16_t offset, const Value& value, int16_t type, int16_t ma
 
 } // namespace
 
-Value writeParam(int16_t offset, QWidget* control, int16_t type, int spare, int16_t maxLen) {
+std::optional<Value> controlWriteValue(const QWidget* control, int16_t type, Value* taken) {
     if (!control) throw ProgramError(91, QStringLiteral("Object variable or With block variable not set"));
     const QString kind = controlTypeName(control);
-    Value taken;
+    Value value;
     bool send = true;
     if (kind == QLatin1String("TextBox")) {
         const QString text = static_cast<const QLineEdit*>(control)->text();
-        if (text.isEmpty()) return Value(text);
-        const QString tag = controlTag(control);
-        const double scale = tag.isEmpty() ? 1.0 : double(parseLocaleSingle(toLocalDecimal(tag)));
-        if (type == parText) {
-            taken = Value(text);
+        value = Value(text);
+        if (text.isEmpty()) {
+            send = false;
         } else {
-            taken = Value(checkedDivide(localNumber(text), scale));
+            // The tag is read for a text too: a tag that is no number refuses it all the same.
+            const QString tag = controlTag(control);
+            const double scale = tag.isEmpty() ? 1.0 : double(parseLocaleSingle(toLocalDecimal(tag)));
+            if (type != parText) value = Value(checkedDivide(localNumber(text), scale));
         }
     } else if (kind == QLatin1String("ComboBox")) {
         const int index = static_cast<const QComboBox*>(control)->currentIndex();
-        taken = Value(index);
+        value = Value(index);
         send = index != -1;
     } else if (kind == QLatin1String("Label")) {
         const QString caption = static_cast<const QLabel*>(control)->text();
-        taken = Value(caption);
+        value = Value(caption);
         send = !caption.isEmpty();
     } else if (kind == QLatin1String("CheckBox")) {
-        taken = Value(static_cast<const QCheckBox*>(control)->checkState() == Qt::Checked ? 1 : 0);
+        value = Value(static_cast<const QCheckBox*>(control)->checkState() == Qt::Checked ? 1 : 0);
     } else {
-        return writeParam(offset, userPropertyValue(control), type, spare, maxLen);
+        value = Value(numberOf(userPropertyValue(control)));
     }
-    if (send) sendParamWrite(offset, taken, type, maxLen);
+    if (taken) *taken = value;
+    if (!send) return std::nullopt;
+    return value;
+}
+
+Value writeParam(int16_t offset, QWidget* control, int16_t type, int spare, int16_t maxLen) {
+    if (!control) throw ProgramError(91, QStringLiteral("Object variable or With block variable not set"));
+    if (controlTypeName(control).isEmpty())
+        return writeParam(offset, userPropertyValue(control), type, spare, maxLen);
+    Value taken;
+    if (const std::optional<Value> value = controlWriteValue(control, type, &taken))
+        sendParamWrite(offset, *value, type, maxLen);
     return taken;
 }
 
@@ -251,6 +263,29 @@ bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& 
 }
 
 } // namespace
+
+std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, int16_t readType) {
+    std::vector<uint8_t> bytes = encodeParamValue(value, writeType, 0);
+    // What a read of the parameter would give back: the written bytes decoded by the read's
+    // type. A whole number must come back as the number it rounds to, a single as itself.
+    std::vector<uint8_t> answer{0, 0};
+    answer.insert(answer.end(), bytes.begin(), bytes.end());
+    Value back;
+    bool same = false;
+    try {
+        if (decodeParamValue(readType, static_cast<int32_t>(answer.size()), answer, back)) {
+            const double number = numberOf(value);
+            if (readType == parSingle)
+                same = writeType == parSingle && back.toDouble() == double(toSingle(number));
+            else
+                same = back.toDouble() == roundHalfEven(number);
+        }
+    } catch (const std::exception&) {
+        same = false;
+    }
+    if (!same) throw overflowError();
+    return bytes;
+}
 
 void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
     const PayloadReader r(data, length);

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Type codes of EEPROM parameters: the size asked for, the encoding written, the decoding of
@@ -78,6 +79,12 @@ requires(std::is_arithmetic_v<T>) Value
     return writeParam(offset, Value(value), type, spare, maxLen);
 }
 
+// The value control would write (before encoding), as writeParam takes it; empty when nothing
+// would be sent (an empty text box, a selector without a selected entry, an empty label).
+// taken, when given, receives the value taken even then. Raises the conversion errors of
+// writeParam. A null control raises error 91.
+std::optional<Value> controlWriteValue(const QWidget* control, int16_t type, Value* taken = nullptr);
+
 // The bare requests: a reqParamRead of `size` bytes at offset, a reqParamWrite of bytes at
 // offset. Nothing is queued and nothing waits for an answer.
 void sendParamRead(int16_t offset, int32_t size);
@@ -86,6 +93,13 @@ void sendParamBytes(int16_t offset, const std::vector<uint8_t>& bytes);
 // The value bytes of a reqParamWrite for value as the type encodes it (empty for an unknown
 // type). Raises the conversion error when the value does not fit the type.
 std::vector<uint8_t> encodeParamValue(const Value& value, int16_t type, int16_t maxLen);
+
+// The bytes a write of value as writeType sends, when a read of the parameter as readType would
+// give the same value back (whole numbers: the number the value rounds to; singles: the value
+// in single precision). Raises the overflow error otherwise, and the conversion errors of
+// encodeParamValue: parWord refuses what a word cannot hold (-1, 70000), a word read back as
+// parInt what a 16-bit signed number cannot.
+std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, int16_t readType);
 
 // The retry tick, run by the main window's TimerEEReadUpdater after it raised EEtime: resends
 // every read queued before eeTime - 1, and drops a read after its third send (its control stays

@@ -1,8 +1,26 @@
 #include "sequence.h"
 
+#include "basic/datetext.h"
+#include "binding.h"
+#include "compacket.h"
+#include "host.h"
+#include "params.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+#include "platform/serialport.h"
+#include "protocol.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -66,4 +84,195 @@ void unregisterSequenceStarter(QWidget* control) {
 
 void resetSequences() {
     state() = {};
+}
+
+// ---- Page descriptions ----------------------------------------------------------------------
+
+void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
+    const int operation = ++operations_;
+    for (const PageStep& row : steps) {
+        SequenceStep step;
+        step.kind = row.kind;
+        step.operation = operation;
+        if (row.kind == StepKind::Read || row.kind == StepKind::Write) {
+            checkSubscript(row.value, static_cast<long long>(parameters.size()) - 1);
+            step.parameter = parameters[static_cast<size_t>(row.value)];
+        } else {
+            step.value = row.value;
+        }
+        steps_.push_back(step);
+    }
+}
+
+void Sequence::caption(const QString& text, QWidget* target, bool withTime) {
+    SequenceStep step;
+    step.isCaption = true;
+    step.caption = {text, withTime, target};
+    step.operation = operations_;
+    steps_.push_back(step);
+}
+
+void Sequence::append(const Sequence& other) {
+    const int base = operations_;
+    for (SequenceStep step : other.steps_) {
+        step.operation += base;
+        steps_.push_back(step);
+    }
+    operations_ += other.operations_;
+}
+
+std::vector<BoundParameter> bindParameters(QWidget* page, std::span<const PageParameter> table) {
+    std::vector<BoundParameter> out;
+    QSet<QWidget*> controlsSeen;
+    QSet<int16_t> offsetsSeen;
+    const QList<QWidget*> children = page->findChildren<QWidget*>();
+    for (const PageParameter& row : table) {
+        const std::optional<int> index =
+            row.index == outsideArray ? std::nullopt : std::optional<int>(row.index);
+        QWidget* control = nullptr;
+        for (QWidget* w : children)
+            if (w->objectName() == QLatin1String(row.control) && controlIndex(w) == index) control = w;
+        if (!control) throw subscriptOutOfRange();
+        if (controlsSeen.contains(control) || offsetsSeen.contains(row.offset))
+            throw ProgramError(10, QStringLiteral("This array is fixed or temporarily locked"));
+        controlsSeen.insert(control);
+        offsetsSeen.insert(row.offset);
+        if (*row.tag) control->setProperty(controlTagProperty, QString::fromLatin1(row.tag));
+        trackUserEdits(control);
+        out.push_back({row.offset, row.readType, row.writeType, control});
+    }
+    return out;
+}
+
+QString controlDisplayName(const QWidget* control) {
+    if (!control) return QString();
+    const std::optional<int> index = controlIndex(control);
+    return index ? QStringLiteral("%1(%2)").arg(control->objectName()).arg(*index) : control->objectName();
+}
+
+QString skippedWritesText(int skipped) {
+    return QStringLiteral("%1 parameter(s) not written: never read from the ECU, loaded from a file or "
+                          "edited, or empty.")
+        .arg(skipped);
+}
+
+namespace {
+
+// The text a control shows, for the message that refuses a write.
+QString shownValueText(const QWidget* control) {
+    if (auto* box = qobject_cast<const QLineEdit*>(control)) return box->text();
+    if (auto* combo = qobject_cast<const QComboBox*>(control)) return combo->currentText();
+    if (auto* check = qobject_cast<const QCheckBox*>(control))
+        return check->checkState() == Qt::Checked ? QStringLiteral("ticked") : QStringLiteral("clear");
+    return QString();
+}
+
+void showCaption(const CaptionStep& caption) {
+    const QString text = caption.withTime ? caption.text + timeOfDayText() : caption.text;
+    if (!caption.target) {
+        // Only a caption meant for the main window goes there; one whose window is gone is lost.
+        if (linkHost()) linkHost()->setStatusCaption(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(caption.target.data())) {
+        button->setText(text);
+    } else {
+        caption.target->setWindowTitle(text);
+    }
+}
+
+void hostCaption(const QString& text) {
+    if (linkHost()) linkHost()->setStatusCaption(text);
+}
+
+bool portOpen() {
+    SerialPort* port = linkHost() ? linkHost()->comPort() : nullptr;
+    return port && port->portOpen();
+}
+
+} // namespace
+
+int16_t runSequence(const Sequence& sequence) {
+    const std::vector<SequenceStep>& steps = sequence.steps();
+    int skipped = 0;
+    {
+        SequenceRun run;
+        if (!run) {
+            hostCaption(sequenceBusyText);
+            return 0;
+        }
+        if (!portOpen()) {
+            hostCaption(notConnectedText);
+            return 0;
+        }
+
+        // Every value is converted before the first byte goes out: a run either sends all its
+        // values or none.
+        std::vector<std::optional<std::vector<uint8_t>>> planned(steps.size());
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const SequenceStep& step = steps[i];
+            if (step.isCaption || step.kind != StepKind::Write) continue;
+            QWidget* control = step.parameter.control;
+            if (!control || !controlKnown(control)) continue;
+            try {
+                if (const std::optional<Value> value = controlWriteValue(control, step.parameter.writeType))
+                    planned[i] = checkedParamBytes(*value, step.parameter.writeType, step.parameter.readType);
+            } catch (const std::exception& e) {
+                const QWidget* page = bindingWindowOf(control);
+                Prompts::message(QStringLiteral("Nothing was written. %1: %2 \"%3\" cannot be written (%4).")
+                                     .arg(page ? page->objectName() : QString(), controlDisplayName(control),
+                                          shownValueText(control), errorDescription(e)),
+                                 MsgButtons::OK, MsgIcon::Exclamation);
+                return 0;
+            }
+        }
+
+        int operation = -1;
+        int sentInGroup = 0;
+        std::vector<int> restarts; // codes due after the last step
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const SequenceStep& step = steps[i];
+            if (step.isCaption) {
+                showCaption(step.caption);
+                continue;
+            }
+            if (step.operation != operation) {
+                operation = step.operation;
+                sentInGroup = 0;
+            }
+            switch (step.kind) {
+            case StepKind::Read:
+                if (step.parameter.control)
+                    readParam(step.parameter.offset, step.parameter.control, step.parameter.readType);
+                break;
+            case StepKind::Write:
+                // A control destroyed meanwhile (its window closed) is no longer written.
+                if (planned[i] && step.parameter.control) {
+                    sendParamBytes(step.parameter.offset, *planned[i]);
+                    ++sentInGroup;
+                } else {
+                    ++skipped;
+                }
+                break;
+            case StepKind::Sleep:
+                sleepMs(step.value);
+                break;
+            case StepKind::Pump:
+                doEvents();
+                break;
+            case StepKind::Group:
+                if (sentInGroup > 0) sendComPacket(reqApplyGroup, {static_cast<uint8_t>(step.value), 0}, 2);
+                sentInGroup = 0;
+                break;
+            case StepKind::Restart:
+                if (sentInGroup > 0 &&
+                    std::find(restarts.begin(), restarts.end(), step.value) == restarts.end())
+                    restarts.push_back(step.value);
+                sentInGroup = 0;
+                break;
+            }
+        }
+        for (int code : restarts)
+            sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
+    }
+    if (skipped > 0) Prompts::message(skippedWritesText(skipped), MsgButtons::OK, MsgIcon::Information);
+    return sequenceDone;
 }

@@ -3,9 +3,12 @@
 // and let events run, so a click during one could start another whose requests and answers
 // would interleave with it. A sequence runs under a SequenceRun; while one holds, no other
 // starts and the buttons that start sequences are disabled.
+#include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 // The text a refused sequence shows.
 inline const QString sequenceBusyText = QStringLiteral("Another transfer is running");
@@ -37,3 +40,126 @@ void unregisterSequenceStarter(QWidget* control);
 
 // Start-up state (tests): nothing running, no registered controls.
 void resetSequences();
+
+// ---- Page descriptions ----------------------------------------------------------------------
+// A window that reads and writes EEPROM parameters declares them once as a table, and per
+// button the ordered steps that button runs; the runner below runs such step lists, also
+// several pages' lists joined into one (read-all, write-all).
+
+// The index of a control that is not an element of a control array.
+inline constexpr int outsideArray = -1;
+
+// One parameter of a page as its table gives it: where it lives, how it is read and written,
+// the control that shows it (by name and index) and that control's scale tag ("" unscaled).
+struct PageParameter {
+    int16_t offset = 0;
+    int16_t readType = 0;
+    int16_t writeType = 0;
+    const char* control = "";
+    int index = outsideArray;
+    const char* tag = "";
+};
+
+// A parameter bound to its control.
+struct BoundParameter {
+    int16_t offset = 0;
+    int16_t readType = 0;
+    int16_t writeType = 0;
+    QPointer<QWidget> control;
+};
+
+enum class StepKind {
+    Read,    // readParam of parameter `value` (which sleeps 5 ms after it)
+    Write,   // the write of parameter `value`
+    Sleep,   // sleep `value` ms
+    Pump,    // let pending events run once
+    Group,   // reqApplyGroup with code `value` when a write of the group went out
+    Restart, // reqApplyGroup with code `value`, once after the run's last step, when a write of
+             // its group went out (the restart of the device)
+};
+
+// One step of a button's list as a page's table writes it.
+struct PageStep {
+    StepKind kind = StepKind::Pump;
+    int value = 0;
+};
+constexpr PageStep readStep(int parameter) {
+    return {StepKind::Read, parameter};
+}
+constexpr PageStep writeStep(int parameter) {
+    return {StepKind::Write, parameter};
+}
+constexpr PageStep sleepStep(int ms) {
+    return {StepKind::Sleep, ms};
+}
+constexpr PageStep pumpStep() {
+    return {StepKind::Pump, 0};
+}
+constexpr PageStep groupStep(int code) {
+    return {StepKind::Group, code};
+}
+constexpr PageStep restartStep(int code) {
+    return {StepKind::Restart, code};
+}
+
+// Where a caption step writes: the main window's caption (the status line), or a window's
+// title or a button's text.
+struct CaptionStep {
+    QString text;
+    bool withTime = false;    // followed by timeOfDayText()
+    QPointer<QWidget> target; // null: the main window's caption
+};
+
+// One step of a runnable sequence.
+struct SequenceStep {
+    StepKind kind = StepKind::Pump;
+    BoundParameter parameter; // Read, Write
+    int value = 0;            // Sleep: ms; Group, Restart: code
+    bool isCaption = false;
+    CaptionStep caption;
+    // The button list the step belongs to: a group code counts the writes of its own list.
+    int operation = 0;
+};
+
+class Sequence {
+  public:
+    // Appends one button's list over the page's bound parameters, as a new operation.
+    void append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
+    // Appends a caption step.
+    void caption(const QString& text, QWidget* target = nullptr, bool withTime = false);
+    // Appends another sequence, its lists staying lists of their own.
+    void append(const Sequence& other);
+
+    const std::vector<SequenceStep>& steps() const { return steps_; }
+
+  private:
+    std::vector<SequenceStep> steps_;
+    int operations_ = 0;
+};
+
+// Finds the controls a page's table names among the widgets inside the page (by objectName and
+// "index" property), gives each its scale tag and tracks the user's edits of it. Raises
+// error 9 for a control the page lacks, error 10 for a table naming one control twice or one
+// offset twice.
+std::vector<BoundParameter> bindParameters(QWidget* page, std::span<const PageParameter> table);
+
+// "txtGen(0)", or "ComboSerial2Mode" outside an array: how messages name a control.
+QString controlDisplayName(const QWidget* control);
+
+// Result of a sequence that ran to its end.
+inline constexpr int16_t sequenceDone = 100;
+
+// Runs a sequence, one step after the other, under a SequenceRun:
+//  - another sequence running: the caption says so (sequenceBusyText), nothing runs, result 0;
+//  - the port closed: the main window's caption says notConnectedText, nothing runs, result 0;
+//  - every write is converted before anything is sent; one that does not convert or would not
+//    read back the same refuses the whole run: nothing is sent, one message names page,
+//    control and text, result 0;
+//  - a write of a control that is not known (controlKnown) or holds nothing to send is
+//    skipped; after the run one message says how many were skipped;
+//  - a group code goes out only when a write of its list went out.
+// Controls destroyed while the run lets events run are skipped. Result sequenceDone.
+int16_t runSequence(const Sequence& sequence);
+
+// The message after a run that skipped writes.
+QString skippedWritesText(int skipped);

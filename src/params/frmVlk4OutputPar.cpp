@@ -5,8 +5,7 @@
 
 #include <QLabel>
 
-frmVlk4OutputPar::frmVlk4OutputPar(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("frmVlk4OutputPar"));
+frmVlk4OutputPar::frmVlk4OutputPar(QWidget* parent) : ParameterPage("frmVlk4OutputPar", parent) {
     resize(twipsToPixels(11550), twipsToPixels(10365));
     const char* const captions[] = {"P", "I", "D", "v", "uc=", "outval"};
     for (int i = 0; i < 6; ++i) {

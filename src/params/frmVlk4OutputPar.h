@@ -1,13 +1,14 @@
 #pragma once
 // The outputs page ("Outputs", tab 6 of the parameter window): relay rules, PID controllers and
 // PWM outputs. Created by the parameter window's load; it lives as long as that window.
+#include "parameterpage.h"
+
 #include <QString>
-#include <QWidget>
 #include <vector>
 
 class QLabel;
 
-class frmVlk4OutputPar : public QWidget {
+class frmVlk4OutputPar : public ParameterPage {
     Q_OBJECT
   public:
     explicit frmVlk4OutputPar(QWidget* parent = nullptr);

@@ -1,45 +1,103 @@
 #include "frmVlk4parameters.h"
 
+#include "basic/datetext.h"
+#include "frmGUIParams.h"
+#include "frmVlk4ALSpar.h"
+#include "frmVlk4GenPar.h"
+#include "frmVlk4IdlePar.h"
+#include "frmVlk4Ign2.h"
+#include "frmVlk4IgnPar.h"
+#include "frmVlk4InjPar.h"
+#include "frmVlk4Inputs.h"
+#include "frmVlk4MeasParNew.h"
 #include "frmVlk4OutputPar.h"
+#include "frmVlk4_xMapSettings.h"
 #include "link/binding.h"
+#include "link/host.h"
+#include "link/sequence.h"
 #include "platform/controls.h"
+#include "platform/errors.h"
 
 #include <QCloseEvent>
+#include <QPointer>
+#include <QTabBar>
 
 namespace {
-// A page without members of its own yet: a plain window under its page name.
-QWidget* plainPage(const char* name, QWidget* parent) {
-    return controls::named(new QWidget(parent), name);
-}
+const char* const tabCaptions[] = {"General", "Ignition", "Ign2", "Injection", "Measurements", "Outputs",
+                                   "Inputs",  "ALS",      "xMap", "Idle",      "Settings"};
 } // namespace
 
 frmVlk4parameters::frmVlk4parameters() {
     setObjectName(QStringLiteral("frmVlk4parameters"));
-    setWindowTitle(QStringLiteral(" Velkora4 parameters"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    controls::setSizeTwips(this, 12000, 11000);
+    if (QWidget* main = linkHost() ? linkHost()->hostWindow() : nullptr) setWindowIcon(main->windowIcon());
+    setWindowTitle(QStringLiteral(" Velkora4 parameters"));
 
-    // The pages, in tab order, living inside this window.
+    Toolbar1 = controls::named(new QWidget(this), "Toolbar1");
+    TabStrip1 = controls::named(new QTabBar(Toolbar1), "TabStrip1");
+    for (const char* caption : tabCaptions)
+        TabStrip1->addTab(QString::fromLatin1(caption));
+
+    // The pages, each created and loaded (its selectors filled) in this order, living inside
+    // this window.
+    fGenPar_ = new frmVlk4GenPar(this);
+    fIgnPar_ = new frmVlk4IgnPar(this);
+    fIgnPar2_ = new frmVlk4Ign2(this);
+    fInjPar_ = new frmVlk4InjPar(this);
+    fMeasPar_ = new frmVlk4MeasParNew(this);
     fOutputPar_ = new frmVlk4OutputPar(this);
-    parColl = {plainPage("frmVlk4GenPar", this),        plainPage("frmVlk4IgnPar", this),
-               plainPage("frmVlk4Ign2", this),          plainPage("frmVlk4InjPar", this),
-               plainPage("frmVlk4MeasParNew", this),    fOutputPar_,
-               plainPage("frmVlk4Inputs", this),        plainPage("frmVlk4ALSpar", this),
-               plainPage("frmVlk4_xMapSettings", this), plainPage("frmVlk4IdlePar", this),
-               plainPage("frmGUIParams", this)};
+    fInputs_ = new frmVlk4Inputs(this);
+    fALSPar_ = new frmVlk4ALSpar(this);
+    fxMapPar_ = new frmVlk4_xMapSettings(this);
+    fIdlePar_ = new frmVlk4IdlePar(this);
+    fGUIpar_ = new frmGUIParams(this);
+    parColl = {fGenPar_, fIgnPar_, fIgnPar2_, fInjPar_,  fMeasPar_, fOutputPar_,
+               fInputs_, fALSPar_, fxMapPar_, fIdlePar_, fGUIpar_};
     for (QWidget* page : parColl) {
         registerBindingWindow(page);
         page->move(twipsToPixels(50), twipsToPixels(600));
         page->hide();
     }
+
+    controls::setSizeTwips(this, 12000, 11000);
+    Toolbar1->setGeometry(0, 0, width(), twipsToPixels(630));
+    TabStrip1->setGeometry(0, 0, width(), twipsToPixels(630));
+    connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int index) {
+        TabStrip1->setCurrentIndex(index);
+        TabStrip1_Click();
+    });
+    connect(TabStrip1, &QTabBar::currentChanged, this, [this](int) { TabStrip1_Click(); });
     // The first tab is selected at load.
-    parColl.front()->show();
+    TabStrip1_Click();
 }
 
 frmVlk4parameters::~frmVlk4parameters() {
     for (QWidget* page : parColl)
         unregisterBindingWindow(page);
+}
+
+void frmVlk4parameters::TabStrip1_Click() {
+    // Tab n shows the n-th page of parColl.
+    const int selected = TabStrip1->currentIndex();
+    for (size_t i = 0; i < parColl.size(); ++i)
+        skipOnError([&] { parColl[i]->setVisible(int(i) == selected); });
+}
+
+int16_t frmVlk4parameters::ReadAll() {
+    const QPointer<frmVlk4parameters> self(this); // the run lets events run: the program may close
+    const int16_t result = fGenPar_->ReadAll();
+    if (self && result == sequenceDone)
+        setWindowTitle(QStringLiteral("ALL Parameters read DONE. ") + timeOfDayText());
+    return result;
+}
+
+int16_t frmVlk4parameters::WriteAll() {
+    const QPointer<frmVlk4parameters> self(this);
+    const int16_t result = fGenPar_->WriteAll();
+    if (self && result == sequenceDone)
+        setWindowTitle(QStringLiteral("ALL Parameters WRITE DONE. ") + timeOfDayText());
+    return result;
 }
 
 void frmVlk4parameters::closeEvent(QCloseEvent* event) {

@@ -1,10 +1,12 @@
 #pragma once
 // The ECU's side of an in-memory line: the frames the program wrote, and messages arriving.
 #include "link/compacket.h"
+#include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/sim_frame.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The frames written since the last call.
@@ -17,4 +19,15 @@ inline std::vector<ecusim::Frame> takeSentFrames(MemorySerialPort& port) {
 // An ECU message arriving on the line (its receive event runs at once).
 inline void receiveFrame(MemorySerialPort& port, uint8_t command, const std::vector<uint8_t>& data) {
     port.feed(comPacket(command, data.data(), static_cast<int>(data.size())));
+}
+
+// The frames written since the last call, each as its command letter and payload in hex:
+// "W C8 00 02 00 1B 58".
+inline std::vector<std::string> takeSentFrameTexts(MemorySerialPort& port) {
+    std::vector<std::string> out;
+    for (const ecusim::Frame& f : takeSentFrames(port))
+        out.push_back(
+            std::string(1, char(f.command)) + " " +
+            hexText(QByteArray(reinterpret_cast<const char*>(f.data.data()), qsizetype(f.data.size()))));
+    return out;
 }

@@ -1,0 +1,58 @@
+#pragma once
+// What every parameter page of the parameter window offers: its parameters bound to its
+// controls from a table, its button lists, and a read-all and a write-all that run those lists
+// and then put the page's "DONE. " text and the time on the parameter window's caption.
+#include "link/sequence.h"
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class QAbstractButton;
+
+class ParameterPage : public QWidget {
+    Q_OBJECT
+  public:
+    // A borderless page under its window name (a binding window).
+    ParameterPage(const char* name, QWidget* parent);
+
+    // Runs the page's read lists (write lists), then sets the parameter window's caption to
+    // the page's read (write) text and the time. sequenceDone when it ran to its end.
+    virtual int16_t ReadAll();
+    virtual int16_t WriteAll();
+
+    // The page's own lists and caption as sequences, for the parameter window's read-all and write-all.
+    Sequence readAllSequence() const;
+    Sequence writeAllSequence() const;
+
+    // The page's parameters, in table order.
+    const std::vector<BoundParameter>& parameters() const { return parameters_; }
+
+  protected:
+    // The page's table; its controls must exist.
+    void bindTable(std::span<const PageParameter> table);
+    // One button's list as a sequence.
+    Sequence operation(std::span<const PageStep> steps) const;
+    // A read or write button: runs its list when clicked, and is disabled while any sequence runs.
+    void connectButton(QAbstractButton* button, std::span<const PageStep> steps);
+
+    // What ReadAll and WriteAll run, in order, and the captions they end with ("" none).
+    std::vector<std::span<const PageStep>> readLists;
+    std::vector<std::span<const PageStep>> writeLists;
+    QString readDoneText;
+    QString writeDoneText;
+
+  private:
+    Sequence listsSequence(const std::vector<std::span<const PageStep>>& lists,
+                           const QString& doneText) const;
+
+    std::vector<BoundParameter> parameters_;
+};
+
+// The input selector list: the entries of every selector that assigns a digital input to a
+// function, by value. Entries 6 and 7 read alike; selectors choose by position, never by text.
+extern const std::vector<QString> inputSelectorList;
+// The input item list: what a rule compares, by value; the texts keep their blanks.
+extern const std::vector<QString> inputItemList;

@@ -1,0 +1,92 @@
+// Read ALL and Save All of the main window against the simulated ECU on a pseudo-terminal: the
+// parameter pages read what the EEPROM holds, and writing it all back leaves the EEPROM as it
+// was. Frames are matched by offset (the hidden older settings window asks for 518 itself).
+#include "e2e/pty_bench.h"
+#include "link/sequence.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4parameters.h"
+#include "platform/prompts.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ParameterPagesOnPty : public ::testing::Test {
+  protected:
+    ~ParameterPagesOnPty() override { frmVlk4parameters::unload(); }
+
+    // Values every control gives back as it shows them: words, and selectors inside their lists.
+    // Page issues add their pages' values here.
+    void seedEeprom() {
+        ecusim::EcuModel& m = bench.sim.model();
+        m.setEeprom(200, {0x1B, 0x58}); // 7000
+        m.setEeprom(204, {0x17, 0x70}); // 6000
+        m.setEeprom(208, {0xFF, 0xFF}); // 65535
+        m.setEeprom(212, {0x04, 0xD2}); // 1234
+        m.setEeprom(216, {0x02});       // "Mega protocol "
+    }
+    std::vector<int> writtenOffsets(int from) const {
+        std::vector<int> out;
+        for (const Frame& f : bench.between(from, reqParamWrite))
+            out.push_back(f.data[0] | f.data[1] << 8);
+        return out;
+    }
+
+    PtyBench bench;
+    ScriptedPrompts prompts;
+};
+
+TEST_F(ParameterPagesOnPty, ReadAllThenSaveAllLeavesTheEepromAsItWas) {
+    ASSERT_TRUE(bench.connected);
+    seedEeprom();
+
+    // Nothing loaded yet: Save All writes nothing.
+    bench.window.btnSaveAll->click();
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, "Asetuksia ei avattu, lataa asetukset ensin");
+    ASSERT_TRUE(bench.mark());
+    EXPECT_TRUE(bench.between(0, reqParamWrite).empty());
+
+    bench.window.btnReadAll->click();
+    ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+    frmVlk4GenPar* page = frmVlk4parameters::loaded()->fGenPar();
+    EXPECT_EQ(page->txtGen[0]->text(), "7000");
+    EXPECT_EQ(page->txtGen[2]->text(), "65535");
+    EXPECT_EQ(page->ComboSerial2Mode->currentIndex(), 2);
+    EXPECT_TRUE(frmVlk4parameters::loaded()->isHidden()) << "Read ALL loads the window without showing it";
+    EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
+
+    const Bytes before = bench.sim.model().eeprom(0, 9000);
+    const int writesBefore = bench.sim.model().eepromWrites();
+    prompts.seen.clear();
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(writtenOffsets(1), (std::vector<int>{200, 204, 208, 212, 216}));
+    EXPECT_TRUE(bench.between(1, reqApplyGroup).empty()) << "the General page sends no group code";
+    EXPECT_EQ(bench.sim.model().eepromWrites(), writesBefore + 5);
+    EXPECT_EQ(bench.sim.model().eeprom(0, 9000), before);
+    ASSERT_EQ(prompts.seen.size(), 1u) << "the question alone: nothing was skipped";
+    EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters writing DONE. "));
+    EXPECT_TRUE(frmVlk4parameters::loaded()->windowTitle().startsWith("ALL Parameters WRITE DONE. "));
+    EXPECT_TRUE(bench.window.btnSaveAll->isEnabled());
+
+    // Answering No writes nothing and says so.
+    prompts.seen.clear();
+    prompts.pushButton(MsgAnswer::No);
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_TRUE(bench.between(2, reqParamWrite).empty());
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].text, "Ei tallennettu mitään");
+
+    // Port closed: Read ALL asks for nothing and says why.
+    bench.window.MSComm1->setPortOpen(false);
+    bench.window.btnReadAll->click();
+    EXPECT_EQ(bench.window.statusCaption(), notConnectedText);
+    EXPECT_TRUE(pendingEEReads.empty());
+}
+
+} // namespace

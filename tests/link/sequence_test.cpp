@@ -1,0 +1,304 @@
+// The sequence runner over page descriptions: the steps on the line in their order, writes that
+// go out only for known controls and only when every value converts, group codes only after a
+// write of their list, the restart once at the end, and the refusals (closed port, busy); and the
+// known mark of bound controls.
+#include "data/globals.h"
+#include "link/binding.h"
+#include "link/params.h"
+#include "link/protocol.h"
+#include "link/sequence.h"
+#include "platform/clock.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+#include "support/errors.h"
+#include "support/fake_host.h"
+#include "support/memory_line.h"
+#include "support/program_state.h"
+#include "support/user_input.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A page of four parameters: two boxes of an array, a selector outside any array and a check box.
+const PageParameter pageTable[] = {
+    {300, parWord, parWord, "txtTest", 0},
+    {302, parInt, parWord, "txtTest", 1, "0.5"},
+    {304, parByte, parByte, "ComboTest"},
+    {305, parByte, parByte, "chkTest", 3},
+};
+const PageStep readList[] = {readStep(0), readStep(1), sleepStep(10), pumpStep(), readStep(2), readStep(3)};
+const PageStep writeList[] = {writeStep(0), writeStep(1), sleepStep(20), groupStep(4)};
+const PageStep writeSecondList[] = {writeStep(2), writeStep(3), restartStep(255)};
+
+class SequenceRunner : public ::testing::Test {
+  public:
+    SequenceRunner() {
+        host.port.setPortOpen(true);
+        page.setObjectName("frmTestPage");
+        registerBindingWindow(&page);
+        for (int i = 0; i < 2; ++i) {
+            boxes[i] = new QLineEdit(&page);
+            boxes[i]->setObjectName("txtTest");
+            boxes[i]->setProperty("index", i);
+        }
+        combo = new QComboBox(&page);
+        combo->setObjectName("ComboTest");
+        combo->addItems({"OFF", "ON"});
+        combo->setCurrentIndex(-1);
+        check = new QCheckBox(&page);
+        check->setObjectName("chkTest");
+        check->setProperty("index", 3);
+        bound = bindParameters(&page, pageTable);
+        button = new QPushButton(&page);
+        registerSequenceStarter(button);
+    }
+
+    Sequence sequenceOf(std::span<const PageStep> steps) {
+        Sequence s;
+        s.append(bound, steps);
+        return s;
+    }
+    // The commands and payloads written since the last call, as "R C8 00 02 00".
+    std::vector<std::string> frames() { return takeSentFrameTexts(host.port); }
+    void know(QWidget* control) { setControlKnown(control, true); }
+
+    ProgramStateGuard programState;
+    FakeHost host;
+    ScriptedPrompts prompts;
+    QWidget page;
+    QLineEdit* boxes[2];
+    QComboBox* combo;
+    QCheckBox* check;
+    QPushButton* button;
+    std::vector<BoundParameter> bound;
+};
+
+TEST_F(SequenceRunner, ReadListRunsItsStepsInOrder) {
+    RecordingPacer pacer(&host.port);
+    EXPECT_EQ(runSequence(sequenceOf(readList)), sequenceDone);
+    EXPECT_EQ(pacer.table(), (std::vector<std::string>{"write BB 52 00 04 2C 01 02 00 85", "sleep 5", //
+                                                       "write BB 52 00 04 2E 01 02 00 87", "sleep 5", //
+                                                       "sleep 10", "pump",                            //
+                                                       "write BB 52 00 04 30 01 01 00 88", "sleep 5", //
+                                                       "write BB 52 00 04 31 01 01 00 89", "sleep 5"}));
+    ASSERT_EQ(pendingEEReads.size(), 4u);
+    EXPECT_EQ(pendingEEReads[1].obj, boxes[1]);
+    EXPECT_EQ(boxes[1]->property("tag").toString(), "0.5") << "the table gives the control its tag";
+    EXPECT_TRUE(prompts.seen.empty());
+}
+
+TEST_F(SequenceRunner, WritesGoOutOnlyForKnownControlsAndSaySoOnceForTheRest) {
+    struct Case {
+        const char* name;
+        std::function<void(SequenceRunner&)> setUp;
+        std::vector<std::string> frames;
+        int skipped;
+    };
+    const Case cases[] = {
+        {"nothing known: nothing sent, no group code", [](SequenceRunner&) {}, {}, 6},
+        {"values set by code are not known",
+         [](SequenceRunner& t) {
+             t.boxes[0]->setText("7000");
+             t.check->setChecked(true);
+             t.combo->setCurrentIndex(1);
+         },
+         {},
+         6},
+        {"one box typed: its write and its group's code",
+         [](SequenceRunner& t) { typeInto(t.boxes[0], "7000"); },
+         {"W 2C 01 02 00 1B 58", "u 04 00"},
+         5},
+        {"known but empty sends nothing",
+         [](SequenceRunner& t) {
+             t.know(t.boxes[0]);
+             t.know(t.combo);
+         },
+         {},
+         6},
+        {"the restart of both lists goes once, at the end",
+         [](SequenceRunner& t) {
+             t.check->click();
+             t.combo->setCurrentIndex(1);
+             t.know(t.combo);
+             t.boxes[1]->setText("-3");
+             t.know(t.boxes[1]);
+         },
+         {"W 2E 01 02 00 FF FA", "u 04 00", "W 30 01 01 00 01", "W 31 01 01 00 01", "W 30 01 01 00 01",
+          "W 31 01 01 00 01", "u FF 00"},
+         1},
+    };
+    for (const Case& c : cases) {
+        for (QLineEdit* box : boxes) {
+            box->clear();
+            setControlKnown(box, false);
+        }
+        combo->setCurrentIndex(-1);
+        check->setChecked(false);
+        setControlKnown(combo, false);
+        setControlKnown(check, false);
+        prompts.seen.clear();
+        c.setUp(*this);
+
+        Sequence s = sequenceOf(writeList);
+        s.append(bound, writeSecondList);
+        s.append(sequenceOf(writeSecondList));
+        EXPECT_EQ(runSequence(s), sequenceDone) << c.name;
+        EXPECT_EQ(frames(), c.frames) << c.name;
+        ASSERT_EQ(prompts.seen.size(), 1u) << c.name;
+        EXPECT_EQ(prompts.seen[0].text, skippedWritesText(c.skipped)) << c.name;
+    }
+}
+
+TEST_F(SequenceRunner, AValueThatWouldNotReadBackTheSameRefusesTheWholeRun) {
+    struct Case {
+        int box;
+        const char* text;
+        bool refused;
+    };
+    // Box 0 is a word; box 1 is read as a signed word and written as a word, with tag 0.5.
+    const Case cases[] = {
+        {0, "65535", false}, {0, "70000", true},  {0, "-1", true},    {0, "abc", true},
+        {1, "-1", false},    {1, "16383", false}, {1, "16384", true}, {1, "-16384", false},
+    };
+    for (const Case& c : cases) {
+        for (QLineEdit* box : boxes) {
+            box->setText("1");
+            setControlKnown(box, true);
+        }
+        boxes[c.box]->setText(c.text);
+        prompts.seen.clear();
+        const int16_t result = runSequence(sequenceOf(writeList));
+        const auto sent = frames();
+        if (c.refused) {
+            EXPECT_NE(result, sequenceDone) << c.text;
+            EXPECT_TRUE(sent.empty()) << c.text;
+            ASSERT_EQ(prompts.seen.size(), 1u) << c.text;
+            const QString message = prompts.seen[0].text;
+            EXPECT_TRUE(message.contains("frmTestPage") &&
+                        message.contains(QString("txtTest(%1)").arg(c.box)) &&
+                        message.contains(QString("\"%1\"").arg(c.text)))
+                << message.toStdString();
+        } else {
+            EXPECT_EQ(result, sequenceDone) << c.text;
+            EXPECT_EQ(sent.size(), 3u) << c.text;
+            EXPECT_TRUE(prompts.seen.empty()) << c.text;
+        }
+        EXPECT_TRUE(button->isEnabled()) << c.text;
+        EXPECT_FALSE(SequenceRun::running());
+    }
+}
+
+TEST_F(SequenceRunner, ClosedPortOrAnotherRunSendsNothing) {
+    Sequence s = sequenceOf(readList);
+    s.caption("DONE. ", &page, true);
+    host.port.setPortOpen(false);
+    EXPECT_NE(runSequence(s), sequenceDone);
+    EXPECT_EQ(host.caption, notConnectedText);
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_TRUE(page.windowTitle().isEmpty()) << "no DONE";
+
+    host.port.setPortOpen(true);
+    {
+        SequenceRun other;
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_NE(runSequence(s), sequenceDone);
+        EXPECT_EQ(host.caption, sequenceBusyText);
+    }
+    EXPECT_TRUE(frames().empty());
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(SequenceRunner, CaptionsGoToTheMainWindowAWindowOrAButton) {
+    setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
+    bool disabledMeanwhile = false;
+    QTimer::singleShot(0, button, [&] { disabledMeanwhile = !button->isEnabled(); });
+    Sequence s;
+    s.caption("Reading 1/10", button);
+    s.append(bound, std::array{pumpStep()});
+    s.caption("Read all", nullptr);
+    s.caption("ALL DONE. ", &page, true);
+    EXPECT_EQ(runSequence(s), sequenceDone);
+    EXPECT_EQ(button->text(), "Reading 1/10");
+    EXPECT_EQ(host.caption, "Read all");
+    EXPECT_EQ(page.windowTitle(), "ALL DONE. 14:05:09");
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(SequenceRunner, TablesNameEachControlAndOffsetOnce) {
+    const PageParameter missing[] = {{300, parWord, parWord, "txtTest", 2}};
+    EXPECT_EQ(errorNumberOf([&] { bindParameters(&page, missing); }), 9);
+    const PageParameter twiceControl[] = {{300, parWord, parWord, "txtTest", 0},
+                                          {310, parWord, parWord, "txtTest", 0}};
+    EXPECT_EQ(errorNumberOf([&] { bindParameters(&page, twiceControl); }), 10);
+    const PageParameter twiceOffset[] = {{300, parWord, parWord, "txtTest", 0},
+                                         {300, parWord, parWord, "txtTest", 1}};
+    EXPECT_EQ(errorNumberOf([&] { bindParameters(&page, twiceOffset); }), 10);
+    EXPECT_EQ(controlDisplayName(boxes[1]), "txtTest(1)");
+    EXPECT_EQ(controlDisplayName(combo), "ComboTest");
+}
+
+TEST(CheckedParamBytes, WholeNumbersMustReadBackAsTheNumberTheyRoundTo) {
+    struct Case {
+        double value;
+        int16_t write, read;
+        std::vector<uint8_t> bytes; // empty: refused
+    };
+    const Case cases[] = {
+        {65535, parWord, parWord, {0xFF, 0xFF}},
+        {-1, parWord, parWord, {}},
+        {70000, parWord, parWord, {}},
+        {-1, parWord, parInt, {0xFF, 0xFF}},
+        {40000, parWord, parInt, {}},
+        {2.5, parByte, parByte, {0x02}},
+        {256, parByte, parByte, {}},
+        {-32768, parInt, parInt, {0x80, 0x00}},
+        {0.1, parSingle, parSingle, {0x3D, 0xCC, 0xCC, 0xCD}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        const int error = errorNumberOf([&] { bytes = checkedParamBytes(Value(c.value), c.write, c.read); });
+        EXPECT_EQ(bytes, c.bytes) << c.value;
+        EXPECT_EQ(error, c.bytes.empty() ? 6 : 0) << c.value;
+    }
+}
+
+// ---- Known mark --------------------------------------------------------------------------
+
+TEST_F(SequenceRunner, KnownMarkFollowsAnswersRestoresAndTheUsersEdits) {
+    for (QWidget* w : std::initializer_list<QWidget*>{boxes[0], combo, check})
+        EXPECT_FALSE(controlKnown(w));
+    setControlValue(boxes[0], Value(7000), 300);
+    setControlValue(combo, Value(1), 304);
+    EXPECT_TRUE(controlKnown(boxes[0]));
+    EXPECT_TRUE(controlKnown(combo));
+    setControlValue(combo, Value(5), 304);
+    EXPECT_FALSE(controlKnown(combo)) << "an answer the list cannot show";
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    restoreControlValue("frmTestPage;CheckBox;chkTest;3", Value(1));
+    EXPECT_TRUE(controlKnown(check));
+    restoreControlValue("frmTestPage;ComboBox;ComboTest;null", Value(0));
+    EXPECT_TRUE(controlKnown(combo));
+    EXPECT_EQ(combo->currentIndex(), 0);
+    restoreControlValue("frmTestPage;ComboBox;ComboTest;null", Value(7));
+    EXPECT_FALSE(controlKnown(combo));
+
+    boxes[1]->setText("5");
+    EXPECT_FALSE(controlKnown(boxes[1])) << "set by code";
+    typeInto(boxes[1], "1");
+    EXPECT_TRUE(controlKnown(boxes[1]));
+    combo->setCurrentIndex(1);
+    EXPECT_FALSE(controlKnown(combo));
+    combo->activated(1); // as the user's choice raises it
+    EXPECT_TRUE(controlKnown(combo));
+}
+
+} // namespace

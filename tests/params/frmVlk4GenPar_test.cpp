@@ -1,0 +1,282 @@
+// The General page and the parameter window's read-all and write-all: the page's parameters as
+// data, its requests on the line, the captions of both sequences, writes that send only what is
+// known and refuse values that would not read back the same, and the tabs.
+#include "data/globals.h"
+#include "link/binding.h"
+#include "link/params.h"
+#include "link/protocol.h"
+#include "link/sequence.h"
+#include "params/frmGUIParams.h"
+#include "params/frmVlk4ALSpar.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4IdlePar.h"
+#include "params/frmVlk4Ign2.h"
+#include "params/frmVlk4IgnPar.h"
+#include "params/frmVlk4InjPar.h"
+#include "params/frmVlk4Inputs.h"
+#include "params/frmVlk4MeasParNew.h"
+#include "params/frmVlk4OutputPar.h"
+#include "params/frmVlk4_xMapSettings.h"
+#include "params/frmVlk4parameters.h"
+#include "params/parameterpage.h"
+#include "platform/clock.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+#include "support/fake_host.h"
+#include "support/memory_line.h"
+#include "support/user_input.h"
+#include "support/window_test.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The link host, remembering every caption it was given.
+class CaptionHost : public FakeHost {
+  public:
+    void setStatusCaption(const QString& text) override {
+        FakeHost::setStatusCaption(text);
+        captions.push_back(text);
+    }
+    QStringList captions;
+};
+
+class GeneralPage : public WindowTest<frmVlk4parameters> {
+  protected:
+    GeneralPage() {
+        host.port.setPortOpen(true);
+        setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
+    }
+    frmVlk4GenPar& page() { return *frmVlk4parameters::load().fGenPar(); }
+    // The frames written since the last call, as "W C8 00 02 00 1B 58".
+    std::vector<std::string> frames() { return takeSentFrameTexts(host.port); }
+    std::vector<QPushButton*> buttons() {
+        frmVlk4GenPar& p = page();
+        return {p.btnGenRead, p.btnGenWrite, p.btnReadAllEcuParams, p.btnWriteAllECUparams};
+    }
+
+    CaptionHost host;
+    ScriptedPrompts prompts;
+};
+
+TEST_F(GeneralPage, ItsParametersAreDataAndAnswersComeBackByTheirDescriptors) {
+    frmVlk4GenPar& p = page();
+    struct Row {
+        int offset, type;
+        const char* descriptor;
+        const char* label;
+    };
+    const Row rows[] = {
+        {200, parWord, "frmVlk4GenPar;TextBox;txtGen;0", "Rpm limit (ign)"},
+        {204, parWord, "frmVlk4GenPar;TextBox;txtGen;1", "Rpm limit (fuel)"},
+        {208, parWord, "frmVlk4GenPar;TextBox;txtGen;2", "2"},
+        {212, parWord, "frmVlk4GenPar;TextBox;txtGen;3", "3"},
+        {216, parByte, "frmVlk4GenPar;ComboBox;ComboSerial2Mode;null", nullptr},
+    };
+    ASSERT_EQ(p.parameters().size(), std::size(rows));
+    QSet<QString> descriptors;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const BoundParameter& b = p.parameters()[i];
+        EXPECT_EQ(b.offset, rows[i].offset);
+        EXPECT_EQ(b.readType, rows[i].type);
+        EXPECT_EQ(b.writeType, rows[i].type);
+        EXPECT_EQ(controlDescriptor(b.control), rows[i].descriptor);
+        EXPECT_TRUE(controlTag(b.control).isEmpty());
+        descriptors.insert(controlDescriptor(b.control));
+        if (rows[i].label) EXPECT_EQ(p.lblGen[i]->text(), rows[i].label);
+    }
+    EXPECT_EQ(descriptors.size(), qsizetype(std::size(rows)));
+    EXPECT_EQ(p.Label1->text(), "General settings");
+    EXPECT_EQ(p.btnGenRead->text(), "read");
+    EXPECT_EQ(p.btnGenWrite->text(), "Write");
+    EXPECT_EQ(p.btnReadAllEcuParams->text(), "Read All ECU params");
+    EXPECT_EQ(p.btnWriteAllECUparams->text(), "Write All ECU params");
+    ASSERT_EQ(p.ComboSerial2Mode->count(), 3);
+    EXPECT_EQ(p.ComboSerial2Mode->itemText(2), "Mega protocol ");
+    EXPECT_EQ(p.ComboSerial2Mode->currentIndex(), -1);
+    EXPECT_EQ(p.ComboSerial2Mode->currentText(), "not read");
+
+    // "read": five requests in table order, each followed by its 5 ms sleep.
+    {
+        RecordingPacer pacer(&host.port);
+        p.btnGenRead->click();
+        EXPECT_EQ(pacer.table(), (std::vector<std::string>{"write BB 52 00 04 C8 00 02 00 20", "sleep 5",
+                                                           "write BB 52 00 04 CC 00 02 00 24", "sleep 5",
+                                                           "write BB 52 00 04 D0 00 02 00 28", "sleep 5",
+                                                           "write BB 52 00 04 D4 00 02 00 2C", "sleep 5",
+                                                           "write BB 52 00 04 D8 00 01 00 2F", "sleep 5"}));
+    }
+    frames();
+    // Each answer lands in eeImage under its control's descriptor; restoring by that descriptor
+    // reaches the same control.
+    const std::vector<uint8_t> answers[] = {{0x1B, 0x58}, {0x17, 0x70}, {0xFF, 0xFF}, {0x00, 0x05}, {0x01}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        std::vector<uint8_t> data{uint8_t(rows[i].offset & 0xFF), uint8_t(rows[i].offset >> 8)};
+        data.insert(data.end(), answers[i].begin(), answers[i].end());
+        receiveFrame(host.port, msgParamValue, data);
+        EXPECT_EQ(eeImage[size_t(rows[i].offset)].descriptor, rows[i].descriptor);
+        EXPECT_TRUE(controlKnown(p.parameters()[i].control));
+    }
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_EQ(p.txtGen[0]->text(), "7000");
+    EXPECT_EQ(p.txtGen[2]->text(), "65535");
+    EXPECT_EQ(p.ComboSerial2Mode->currentIndex(), 1);
+    restoreControlValue(eeImage[204].descriptor, Value("6500"));
+    EXPECT_EQ(p.txtGen[1]->text(), "6500");
+    restoreControlValue(eeImage[216].descriptor, Value("2"));
+    EXPECT_EQ(p.ComboSerial2Mode->currentIndex(), 2);
+
+    // "Write": the same five in the same order, and no group code.
+    p.btnGenWrite->click();
+    EXPECT_EQ(frames(),
+              (std::vector<std::string>{"W C8 00 02 00 1B 58", "W CC 00 02 00 19 64", "W D0 00 02 00 FF FF",
+                                        "W D4 00 02 00 00 05", "W D8 00 01 00 02"}));
+    EXPECT_TRUE(prompts.seen.empty());
+}
+
+TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    // Nothing read: nothing sent, one message with the count.
+    EXPECT_EQ(w.WriteAll(), sequenceDone);
+    EXPECT_TRUE(frames().empty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(5));
+    EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
+
+    // Only txtGen(0) typed: one frame at 200.
+    typeInto(page().txtGen[0], "7000");
+    page().txtGen[1]->setText("6000"); // set by code: not known
+    prompts.seen.clear();
+    EXPECT_EQ(w.WriteAll(), sequenceDone);
+    EXPECT_EQ(frames(), (std::vector<std::string>{"W C8 00 02 00 1B 58"}));
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(4));
+}
+
+TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    for (QLineEdit* box : page().txtGen)
+        typeInto(box, "100");
+    page().txtGen[0]->setText("70000");
+    page().txtGen[2]->setText("-1");
+    for (auto write : {+[](frmVlk4parameters& x) { return x.WriteAll(); },
+                       +[](frmVlk4parameters& x) {
+                           x.fGenPar()->btnWriteAllECUparams->click();
+                           return int16_t(0);
+                       }}) {
+        prompts.seen.clear();
+        EXPECT_NE(write(w), sequenceDone);
+        EXPECT_TRUE(frames().empty());
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        const QString message = prompts.seen[0].text;
+        EXPECT_TRUE(message.contains("frmVlk4GenPar") && message.contains("txtGen(0)") &&
+                    message.contains("\"70000\""))
+            << message.toStdString();
+        EXPECT_EQ(w.windowTitle(), " Velkora4 parameters") << "no DONE";
+        for (QPushButton* b : buttons())
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    }
+    page().txtGen[0]->setText("65535");
+    prompts.seen.clear();
+    EXPECT_NE(w.WriteAll(), sequenceDone) << "-1 is no word either";
+    EXPECT_TRUE(prompts.seen.at(0).text.contains("txtGen(2)"));
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    QStringList reading, writing;
+    for (int n = 1; n <= 10; ++n) {
+        reading << QString("Reading %1/10").arg(n);
+        writing << QString("Writing %1/10").arg(n);
+    }
+
+    EXPECT_EQ(w.ReadAll(), sequenceDone);
+    EXPECT_EQ(host.captions, reading + QStringList{"Read all ECU parameters"});
+    EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
+    EXPECT_EQ(pendingEEReads.size(), 5u);
+
+    host.captions.clear();
+    EXPECT_EQ(w.WriteAll(), sequenceDone);
+    EXPECT_EQ(host.captions,
+              (writing + QStringList{"Write all ECU parameters", "ALL Parameters writing DONE. 14:05:09"}));
+    EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
+
+    // From the page's own buttons: the progress on the button, which keeps its last text.
+    host.captions.clear();
+    w.setWindowTitle("x");
+    page().btnReadAllEcuParams->click();
+    EXPECT_EQ(page().btnReadAllEcuParams->text(), "Read all ECU parameters");
+    EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
+    page().btnWriteAllECUparams->click();
+    EXPECT_EQ(page().btnWriteAllECUparams->text(), "Write all ECU parameters");
+    EXPECT_EQ(w.windowTitle(), "ALL Parameters writing DONE. 14:05:09");
+    EXPECT_TRUE(host.captions.isEmpty());
+}
+
+TEST_F(GeneralPage, ClosedPortSendsNothingAndSaysNoDone) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    host.port.setPortOpen(false);
+    for (int16_t result : {w.ReadAll(), w.WriteAll()}) {
+        EXPECT_NE(result, sequenceDone);
+        EXPECT_EQ(host.caption, notConnectedText);
+    }
+    page().btnGenRead->click();
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_EQ(w.windowTitle(), " Velkora4 parameters");
+    EXPECT_TRUE(host.port.takeWritten().isEmpty());
+}
+
+TEST_F(GeneralPage, ButtonsAreDisabledWhileAnySequenceRuns) {
+    {
+        SequenceRun run;
+        for (QPushButton* b : buttons())
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        page().btnGenRead->click();
+        EXPECT_TRUE(pendingEEReads.empty());
+    }
+    for (QPushButton* b : buttons())
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_F(GeneralPage, TabsShowOnePageAndTheWindowKeepsItWhenClosed) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    ASSERT_EQ(w.TabStrip1->count(), 11);
+    EXPECT_EQ(w.TabStrip1->tabText(10), "Settings");
+    EXPECT_EQ(w.TabStrip1->parentWidget(), w.Toolbar1);
+    EXPECT_EQ(w.TabStrip1->width(), w.width());
+    const std::vector<QWidget*> members{w.fGenPar(),  w.fIgnPar(),    w.fIgnPar2(), w.fInjPar(),
+                                        w.fMeasPar(), w.fOutputPar(), w.fInputs(),  w.fALSPar(),
+                                        w.fxMapPar(), w.fIdlePar(),   w.fGUIpar()};
+    EXPECT_EQ(members, w.parColl);
+    w.TabStrip1->setCurrentIndex(10);
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(w.parColl[i]->isHidden(), i != 10) << i;
+    w.show();
+    w.close();
+    EXPECT_TRUE(w.isHidden());
+    w.show();
+    EXPECT_TRUE(w.fGUIpar()->isVisible());
+    EXPECT_EQ(w.TabStrip1->currentIndex(), 10);
+}
+
+TEST(SharedLists, InputListsKeepTheirEntriesByPosition) {
+    ASSERT_EQ(inputSelectorList.size(), 8u);
+    EXPECT_EQ(inputSelectorList[0], "nro 1");
+    EXPECT_EQ(inputSelectorList[5], "Allways ON");
+    EXPECT_EQ(inputSelectorList[6], inputSelectorList[7]);
+    ASSERT_EQ(inputItemList.size(), 29u);
+    EXPECT_EQ(inputItemList[16], " - ");
+    EXPECT_EQ(inputItemList[17], " input 1");
+    EXPECT_EQ(inputItemList[21], "RPM ");
+    EXPECT_EQ(inputItemList[28], " PID4 ");
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// The user's own input, as the widgets receive it (so the signals only the user raises fire).
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QString>
+
+// Types text into a box, one key at a time.
+inline void typeInto(QLineEdit* box, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
