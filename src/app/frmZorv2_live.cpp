@@ -8,6 +8,7 @@
 #include "basic/numbers.h"
 #include "data/datalog.h"
 #include "data/globals.h"
+#include "legacy/frmMaps_Large.h"
 #include "legacy/frmMisc.h"
 #include "maps/clsInjAnalyser.h"
 #include "maps/frmMaps_V4.h"
@@ -185,7 +186,7 @@ void frmZorv2::updateData_new() {
     });
 
     // Live cursors of the map windows, also while they are hidden.
-    // TODO(updateMapPlace): skipOnError([] { if (fMapsLarge) fMapsLarge->updateMapPlace(); });
+    if (fMapsLarge) skipOnError([] { fMapsLarge->updateMapPlace(); });
     if (fMaps) skipOnError([] { fMaps->updateMapPlace(); });
 }
 

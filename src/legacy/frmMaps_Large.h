@@ -9,6 +9,10 @@ class frmMaps_Large : public QWidget {
   public:
     explicit frmMaps_Large(QWidget* parent = nullptr);
     ~frmMaps_Large() override;
+
+    // Moves the live cursor of the window's grids to the engine's operating point (mapPlace);
+    // the grids come with the window itself, until then there is nothing to move.
+    void updateMapPlace() {}
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;
