@@ -6,6 +6,7 @@
 #include "app/ZorvMeter.h"
 #include "app/frmBigText.h"
 #include "app/frmZorv2.h"
+#include "app/main_window_bench.h"
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
@@ -68,11 +69,7 @@ class LiveDisplay : public SeparatorTest {
         setClock([this] { return now; });
         QDir(programFolder()).removeRecursively();
         window = std::make_unique<frmZorv2>();
-        for (QTimer* t : window->findChildren<QTimer*>())
-            t->stop();
-        port = new MemorySerialPort;
-        window->setMSComm1(port);
-        port->setPortOpen(true);
+        port = quietOnMemoryPort(*window);
         // Scales that give the labels decimals.
         parameterTable[8].scale = 0.5;  // idle PID 45 -> 22.5
         parameterTable[9].scale = 0.25; // boost PID 10 -> 2.5

@@ -5,6 +5,7 @@
 #include "app/ZorvGauge.h"
 #include "app/ZorvMeter.h"
 #include "app/frmZorv2.h"
+#include "app/main_window_bench.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
 #include "link/binding.h"
@@ -74,11 +75,7 @@ class LivePaint : public ::testing::Test {
   protected:
     void SetUp() override {
         window = std::make_unique<frmZorv2>();
-        for (QTimer* t : window->findChildren<QTimer*>())
-            t->stop();
-        port = new MemorySerialPort;
-        window->setMSComm1(port);
-        port->setPortOpen(true);
+        port = quietOnMemoryPort(*window);
     }
     void TearDown() override {
         window.reset();

@@ -12,14 +12,20 @@
 #include <QTimer>
 #include <vector>
 
+// Holds the window's timers still and gives it an open in-memory port (owned by the window).
+inline MemorySerialPort* quietOnMemoryPort(frmZorv2& window) {
+    for (QTimer* timer : window.findChildren<QTimer*>())
+        timer->stop();
+    auto* port = new MemorySerialPort;
+    window.setMSComm1(port);
+    port->setPortOpen(true);
+    return port;
+}
+
 struct MainWindowBench {
     MainWindowBench() {
         unloadMessageWindows();
-        for (QTimer* timer : window.findChildren<QTimer*>())
-            timer->stop();
-        port = new MemorySerialPort;
-        window.setMSComm1(port);
-        port->setPortOpen(true);
+        port = quietOnMemoryPort(window);
     }
     ~MainWindowBench() { unloadMessageWindows(); }
     MainWindowBench(const MainWindowBench&) = delete;
