@@ -18,6 +18,7 @@
 #include "platform/prompts.h"
 #include "platform/repaintpacer.h"
 #include "platform/serialport.h"
+#include "support/events.h"
 #include "support/program_state.h"
 #include "support/windows.h"
 
@@ -37,13 +38,6 @@
 #include <memory>
 
 namespace {
-
-// Lets the event loop run for ms milliseconds, sleeping between events.
-void runEventsFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Counts the events of the given kinds that reach the watched widgets.
 class EventCounter : public QObject {

@@ -21,6 +21,7 @@
 #include "platform/picturebox.h"
 #include "platform/programfolder.h"
 #include "sim/ecu_simulator.h"
+#include "support/events.h"
 #include "support/program_state.h"
 
 #include <QCheckBox>
@@ -67,12 +68,6 @@ double residentMiB() {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
     return 0;
-}
-
-void runEventLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 class LiveDisplayOnPty : public ::testing::Test {
@@ -131,13 +126,13 @@ TEST_F(LiveDisplayOnPty, EveryAnsweredRecordIsDisplayedAtTheFastestPoll) {
     ASSERT_TRUE(sim.waitForConnection(true, 5000));
 
     // Warm up (fonts, faces, the hidden older settings window), then measure.
-    runEventLoopFor(1000);
+    runEventsFor(1000);
     const double heapStart = heapInUseMiB(), rssStart = residentMiB();
     const long long displayedStart = displayed;
     const long long drawsStart = window->picTrend->clearCount();
     QElapsedTimer clock;
     clock.start();
-    runEventLoopFor(seconds * 1000);
+    runEventsFor(seconds * 1000);
     const double elapsed = clock.elapsed() / 1000.0;
     const double heapEnd = heapInUseMiB(), rssEnd = residentMiB();
     const long long draws = window->picTrend->clearCount() - drawsStart;
@@ -150,7 +145,7 @@ TEST_F(LiveDisplayOnPty, EveryAnsweredRecordIsDisplayedAtTheFastestPoll) {
                    sim.model().liveRecordsSent() >= int(requestsSeen());
         },
         3000);
-    runEventLoopFor(100);
+    runEventsFor(100);
 
     const size_t requests = requestsSeen();
     const long long answers = sim.model().liveRecordsSent();

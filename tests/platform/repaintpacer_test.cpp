@@ -1,6 +1,7 @@
 // Repaints of a window paced to one a frame: a change after a quiet frame shows at once, changes
 // that come faster are held back and painted together when the frame is due.
 #include "platform/repaintpacer.h"
+#include "support/events.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,12 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void runEventsFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 class CountingWidget : public QWidget {
   public:
