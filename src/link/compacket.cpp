@@ -24,8 +24,8 @@ QByteArray comPacket(uint8_t cmd, const uint8_t* data, int length) {
 }
 
 void sendComPacket(uint8_t cmd, const std::vector<uint8_t>& data, int length) {
-    SerialPort* port = linkHost() ? linkHost()->comPort() : nullptr;
-    if (!port || !port->portOpen()) return;
+    if (!hostPortOpen()) return;
+    SerialPort* port = hostPort();
     if (length < 0 || length > 0xFFFF || static_cast<size_t>(length) > data.size())
         throw subscriptOutOfRange();
     // One write for the whole frame: the bytes reach the line in frame order, none between.

@@ -12,16 +12,12 @@
 
 namespace {
 constexpr int pumpEveryLines = 50;
-
-void caption(const QString& text) {
-    if (linkHost()) linkHost()->setStatusCaption(text);
-}
 } // namespace
 
 int16_t uploadEEPROMFile() {
     SequenceRun run;
     if (!run) {
-        caption(sequenceBusyText);
+        setHostCaption(sequenceBusyText);
         return 0;
     }
     openFileName = openFileDialog(programFolder(), QStringLiteral("All Files|*.*"), QStringLiteral("*.*"));
@@ -29,7 +25,7 @@ int16_t uploadEEPROMFile() {
 
     const EEPROMFileRead file = readEEPROMFile(openFileName);
     if (!file.ok) {
-        caption(QStringLiteral("EEPROM upload stopped: ") + file.error);
+        setHostCaption(QStringLiteral("EEPROM upload stopped: ") + file.error);
         return 0;
     }
     int sent = 0;
@@ -40,17 +36,17 @@ int16_t uploadEEPROMFile() {
         case EEPROMLineAction::End:
             return 0;
         case EEPROMLineAction::Bad:
-            caption(line.stoppedCaption());
+            setHostCaption(line.stoppedCaption());
             return 0;
         case EEPROMLineAction::Send:
             break;
         }
-        caption(line.sendingCaption());
+        setHostCaption(line.sendingCaption());
         try {
             writeParam(line.offset, Value(line.value), parWord, 0, 0);
         } catch (const std::exception& e) {
-            caption(QStringLiteral("EEPROM upload stopped at line %1: ").arg(line.lineNumber) +
-                    errorDescription(e));
+            setHostCaption(QStringLiteral("EEPROM upload stopped at line %1: ").arg(line.lineNumber) +
+                           errorDescription(e));
             return 0;
         }
         sleepMs(5);

@@ -25,6 +25,19 @@ LinkHost* linkHost() {
     return current();
 }
 
+SerialPort* hostPort() {
+    return current() ? current()->comPort() : nullptr;
+}
+
+bool hostPortOpen() {
+    SerialPort* port = hostPort();
+    return port && port->portOpen();
+}
+
+void setHostCaption(const QString& text) {
+    if (current()) current()->setStatusCaption(text);
+}
+
 QWidget* LinkHost::hostWindow() {
     return dynamic_cast<QWidget*>(this);
 }

@@ -45,6 +45,12 @@ class LinkHost {
 
 void setLinkHost(LinkHost* host);
 LinkHost* linkHost();
+// The main window's serial port; nullptr while no main window is registered.
+SerialPort* hostPort();
+// True while the main window's port is open.
+bool hostPortOpen();
+// Puts text in the main window's caption (the status line); nothing while there is none.
+void setHostCaption(const QString& text);
 
 // Holds the live-data poll off for its lifetime and then puts it back as it was, on every way
 // out of the scope (a raised error included): a poll that was off stays off.

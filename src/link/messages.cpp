@@ -74,10 +74,8 @@ void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
     int device = 0;
     skipOnError([&] { device = r.u16(4); });
     skipOnError([&] {
-        if (linkHost())
-            linkHost()->setStatusCaption(mainWindowCaption + QStringLiteral(",  Velkor4 Device started (") +
-                                         cause + QStringLiteral(") #") + QString::number(device) + " " +
-                                         timeOfDayText());
+        setHostCaption(mainWindowCaption + QStringLiteral(",  Velkor4 Device started (") + cause +
+                       QStringLiteral(") #") + QString::number(device) + " " + timeOfDayText());
     });
     skipOnError([&] {
         logMessage(QStringLiteral(" ********   Device Started: ") + cause + QStringLiteral(" ***********"));

@@ -15,15 +15,6 @@
 
 namespace {
 
-SerialPort* mainPort() {
-    return linkHost() ? linkHost()->comPort() : nullptr;
-}
-
-bool portIsOpen() {
-    SerialPort* port = mainPort();
-    return port && port->portOpen();
-}
-
 // One one-byte reqParamWrite.
 void sendByteWrite(int32_t offset, uint8_t value) {
     sendParamBytes(static_cast<int16_t>(offset), {value});
@@ -37,7 +28,7 @@ std::pair<uint8_t, uint8_t> wordBytes(int32_t value) {
 
 // ---- The older generation's single-byte frames --------------------------------------------
 SerialPort& requireMainPort() {
-    SerialPort* port = mainPort();
+    SerialPort* port = hostPort();
     if (!port) throw ProgramError(91, QStringLiteral("Object variable or With block variable not set"));
     return *port;
 }
@@ -78,7 +69,7 @@ void requestEEWord(int16_t offset, const Value&, bool fromReply) {
 }
 
 void writeEEBytes(int16_t offset, int32_t value, bool force16) {
-    if (!portIsOpen()) return;
+    if (!hostPortOpen()) return;
     bool word = force16;
     if (!word) {
         checkSubscript(offset, eeImageSize - 1);
@@ -119,5 +110,5 @@ void writeEEWord(int16_t offset, int32_t value) {
 }
 
 void checkPortOpen() {
-    (void)portIsOpen();
+    (void)hostPortOpen();
 }

@@ -25,7 +25,7 @@ void reportCheckError(uint8_t received) {
     const QString text = dateTimeText(currentDateTime()) + " CRC error: cmd " + hexText(rxState.command) +
                          " len: " + QString::number(rxState.length) + " ~crc: " + hexText(received) + " " +
                          hexText(rxSum & 0xFF);
-    linkHost()->setStatusCaption(text);
+    setHostCaption(text);
 }
 
 void takeByte(uint8_t b) {

@@ -171,21 +171,12 @@ void showCaption(const CaptionStep& caption) {
     const QString text = caption.withTime ? caption.text + timeOfDayText() : caption.text;
     if (!caption.target) {
         // Only a caption meant for the main window goes there; one whose window is gone is lost.
-        if (linkHost()) linkHost()->setStatusCaption(text);
+        setHostCaption(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(caption.target.data())) {
         button->setText(text);
     } else {
         caption.target->setWindowTitle(text);
     }
-}
-
-void hostCaption(const QString& text) {
-    if (linkHost()) linkHost()->setStatusCaption(text);
-}
-
-bool portOpen() {
-    SerialPort* port = linkHost() ? linkHost()->comPort() : nullptr;
-    return port && port->portOpen();
 }
 
 } // namespace
@@ -196,11 +187,11 @@ int16_t runSequence(const Sequence& sequence) {
     {
         SequenceRun run;
         if (!run) {
-            hostCaption(sequenceBusyText);
+            setHostCaption(sequenceBusyText);
             return 0;
         }
-        if (!portOpen()) {
-            hostCaption(notConnectedText);
+        if (!hostPortOpen()) {
+            setHostCaption(notConnectedText);
             return 0;
         }
 
