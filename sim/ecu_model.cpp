@@ -90,6 +90,9 @@ std::vector<Frame> EcuModel::answer(const Frame& request) {
     case req::reqIgnDebug:
         if (d != std::vector<std::uint8_t>{1}) return {};
         return {ignDebugMessage(ignDebugValues_)};
+    case req::reqBluetooth:
+        applyBluetoothLocked(d);
+        return {};
     case req::reqMapCellWrite:
         // Acknowledged whatever it carries: the program counts acknowledgements, not cells.
         if (maps_.applyCellWrite(request)) ++mapCellWrites_;
@@ -112,6 +115,33 @@ std::vector<Frame> EcuModel::answerMapReadLocked(const Frame& request) const {
     if (!MapStore::isMap(map, kind) || block >= mapRows) return {};
     const MapStore::Row row = maps_.row(map, kind, block);
     return {mapBlockMessage(d[0], d[1], d[2], d[3], row)};
+}
+
+void EcuModel::applyBluetoothLocked(const std::vector<std::uint8_t>& data) {
+    bluetooth_.commands.push_back(data);
+    if (data.empty()) return;
+    const std::string text(data.begin() + 1, data.end());
+    switch (data[0]) {
+    case 0:
+        ++bluetooth_.versionTests;
+        break;
+    case 1:
+        bluetooth_.name = text;
+        break;
+    case 2:
+        bluetooth_.pin = text;
+        break;
+    case 3:
+        bluetooth_.baud115200 = true;
+        break;
+    default:
+        break;
+    }
+}
+
+BluetoothModule EcuModel::bluetooth() const {
+    std::lock_guard lock(mutex_);
+    return bluetooth_;
 }
 
 DeviceIdentity EcuModel::deviceIdentity() const {

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace ecusim {
@@ -58,6 +59,17 @@ struct LiveValues {
 };
 
 LiveValues defaultLiveValues();
+
+// The Bluetooth module on the ECU's serial port, as the reqBluetooth commands the ECU relayed
+// left it (sub-code 0 tests its version, 1 sets its name, 2 its PIN, 3 its speed to 115200).
+struct BluetoothModule {
+    std::string name;
+    std::string pin;
+    bool baud115200 = false;
+    int versionTests = 0;
+    // The data of every reqBluetooth, as received.
+    std::vector<std::vector<std::uint8_t>> commands;
+};
 
 // The 31-byte live record for the given values, carrying channel indexA in the first
 // multiplexed field and indexB in the second (indices 0..15; values are cut to 12 bits).
@@ -131,6 +143,9 @@ class EcuModel {
     std::vector<float> pidValues(std::uint8_t pidNumber) const;
     void setPidValues(std::uint8_t pidNumber, std::vector<float> values);
 
+    // reqBluetooth changes the module and is not answered.
+    BluetoothModule bluetooth() const;
+
     // reqIgnDebug (data 1) is answered with these values (defaultIgnDebugValues(): 15 of them).
     static std::vector<std::uint16_t> defaultIgnDebugValues();
     std::vector<std::uint16_t> ignDebugValues() const;
@@ -162,6 +177,7 @@ class EcuModel {
     std::vector<Frame> answerMapReadLocked(const Frame& request) const;
     std::vector<std::uint16_t> mapAxisLocked(int mapNumber, int kind) const;
     std::vector<float> pidValuesLocked(std::uint8_t pidNumber) const;
+    void applyBluetoothLocked(const std::vector<std::uint8_t>& data);
 
     EepromImage eeprom_;
     int eepromWrites_ = 0;
@@ -186,6 +202,7 @@ class EcuModel {
 
     std::map<std::uint8_t, std::vector<float>> pidValues_;
     std::vector<std::uint16_t> ignDebugValues_;
+    BluetoothModule bluetooth_;
 
     MapStore maps_;
     int mapCellWrites_ = 0;

@@ -112,6 +112,15 @@ void Sequence::caption(const QString& text, QWidget* target, bool withTime) {
     steps_.push_back(step);
 }
 
+void Sequence::message(const QString& text, MsgIcon icon) {
+    SequenceStep step;
+    step.isMessage = true;
+    step.caption.text = text;
+    step.messageIcon = icon;
+    step.operation = operations_;
+    steps_.push_back(step);
+}
+
 void Sequence::append(const Sequence& other) {
     const int base = operations_;
     for (SequenceStep step : other.steps_) {
@@ -221,6 +230,10 @@ int16_t runSequence(const Sequence& sequence) {
         std::vector<int> restarts; // codes due after the last step
         for (size_t i = 0; i < steps.size(); ++i) {
             const SequenceStep& step = steps[i];
+            if (step.isMessage) {
+                Prompts::message(step.caption.text, MsgButtons::OK, step.messageIcon);
+                continue;
+            }
             if (step.isCaption) {
                 showCaption(step.caption);
                 continue;

@@ -3,6 +3,8 @@
 // and let events run, so a click during one could start another whose requests and answers
 // would interleave with it. A sequence runs under a SequenceRun; while one holds, no other
 // starts and the buttons that start sequences are disabled.
+#include "platform/prompts.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -117,6 +119,9 @@ struct SequenceStep {
     int value = 0;            // Sleep: ms; Group, Restart: code
     bool isCaption = false;
     CaptionStep caption;
+    // A message box with caption.text and this icon, shown when the run reaches it.
+    bool isMessage = false;
+    MsgIcon messageIcon = MsgIcon::None;
     // The button list the step belongs to: a group code counts the writes of its own list.
     int operation = 0;
 };
@@ -127,6 +132,8 @@ class Sequence {
     void append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
     // Appends a caption step.
     void caption(const QString& text, QWidget* target = nullptr, bool withTime = false);
+    // Appends a message box (OK button) shown when the run reaches it.
+    void message(const QString& text, MsgIcon icon = MsgIcon::None);
     // Appends another sequence, its lists staying lists of their own.
     void append(const Sequence& other);
 

@@ -201,7 +201,8 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     EXPECT_EQ(w.ReadAll(), sequenceDone);
     EXPECT_EQ(host.captions, reading + QStringList{"Read all ECU parameters"});
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
-    EXPECT_EQ(pendingEEReads.size(), 5u);
+    EXPECT_EQ(pendingEEReads.size(), 5u + 16 * 12)
+        << "the General page's five and the sixteen measurement channels' twelve";
 
     host.captions.clear();
     EXPECT_EQ(w.WriteAll(), sequenceDone);
