@@ -172,10 +172,10 @@ frmGUIParams::frmGUIParams(QWidget* parent) : QWidget(parent) {
     connect(btnSetPin, &QPushButton::clicked, this, [this] { bluetoothRequest(btSetPin); });
     connect(btnSetBaud, &QPushButton::clicked, this, [this] { bluetoothRequest(btSetBaud); });
     connect(TimerBT, &QTimer::timeout, this, &frmGUIParams::TimerBT_Timer);
-    connect(Command2, &QPushButton::clicked, this, [this] { rawRead(parByte); });
-    connect(Command1, &QPushButton::clicked, this, [this] { rawWrite(parByte); });
-    connect(btnEEread16bit, &QPushButton::clicked, this, [this] { rawRead(parWord); });
-    connect(btnWriteEE16bit, &QPushButton::clicked, this, [this] { rawWrite(parWord); });
+    connect(Command2, &QPushButton::clicked, this, [this] { rawRequest(parByte, false); });
+    connect(Command1, &QPushButton::clicked, this, [this] { rawRequest(parByte, true); });
+    connect(btnEEread16bit, &QPushButton::clicked, this, [this] { rawRequest(parWord, false); });
+    connect(btnWriteEE16bit, &QPushButton::clicked, this, [this] { rawRequest(parWord, true); });
     // A click anywhere in the list, also below its last row.
     ListView1->viewport()->installEventFilter(this);
     connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
@@ -247,34 +247,19 @@ void frmGUIParams::TimerBT_Timer() {
     TimerBT->stop();
 }
 
-namespace {
-// One request of the raw frame as a sequence, so it runs as every page's requests do: one
-// transfer at a time, nothing with the port closed, a value that does not fit refused whole.
-void runRawStep(QLineEdit* box, int16_t offset, int16_t type, PageStep step) {
-    const BoundParameter parameter{offset, type, type, box};
-    const PageStep steps[] = {step};
+void frmGUIParams::rawRequest(int16_t type, bool write) {
+    const std::optional<int16_t> offset = rawOffsetOf(TextOs->text());
+    if (!offset) {
+        Prompts::message(rawOffsetRefusedText, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    // Run as a sequence, as every page's requests are: one transfer at a time, nothing with the
+    // port closed, a value that does not fit refused whole.
+    const BoundParameter parameter{*offset, type, type, TextArvo};
+    const PageStep steps[] = {write ? writeStep(0) : readStep(0)};
     Sequence s;
     s.append(std::span<const BoundParameter>(&parameter, 1), steps);
     runSequence(s);
-}
-} // namespace
-
-void frmGUIParams::rawRead(int16_t type) {
-    const std::optional<int16_t> offset = rawOffsetOf(TextOs->text());
-    if (!offset) {
-        Prompts::message(rawOffsetRefusedText, MsgButtons::OK, MsgIcon::Exclamation);
-        return;
-    }
-    runRawStep(TextArvo, *offset, type, readStep(0));
-}
-
-void frmGUIParams::rawWrite(int16_t type) {
-    const std::optional<int16_t> offset = rawOffsetOf(TextOs->text());
-    if (!offset) {
-        Prompts::message(rawOffsetRefusedText, MsgButtons::OK, MsgIcon::Exclamation);
-        return;
-    }
-    runRawStep(TextArvo, *offset, type, writeStep(0));
 }
 
 void frmGUIParams::ListView1_Click() {

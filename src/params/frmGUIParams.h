@@ -102,9 +102,9 @@ class frmGUIParams : public QWidget {
     void bluetoothRequest(uint8_t subCode);
     // The end of the lock: the four buttons back.
     void TimerBT_Timer();
-    // Reads (writes) TextArvo at the offset in TextOs as parByte or parWord.
-    void rawRead(int16_t type);
-    void rawWrite(int16_t type);
+    // Reads (writes) TextArvo at the offset in TextOs as parByte or parWord; an offset outside
+    // 16 bits is refused with a message.
+    void rawRequest(int16_t type, bool write);
     // Puts the offset of the selected row into TextOs and moves the focus to TextArvo.
     void ListView1_Click();
     // Shows the record of the chosen entry of Combo1.
