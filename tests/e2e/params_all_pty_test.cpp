@@ -4,6 +4,7 @@
 #include "e2e/pty_bench.h"
 #include "link/sequence.h"
 #include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4MeasParNew.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/prompts.h"
 
@@ -18,7 +19,6 @@ class ParameterPagesOnPty : public ::testing::Test {
     ~ParameterPagesOnPty() override { frmVlk4parameters::unload(); }
 
     // Values every control gives back as it shows them: words, and selectors inside their lists.
-    // Page issues add their pages' values here.
     void seedEeprom() {
         ecusim::EcuModel& m = bench.sim.model();
         m.setEeprom(200, {0x1B, 0x58}); // 7000
@@ -26,6 +26,9 @@ class ParameterPagesOnPty : public ::testing::Test {
         m.setEeprom(208, {0xFF, 0xFF}); // 65535
         m.setEeprom(212, {0x04, 0xD2}); // 1234
         m.setEeprom(216, {0x02});       // "Mega protocol "
+        // A measurement channel whose scale reads 0 is never written back: give each a scale.
+        for (int k = 0; k < 16; ++k)
+            m.setEeprom(size_t(measChannelOffset(k)), {0x3F, 0x80, 0x00, 0x00}); // 1.0
     }
     std::vector<int> writtenOffsets(int from) const {
         std::vector<int> out;
@@ -63,9 +66,12 @@ TEST_F(ParameterPagesOnPty, ReadAllThenSaveAllLeavesTheEepromAsItWas) {
     prompts.seen.clear();
     bench.window.btnSaveAll->click();
     ASSERT_TRUE(bench.mark());
-    EXPECT_EQ(writtenOffsets(1), (std::vector<int>{200, 204, 208, 212, 216}));
-    EXPECT_TRUE(bench.between(1, reqApplyGroup).empty()) << "the General page sends no group code";
-    EXPECT_EQ(bench.sim.model().eepromWrites(), writesBefore + 5);
+    const std::vector<int> written = writtenOffsets(1);
+    ASSERT_GE(written.size(), 5u);
+    EXPECT_EQ(std::vector<int>(written.begin(), written.begin() + 5),
+              (std::vector<int>{200, 204, 208, 212, 216}))
+        << "the General page comes first";
+    EXPECT_EQ(bench.sim.model().eepromWrites(), writesBefore + int(written.size()));
     EXPECT_EQ(bench.sim.model().eeprom(0, 9000), before);
     ASSERT_EQ(prompts.seen.size(), 1u) << "the question alone: nothing was skipped";
     EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::YesNo);
