@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 
 using ecusim::Frame;
 using ecusim::ReceivedFrame;
@@ -54,9 +55,17 @@ struct PtyBench {
     // Puts a marker frame on the line and waits until the simulator has it: every frame sent
     // before it has arrived by then.
     bool mark() {
-        sendComPacket(reqApplyGroup, {0xEE, static_cast<uint8_t>(markers)}, 2);
-        ++markers;
-        return sim.waitForCommand(reqApplyGroup, static_cast<size_t>(markers), lineTimeoutMs);
+        const uint8_t id = static_cast<uint8_t>(markers++);
+        sendComPacket(reqApplyGroup, {0xEE, id}, 2);
+        // Pages send group codes of their own: wait for this marker, not for a count of codes.
+        return sim.waitFor(
+            [id](const std::vector<ReceivedFrame>& frames) {
+                return std::any_of(frames.begin(), frames.end(), [id](const ReceivedFrame& f) {
+                    return f.command == reqApplyGroup && f.data.size() == 2 && f.data[0] == 0xEE &&
+                           f.data[1] == id;
+                });
+            },
+            lineTimeoutMs);
     }
     // The frames of one command that arrived between marker `from` and the next one.
     std::vector<Frame> between(int from, uint8_t command) const {
