@@ -25,7 +25,8 @@ class ParameterPage : public QWidget {
 
     // The page's own lists and caption as sequences, for the parameter window's read-all and write-all.
     Sequence readAllSequence() const;
-    Sequence writeAllSequence() const;
+    // A page whose write shows captions between its steps builds its own.
+    virtual Sequence writeAllSequence() const;
 
     // The page's parameters, in table order.
     const std::vector<BoundParameter>& parameters() const { return parameters_; }
