@@ -178,8 +178,9 @@ void handlePidValues(int32_t length, const std::vector<uint8_t>& data) {
     };
     for (int i = 0; i < 4; ++i)
         label(i, 4 + 4 * i);
-    if (length > 20) label(4, 20);
-    if (length > 24) label(5, 24);
+    // The fifth and sixth values only when all their bytes came.
+    if (length >= 24) label(4, 20);
+    if (length >= 28) label(5, 24);
 }
 
 void handleFaultEvent(int32_t length, const std::vector<uint8_t>& data) {

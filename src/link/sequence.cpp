@@ -89,7 +89,16 @@ void resetSequences() {
 // ---- Page descriptions ----------------------------------------------------------------------
 
 void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
-    const int operation = ++operations_;
+    appendSteps(parameters, steps, ++operations_);
+}
+
+void Sequence::extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
+    if (operations_ == 0) operations_ = 1;
+    appendSteps(parameters, steps, operations_);
+}
+
+void Sequence::appendSteps(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
+                           int operation) {
     for (const PageStep& row : steps) {
         SequenceStep step;
         step.kind = row.kind;

@@ -130,6 +130,9 @@ class Sequence {
   public:
     // Appends one button's list over the page's bound parameters, as a new operation.
     void append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
+    // Appends more steps to the last list, so that its group codes count the writes of both
+    // (a list with captions between its steps).
+    void extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
     // Appends a caption step.
     void caption(const QString& text, QWidget* target = nullptr, bool withTime = false);
     // Appends a message box (OK button) shown when the run reaches it.
@@ -140,6 +143,9 @@ class Sequence {
     const std::vector<SequenceStep>& steps() const { return steps_; }
 
   private:
+    void appendSteps(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
+                     int operation);
+
     std::vector<SequenceStep> steps_;
     int operations_ = 0;
 };

@@ -297,11 +297,11 @@ TEST_P(DispatchIntoWindows, PidValuesFillFourOrSixLabelsOfTheOutputsPage) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), six[i]) << i;
 
-    // 22 bytes: labels 0 to 3, then label 4 lacks its bytes.
+    // 22 bytes: labels 0 to 3; label 4 lacks its bytes and keeps its caption.
     Bytes cut = pidMessage({5, 6, 7, 8, 9});
     cut.resize(22);
     receive(msgPidValues, cut);
-    EXPECT_TRUE(failed());
+    EXPECT_FALSE(failed());
     const QStringList partial{"5", "6", "7", "8", local("0.001"), local("12345.67")};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(page->Labelpidval[size_t(i)]->text(), partial[i]) << i;

@@ -11,6 +11,7 @@
 #include "support/separators.h"
 
 #include <QFile>
+#include <bit>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -243,6 +244,37 @@ TEST_P(Dispatch, MessagesForTheWindowsReachTheirEntries) {
         receive(c.command, c.data);
         EXPECT_FALSE(failed()) << c.name;
         EXPECT_EQ(calls, c.expected) << c.name;
+    }
+}
+
+// ---- msgPidValues -------------------------------------------------------------------------
+
+TEST_P(Dispatch, PidValuesSetTheFifthAndSixthLabelOnlyFromAllTheirBytes) {
+    QStringList calls;
+    messageWindows().pidLabel = [&](int i, const QString& caption) {
+        calls << QString("%1 %2").arg(i).arg(caption);
+    };
+    // Four bytes before the values, then 1, 2, ... 6 as big-endian singles.
+    Bytes full{2, 0, 0, 0};
+    for (float v = 1; v <= 6; ++v)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            full.push_back(uint8_t(std::bit_cast<uint32_t>(v) >> shift));
+    const QStringList four{"0 1", "1 2", "2 3", "3 4"};
+    const struct {
+        size_t bytes;
+        QStringList labels;
+    } cases[] = {
+        {20, four},
+        {22, four},
+        {24, four + QStringList{"4 5"}},
+        {26, four + QStringList{"4 5"}},
+        {28, four + QStringList{"4 5", "5 6"}},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        receive(msgPidValues, Bytes(full.begin(), full.begin() + std::ptrdiff_t(c.bytes)));
+        EXPECT_FALSE(failed()) << c.bytes;
+        EXPECT_EQ(calls, c.labels) << c.bytes;
     }
 }
 

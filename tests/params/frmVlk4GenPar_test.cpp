@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +61,19 @@ class GeneralPage : public WindowTest<frmVlk4parameters> {
     std::vector<QPushButton*> buttons() {
         frmVlk4GenPar& p = page();
         return {p.btnGenRead, p.btnGenWrite, p.btnReadAllEcuParams, p.btnWriteAllECUparams};
+    }
+    // The reads (writes) the nine other parameter pages' read-all (write-all) runs.
+    int otherPagesSteps(StepKind kind) {
+        int count = 0;
+        const std::vector<QWidget*>& pages = frmVlk4parameters::load().parColl;
+        for (size_t n = 1; n < 10; ++n) {
+            const auto* other = qobject_cast<const ParameterPage*>(pages[n]);
+            const Sequence s = kind == StepKind::Read ? other->readAllSequence() : other->writeAllSequence();
+            count += int(std::count_if(s.steps().begin(), s.steps().end(), [kind](const SequenceStep& step) {
+                return !step.isCaption && step.kind == kind;
+            }));
+        }
+        return count;
     }
 
     CaptionHost host;
@@ -147,7 +161,7 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_TRUE(frames().empty());
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(5));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(5 + otherPagesSteps(StepKind::Write)));
     EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
 
     // Only txtGen(0) typed: one frame at 200.
@@ -157,7 +171,7 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_EQ(frames(), (std::vector<std::string>{"W C8 00 02 00 1B 58"}));
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(4));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(4 + otherPagesSteps(StepKind::Write)));
 }
 
 TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
@@ -201,8 +215,7 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     EXPECT_EQ(w.ReadAll(), sequenceDone);
     EXPECT_EQ(host.captions, reading + QStringList{"Read all ECU parameters"});
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
-    EXPECT_EQ(pendingEEReads.size(), 5u + 16 * 12)
-        << "the General page's five and the sixteen measurement channels' twelve";
+    EXPECT_EQ(pendingEEReads.size(), size_t(5 + otherPagesSteps(StepKind::Read)));
 
     host.captions.clear();
     EXPECT_EQ(w.WriteAll(), sequenceDone);
