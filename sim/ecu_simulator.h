@@ -134,7 +134,10 @@ class EcuSimulator {
     // The bootloader. A good reqBootloader frame carrying its guard at 115200 baud restarts the
     // ECU into it (any other is only recorded there, and the ECU goes on); while it runs every
     // byte from the program goes to it instead of the frame decoder, nothing framed is answered
-    // and the scope stream is off. A good file ends with the device-started message.
+    // and the scope stream is off. A good file ends with the device-started message. Speeds are
+    // read from the terminal as the bytes are taken off the line, so a program that reopens the
+    // port at another speed right after writing may be seen at the new one; the bootloader
+    // garbles what arrives at another speed than 57600.
     Bootloader& bootloader() { return bootloader_; }
     const Bootloader& bootloader() const { return bootloader_; }
     // Switching the device off and on: it comes up in its bootloader.
