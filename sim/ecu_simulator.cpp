@@ -451,13 +451,22 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count) {
             raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(raw_.size() - rawLogLimit));
     }
     for (std::size_t i = 0; i < count; ++i) {
+        if (bootloader_.active()) {
+            i += feedBootloader(bytes + i, count - i);
+            if (i >= count || isHungUp()) return;
+        }
         std::optional<Frame> frame = decoder_.push(bytes[i]);
         bool silent = false;
+        bool enteredBootloader = false;
         Responder responder;
         {
             std::lock_guard lock(mutex_);
             checkErrors_ = decoder_.checkErrors();
             if (!frame) continue;
+            // Decided before the frame shows in the record, so that whoever sees the request sees
+            // its effect.
+            if (frame->command == req::reqBootloader)
+                enteredBootloader = bootloader_.takeRequest(frame->data, pty_.currentBaud(), Clock::now());
             ReceivedFrame record;
             record.command = frame->command;
             record.data = frame->data;
@@ -469,8 +478,25 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count) {
             if (auto it = responders_.find(frame->command); it != responders_.end()) responder = it->second;
         }
         recordChanged_.notify_all();
+        if (enteredBootloader) stopScopeStream();
         if (!silent) answer(*frame, responder);
     }
+}
+
+std::size_t EcuSimulator::feedBootloader(const std::uint8_t* bytes, std::size_t count) {
+    const BootReaction reaction = bootloader_.take({bytes, count}, currentBaud(), Clock::now());
+    sendRaw(reaction.reply);
+    if (reaction.restarted) {
+        decoder_.reset();
+        sendDeviceStarted(resetCause::external);
+    }
+    if (reaction.hangUp) hangUp();
+    return reaction.consumed;
+}
+
+void EcuSimulator::powerCycleToBootloader() {
+    bootloader_.enter(currentBaud(), Clock::now());
+    stopScopeStream();
 }
 
 void EcuSimulator::answer(const Frame& request, const Responder& responder) {

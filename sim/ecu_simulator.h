@@ -2,6 +2,7 @@
 // The simulated ECU on a real pseudo-terminal: serves the master side on its own thread, records
 // every frame the program sends, answers through scripted responders or the EcuModel, and
 // injects line faults on request. Every public member may be called from any thread.
+#include "sim/bootloader.h"
 #include "sim/ecu_messages.h"
 #include "sim/ecu_model.h"
 #include "sim/pseudo_terminal.h"
@@ -130,6 +131,18 @@ class EcuSimulator {
     // Silence, drops, corruption, garbage and delay off (a hang-up stays).
     void clearFaults();
 
+    // The bootloader. A good reqBootloader frame carrying its guard at 115200 baud restarts the
+    // ECU into it (any other is only recorded there, and the ECU goes on); while it runs every
+    // byte from the program goes to it instead of the frame decoder, nothing framed is answered
+    // and the scope stream is off. A good file ends with the device-started message. Speeds are
+    // read from the terminal as the bytes are taken off the line, so a program that reopens the
+    // port at another speed right after writing may be seen at the new one; the bootloader
+    // garbles what arrives at another speed than 57600.
+    Bootloader& bootloader() { return bootloader_; }
+    const Bootloader& bootloader() const { return bootloader_; }
+    // Switching the device off and on: it comes up in its bootloader.
+    void powerCycleToBootloader();
+
     // Stops serving and joins the thread; the terminal stays open until destruction.
     void stop();
 
@@ -143,6 +156,8 @@ class EcuSimulator {
     void setPeerAbsent(bool absent);
     void handleInput(const std::uint8_t* bytes, std::size_t count);
     void answer(const Frame& request, const Responder& responder);
+    // Hands input to the running bootloader; returns how many bytes it took.
+    std::size_t feedBootloader(const std::uint8_t* bytes, std::size_t count);
     void schedule(std::vector<std::uint8_t> bytes, Clock::time_point due);
     void wake();
     int pollTimeoutLocked(Clock::time_point now) const;
@@ -151,6 +166,7 @@ class EcuSimulator {
     int serveScope();
 
     std::shared_ptr<EcuModel> model_;
+    Bootloader bootloader_;
     PseudoTerminal pty_;
     int wakeFd_ = -1;
 

@@ -21,6 +21,8 @@ void printUsage(std::FILE* to) {
                "Serves a simulated ECU on a new pseudo-terminal and prints the terminal's\n"
                "device path (for example /dev/pts/7) on one line. Point the program's serial\n"
                "port at that device. Runs until interrupted (Ctrl+C) or terminated.\n"
+               "SIGUSR1 switches the simulated device off and on: it comes up in its\n"
+               "bootloader, as for a firmware update started by hand.\n"
                "\n"
                "Options:\n"
                "  --path-file FILE  also write the device path to FILE (removed again on exit)\n"
@@ -76,12 +78,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Block the stop signals before the serving thread starts, so that it inherits the mask and
-    // the signals are taken here by sigwait().
+    // Block the stop signals (and the power cycle's) before the serving thread starts, so that it
+    // inherits the mask and the signals are taken here by sigwait().
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
         std::fprintf(stderr, "velkora-ecusim: cannot block signals\n");
         return 1;
@@ -106,7 +109,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
 
         int signal = 0;
-        while (sigwait(&stopSignals, &signal) != 0) {
+        while (sigwait(&stopSignals, &signal) != 0 || signal == SIGUSR1) {
+            if (signal == SIGUSR1) simulator.powerCycleToBootloader();
+            signal = 0;
         }
         simulator.stop();
         if (!pathFile.empty()) ::unlink(pathFile.c_str());

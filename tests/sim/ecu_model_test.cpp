@@ -92,9 +92,20 @@ TEST(EcuModel, AnswersLiveDataRequestWithARecord) {
 
 TEST(EcuModel, IgnoresRequestsItDoesNotKnow) {
     EcuModel model;
-    for (std::uint8_t command : {std::uint8_t{0x41}, req::reqBootloader, std::uint8_t{0x00}})
+    for (std::uint8_t command : {std::uint8_t{0x41}, std::uint8_t{0x00}})
         EXPECT_TRUE(model.answer(Frame{command, {1, 2, 3}}).empty()) << int(command);
     EXPECT_EQ(model.liveRecordsSent(), 0);
+}
+
+// The reboot request is the simulator's business (its bootloader): the firmware model sends no
+// frame for it, whatever the guard.
+TEST(EcuModel, AnswersTheRebootRequestWithNoFrame) {
+    EcuModel model;
+    for (const std::vector<std::uint8_t>& data :
+         {std::vector<std::uint8_t>{0x56, 0x4C, 0x4B, 0x34}, std::vector<std::uint8_t>{1, 2, 3}})
+        EXPECT_TRUE(model.answer(Frame{req::reqBootloader, data}).empty());
+    EXPECT_EQ(model.liveRecordsSent(), 0);
+    EXPECT_EQ(model.restarts(), 0);
 }
 
 TEST(EcuModel, LiveValuesMoveFromRecordToRecord) {

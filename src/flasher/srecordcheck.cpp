@@ -1,0 +1,118 @@
+#include "srecordcheck.h"
+
+#include <QFile>
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Address bytes of a record type the bootloader takes; 0 for S4 and anything else.
+int addressBytes(char type) {
+    switch (type) {
+    case '0':
+    case '1':
+    case '5':
+    case '9':
+        return 2;
+    case '2':
+    case '6':
+    case '8':
+        return 3;
+    case '3':
+    case '7':
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+SRecordFault checkLine(const QByteArray& line) {
+    if (line.isEmpty()) return SRecordFault::blankLine;
+    if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return SRecordFault::notARecord;
+    const int width = addressBytes(line[1]);
+    if (width == 0) return SRecordFault::unknownType;
+    const QByteArrayView hex = QByteArrayView(line).sliced(2);
+    for (char c : hex)
+        if (hexValue(c) < 0) return SRecordFault::notHex;
+    if (hex.size() % 2 != 0) return SRecordFault::oddDigits;
+    const qsizetype bytes = hex.size() / 2;
+    if (bytes == 0) return SRecordFault::tooShort;
+    unsigned sum = 0;
+    for (qsizetype i = 0; i < bytes; ++i)
+        sum += static_cast<unsigned>(hexValue(hex[2 * i]) * 16 + hexValue(hex[2 * i + 1]));
+    const int count = hexValue(hex[0]) * 16 + hexValue(hex[1]);
+    if (count != bytes - 1) return SRecordFault::countMismatch;
+    if (count < width + 1) return SRecordFault::tooShort;
+    // The checksum byte makes the sum of count, address, data and itself 0xFF.
+    if ((sum & 0xFF) != 0xFF) return SRecordFault::checksum;
+    return SRecordFault::none;
+}
+
+} // namespace
+
+SRecordCheck checkSRecords(const QByteArray& text) {
+    SRecordCheck result;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const QByteArray line = text.mid(start, end - start);
+        start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+        const SRecordFault fault = checkLine(line);
+        if (fault != SRecordFault::none) {
+            result.fault = fault;
+            result.badLine = static_cast<int>(result.lines.size()) + 1;
+            result.lines.clear();
+            return result;
+        }
+        result.lines.append(line);
+    }
+    if (result.lines.isEmpty()) result.fault = SRecordFault::noRecords;
+    return result;
+}
+
+SRecordCheck checkSRecordFile(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        if (file.error() == QFileDevice::NoError) return checkSRecords(text);
+    }
+    SRecordCheck result;
+    result.fault = SRecordFault::unreadable;
+    return result;
+}
+
+QString sRecordFaultText(SRecordFault fault) {
+    switch (fault) {
+    case SRecordFault::none:
+        return QStringLiteral("good");
+    case SRecordFault::unreadable:
+        return QStringLiteral("the file cannot be read");
+    case SRecordFault::noRecords:
+        return QStringLiteral("the file holds no S-record");
+    case SRecordFault::blankLine:
+        return QStringLiteral("blank line");
+    case SRecordFault::notARecord:
+        return QStringLiteral("not an S-record");
+    case SRecordFault::unknownType:
+        return QStringLiteral("record type not taken by the device");
+    case SRecordFault::notHex:
+        return QStringLiteral("not a hex digit");
+    case SRecordFault::oddDigits:
+        return QStringLiteral("odd number of hex digits");
+    case SRecordFault::countMismatch:
+        return QStringLiteral("count does not match the line");
+    case SRecordFault::tooShort:
+        return QStringLiteral("too short for its address and checksum");
+    case SRecordFault::checksum:
+        return QStringLiteral("checksum does not match");
+    }
+    return QString();
+}
