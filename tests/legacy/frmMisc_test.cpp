@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
