@@ -222,6 +222,14 @@ void frmZorv2::setLivePollActive(bool active) {
         TimerRequestData->stop();
 }
 
+int frmZorv2::livePollInterval() const {
+    return TimerRequestData->interval();
+}
+
+void frmZorv2::setLivePollInterval(int ms) {
+    TimerRequestData->setInterval(ms);
+}
+
 void frmZorv2::MSComm1_OnComm() {
     newOnComm();
 }

@@ -165,6 +165,8 @@ class frmZorv2 : public QWidget, public LinkHost {
     QString liveValueText(int i) const override;
     bool livePollActive() const override;
     void setLivePollActive(bool active) override;
+    int livePollInterval() const override;
+    void setLivePollInterval(int ms) override;
 
     // The unload handler: stores the settings, disconnects and unloads every other window.
     // Runs once; closing the window runs it.

@@ -41,6 +41,9 @@ class LinkHost {
     // these around a transfer.
     virtual bool livePollActive() const { return false; }
     virtual void setLivePollActive(bool active) {}
+    // The poll's interval in milliseconds (0 where there is no poll), and changing it.
+    virtual int livePollInterval() const { return 0; }
+    virtual void setLivePollInterval(int ms) {}
 };
 
 void setLinkHost(LinkHost* host);

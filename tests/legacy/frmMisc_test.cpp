@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
@@ -118,13 +119,18 @@ TEST_P(OlderSettingsWindow, TheAccelerationCellMarkFollowsTheIndex) {
 }
 
 TEST_P(OlderSettingsWindow, TheAccelerationCellsFollowTheFeatureBit) {
+    // The cells sit on the "Injection" page, which is enabled while its tab is selected.
+    const auto injectionPage = [] {
+        frmMisc& w = frmMisc::load();
+        w.tbsOptions->setCurrentIndex(1);
+        return &w;
+    };
     ecuFeatures = ~(1 << 4);
-    frmMisc& w = frmMisc::load();
-    for (QLineEdit* cell : w.txtAccel)
+    for (QLineEdit* cell : injectionPage()->txtAccel)
         EXPECT_FALSE(cell->isEnabled());
     frmMisc::unload();
     ecuFeatures = -1;
-    for (QLineEdit* cell : frmMisc::load().txtAccel)
+    for (QLineEdit* cell : injectionPage()->txtAccel)
         EXPECT_TRUE(cell->isEnabled());
 }
 

@@ -1,0 +1,40 @@
+// The hidden older settings window against the simulated ECU: the first live record loads it,
+// its load asks for the lambda type once, and its initial read-all stays off the line.
+#include "e2e/pty_bench.h"
+#include "legacy/frmMisc.h"
+
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OlderSettingsOnPty : public ::testing::Test {
+  protected:
+    ~OlderSettingsOnPty() override { frmMisc::unload(); }
+    PtyBench bench;
+};
+
+TEST_F(OlderSettingsOnPty, TheFirstLiveRecordLoadsItHiddenAndItAsksOnlyForTheLambdaType) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_EQ(frmMisc::loaded(), nullptr);
+    bench.sim.model().setEeprom(518, {1});
+    sendComPacket(reqLiveData, {1}, 1);
+    ASSERT_TRUE(bench.pumpUntil([] { return frmMisc::loaded() != nullptr; }));
+    frmMisc& w = *frmMisc::loaded();
+    EXPECT_TRUE(w.isHidden());
+    // The initial read-all runs once its timer has ticked; it returns at once.
+    ASSERT_TRUE(bench.pumpUntil([&] { return !w.TimerInitialGetData->isActive(); }));
+    ASSERT_TRUE(bench.mark());
+    std::vector<Frame> reads;
+    for (const ReceivedFrame& f : bench.sim.received())
+        if (f.command == reqParamRead) reads.push_back(f);
+    EXPECT_EQ(reads, (std::vector<Frame>{Frame{reqParamRead, {0x06, 0x02, 1, 0}}}));
+    EXPECT_EQ(w.windowTitle(), "Misc");
+    EXPECT_TRUE(w.isHidden());
+    // The answer reaches the window.
+    ASSERT_TRUE(
+        bench.pumpUntil([&] { return w.optLambdaType[0]->isChecked() || w.optLambdaType[1]->isChecked(); }));
+}
+
+} // namespace
