@@ -125,6 +125,9 @@ class Sequence {
   public:
     // Appends one button's list over the page's bound parameters, as a new operation.
     void append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
+    // Appends steps to the last list (a new one when there is none): a group code at its end
+    // counts their writes too. Lets a page put caption steps between the steps of one list.
+    void extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
     // Appends a caption step.
     void caption(const QString& text, QWidget* target = nullptr, bool withTime = false);
     // Appends another sequence, its lists staying lists of their own.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,8 +25,9 @@ class ParameterPage : public QWidget {
     virtual int16_t WriteAll();
 
     // The page's own lists and caption as sequences, for the parameter window's read-all and write-all.
-    Sequence readAllSequence() const;
-    Sequence writeAllSequence() const;
+    // A page whose lists show progress between their steps builds them itself.
+    virtual Sequence readAllSequence() const;
+    virtual Sequence writeAllSequence() const;
 
     // The page's parameters, in table order.
     const std::vector<BoundParameter>& parameters() const { return parameters_; }
@@ -37,6 +39,8 @@ class ParameterPage : public QWidget {
     Sequence operation(std::span<const PageStep> steps) const;
     // A read or write button: runs its list when clicked, and is disabled while any sequence runs.
     void connectButton(QAbstractButton* button, std::span<const PageStep> steps);
+    // The same for a button whose sequence the page builds when it is clicked.
+    void connectButton(QAbstractButton* button, std::function<Sequence()> build);
 
     // What ReadAll and WriteAll run, in order, and the captions they end with ("" none).
     std::vector<std::span<const PageStep>> readLists;

@@ -57,6 +57,18 @@ class GeneralPage : public WindowTest<frmVlk4parameters> {
     frmVlk4GenPar& page() { return *frmVlk4parameters::load().fGenPar(); }
     // The frames written since the last call, as "W C8 00 02 00 1B 58".
     std::vector<std::string> frames() { return takeSentFrameTexts(host.port); }
+    // The reads (writes) of the ten pages' read-all (write-all): the General page's five and
+    // those of the other pages' own read-all (write-all).
+    int stepsOfAllPages(StepKind kind) {
+        int n = 5;
+        for (size_t i = 1; i < 10; ++i) {
+            const auto* p = qobject_cast<const ParameterPage*>(frmVlk4parameters::load().parColl[i]);
+            const Sequence all = kind == StepKind::Write ? p->writeAllSequence() : p->readAllSequence();
+            for (const SequenceStep& s : all.steps())
+                n += !s.isCaption && s.kind == kind;
+        }
+        return n;
+    }
     std::vector<QPushButton*> buttons() {
         frmVlk4GenPar& p = page();
         return {p.btnGenRead, p.btnGenWrite, p.btnReadAllEcuParams, p.btnWriteAllECUparams};
@@ -64,6 +76,7 @@ class GeneralPage : public WindowTest<frmVlk4parameters> {
 
     CaptionHost host;
     ScriptedPrompts prompts;
+    FastPacer pacer;
 };
 
 TEST_F(GeneralPage, ItsParametersAreDataAndAnswersComeBackByTheirDescriptors) {
@@ -147,7 +160,7 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_TRUE(frames().empty());
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(5));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(stepsOfAllPages(StepKind::Write)));
     EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
 
     // Only txtGen(0) typed: one frame at 200.
@@ -157,7 +170,7 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_EQ(frames(), (std::vector<std::string>{"W C8 00 02 00 1B 58"}));
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(4));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(stepsOfAllPages(StepKind::Write) - 1));
 }
 
 TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
@@ -201,7 +214,7 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     EXPECT_EQ(w.ReadAll(), sequenceDone);
     EXPECT_EQ(host.captions, reading + QStringList{"Read all ECU parameters"});
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
-    EXPECT_EQ(pendingEEReads.size(), 5u);
+    EXPECT_EQ(pendingEEReads.size(), size_t(stepsOfAllPages(StepKind::Read)));
 
     host.captions.clear();
     EXPECT_EQ(w.WriteAll(), sequenceDone);
