@@ -20,7 +20,7 @@ constexpr int ign2GroupCode = 16;
 
 } // namespace
 
-frmVlk4Ign2::frmVlk4Ign2(QWidget* parent) : ParameterPage("frmVlk4Ign2", parent) {
+frmVlk4Ign2::frmVlk4Ign2(QWidget* parent) : SequencePage("frmVlk4Ign2", parent) {
     using namespace controls;
     resize(twipsToPixels(11550), twipsToPixels(10365));
     tables = new CorrectionTables(this, ign2Tables);
@@ -32,8 +32,9 @@ frmVlk4Ign2::frmVlk4Ign2(QWidget* parent) : ParameterPage("frmVlk4Ign2", parent)
     place(Command2, buttonsLeft, 840, 1095, 375);
 
     bindTable(correctionTableParameters(ign2Base, ign2Tables));
-    connectButton(Command1, [this] { return readSequence(); });
-    connectButton(Command2, [this] { return writeSequence(); });
+    connectButtons(Command1, Command2);
+    readDoneText = QStringLiteral("IGN2 read DONE. ");
+    writeDoneText = QStringLiteral("IGN2 Write DONE. ");
 }
 
 Sequence frmVlk4Ign2::readSequence() const {
@@ -51,17 +52,5 @@ Sequence frmVlk4Ign2::writeSequence() const {
     const PageStep group[] = {groupStep(ign2GroupCode)};
     s.extend(parameters(), group);
     s.caption(QStringLiteral("Ignition Parameters sending DONE. "), window(), true);
-    return s;
-}
-
-Sequence frmVlk4Ign2::readAllSequence() const {
-    Sequence s = readSequence();
-    s.caption(QStringLiteral("IGN2 read DONE. "), window(), true);
-    return s;
-}
-
-Sequence frmVlk4Ign2::writeAllSequence() const {
-    Sequence s = writeSequence();
-    s.caption(QStringLiteral("IGN2 Write DONE. "), window(), true);
     return s;
 }

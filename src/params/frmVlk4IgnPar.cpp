@@ -117,7 +117,7 @@ QLineEdit* valueBox(QWidget* parent, const char* name, int index, double left, d
 
 } // namespace
 
-frmVlk4IgnPar::frmVlk4IgnPar(QWidget* parent) : ParameterPage("frmVlk4IgnPar", parent) {
+frmVlk4IgnPar::frmVlk4IgnPar(QWidget* parent) : SequencePage("frmVlk4IgnPar", parent) {
     using namespace controls;
     resize(twipsToPixels(11550), twipsToPixels(10365));
     FrameMeas = named(new QGroupBox(this), "FrameMeas");
@@ -200,8 +200,9 @@ frmVlk4IgnPar::frmVlk4IgnPar(QWidget* parent) : ParameterPage("frmVlk4IgnPar", p
     FrameMeas->show();
 
     bindTable(ignParameters);
-    connectButton(btnReadIgn, [this] { return readSequence(); });
-    connectButton(btnWriteIgn, [this] { return writeSequence(); });
+    connectButtons(btnReadIgn, btnWriteIgn);
+    readDoneText = QStringLiteral("IGN read DONE. ");
+    writeDoneText = QStringLiteral("IGN Write DONE. ");
 }
 
 Sequence frmVlk4IgnPar::readSequence() const {
@@ -213,17 +214,5 @@ Sequence frmVlk4IgnPar::readSequence() const {
 Sequence frmVlk4IgnPar::writeSequence() const {
     Sequence s = operation(ignSteps(true));
     s.caption(QStringLiteral("Ignition Parameters writing DONE. "), window(), true);
-    return s;
-}
-
-Sequence frmVlk4IgnPar::readAllSequence() const {
-    Sequence s = readSequence();
-    s.caption(QStringLiteral("IGN read DONE. "), window(), true);
-    return s;
-}
-
-Sequence frmVlk4IgnPar::writeAllSequence() const {
-    Sequence s = writeSequence();
-    s.caption(QStringLiteral("IGN Write DONE. "), window(), true);
     return s;
 }

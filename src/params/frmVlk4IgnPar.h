@@ -1,8 +1,8 @@
 #pragma once
 // The ignition page ("Ignition", tab 2): trigger set-up, cylinders, ignition offset, firing
 // order, per-cylinder correction, coil charge time by battery voltage, multispark and ignition
-// mode.
-#include "parameterpage.h"
+// mode. Its ReadAll and WriteAll end with "IGN read DONE. " and "IGN Write DONE. ".
+#include "sequencepage.h"
 
 #include <vector>
 
@@ -12,14 +12,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmVlk4IgnPar : public ParameterPage {
+class frmVlk4IgnPar : public SequencePage {
     Q_OBJECT
   public:
     explicit frmVlk4IgnPar(QWidget* parent = nullptr);
-
-    // "read" and "Write" with "IGN read DONE. " and "IGN Write DONE. " and the time after them.
-    Sequence readAllSequence() const override;
-    Sequence writeAllSequence() const override;
 
     QGroupBox* FrameMeas = nullptr;
     QGroupBox* FrameTrig = nullptr;      // "Trigger"
@@ -38,8 +34,7 @@ class frmVlk4IgnPar : public ParameterPage {
     QPushButton* btnReadIgn = nullptr;  // "read"
     QPushButton* btnWriteIgn = nullptr; // "Write"
 
-  private:
-    // The sequences of "read" and "Write".
-    Sequence readSequence() const;
-    Sequence writeSequence() const;
+  protected:
+    Sequence readSequence() const override;
+    Sequence writeSequence() const override;
 };

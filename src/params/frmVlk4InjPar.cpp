@@ -102,7 +102,7 @@ QLabel* rowLabel(QWidget* parent, const char* name, int index, const char* capti
 
 } // namespace
 
-frmVlk4InjPar::frmVlk4InjPar(QWidget* parent) : ParameterPage("frmVlk4InjPar", parent) {
+frmVlk4InjPar::frmVlk4InjPar(QWidget* parent) : SequencePage("frmVlk4InjPar", parent) {
     using namespace controls;
     resize(twipsToPixels(11550), twipsToPixels(10365));
     FrameInjection = named(new QGroupBox(QStringLiteral("Injection"), this), "FrameInjection");
@@ -161,8 +161,9 @@ frmVlk4InjPar::frmVlk4InjPar(QWidget* parent) : ParameterPage("frmVlk4InjPar", p
     const std::vector<PageParameter> tableRows = correctionTableParameters(injTablesBase, injTables);
     table.insert(table.end(), tableRows.begin(), tableRows.end());
     bindTable(table);
-    connectButton(Command1, [this] { return readSequence(); });
-    connectButton(Command2, [this] { return writeSequence(); });
+    connectButtons(Command1, Command2);
+    readDoneText = QStringLiteral("INJ read DONE. ");
+    writeDoneText = QStringLiteral("Injection Write DONE. ");
 }
 
 Sequence frmVlk4InjPar::readSequence() const {
@@ -180,17 +181,5 @@ Sequence frmVlk4InjPar::writeSequence() const {
     const PageStep group[] = {groupStep(injGroupCode)};
     s.extend(parameters(), group);
     s.caption(QStringLiteral("Injection Parameters saved. "), window(), true);
-    return s;
-}
-
-Sequence frmVlk4InjPar::readAllSequence() const {
-    Sequence s = readSequence();
-    s.caption(QStringLiteral("INJ read DONE. "), window(), true);
-    return s;
-}
-
-Sequence frmVlk4InjPar::writeAllSequence() const {
-    Sequence s = writeSequence();
-    s.caption(QStringLiteral("Injection Write DONE. "), window(), true);
     return s;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The injection page ("Injection", tab 4): injection mode, start-help time, injector opening
 // times, map-2 correction, injector size, fuel pressure, engine displacement, per-cylinder
-// correction and order, and five injection correction tables at 6000.
-#include "parameterpage.h"
+// correction and order, and five injection correction tables at 6000. Its ReadAll and WriteAll
+// end with "INJ read DONE. " and "Injection Write DONE. ".
+#include "sequencepage.h"
 
 #include <vector>
 
@@ -13,15 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmVlk4InjPar : public ParameterPage {
+class frmVlk4InjPar : public SequencePage {
     Q_OBJECT
   public:
     explicit frmVlk4InjPar(QWidget* parent = nullptr);
-
-    // "Read" and "Write" with "INJ read DONE. " and "Injection Write DONE. " and the time after
-    // them.
-    Sequence readAllSequence() const override;
-    Sequence writeAllSequence() const override;
 
     QGroupBox* FrameInjection = nullptr;     // "Injection"
     QComboBox* Combomode = nullptr;          // element 0
@@ -38,8 +34,7 @@ class frmVlk4InjPar : public ParameterPage {
     QPushButton* Command1 = nullptr; // "Read"
     QPushButton* Command2 = nullptr; // "Write"
 
-  private:
-    // The sequences of "Read" and "Write".
-    Sequence readSequence() const;
-    Sequence writeSequence() const;
+  protected:
+    Sequence readSequence() const override;
+    Sequence writeSequence() const override;
 };

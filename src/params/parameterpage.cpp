@@ -23,11 +23,6 @@ void ParameterPage::connectButton(QAbstractButton* button, std::span<const PageS
     connect(button, &QAbstractButton::clicked, this, [this, steps] { runSequence(operation(steps)); });
 }
 
-void ParameterPage::connectButton(QAbstractButton* button, std::function<Sequence()> build) {
-    registerSequenceStarter(button);
-    connect(button, &QAbstractButton::clicked, this, [build = std::move(build)] { runSequence(build()); });
-}
-
 Sequence ParameterPage::listsSequence(const std::vector<std::span<const PageStep>>& lists,
                                       const QString& doneText) const {
     Sequence s;

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -39,8 +38,6 @@ class ParameterPage : public QWidget {
     Sequence operation(std::span<const PageStep> steps) const;
     // A read or write button: runs its list when clicked, and is disabled while any sequence runs.
     void connectButton(QAbstractButton* button, std::span<const PageStep> steps);
-    // The same for a button whose sequence the page builds when it is clicked.
-    void connectButton(QAbstractButton* button, std::function<Sequence()> build);
 
     // What ReadAll and WriteAll run, in order, and the captions they end with ("" none).
     std::vector<std::span<const PageStep>> readLists;
