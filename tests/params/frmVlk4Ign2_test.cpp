@@ -55,36 +55,13 @@ TEST_F(Ign2Page, EachTableIsSixteenPointsAndASwitchAtItsRecord) {
     EXPECT_EQ(p.Command2->text(), "Write");
 }
 
-// Per point the progress caption, the correction, the x value and the pause; per table its
-// switch.
-std::vector<std::string> expectedTables(const char* progress,
-                                        const std::function<std::vector<std::string>(int, int)>& param) {
-    std::vector<std::string> t;
-    for (int table = 0; table < 5; ++table) {
-        for (int j = 0; j < 16; ++j) {
-            const int record = 8500 + 100 * table + 4 * j;
-            addRows(t, "caption " + std::string(progress) + std::to_string(16 * table + j) + "% 14:05:09",
-                    param(record + 2, 2), param(record, 2), sleepRow(20), "pump");
-        }
-        addRows(t, param(8580 + 100 * table, 1));
-    }
-    return t;
-}
-
 TEST_F(Ign2Page, ReadShowsItsProgressFromZeroToSeventyNine) {
-    std::vector<std::string> expected = expectedTables("Ignition Parameters reading. ", readRows);
+    std::vector<std::string> expected =
+        correctionTableRows(8500, "Ignition Parameters reading. ", 20, readRows);
     expected.push_back("caption Ignition Parameters reading DONE. 14:05:09");
-    {
-        PageTrace trace(host.port, window());
-        page().Command1->click();
-        EXPECT_EQ(trace.table(), expected);
-    }
-    EXPECT_EQ(pendingEEReads.size(), 165u);
-    takeSentFrames(host.port);
-    expected.push_back("caption IGN2 read DONE. 14:05:09");
-    PageTrace trace(host.port, window());
-    EXPECT_EQ(page().ReadAll(), sequenceDone);
-    EXPECT_EQ(trace.table(), expected);
+    expectRuns(
+        page().Command1, [this] { return page().ReadAll(); }, expected, "IGN2 read DONE.");
+    EXPECT_EQ(pendingEEReads.size(), 2 * 165u) << "each read once per run";
 }
 
 // Answers: point j of table t has x 10j and correction -(16t + j); table 2 is in use.
@@ -106,17 +83,10 @@ TEST_F(Ign2Page, WriteSendsEveryPointBackThenCode16) {
     const auto w = [](int offset, int size) {
         return std::vector<std::string>{writeRow(offset, ign2Answer(offset, size))};
     };
-    std::vector<std::string> expected = expectedTables("Ignition Parameters sending. ", w);
+    std::vector<std::string> expected = correctionTableRows(8500, "Ignition Parameters sending. ", 20, w);
     addRows(expected, groupRow(16), "caption Ignition Parameters sending DONE. 14:05:09");
-    {
-        PageTrace trace(host.port, window());
-        page().Command2->click();
-        EXPECT_EQ(trace.table(), expected);
-    }
-    expected.push_back("caption IGN2 Write DONE. 14:05:09");
-    PageTrace trace(host.port, window());
-    EXPECT_EQ(page().WriteAll(), sequenceDone);
-    EXPECT_EQ(trace.table(), expected);
+    expectRuns(
+        page().Command2, [this] { return page().WriteAll(); }, expected, "IGN2 Write DONE.");
     EXPECT_TRUE(prompts.seen.empty());
 }
 

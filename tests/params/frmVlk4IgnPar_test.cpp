@@ -117,18 +117,9 @@ std::vector<std::string> expectedRead() {
 }
 
 TEST_F(IgnitionPage, ReadAsksForFortyFiveParametersInItsOrderWithItsPauses) {
-    {
-        PageTrace trace(host.port, window());
-        page().btnReadIgn->click();
-        EXPECT_EQ(trace.table(), expectedRead());
-    }
-    EXPECT_EQ(pendingEEReads.size(), 45u);
-    takeSentFrames(host.port);
-    PageTrace trace(host.port, window());
-    EXPECT_EQ(page().ReadAll(), sequenceDone);
-    std::vector<std::string> all = expectedRead();
-    all.push_back("caption IGN read DONE. 14:05:09");
-    EXPECT_EQ(trace.table(), all);
+    expectRuns(
+        page().btnReadIgn, [this] { return page().ReadAll(); }, expectedRead(), "IGN read DONE.");
+    EXPECT_EQ(pendingEEReads.size(), 2 * 45u) << "each read once per run";
 }
 
 // The answer of every parameter: txtValue(i) i + 1 (firing order and charge times count, the
@@ -171,15 +162,8 @@ TEST_F(IgnitionPage, WriteSendsEveryAnsweredValueBackInItsOrderThenCode16) {
     addRows(expected, w(1012, 2), w(1016, 2), w(1020, 2), groupPause);
     addRows(expected, w(1024, 2), w(1026, 2), w(1028, 2), w(1030, 2), groupRow(16),
             "caption Ignition Parameters writing DONE. 14:05:09");
-    {
-        PageTrace trace(host.port, window());
-        page().btnWriteIgn->click();
-        EXPECT_EQ(trace.table(), expected);
-    }
-    expected.push_back("caption IGN Write DONE. 14:05:09");
-    PageTrace trace(host.port, window());
-    EXPECT_EQ(page().WriteAll(), sequenceDone);
-    EXPECT_EQ(trace.table(), expected);
+    expectRuns(
+        page().btnWriteIgn, [this] { return page().WriteAll(); }, expected, "IGN Write DONE.");
     EXPECT_TRUE(prompts.seen.empty()) << "nothing was skipped";
 }
 

@@ -100,22 +100,6 @@ TEST_F(InjectionPage, ItsSetUpAndTablesAreThoseOfTheTable) {
     EXPECT_FALSE(p.FrameInjection->isHidden());
 }
 
-// The tables' rows: per point the progress caption, the value, the x value and the pause; per
-// table its switch.
-std::vector<std::string> expectedTables(const char* progress, int pauseMs,
-                                        const std::function<std::vector<std::string>(int, int)>& param) {
-    std::vector<std::string> t;
-    for (int table = 0; table < 5; ++table) {
-        for (int j = 0; j < 16; ++j) {
-            const int record = 6000 + 100 * table + 4 * j;
-            addRows(t, "caption " + std::string(progress) + std::to_string(16 * table + j) + "% 14:05:09",
-                    param(record + 2, 2), param(record, 2), sleepRow(pauseMs), "pump");
-        }
-        addRows(t, param(6080 + 100 * table, 1));
-    }
-    return t;
-}
-
 TEST_F(InjectionPage, ReadWaitsWithoutPumpingAfterTheModeAndReadsTheInjectorDataLast) {
     const std::vector<std::string> pause{sleepRow(30), "pump"};
     std::vector<std::string> expected;
@@ -127,19 +111,11 @@ TEST_F(InjectionPage, ReadWaitsWithoutPumpingAfterTheModeAndReadsTheInjectorData
     for (int i = 0; i < 12; ++i)
         addRows(expected, readRows(5148 + 4 * i, 1), pause);
     addRows(expected, readRows(5052, 2), readRows(5056, 2), readRows(5060, 2), "pump", sleepRow(50));
-    addRows(expected, expectedTables("Injection Parameters reading. ", 30, readRows),
+    addRows(expected, correctionTableRows(6000, "Injection Parameters reading. ", 30, readRows),
             "caption Injection Parameters reading DONE. 14:05:09");
-    {
-        PageTrace trace(host.port, window());
-        page().Command1->click();
-        EXPECT_EQ(trace.table(), expected);
-    }
-    EXPECT_EQ(pendingEEReads.size(), 201u);
-    takeSentFrames(host.port);
-    expected.push_back("caption INJ read DONE. 14:05:09");
-    PageTrace trace(host.port, window());
-    EXPECT_EQ(page().ReadAll(), sequenceDone);
-    EXPECT_EQ(trace.table(), expected);
+    expectRuns(
+        page().Command1, [this] { return page().ReadAll(); }, expected, "INJ read DONE.");
+    EXPECT_EQ(pendingEEReads.size(), 2 * 201u) << "each read once per run";
 }
 
 // Answers: the set-up by offset, point j of table t x 10j and value -(16t + j), table 4 in use.
@@ -177,17 +153,10 @@ TEST_F(InjectionPage, WriteSendsTheInjectorDataBeforeThePerCylinderFieldsThenCod
         addRows(expected, w(5100 + 4 * i, 2), pause);
     for (int i = 0; i < 12; ++i)
         addRows(expected, w(5148 + 4 * i, 1), pause);
-    addRows(expected, expectedTables("Injection Parameters sending. ", 25, w), groupRow(8),
+    addRows(expected, correctionTableRows(6000, "Injection Parameters sending. ", 25, w), groupRow(8),
             "caption Injection Parameters saved. 14:05:09");
-    {
-        PageTrace trace(host.port, window());
-        page().Command2->click();
-        EXPECT_EQ(trace.table(), expected);
-    }
-    expected.push_back("caption Injection Write DONE. 14:05:09");
-    PageTrace trace(host.port, window());
-    EXPECT_EQ(page().WriteAll(), sequenceDone);
-    EXPECT_EQ(trace.table(), expected);
+    expectRuns(
+        page().Command2, [this] { return page().WriteAll(); }, expected, "Injection Write DONE.");
     EXPECT_TRUE(prompts.seen.empty());
 }
 

@@ -13,6 +13,7 @@
 #include "support/memory_line.h"
 #include "support/window_test.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QObject>
 #include <QWidget>
@@ -90,6 +91,24 @@ template <class... Rows> void addRows(std::vector<std::string>& table, const Row
     (add(rows), ...);
 }
 
+// The rows of a walk over five correction tables at base: per point the progress caption
+// (at 14:05:09), the value, the x value and the pause; per table its switch. param gives the
+// rows of one parameter (offset, size).
+inline std::vector<std::string>
+correctionTableRows(int base, const std::string& progress, int pauseMs,
+                    const std::function<std::vector<std::string>(int, int)>& param) {
+    std::vector<std::string> t;
+    for (int table = 0; table < 5; ++table) {
+        for (int j = 0; j < 16; ++j) {
+            const int record = base + 100 * table + 4 * j;
+            addRows(t, "caption " + progress + std::to_string(16 * table + j) + "% 14:05:09",
+                    param(record + 2, 2), param(record, 2), sleepRow(pauseMs), "pump");
+        }
+        addRows(t, param(base + 100 * table + 80, 1));
+    }
+    return t;
+}
+
 // ---- Fixture -------------------------------------------------------------------------------
 // The parameter window on an open in-memory line, at a fixed time of day (captions end in
 // "14:05:09").
@@ -113,6 +132,22 @@ class ParameterPageTest : public WindowTest<frmVlk4parameters> {
             receiveFrame(host.port, msgParamValue, data);
         }
         takeSentFrames(host.port);
+    }
+
+    // A click on button runs exactly the rows expected; the page's ReadAll or WriteAll (all)
+    // runs them too and then puts done and the time on the caption.
+    void expectRuns(QAbstractButton* button, const std::function<int16_t()>& all,
+                    std::vector<std::string> expected, const std::string& done) {
+        {
+            PageTrace trace(host.port, window());
+            button->click();
+            EXPECT_EQ(trace.table(), expected);
+        }
+        takeSentFrames(host.port);
+        expected.push_back("caption " + done + " 14:05:09");
+        PageTrace trace(host.port, window());
+        EXPECT_EQ(all(), sequenceDone);
+        EXPECT_EQ(trace.table(), expected);
     }
 
     FakeHost host;
