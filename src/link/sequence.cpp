@@ -89,16 +89,13 @@ void resetSequences() {
 // ---- Page descriptions ----------------------------------------------------------------------
 
 void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
-    appendSteps(parameters, steps, ++operations_);
+    ++operations_;
+    extend(parameters, steps);
 }
 
 void Sequence::extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
-    if (operations_ == 0) operations_ = 1;
-    appendSteps(parameters, steps, operations_);
-}
-
-void Sequence::appendSteps(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
-                           int operation) {
+    if (operations_ == 0) ++operations_;
+    const int operation = operations_;
     for (const PageStep& row : steps) {
         SequenceStep step;
         step.kind = row.kind;

@@ -130,8 +130,8 @@ class Sequence {
   public:
     // Appends one button's list over the page's bound parameters, as a new operation.
     void append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
-    // Appends more steps to the last list, so that its group codes count the writes of both
-    // (a list with captions between its steps).
+    // Appends steps to the last list (a new one when there is none): a group code at its end
+    // counts their writes too. Lets a page put caption steps between the steps of one list.
     void extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
     // Appends a caption step.
     void caption(const QString& text, QWidget* target = nullptr, bool withTime = false);
@@ -143,9 +143,6 @@ class Sequence {
     const std::vector<SequenceStep>& steps() const { return steps_; }
 
   private:
-    void appendSteps(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
-                     int operation);
-
     std::vector<SequenceStep> steps_;
     int operations_ = 0;
 };

@@ -23,9 +23,9 @@ class ParameterPage : public QWidget {
     virtual int16_t ReadAll();
     virtual int16_t WriteAll();
 
-    // The page's own lists and caption as sequences, for the parameter window's read-all and
-    // write-all. A page whose write-all depends on what its controls hold builds its own.
-    Sequence readAllSequence() const;
+    // The page's own lists and caption as sequences, for the parameter window's read-all and write-all.
+    // A page whose lists show progress between their steps builds them itself.
+    virtual Sequence readAllSequence() const;
     virtual Sequence writeAllSequence() const;
 
     // The page's parameters, in table order.

@@ -78,6 +78,7 @@ class GeneralPage : public WindowTest<frmVlk4parameters> {
 
     CaptionHost host;
     ScriptedPrompts prompts;
+    FastPacer pacer;
 };
 
 TEST_F(GeneralPage, ItsParametersAreDataAndAnswersComeBackByTheirDescriptors) {

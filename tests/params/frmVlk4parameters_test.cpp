@@ -1,6 +1,7 @@
 // The parameter window: its eleven pages, each a binding window, and the outputs page's PID labels.
 #include "data/globals.h"
 #include "link/binding.h"
+#include "params/frmVlk4IgnPar.h"
 #include "params/frmVlk4OutputPar.h"
 #include "params/frmVlk4parameters.h"
 #include "support/errors.h"
@@ -42,13 +43,11 @@ TEST_F(ParameterWindow, ParameterWindowCreatesItsElevenPagesInTabOrder) {
     EXPECT_EQ(errorNumberOf([&] { w.fOutputPar()->setPidLabel(6, "x"); }), 9);
 
     // A control on a page is filed and found under the page's name.
-    auto* box = new QLineEdit(w.parColl[1]);
-    box->setObjectName("txtValue");
-    box->setProperty("index", 2);
-    setControlValue(box, Value(15), 7502);
-    EXPECT_EQ(eeImage[7502].descriptor, "frmVlk4IgnPar;TextBox;txtValue;2");
+    QLineEdit* box = w.fIgnPar()->txtValue.at(2);
+    setControlValue(box, Value(15), 7508);
+    EXPECT_EQ(eeImage[7508].descriptor, "frmVlk4IgnPar;TextBox;txtValue;2");
     restoreControlValue("frmVlk4IgnPar;TextBox;txtValue;2", Value(20));
-    EXPECT_EQ(box->text(), "20");
+    EXPECT_EQ(box->text(), "2") << "20 tenths of a degree";
 
     // The user's close only hides it; unloading it from code takes the pages along.
     w.show();
