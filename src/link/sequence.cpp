@@ -88,9 +88,14 @@ void resetSequences() {
 
 // ---- Page descriptions ----------------------------------------------------------------------
 
-void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
+void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
+                      QWidget* captionTarget) {
     const int operation = ++operations_;
     for (const PageStep& row : steps) {
+        if (row.kind == StepKind::Caption) {
+            caption(QString::fromLatin1(row.text), captionTarget, true);
+            continue;
+        }
         SequenceStep step;
         step.kind = row.kind;
         step.operation = operation;
@@ -258,6 +263,8 @@ int16_t runSequence(const Sequence& sequence) {
                     std::find(restarts.begin(), restarts.end(), step.value) == restarts.end())
                     restarts.push_back(step.value);
                 sentInGroup = 0;
+                break;
+            case StepKind::Caption: // appended as caption steps
                 break;
             }
         }

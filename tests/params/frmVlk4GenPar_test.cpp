@@ -62,6 +62,18 @@ class GeneralPage : public WindowTest<frmVlk4parameters> {
         return {p.btnGenRead, p.btnGenWrite, p.btnReadAllEcuParams, p.btnWriteAllECUparams};
     }
 
+    // How many steps of a kind the read-all (write-all) runs over every page of the window.
+    static size_t allPagesSteps(const frmVlk4parameters& w, bool write, StepKind kind) {
+        size_t n = 0;
+        for (QWidget* widget : w.parColl)
+            if (auto* p = qobject_cast<ParameterPage*>(widget)) {
+                const Sequence all = write ? p->writeAllSequence() : p->readAllSequence();
+                for (const SequenceStep& step : all.steps())
+                    n += !step.isCaption && step.kind == kind;
+            }
+        return n;
+    }
+
     CaptionHost host;
     ScriptedPrompts prompts;
 };
@@ -143,11 +155,13 @@ TEST_F(GeneralPage, ItsParametersAreDataAndAnswersComeBackByTheirDescriptors) {
 
 TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     frmVlk4parameters& w = frmVlk4parameters::load();
-    // Nothing read: nothing sent, one message with the count.
+    // Nothing read: nothing sent, one message with the count of every page's writes.
+    const int writes = int(allPagesSteps(w, true, StepKind::Write));
+    ASSERT_GE(writes, 5);
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_TRUE(frames().empty());
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(5));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(writes));
     EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
 
     // Only txtGen(0) typed: one frame at 200.
@@ -157,7 +171,7 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_EQ(frames(), (std::vector<std::string>{"W C8 00 02 00 1B 58"}));
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(4));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(writes - 1));
 }
 
 TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
@@ -201,7 +215,8 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     EXPECT_EQ(w.ReadAll(), sequenceDone);
     EXPECT_EQ(host.captions, reading + QStringList{"Read all ECU parameters"});
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
-    EXPECT_EQ(pendingEEReads.size(), 5u);
+    EXPECT_EQ(pendingEEReads.size(), allPagesSteps(w, false, StepKind::Read));
+    EXPECT_GE(pendingEEReads.size(), 5u);
 
     host.captions.clear();
     EXPECT_EQ(w.WriteAll(), sequenceDone);
