@@ -74,6 +74,7 @@ class GeneralPage : public WindowTest<frmVlk4parameters> {
         return n;
     }
 
+    FastPacer pacer; // the pages' pauses return at once
     CaptionHost host;
     ScriptedPrompts prompts;
 };
