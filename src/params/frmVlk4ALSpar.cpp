@@ -1,6 +1,7 @@
 #include "frmVlk4ALSpar.h"
 
 #include "link/params.h"
+#include "pagelayout.h"
 #include "platform/controls.h"
 
 #include <QComboBox>
@@ -93,40 +94,34 @@ const std::vector<PageStep> flatWrite{writeStep(flatInput), writeStep(flatInput 
                                       writeStep(flatInput + 2)};
 
 // Rows top down: the label and the TextALSpar index of each (13 "Max ALS RPM" right under
-// "Min ALS RPM"; row 2 holds boxes 2 and 3 without a label).
-struct AlsRow {
-    const char* label;
-    int box;
-};
-const AlsRow alsRows[] = {
-    {"Enable", 0},
-    {"Mode", 1},
-    {"", 2},
-    {"Boost setpoint", 4},
-    {"Min ALS RPM", 5},
-    {"Max ALS RPM", 13},
-    {"throttle ALS start", 6},
-    {"throttle ALS MAX", 7},
-    {"IGN min Throttle Retard", 8},
-    {"IGN max Throttle Retard", 9},
-    {"INJ min Throttle Enrich", 10},
-    {"INJ max Throttle Enrich", 11},
-    {"Min Water Temp", 12},
-    {"Max Water Temp", 14},
-};
-const char* const launchLabels[] = {"Input IO",
-                                    "Enable",
-                                    "mode",
-                                    "Cut Percent 0-100%",
-                                    "RPM LIMIT",
-                                    "Deactivation Delay",
-                                    "Max  RPM rise speed",
-                                    "RPM rise limiting time"};
-const char* const flatLabels[] = {"Input IO", "Mode", "Cut delay (ms)"};
+// "Min ALS RPM"; row 2 holds boxes 2 and 3 without a label), then the input's row.
+const QStringList alsLabels{"Enable",
+                            "Mode",
+                            "",
+                            "Boost setpoint",
+                            "Min ALS RPM",
+                            "Max ALS RPM",
+                            "throttle ALS start",
+                            "throttle ALS MAX",
+                            "IGN min Throttle Retard",
+                            "IGN max Throttle Retard",
+                            "INJ min Throttle Enrich",
+                            "INJ max Throttle Enrich",
+                            "Min Water Temp",
+                            "Max Water Temp",
+                            "input IO ALS"};
+const int alsRowBox[] = {0, 1, 2, 4, 5, 13, 6, 7, 8, 9, 10, 11, 12, 14};
+const QStringList launchLabels{"Input IO",
+                               "Enable",
+                               "mode",
+                               "Cut Percent 0-100%",
+                               "RPM LIMIT",
+                               "Deactivation Delay",
+                               "Max  RPM rise speed",
+                               "RPM rise limiting time"};
+const QStringList flatLabels{"Input IO", "Mode", "Cut delay (ms)"};
 
-double rowTop(int row) {
-    return 300 + row * 390;
-}
+constexpr double rowStep = 390, firstRow = 300;
 
 } // namespace
 
@@ -138,25 +133,17 @@ frmVlk4ALSpar::frmVlk4ALSpar(QWidget* parent) : ParameterPage("frmVlk4ALSpar", p
 
     FrameALS = named(new QGroupBox(QStringLiteral("ALS Parameters"), this), "FrameALS");
     place(FrameALS, 120, 60, 4575, 7200);
+    lblALS = captionArray(FrameALS, "lblALS", alsLabels, 120, firstRow + 30, 2415, 0, rowStep);
     TextALSpar.resize(15);
-    const int rows = int(std::size(alsRows));
-    for (int row = 0; row < rows; ++row) {
-        const AlsRow& r = alsRows[row];
-        auto* caption = element(new QLabel(QString::fromLatin1(r.label), FrameALS), "lblALS", row);
-        place(caption, 120, rowTop(row) + 30, 2415, 285);
-        lblALS.push_back(caption);
-        auto* box = element(new QLineEdit(FrameALS), "TextALSpar", r.box);
-        place(box, 2640, rowTop(row), 855, 315);
-        TextALSpar[size_t(r.box)] = box;
+    for (int row = 0; row < int(std::size(alsRowBox)); ++row) {
+        const int i = alsRowBox[row];
+        TextALSpar[size_t(i)] = element(new QLineEdit(FrameALS), "TextALSpar", i);
+        place(TextALSpar[size_t(i)], 2640, firstRow + row * rowStep, 855, 315);
     }
-    auto* right = element(new QLineEdit(FrameALS), "TextALSpar", 3);
-    place(right, 3600, rowTop(2), 855, 315);
-    TextALSpar[3] = right;
-    auto* inputCaption = element(new QLabel(QStringLiteral("input IO ALS"), FrameALS), "lblALS", rows);
-    place(inputCaption, 120, rowTop(rows) + 30, 2415, 285);
-    lblALS.push_back(inputCaption);
-    ComboALSio.push_back(element(list(FrameALS, "ComboALSio"), "ComboALSio", 0));
-    place(ComboALSio[0], 2640, rowTop(rows), 1815, 315);
+    TextALSpar[3] = element(new QLineEdit(FrameALS), "TextALSpar", 3);
+    place(TextALSpar[3], 3600, firstRow + 2 * rowStep, 855, 315);
+    ComboALSio = selectorArray(FrameALS, "ComboALSio", inputSelectorList, QStringLiteral("notRead"), 2640,
+                               firstRow + int(std::size(alsRowBox)) * rowStep, 1815);
     btnRead = button(FrameALS, "btnRead", QStringLiteral("read"));
     place(btnRead, 2640, 6360, 855, 375);
     btnWrite = button(FrameALS, "btnWrite", QStringLiteral("Write"));
@@ -164,19 +151,10 @@ frmVlk4ALSpar::frmVlk4ALSpar(QWidget* parent) : ParameterPage("frmVlk4ALSpar", p
 
     FrameLaunch = named(new QGroupBox(QStringLiteral("LAUNCH Parameters"), this), "FrameLaunch");
     place(FrameLaunch, 4815, 60, 3615, 7200);
-    for (int row = 0; row < 8; ++row) {
-        auto* caption =
-            element(new QLabel(QString::fromLatin1(launchLabels[row]), FrameLaunch), "lblLaunch", row);
-        place(caption, 120, rowTop(row) + 30, 1935, 285);
-        lblLaunch.push_back(caption);
-    }
-    ComboLaunchIO.push_back(element(list(FrameLaunch, "ComboLaunchIO"), "ComboLaunchIO", 0));
-    place(ComboLaunchIO[0], 2160, rowTop(0), 1335, 315);
-    for (int i = 0; i < 7; ++i) {
-        auto* box = element(new QLineEdit(FrameLaunch), "TextLaunchPar", i);
-        place(box, 2160, rowTop(i + 1), 855, 315);
-        TextLaunchPar.push_back(box);
-    }
+    lblLaunch = captionArray(FrameLaunch, "lblLaunch", launchLabels, 120, firstRow + 30, 1935, 0, rowStep);
+    ComboLaunchIO = selectorArray(FrameLaunch, "ComboLaunchIO", inputSelectorList, QStringLiteral("notRead"),
+                                  2160, firstRow, 1335);
+    TextLaunchPar = boxArray(FrameLaunch, "TextLaunchPar", 7, 2160, firstRow + rowStep, 855, 0, rowStep);
     btnReadLaunch = button(FrameLaunch, "btnReadLaunch", QStringLiteral("read"));
     place(btnReadLaunch, 2160, 3600, 615, 375);
     btnWriteLaunch = button(FrameLaunch, "btnWriteLaunch", QStringLiteral("Write"));
@@ -184,27 +162,17 @@ frmVlk4ALSpar::frmVlk4ALSpar(QWidget* parent) : ParameterPage("frmVlk4ALSpar", p
     btnReadAll = button(FrameLaunch, "btnReadAll", QStringLiteral("LUE KAIKKI"));
     place(btnReadAll, 1080, 6240, 2295, 495);
 
+    // Flat shift: each caption above its control.
     FrameFlat = named(new QGroupBox(QStringLiteral("Flat Shift"), this), "FrameFlat");
     place(FrameFlat, 8550, 60, 2430, 7200);
-    for (int row = 0; row < 3; ++row) {
-        auto* caption = element(new QLabel(QString::fromLatin1(flatLabels[row]), FrameFlat), "lblFlat", row);
-        place(caption, 120, rowTop(2 * row) + 30, 2175, 285);
-        lblFlat.push_back(caption);
-    }
-    ComboFlatIO.push_back(element(list(FrameFlat, "ComboFlatIO"), "ComboFlatIO", 0));
-    place(ComboFlatIO[0], 120, rowTop(1), 1575, 315);
-    for (int i = 0; i < 2; ++i) {
-        auto* box = element(new QLineEdit(FrameFlat), "txtFlatShift", i);
-        place(box, 120, rowTop(2 * i + 3), 855, 315);
-        txtFlatShift.push_back(box);
-    }
+    lblFlat = captionArray(FrameFlat, "lblFlat", flatLabels, 120, firstRow + 30, 2175, 0, 2 * rowStep);
+    ComboFlatIO = selectorArray(FrameFlat, "ComboFlatIO", inputSelectorList, QStringLiteral("notRead"), 120,
+                                firstRow + rowStep, 1575);
+    txtFlatShift = boxArray(FrameFlat, "txtFlatShift", 2, 120, firstRow + 3 * rowStep, 855, 0, 2 * rowStep);
     bnReadFltshift = button(FrameFlat, "bnReadFltshift", QStringLiteral("read"));
     place(bnReadFltshift, 120, 2760, 855, 375);
     s = button(FrameFlat, "s", QStringLiteral("Write"));
     place(s, 1080, 2760, 855, 375);
-
-    for (QComboBox* input : {ComboALSio[0], ComboLaunchIO[0], ComboFlatIO[0]})
-        fillSelector(input, inputSelectorList, QStringLiteral("notRead"));
 
     bindTable(alsParameters);
     readLists = {alsRead, launchRead, flatRead};

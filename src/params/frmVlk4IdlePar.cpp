@@ -1,6 +1,7 @@
 #include "frmVlk4IdlePar.h"
 
 #include "link/params.h"
+#include "pagelayout.h"
 #include "platform/controls.h"
 
 #include <QComboBox>
@@ -125,39 +126,40 @@ const std::vector<QString> idleModes{QStringLiteral("Solenoidi PWM"), QStringLit
                                      QStringLiteral("DC motor 2 wire")};
 const std::vector<QString> lambdaModes{QStringLiteral("NO"), QStringLiteral("PID Lambda")};
 
-const char* const idleLabels[] = {
+const QStringList idleLabels{
     "Mode",         "Cold setpoint",  "Cold temperature", "Hot temperature",        "Throttle max limit",
     "Fuel cut RPM", "Max step count", "Activation delay", "Race IDLE RPM setpoint", "Race Idle IO"};
 // Each is one text; the value box sits over its run of blanks.
-const char* const lambdaLabels[] = {
+const QStringList lambdaLabels{
     "Mode", "max Throttle                 % (eg 30 )", "max MAP                      (eg 900 (kpa) )",
     "min Twater                   (eg 50 )", "Start delay                  s (eg 10 )"};
+
+// Rows of the idle and lambda frames, and columns of the boost and enrichment rows.
+constexpr double rowStep = 375, firstRow = 300;
+constexpr double columnStep = 525, firstColumn = 720;
+
+QStringList numbers(int count, int step) {
+    QStringList out;
+    for (int k = 1; k <= count; ++k)
+        out << QString::number(step * k);
+    return out;
+}
 
 } // namespace
 
 frmVlk4IdlePar::frmVlk4IdlePar(QWidget* parent) : ParameterPage("frmVlk4IdlePar", parent) {
     using namespace controls;
     resize(twipsToPixels(11550), twipsToPixels(8595));
-    const auto rowTop = [](int row) { return 300 + row * 375; };
+    const auto rowTop = [](int row) { return firstRow + row * rowStep; };
 
     FrameIdle = named(new QGroupBox(QStringLiteral("Idle parameters"), this), "FrameIdle");
     place(FrameIdle, 120, 60, 5415, 4380);
-    for (int row = 0; row < 10; ++row) {
-        auto* caption = element(new QLabel(QString::fromLatin1(idleLabels[row]), FrameIdle), "lblIdle", row);
-        place(caption, 120, rowTop(row) + 30, 2535, 285);
-        lblIdle.push_back(caption);
-    }
-    ComboIdleMode.push_back(element(list(FrameIdle, "ComboIdleMode"), "ComboIdleMode", 0));
-    place(ComboIdleMode[0], 2760, rowTop(0), 2535, 315);
-    fillSelector(ComboIdleMode[0], idleModes, QStringLiteral("not read"));
-    for (int i = 0; i < 8; ++i) {
-        auto* box = element(new QLineEdit(FrameIdle), "TextIdle", i);
-        place(box, 2760, rowTop(i + 1), 1215, 315);
-        TextIdle.push_back(box);
-    }
-    ComboIdleRaceIO.push_back(element(list(FrameIdle, "ComboIdleRaceIO"), "ComboIdleRaceIO", 0));
-    place(ComboIdleRaceIO[0], 2760, rowTop(9), 1935, 315);
-    fillSelector(ComboIdleRaceIO[0], inputSelectorList, QStringLiteral("notRead"));
+    lblIdle = captionArray(FrameIdle, "lblIdle", idleLabels, 120, rowTop(0) + 30, 2535, 0, rowStep);
+    ComboIdleMode = selectorArray(FrameIdle, "ComboIdleMode", idleModes, QStringLiteral("not read"), 2760,
+                                  rowTop(0), 2535);
+    TextIdle = boxArray(FrameIdle, "TextIdle", 8, 2760, rowTop(1), 1215, 0, rowStep);
+    ComboIdleRaceIO = selectorArray(FrameIdle, "ComboIdleRaceIO", inputSelectorList,
+                                    QStringLiteral("notRead"), 2760, rowTop(9), 1935);
     btnReadIdle = button(FrameIdle, "btnReadIdle", QStringLiteral("read"));
     place(btnReadIdle, 2760, 3900, 1095, 375);
     btnWriteIdle = button(FrameIdle, "btnWriteIdle", QStringLiteral("Write"));
@@ -165,47 +167,28 @@ frmVlk4IdlePar::frmVlk4IdlePar(QWidget* parent) : ParameterPage("frmVlk4IdlePar"
 
     FrameLambda = named(new QGroupBox(QStringLiteral("Lambda closed loop parameters"), this), "FrameLambda");
     place(FrameLambda, 5655, 60, 5775, 4380);
-    for (int row = 0; row < 5; ++row) {
-        auto* caption =
-            element(new QLabel(QString::fromLatin1(lambdaLabels[row]), FrameLambda), "lblLambda", row);
-        place(caption, 120, rowTop(row) + 30, 5535, 285);
-        lblLambda.push_back(caption);
-    }
-    ComboLamdbaControlMode.push_back(
-        element(list(FrameLambda, "ComboLamdbaControlMode"), "ComboLamdbaControlMode", 0));
-    place(ComboLamdbaControlMode[0], 1560, rowTop(0), 2055, 315);
-    fillSelector(ComboLamdbaControlMode[0], lambdaModes, QStringLiteral("not read"));
-    for (int i = 0; i < 4; ++i) {
-        auto* box = element(new QLineEdit(FrameLambda), "txtLambdacontrol", i);
-        place(box, 1560, rowTop(i + 1), 1215, 315);
-        txtLambdacontrol.push_back(box);
-    }
+    lblLambda = captionArray(FrameLambda, "lblLambda", lambdaLabels, 120, rowTop(0) + 30, 5535, 0, rowStep);
+    ComboLamdbaControlMode = selectorArray(FrameLambda, "ComboLamdbaControlMode", lambdaModes,
+                                           QStringLiteral("not read"), 1560, rowTop(0), 2055);
+    txtLambdacontrol = boxArray(FrameLambda, "txtLambdacontrol", 4, 1560, rowTop(1), 1215, 0, rowStep);
     btnReadLam = button(FrameLambda, "btnReadLam", QStringLiteral("read"));
     place(btnReadLam, 1560, 3900, 1095, 375);
     btnWriteLam = button(FrameLambda, "btnWriteLam", QStringLiteral("Write"));
     place(btnWriteLam, 2760, 3900, 1095, 375);
 
-    // The boost rows and the enrichment row, one column of 525 twips each.
-    const auto columnLeft = [](int k) { return 720 + k * 525; };
     FrameBoost = named(new QGroupBox(QStringLiteral("Boost controller Setpoints"), this), "FrameBoost");
     place(FrameBoost, 120, 4500, 11310, 2055);
-    for (int k = 0; k < boostColumns; ++k) {
-        auto* rpm = element(new QLabel(QString::number(500 * (k + 1)), FrameBoost), "lblBoostRpm", k);
-        place(rpm, columnLeft(k), 270, 510, 255);
-        lblBoostRpm.push_back(rpm);
-        auto* normal = element(new QLineEdit(FrameBoost), "txtBoostSetNormal", k);
-        place(normal, columnLeft(k), 540, 510, 315);
-        txtBoostSetNormal.push_back(normal);
-        auto* race = element(new QLineEdit(FrameBoost), "txtBoostSetRace", k);
-        place(race, columnLeft(k), 900, 510, 315);
-        txtBoostSetRace.push_back(race);
-    }
+    lblBoostRpm = captionArray(FrameBoost, "lblBoostRpm", numbers(boostColumns, 500), firstColumn, 270, 510,
+                               columnStep, 0);
+    txtBoostSetNormal =
+        boxArray(FrameBoost, "txtBoostSetNormal", boostColumns, firstColumn, 540, 510, columnStep, 0);
+    txtBoostSetRace =
+        boxArray(FrameBoost, "txtBoostSetRace", boostColumns, firstColumn, 900, 510, columnStep, 0);
     place(label(FrameBoost, "lblNormal", QStringLiteral("Normal")), 60, 570, 645, 255);
     place(label(FrameBoost, "lblRace", QStringLiteral("Race")), 60, 930, 645, 255);
     place(label(FrameBoost, "lblRaceBoostIO", QStringLiteral("Race mode IO")), 720, 1380, 1335, 255);
-    ComboRaceBoostIO.push_back(element(list(FrameBoost, "ComboRaceBoostIO"), "ComboRaceBoostIO", 0));
-    place(ComboRaceBoostIO[0], 2160, 1350, 1935, 315);
-    fillSelector(ComboRaceBoostIO[0], inputSelectorList, QStringLiteral("notRead"));
+    ComboRaceBoostIO = selectorArray(FrameBoost, "ComboRaceBoostIO", inputSelectorList,
+                                     QStringLiteral("notRead"), 2160, 1350, 1935);
     btnReadBoost = button(FrameBoost, "btnReadBoost", QStringLiteral("Read"));
     place(btnReadBoost, 8760, 1320, 1095, 375);
     btnWriteBoost = button(FrameBoost, "btnWriteBoost", QStringLiteral("Write"));
@@ -215,14 +198,9 @@ frmVlk4IdlePar::frmVlk4IdlePar(QWidget* parent) : ParameterPage("frmVlk4IdlePar"
     place(FrameThrEnrich, 120, 6615, 11310, 1875);
     place(label(FrameThrEnrich, "lblRateUnit", QStringLiteral("%/s")), 60, 270, 645, 255);
     place(label(FrameThrEnrich, "lblEnrichUnit", QStringLiteral("ms")), 60, 570, 645, 255);
-    for (int k = 0; k < enrichColumns; ++k) {
-        auto* rate = element(new QLabel(QString::number(25 * (k + 1)), FrameThrEnrich), "lblThrRate", k);
-        place(rate, columnLeft(k), 270, 510, 255);
-        lblThrRate.push_back(rate);
-        auto* box = element(new QLineEdit(FrameThrEnrich), "txtThrAE", k);
-        place(box, columnLeft(k), 540, 510, 315);
-        txtThrAE.push_back(box);
-    }
+    lblThrRate = captionArray(FrameThrEnrich, "lblThrRate", numbers(enrichColumns, 25), firstColumn, 270, 510,
+                              columnStep, 0);
+    txtThrAE = boxArray(FrameThrEnrich, "txtThrAE", enrichColumns, firstColumn, 540, 510, columnStep, 0);
     btnReadThrEnrich = button(FrameThrEnrich, "btnReadThrEnrich", QStringLiteral("Read"));
     place(btnReadThrEnrich, 720, 1080, 1095, 375);
     btnWriteThrEnrich = button(FrameThrEnrich, "btnWriteThrEnrich", QStringLiteral("Wtire"));

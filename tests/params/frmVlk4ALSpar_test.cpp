@@ -120,46 +120,31 @@ Rows launchWriteRows() {
 Rows flatWriteRows() {
     return Rows().write(1166, 1).write(902, 1).write(906, 2);
 }
-std::vector<std::string> joined(std::initializer_list<Rows> parts) {
-    std::vector<std::string> out;
-    for (const Rows& part : parts)
-        out.insert(out.end(), part.rows.begin(), part.rows.end());
-    return out;
-}
 
 TEST_F(AlsPage, EachGroupPacesItsRequestsAndTheAntiLagWriteShowsItsProgress) {
     frmVlk4ALSpar& p = page();
-    const auto run = [&](const std::function<void()>& action) {
-        window().setWindowTitle("x"); // the recorder sees captions that change the title
-        PageRecorder recorder(host.port, window());
-        action();
-        return recorder.rows();
-    };
-    EXPECT_EQ(run([&] { p.btnRead->click(); }), alsReadRows().rows);
-    EXPECT_EQ(run([&] { p.btnReadLaunch->click(); }), launchReadRows().rows);
-    EXPECT_EQ(run([&] { p.bnReadFltshift->click(); }), flatReadRows().rows);
+    EXPECT_EQ(recordRows([&] { p.btnRead->click(); }), alsReadRows().rows);
+    EXPECT_EQ(recordRows([&] { p.btnReadLaunch->click(); }), launchReadRows().rows);
+    EXPECT_EQ(recordRows([&] { p.bnReadFltshift->click(); }), flatReadRows().rows);
     const std::vector<std::string> readAll = joined({alsReadRows(), launchReadRows(), flatReadRows(),
                                                      Rows().caption(timed("ALS/LAUNCH/FLAT read DONE. "))});
-    EXPECT_EQ(run([&] { EXPECT_EQ(p.ReadAll(), sequenceDone); }), readAll);
-    EXPECT_EQ(run([&] { p.btnReadAll->click(); }), readAll);
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(p.ReadAll(), sequenceDone); }), readAll);
+    EXPECT_EQ(recordRows([&] { p.btnReadAll->click(); }), readAll);
 
     fillKnown(p);
-    EXPECT_EQ(run([&] { p.btnWrite->click(); }), alsWriteRows().rows);
-    EXPECT_EQ(run([&] { p.btnWriteLaunch->click(); }), launchWriteRows().rows);
-    EXPECT_EQ(run([&] { p.s->click(); }), flatWriteRows().rows);
-    EXPECT_EQ(run([&] { EXPECT_EQ(p.WriteAll(), sequenceDone); }),
+    EXPECT_EQ(recordRows([&] { p.btnWrite->click(); }), alsWriteRows().rows);
+    EXPECT_EQ(recordRows([&] { p.btnWriteLaunch->click(); }), launchWriteRows().rows);
+    EXPECT_EQ(recordRows([&] { p.s->click(); }), flatWriteRows().rows);
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(p.WriteAll(), sequenceDone); }),
               joined({alsWriteRows(), launchWriteRows(), flatWriteRows(),
                       Rows().caption(timed("ALS Writing DONE. "))}));
     EXPECT_TRUE(prompts.seen.empty());
 }
 
 TEST_F(AlsPage, ANeverReadPageSendsNothingButShowsItsCaptions) {
-    PageRecorder recorder(host.port, window());
-    EXPECT_EQ(page().WriteAll(), sequenceDone);
-    std::vector<std::string> expected = joined(
-        {alsWriteRows(), launchWriteRows(), flatWriteRows(), Rows().caption(timed("ALS Writing DONE. "))});
-    std::erase_if(expected, [](const std::string& row) { return row.starts_with("W "); });
-    EXPECT_EQ(recorder.rows(), expected);
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(page().WriteAll(), sequenceDone); }),
+              withoutFrames(joined({alsWriteRows(), launchWriteRows(), flatWriteRows(),
+                                    Rows().caption(timed("ALS Writing DONE. "))})));
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, skippedWritesText(27));
 }
@@ -172,10 +157,7 @@ TEST_F(AlsPage, AByteThatDoesNotFitRefusesTheWholeWrite) {
              [&] { EXPECT_NE(p.WriteAll(), sequenceDone); }, [&] { p.btnWrite->click(); },
              [&] { EXPECT_NE(window().WriteAll(), sequenceDone); }}) {
         prompts.seen.clear();
-        window().setWindowTitle("x");
-        PageRecorder recorder(host.port, window());
-        write();
-        EXPECT_TRUE(recorder.rows().empty()) << "no frame, no pause, no caption";
+        EXPECT_TRUE(recordRows(write).empty()) << "no frame, no pause, no caption";
         EXPECT_EQ(window().windowTitle(), "x");
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;

@@ -140,12 +140,6 @@ Rows enrichRows(bool write) {
         (write ? r.write(offset, 2) : r.read(offset, 2)).pause(20);
     return r;
 }
-std::vector<std::string> joined(std::initializer_list<Rows> parts) {
-    std::vector<std::string> out;
-    for (const Rows& part : parts)
-        out.insert(out.end(), part.rows.begin(), part.rows.end());
-    return out;
-}
 
 TEST_F(IdlePage, EachGroupPacesItsRequestsAndSaysWhenItIsDone) {
     frmVlk4IdlePar& p = page();
@@ -153,22 +147,17 @@ TEST_F(IdlePage, EachGroupPacesItsRequestsAndSaysWhenItIsDone) {
         QPushButton* button;
         std::vector<std::string> rows;
     };
-    const auto run = [&](const std::function<void()>& action) {
-        PageRecorder recorder(host.port, window());
-        action();
-        return recorder.rows();
-    };
     const Case reads[] = {{p.btnReadIdle, idleRows(false).rows},
                           {p.btnReadLam, lambdaRows(false).rows},
                           {p.btnReadBoost, boostRows(false).rows},
                           {p.btnReadThrEnrich, enrichRows(false).rows}};
     for (const Case& c : reads)
-        EXPECT_EQ(run([&] { c.button->click(); }), c.rows) << c.button->objectName().toStdString();
+        EXPECT_EQ(recordRows([&] { c.button->click(); }), c.rows) << c.button->objectName().toStdString();
     const std::vector<std::string> readAll =
         joined({idleRows(false), lambdaRows(false), boostRows(false), enrichRows(false),
                 Rows().caption(timed("IDLE read DONE. "))});
-    EXPECT_EQ(run([&] { EXPECT_EQ(p.ReadAll(), sequenceDone); }), readAll);
-    EXPECT_EQ(run([&] { p.btnReadAll->click(); }), readAll);
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(p.ReadAll(), sequenceDone); }), readAll);
+    EXPECT_EQ(recordRows([&] { p.btnReadAll->click(); }), readAll);
     EXPECT_EQ(pendingEEReads.size(), 3u * (10 + 5 + 41 + 10));
 
     fillKnown(p);
@@ -177,36 +166,23 @@ TEST_F(IdlePage, EachGroupPacesItsRequestsAndSaysWhenItIsDone) {
                            {p.btnWriteBoost, boostRows(true).rows},
                            {p.btnWriteThrEnrich, enrichRows(true).rows}};
     for (const Case& c : writes)
-        EXPECT_EQ(run([&] { c.button->click(); }), c.rows) << c.button->objectName().toStdString();
-    EXPECT_EQ(run([&] { EXPECT_EQ(p.WriteAll(), sequenceDone); }),
+        EXPECT_EQ(recordRows([&] { c.button->click(); }), c.rows) << c.button->objectName().toStdString();
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(p.WriteAll(), sequenceDone); }),
               joined({idleRows(true), lambdaRows(true), boostRows(true), enrichRows(true),
                       Rows().caption(timed("IDLE Writing DONE. "))}));
     EXPECT_TRUE(prompts.seen.empty());
 }
 
-// The rows of a run that sent nothing: its pauses and captions.
-std::vector<std::string> withoutFrames(std::vector<std::string> rows) {
-    std::erase_if(rows,
-                  [](const std::string& row) { return row.starts_with("W ") || row.starts_with("u "); });
-    return rows;
-}
-
 TEST_F(IdlePage, NeverReadGroupsSendNothingNotEvenTheirGroupCode) {
     frmVlk4IdlePar& p = page();
-    {
-        PageRecorder recorder(host.port, window());
-        p.btnWriteIdle->click();
-        p.btnWriteLam->click();
-        EXPECT_EQ(recorder.rows(), withoutFrames(joined({idleRows(true), lambdaRows(true)})));
-    }
-    window().setWindowTitle("x"); // the recorder sees captions that change the title
-    {
-        PageRecorder recorder(host.port, window());
-        EXPECT_EQ(p.WriteAll(), sequenceDone);
-        EXPECT_EQ(recorder.rows(),
-                  withoutFrames(joined({idleRows(true), lambdaRows(true), boostRows(true), enrichRows(true),
-                                        Rows().caption(timed("IDLE Writing DONE. "))})));
-    }
+    EXPECT_EQ(recordRows([&] {
+                  p.btnWriteIdle->click();
+                  p.btnWriteLam->click();
+              }),
+              withoutFrames(joined({idleRows(true), lambdaRows(true)})));
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(p.WriteAll(), sequenceDone); }),
+              withoutFrames(joined({idleRows(true), lambdaRows(true), boostRows(true), enrichRows(true),
+                                    Rows().caption(timed("IDLE Writing DONE. "))})));
     ASSERT_EQ(prompts.seen.size(), 3u);
     EXPECT_EQ(prompts.seen[0].text, skippedWritesText(10));
     EXPECT_EQ(prompts.seen[1].text, skippedWritesText(5));

@@ -42,7 +42,9 @@ TEST_F(XMapPage, RulesAreDataWithTheirCaptionsAndPlaceholders) {
         EXPECT_EQ(rule->title(), captions[k]);
         EXPECT_EQ(rule->parentWidget(), k < 4 ? p.FramexMap1 : p.FramexMap2);
         EXPECT_EQ(p.txtOutput[size_t(k)]->parentWidget(), rule);
-        if (k % 4) EXPECT_GT(rule->y(), p.FrameRule[size_t(k - 1)]->y()) << "records run top-down";
+        if (k % 4) {
+            EXPECT_GT(rule->y(), p.FrameRule[size_t(k - 1)]->y()) << "records run top-down";
+        }
         QComboBox* item = p.Comboinputitem[size_t(k)];
         QComboBox* function = p.ComboOutputFunc[size_t(k)];
         ASSERT_EQ(item->count(), 29);
@@ -70,27 +72,14 @@ TEST_F(XMapPage, ReadAndWritePauseAfterEachRule) {
             write.pause(50);
         }
     }
-    {
-        PageRecorder recorder(host.port, window());
-        EXPECT_EQ(page().ReadAll(), sequenceDone);
-        EXPECT_EQ(recorder.rows(), Rows(read).caption(timed("xMAP read DONE. ")).rows);
-    }
-    {
-        PageRecorder recorder(host.port, window());
-        page().btnReadOutput->click();
-        EXPECT_EQ(recorder.rows(), read.rows) << "the button sets no caption";
-    }
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(page().ReadAll(), sequenceDone); }),
+              Rows(read).caption(timed("xMAP read DONE. ")).rows);
+    EXPECT_EQ(recordRows([&] { page().btnReadOutput->click(); }), read.rows) << "the button sets no caption";
     fillKnown(page());
-    {
-        PageRecorder recorder(host.port, window());
-        EXPECT_EQ(page().WriteAll(), sequenceDone);
-        EXPECT_EQ(recorder.rows(), Rows(write).caption(timed("XMAP Writing DONE. ")).rows) << "no group code";
-    }
-    {
-        PageRecorder recorder(host.port, window());
-        page().btnWriteOutput->click();
-        EXPECT_EQ(recorder.rows(), write.rows);
-    }
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(page().WriteAll(), sequenceDone); }),
+              Rows(write).caption(timed("XMAP Writing DONE. ")).rows)
+        << "no group code";
+    EXPECT_EQ(recordRows([&] { page().btnWriteOutput->click(); }), write.rows);
     EXPECT_TRUE(prompts.seen.empty());
 }
 

@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iomanip>
 #include <sstream>
@@ -81,6 +82,21 @@ struct Rows {
         return *this;
     }
 };
+
+// Rows of several parts one after the other.
+inline std::vector<std::string> joined(std::initializer_list<Rows> parts) {
+    std::vector<std::string> out;
+    for (const Rows& part : parts)
+        out.insert(out.end(), part.rows.begin(), part.rows.end());
+    return out;
+}
+
+// The rows of a run that sent nothing: its pauses and captions.
+inline std::vector<std::string> withoutFrames(std::vector<std::string> rows) {
+    std::erase_if(rows,
+                  [](const std::string& row) { return row.starts_with("W ") || row.starts_with("u "); });
+    return rows;
+}
 
 // Records a page's run as rows while it lives. A caption is seen when it changes the window's
 // title: a test that expects one text twice in a row sets another title in between.
@@ -153,6 +169,14 @@ template <class Base = ::testing::Test> class PageFixture : public WindowTest<fr
             }
             setControlKnown(p.control, true);
         }
+    }
+    // What action does, as rows; the window's title is set aside first, so that every caption
+    // of the action shows.
+    std::vector<std::string> recordRows(const std::function<void()>& action) {
+        window().setWindowTitle("x");
+        PageRecorder recorder(host.port, window());
+        action();
+        return recorder.rows();
     }
     // The user's choice of a selector's entry.
     static void choose(QComboBox* selector, int index) {
