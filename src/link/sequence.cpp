@@ -88,15 +88,21 @@ void resetSequences() {
 
 // ---- Page descriptions ----------------------------------------------------------------------
 
-void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
+void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
+                      QWidget* captionTarget) {
     ++operations_;
-    extend(parameters, steps);
+    extend(parameters, steps, captionTarget);
 }
 
-void Sequence::extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps) {
+void Sequence::extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
+                      QWidget* captionTarget) {
     if (operations_ == 0) ++operations_;
     const int operation = operations_;
     for (const PageStep& row : steps) {
+        if (row.kind == StepKind::Caption) {
+            caption(QString::fromLatin1(row.text), captionTarget, true);
+            continue;
+        }
         SequenceStep step;
         step.kind = row.kind;
         step.operation = operation;
@@ -277,6 +283,8 @@ int16_t runSequence(const Sequence& sequence) {
                     std::find(restarts.begin(), restarts.end(), step.value) == restarts.end())
                     restarts.push_back(step.value);
                 sentInGroup = 0;
+                break;
+            case StepKind::Caption: // appended as caption steps
                 break;
             }
         }

@@ -78,12 +78,14 @@ enum class StepKind {
     Group,   // reqApplyGroup with code `value` when a write of the group went out
     Restart, // reqApplyGroup with code `value`, once after the run's last step, when a write of
              // its group went out (the restart of the device)
+    Caption, // `text` and the time of day on the page's window (in a PageStep only)
 };
 
 // One step of a button's list as a page's table writes it.
 struct PageStep {
     StepKind kind = StepKind::Pump;
     int value = 0;
+    const char* text = nullptr; // Caption
 };
 constexpr PageStep readStep(int parameter) {
     return {StepKind::Read, parameter};
@@ -102,6 +104,10 @@ constexpr PageStep groupStep(int code) {
 }
 constexpr PageStep restartStep(int code) {
     return {StepKind::Restart, code};
+}
+// A progress or "DONE. " caption in the middle of a button's list.
+constexpr PageStep captionStep(const char* text) {
+    return {StepKind::Caption, 0, text};
 }
 
 // Where a caption step writes: the main window's caption (the status line), or a window's
@@ -128,11 +134,14 @@ struct SequenceStep {
 
 class Sequence {
   public:
-    // Appends one button's list over the page's bound parameters, as a new operation.
-    void append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
+    // Appends one button's list over the page's bound parameters, as a new operation. Its
+    // caption steps go to captionTarget, followed by the time.
+    void append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
+                QWidget* captionTarget = nullptr);
     // Appends steps to the last list (a new one when there is none): a group code at its end
     // counts their writes too. Lets a page put caption steps between the steps of one list.
-    void extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps);
+    void extend(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
+                QWidget* captionTarget = nullptr);
     // Appends a caption step.
     void caption(const QString& text, QWidget* target = nullptr, bool withTime = false);
     // Appends a message box (OK button) shown when the run reaches it.

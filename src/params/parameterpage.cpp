@@ -3,6 +3,7 @@
 #include "link/binding.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 
 ParameterPage::ParameterPage(const char* name, QWidget* parent) : QWidget(parent) {
     setObjectName(QString::fromLatin1(name));
@@ -14,7 +15,7 @@ void ParameterPage::bindTable(std::span<const PageParameter> table) {
 
 Sequence ParameterPage::operation(std::span<const PageStep> steps) const {
     Sequence s;
-    s.append(parameters_, steps);
+    s.append(parameters_, steps, window());
     return s;
 }
 
@@ -27,7 +28,7 @@ Sequence ParameterPage::listsSequence(const std::vector<std::span<const PageStep
                                       const QString& doneText) const {
     Sequence s;
     for (std::span<const PageStep> steps : lists)
-        s.append(parameters_, steps);
+        s.append(parameters_, steps, window());
     if (!doneText.isEmpty()) s.caption(doneText, window(), true);
     return s;
 }
@@ -46,6 +47,13 @@ int16_t ParameterPage::ReadAll() {
 
 int16_t ParameterPage::WriteAll() {
     return runSequence(writeAllSequence());
+}
+
+void fillSelector(QComboBox* selector, std::span<const QString> entries, const QString& placeholder) {
+    for (const QString& entry : entries)
+        selector->addItem(entry);
+    selector->setCurrentIndex(-1);
+    selector->setEditText(placeholder);
 }
 
 const std::vector<QString> inputSelectorList{

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QComboBox;
 
 class ParameterPage : public QWidget {
     Q_OBJECT
@@ -51,6 +52,10 @@ class ParameterPage : public QWidget {
 
     std::vector<BoundParameter> parameters_;
 };
+
+// Fills a selector at a page's load and shows placeholder, which is none of its entries: no
+// entry is selected until a value is read, chosen or restored.
+void fillSelector(QComboBox* selector, std::span<const QString> entries, const QString& placeholder);
 
 // The input selector list: the entries of every selector that assigns a digital input to a
 // function, by value. Entries 6 and 7 read alike; selectors choose by position, never by text.

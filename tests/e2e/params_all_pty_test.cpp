@@ -6,10 +6,12 @@
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4MeasParNew.h"
 #include "params/frmVlk4parameters.h"
+#include "params/parameterpage.h"
 #include "platform/prompts.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +37,28 @@ class ParameterPagesOnPty : public ::testing::Test {
         for (const Frame& f : bench.between(from, reqParamWrite))
             out.push_back(f.data[0] | f.data[1] << 8);
         return out;
+    }
+
+    // The offsets of every page's parameters.
+    static std::vector<int> pageOffsets() {
+        std::vector<int> out;
+        for (QWidget* widget : frmVlk4parameters::loaded()->parColl)
+            if (auto* page = qobject_cast<ParameterPage*>(widget))
+                for (const BoundParameter& p : page->parameters())
+                    out.push_back(p.offset);
+        return out;
+    }
+    static std::vector<int> sorted(std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    // Whether the frame after the last write to offset is a reqApplyGroup.
+    bool groupCodeFollows(int offset) const {
+        const std::vector<ReceivedFrame>& frames = bench.sim.received();
+        for (size_t i = frames.size(); i-- > 0;)
+            if (frames[i].command == reqParamWrite && (frames[i].data[0] | frames[i].data[1] << 8) == offset)
+                return i + 1 < frames.size() && frames[i + 1].command == reqApplyGroup;
+        return false;
     }
 
     PtyBench bench;
@@ -66,11 +90,13 @@ TEST_F(ParameterPagesOnPty, ReadAllThenSaveAllLeavesTheEepromAsItWas) {
     prompts.seen.clear();
     bench.window.btnSaveAll->click();
     ASSERT_TRUE(bench.mark());
+    // Every parameter the pages read is written back, the General page's five first.
     const std::vector<int> written = writtenOffsets(1);
     ASSERT_GE(written.size(), 5u);
     EXPECT_EQ(std::vector<int>(written.begin(), written.begin() + 5),
-              (std::vector<int>{200, 204, 208, 212, 216}))
-        << "the General page comes first";
+              (std::vector<int>{200, 204, 208, 212, 216}));
+    EXPECT_EQ(sorted(written), sorted(pageOffsets()));
+    EXPECT_FALSE(groupCodeFollows(216)) << "the General page sends no group code";
     EXPECT_EQ(bench.sim.model().eepromWrites(), writesBefore + int(written.size()));
     EXPECT_EQ(bench.sim.model().eeprom(0, 9000), before);
     ASSERT_EQ(prompts.seen.size(), 1u) << "the question alone: nothing was skipped";

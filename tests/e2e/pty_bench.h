@@ -53,26 +53,25 @@ struct PtyBench {
 
     template <class F> bool pumpUntil(F done) { return waitForEvents(done, lineTimeoutMs); }
     // Puts a marker frame on the line and waits until the simulator has it: every frame sent
-    // before it has arrived by then.
+    // before it has arrived by then. Markers are counted apart from the pages' own group codes.
     bool mark() {
-        const uint8_t id = static_cast<uint8_t>(markers++);
-        sendComPacket(reqApplyGroup, {0xEE, id}, 2);
-        // Pages send group codes of their own: wait for this marker, not for a count of codes.
+        sendComPacket(reqApplyGroup, {0xEE, static_cast<uint8_t>(markers)}, 2);
+        ++markers;
         return sim.waitFor(
-            [id](const std::vector<ReceivedFrame>& frames) {
-                return std::any_of(frames.begin(), frames.end(), [id](const ReceivedFrame& f) {
-                    return f.command == reqApplyGroup && f.data.size() == 2 && f.data[0] == 0xEE &&
-                           f.data[1] == id;
-                });
+            [this](const std::vector<ReceivedFrame>& frames) {
+                return std::count_if(frames.begin(), frames.end(), isMarker) >= markers;
             },
             lineTimeoutMs);
+    }
+    static bool isMarker(const ReceivedFrame& f) {
+        return f.command == reqApplyGroup && !f.data.empty() && f.data[0] == 0xEE;
     }
     // The frames of one command that arrived between marker `from` and the next one.
     std::vector<Frame> between(int from, uint8_t command) const {
         std::vector<Frame> out;
         int seen = 0;
         for (const ReceivedFrame& f : sim.received()) {
-            if (f.command == reqApplyGroup && !f.data.empty() && f.data[0] == 0xEE) {
+            if (isMarker(f)) {
                 ++seen;
                 continue;
             }

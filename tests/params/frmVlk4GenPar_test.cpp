@@ -62,23 +62,21 @@ class GeneralPage : public WindowTest<frmVlk4parameters> {
         frmVlk4GenPar& p = page();
         return {p.btnGenRead, p.btnGenWrite, p.btnReadAllEcuParams, p.btnWriteAllECUparams};
     }
-    // The reads (writes) the nine other parameter pages' read-all (write-all) runs.
-    int otherPagesSteps(StepKind kind) {
-        int count = 0;
-        const std::vector<QWidget*>& pages = frmVlk4parameters::load().parColl;
-        for (size_t n = 1; n < 10; ++n) {
-            const auto* other = qobject_cast<const ParameterPage*>(pages[n]);
-            const Sequence s = kind == StepKind::Read ? other->readAllSequence() : other->writeAllSequence();
-            count += int(std::count_if(s.steps().begin(), s.steps().end(), [kind](const SequenceStep& step) {
-                return !step.isCaption && step.kind == kind;
-            }));
-        }
-        return count;
+    // How many steps of a kind the read-all (write-all) runs over every page of the window.
+    static size_t allPagesSteps(const frmVlk4parameters& w, bool write, StepKind kind) {
+        size_t n = 0;
+        for (QWidget* widget : w.parColl)
+            if (auto* p = qobject_cast<ParameterPage*>(widget)) {
+                const Sequence all = write ? p->writeAllSequence() : p->readAllSequence();
+                for (const SequenceStep& step : all.steps())
+                    n += !step.isCaption && step.kind == kind;
+            }
+        return n;
     }
 
+    FastPacer pacer; // the pages' pauses return at once
     CaptionHost host;
     ScriptedPrompts prompts;
-    FastPacer pacer;
 };
 
 TEST_F(GeneralPage, ItsParametersAreDataAndAnswersComeBackByTheirDescriptors) {
@@ -158,11 +156,13 @@ TEST_F(GeneralPage, ItsParametersAreDataAndAnswersComeBackByTheirDescriptors) {
 
 TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     frmVlk4parameters& w = frmVlk4parameters::load();
-    // Nothing read: nothing sent, one message with the count.
+    // Nothing read: nothing sent, one message with the count of every page's writes.
+    const int writes = int(allPagesSteps(w, true, StepKind::Write));
+    ASSERT_GE(writes, 5);
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_TRUE(frames().empty());
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(5 + otherPagesSteps(StepKind::Write)));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(writes));
     EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
 
     // Only txtGen(0) typed: one frame at 200.
@@ -172,7 +172,7 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_EQ(frames(), (std::vector<std::string>{"W C8 00 02 00 1B 58"}));
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(4 + otherPagesSteps(StepKind::Write)));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(writes - 1));
 }
 
 TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
@@ -216,7 +216,8 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     EXPECT_EQ(w.ReadAll(), sequenceDone);
     EXPECT_EQ(host.captions, reading + QStringList{"Read all ECU parameters"});
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
-    EXPECT_EQ(pendingEEReads.size(), size_t(5 + otherPagesSteps(StepKind::Read)));
+    EXPECT_EQ(pendingEEReads.size(), allPagesSteps(w, false, StepKind::Read));
+    EXPECT_GE(pendingEEReads.size(), 5u);
 
     host.captions.clear();
     EXPECT_EQ(w.WriteAll(), sequenceDone);
