@@ -54,7 +54,7 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     int16_t getSectorXItemValue(int16_t i) const;
     int16_t getSectorYItemValue(int16_t i) const;
     int16_t getMapSize() const { return map_.getMapSize(); }
-    void updateMap();
+    void updateMap() override;
 
     // ---- Transfers with the ECU ----------------------------------------------------------------
     // Status texts go to the maps window's caption (fMaps). Each transfer takes the program's one
