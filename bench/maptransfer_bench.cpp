@@ -6,6 +6,7 @@
 //
 //   bench_maptransfer --benchmark_repetitions=3
 #include "app/frmZorv2.h"
+#include "bench_main.h"
 #include "data/globals.h"
 #include "link/params.h"
 #include "maps/frmBaseMap2.h"
@@ -93,13 +94,5 @@ BENCHMARK(BM_WriteOneMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("VELKORA_HOME", (home.path() + "/program").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

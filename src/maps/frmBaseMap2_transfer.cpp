@@ -124,13 +124,18 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     if (!hostPortOpen()) return lineLost(self);
     const int cells = int(map_.m_MAPLOADCount) * int(map_.m_MAPRPMCount);
+    const auto number = uint8_t(map_.mapNumber);
+    const auto width = uint8_t(map_.bytesPerCell);
     // Every cell is converted before the first goes out: a map the ECU would take only in part
     // is not sent at all.
-    std::vector<std::vector<uint8_t>> values;
-    values.reserve(size_t(std::max(cells, 0)));
+    std::vector<std::vector<uint8_t>> packets;
+    packets.reserve(size_t(std::max(cells, 0)));
     for (int i = 0; i < cells; ++i) {
         try {
-            values.push_back(map_.cellWriteBytes(i));
+            std::vector<uint8_t> packet{number, width, uint8_t(i / 32), uint8_t(i % 32)};
+            for (uint8_t byte : map_.cellWriteBytes(i))
+                packet.push_back(byte);
+            packets.push_back(std::move(packet));
         } catch (const std::exception& e) {
             showTransferText(errorDescription(e) + QStringLiteral(" (cell ") + numberText(i) +
                              QStringLiteral(", row ") + numberText(i / 32) + QStringLiteral(", column ") +
@@ -142,16 +147,15 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     writeAckState = 0;
     const PollPause pause;
     showTransferText(QStringLiteral("Sending  data"));
-    const auto number = uint8_t(map_.mapNumber);
-    const auto width = uint8_t(map_.bytesPerCell);
     for (int i = 0; i < cells; ++i) {
         const int row = i / 32;
         const int column = i - row * 32;
-        map_.rawValues.at(column, row) = map_.mapValues.at(column, row).toDouble() / map_.scaling;
+        // A cell edited meanwhile (events run between the cells) goes out as it was checked.
+        skipOnError([&] {
+            map_.rawValues.at(column, row) = map_.mapValues.at(column, row).toDouble() / map_.scaling;
+        });
         showTransferText(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
-        std::vector<uint8_t> packet{number, width, uint8_t(row), uint8_t(column)};
-        packet.insert(packet.end(), values[size_t(i)].begin(), values[size_t(i)].end());
-        sendComPacket(reqMapCellWrite, packet);
+        sendComPacket(reqMapCellWrite, packets[size_t(i)]);
         sleepMs(cellPauseMs);
         if (!pumpEvents(self)) return lineLost(self);
     }
