@@ -200,12 +200,15 @@ int16_t frmMaps_V4::transferAll(bool writing) {
         setHostCaption(sequenceBusyText);
         return 0;
     }
+    if (!hostPortOpen()) {
+        setHostCaption(notConnectedText);
+        return 0;
+    }
     const QPointer<frmMaps_V4> self(this);
     const QString done = writing ? QStringLiteral(" Write DONE ") : QStringLiteral(" Read DONE ");
     int k = 0;
     for (QPointer<frmBaseMap2> frmMaps_V4::*member : transferOrder) {
         ++k;
-        if (!hostPortOpen()) break;
         if (frmBaseMap2* editor = this->*member) {
             if (writing)
                 editor->WriteAll(run);
@@ -213,12 +216,11 @@ int16_t frmMaps_V4::transferAll(bool writing) {
                 editor->readMapFromEcu(run);
         }
         if (!self) return 0; // the program is closing
-        if (!hostPortOpen()) break;
+        if (!hostPortOpen()) {
+            setHostCaption(notConnectedText);
+            return 0;
+        }
         setHostCaption(QStringLiteral("MAP %1/%2").arg(k).arg(std::size(transferOrder)) + done + nowText());
-    }
-    if (!hostPortOpen()) {
-        setHostCaption(notConnectedText);
-        return 0;
     }
     setHostCaption((writing ? QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ")
                             : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +

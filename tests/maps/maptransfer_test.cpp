@@ -288,9 +288,17 @@ std::set<std::pair<int, int>> mapsOnTheLine(MemorySerialPort& port, uint8_t comm
     return seen;
 }
 
-TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDone) {
+TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRunAtATime) {
     const std::set<std::pair<int, int>> seven = {{0, 2}, {1, 2}, {4, 2}, {5, 2}, {0, 1}, {1, 1}, {2, 1}};
     FastPacer pacer;
+    {
+        const SequenceRun other;
+        EXPECT_EQ(fMaps->ReadAll(), 0);
+        EXPECT_EQ(fMaps->WriteAll(), 0);
+        EXPECT_TRUE(host.port.takeWritten().isEmpty());
+        EXPECT_EQ(host.captions, (QStringList{sequenceBusyText, sequenceBusyText}));
+        host.captions.clear();
+    }
 
     EXPECT_EQ(fMaps->ReadAll(), 0);
     EXPECT_EQ(mapsOnTheLine(host.port, reqMapRead), seven);
