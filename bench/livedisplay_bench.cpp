@@ -5,6 +5,7 @@
 //
 //   bench_livedisplay --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "app/frmZorv2.h"
+#include "bench_main.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
 #include "link/livedata.h"
@@ -131,12 +132,5 @@ BENCHMARK(BM_RedrawBothPlots)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("VELKORA_HOME", (home.path() + "/program").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "link/host.h"
 #include "link/messagewindows.h"
 #include "link/sequence.h"
+#include "maps/mapfile.h"
 #include "params/frmVlk4OutputPar.h"
 #include "params/frmVlk4parameters.h"
 #include "tools/frmIGNDebug.h"
@@ -43,6 +44,8 @@ void installHostHooks(frmZorv2& mainWindow) {
     };
 
     frmMisc::routeLegacyEEUpdates();
+    // A map file's parameter list fills the parameter pages, so they must exist first.
+    setMapFileWindowsLoader([] { frmVlk4parameters::load(); });
 
     setDataLogNameSource(
         [box = QPointer<QLineEdit>(mainWindow.txtDatalogFile)] { return box ? box->text() : QString(); });
@@ -56,4 +59,5 @@ void installHostHooks(frmZorv2& mainWindow) {
 void uninstallHostHooks(frmZorv2& mainWindow) {
     if (linkHost() == &mainWindow) setLinkHost(nullptr);
     setDataLogNameSource({});
+    setMapFileWindowsLoader({});
 }

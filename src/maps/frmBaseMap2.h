@@ -12,6 +12,7 @@
 #include <vector>
 
 class FlexGrid;
+class SequenceRun;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -53,7 +54,35 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     int16_t getSectorXItemValue(int16_t i) const;
     int16_t getSectorYItemValue(int16_t i) const;
     int16_t getMapSize() const { return map_.getMapSize(); }
-    void updateMap();
+    void updateMap() override;
+
+    // ---- Transfers with the ECU ----------------------------------------------------------------
+    // Status texts go to the maps window's caption (fMaps). Each transfer takes the program's one
+    // transfer slot; while another transfer runs it is refused with sequenceBusyText. With the
+    // port closed (also when it closes part-way) it sends and queues nothing more and ends on
+    // notConnectedText. True when it ran to its end.
+    //
+    // Asks the ECU for the load and RPM axes (50 ms after each) and the 32 rows (15 ms after
+    // each) with the live poll running, then for the load-source byte into ComboYSourceItem(0).
+    // It does not wait for the answers: the dispatcher takes them in as they arrive.
+    bool readMapFromEcu();
+    // Checks every cell first: one that does not convert refuses the whole map with its error
+    // and its cell in the caption, nothing sent. Otherwise, with the live poll paused, sends the
+    // cells 4 ms apart, waits 500 ms, takes the write as acknowledged (writeAckState 11), and
+    // 100 ms later sends the group completion [1, bytes per cell].
+    bool sendMapToEcu();
+    // The same two inside a transfer the caller already holds (the maps window's read-all and
+    // write-all).
+    bool readMapFromEcu(const SequenceRun& run);
+    bool sendMapToEcu(const SequenceRun& run);
+    // readMapFromEcu; always 100.
+    int16_t ReadAll();
+    // sendMapToEcu when some cell is not 0; an empty map gets the message "Dataa ei löytynyt.
+    // Kartta:" and its name instead, nothing sent. Always 100.
+    int16_t WriteAll();
+    int16_t WriteAll(const SequenceRun& run);
+    // The EEPROM offset of the map's load-source byte.
+    int32_t loadSourceOffset() const { return map_.loadSourceOffset(); }
 
     // The live cell and the operating-point marker; the trace fills them in.
     void updateMapPlace(int32_t pos);

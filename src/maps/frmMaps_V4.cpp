@@ -5,6 +5,7 @@
 #include "data/globals.h"
 #include "frmBaseMap2.h"
 #include "link/host.h"
+#include "link/sequence.h"
 #include "mapcoll.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
@@ -54,6 +55,12 @@ const EditorDesign editorDesigns[] = {
 QPointer<frmBaseMap2> frmMaps_V4::*const pointOrder[] = {
     &frmMaps_V4::fInjMap,   &frmMaps_V4::fInjMap2,  &frmMaps_V4::fIgnMap,   &frmMaps_V4::fIgnMap2,
     &frmMaps_V4::f8bitMap1, &frmMaps_V4::f8bitMap2, &frmMaps_V4::f8bitMap3, &frmMaps_V4::f8bitMap4,
+};
+
+// The maps read-all and write-all go through, in order: all but "pwm map4".
+QPointer<frmBaseMap2> frmMaps_V4::*const transferOrder[] = {
+    &frmMaps_V4::fInjMap,   &frmMaps_V4::fIgnMap,   &frmMaps_V4::fInjMap2,  &frmMaps_V4::fIgnMap2,
+    &frmMaps_V4::f8bitMap1, &frmMaps_V4::f8bitMap2, &frmMaps_V4::f8bitMap3,
 };
 
 QString liveCaption(int i) {
@@ -185,4 +192,46 @@ void frmMaps_V4::closeEvent(QCloseEvent* event) {
     // The user's close hides the window; unloading from code destroys it.
     event->ignore();
     hide();
+}
+
+int16_t frmMaps_V4::transferAll(bool writing) {
+    const SequenceRun run;
+    if (!run) {
+        setHostCaption(sequenceBusyText);
+        return 0;
+    }
+    if (!hostPortOpen()) {
+        setHostCaption(notConnectedText);
+        return 0;
+    }
+    const QPointer<frmMaps_V4> self(this);
+    const QString done = writing ? QStringLiteral(" Write DONE ") : QStringLiteral(" Read DONE ");
+    int k = 0;
+    for (QPointer<frmBaseMap2> frmMaps_V4::*member : transferOrder) {
+        ++k;
+        if (frmBaseMap2* editor = this->*member) {
+            if (writing)
+                editor->WriteAll(run);
+            else
+                editor->readMapFromEcu(run);
+        }
+        if (!self) return 0; // the program is closing
+        if (!hostPortOpen()) {
+            setHostCaption(notConnectedText);
+            return 0;
+        }
+        setHostCaption(QStringLiteral("MAP %1/%2").arg(k).arg(std::size(transferOrder)) + done + nowText());
+    }
+    setHostCaption((writing ? QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ")
+                            : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
+                   nowText());
+    return 0;
+}
+
+int16_t frmMaps_V4::ReadAll() {
+    return transferAll(false);
+}
+
+int16_t frmMaps_V4::WriteAll() {
+    return transferAll(true);
 }

@@ -49,6 +49,16 @@ class frmMaps_V4 : public QWidget {
     // stop the others.
     void updateMapPlace();
 
+    // Reads (writes) seven maps, all but "pwm map4", one after the other through the editors'
+    // transfers, showing "MAP k/7 Read DONE " ("Write DONE ") and the date and time in the main
+    // window's caption after each, and finally "ALL Parameters and MAPS READ DONE!     "
+    // ("WRITING DONE!     ") with the date and time. The whole run is one transfer: refused
+    // with sequenceBusyText while another runs; with the port closed, or closing part-way, it
+    // stops and the caption says notConnectedText. A map whose write is refused (a cell that
+    // does not convert, an empty map) reports in the editor and the run goes on. Always 0.
+    int16_t ReadAll();
+    int16_t WriteAll();
+
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
 
@@ -65,6 +75,7 @@ class frmMaps_V4 : public QWidget {
     void Form_Resize();
     void TabStrip1_Click();
     void Timer1_Timer();
+    int16_t transferAll(bool writing);
     QString sizeText() const;
 
     QStackedWidget* editorStack_ = nullptr;

@@ -71,3 +71,28 @@ int16_t MapData::getMapSize() const {
                ? 0
                : int16_t(size);
 }
+
+int32_t MapData::loadSourceOffset() const {
+    return bytesPerCell == 2 ? mapNumber * 2500 + 12304 : mapNumber * 1250 + 26204;
+}
+
+bool MapData::hasData() const {
+    for (int row = 0; row < mapValues.rows(); ++row)
+        for (int column = 0; column < mapValues.columns(); ++column) {
+            const Value& v = mapValues.at(column, row);
+            if (v.isEmpty()) continue;
+            if (!v.isNumeric() || v.toDouble() != 0) return true;
+        }
+    return false;
+}
+
+std::vector<uint8_t> MapData::cellWriteBytes(int index) const {
+    if (index < 0) throw subscriptOutOfRange();
+    const int column = index % 32;
+    const int row = index / 32;
+    const double raw = mapValues.at(column, row).toDouble() / scaling;
+    if (bytesPerCell == 1) return {toByte(raw)};
+    const int32_t whole = toInt32(raw);
+    if (whole < 0 || whole > 0xFFFF) throw overflowError();
+    return {uint8_t(whole >> 8), uint8_t(whole & 0xFF)};
+}

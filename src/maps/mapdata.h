@@ -44,6 +44,17 @@ class MapData {
     // Columns x rows, 0 when the product does not fit 16 bits.
     int16_t getMapSize() const;
 
+    // The EEPROM offset of the map's load-source byte.
+    int32_t loadSourceOffset() const;
+    // True when some cell holds something other than 0 (an empty cell counts as 0, a text that
+    // is no number as something).
+    bool hasData() const;
+    // The value bytes a reqMapCellWrite sends for cell `index`: its engineering value / scaling,
+    // rounded halves to even, as one byte (8-bit map) or two bytes high first (16-bit map).
+    // Raises the overflow error for a value outside 0..255 (0..65535), a type mismatch for a
+    // cell that holds no number.
+    std::vector<uint8_t> cellWriteBytes(int index) const;
+
     QString MapName;
     int16_t mapNumber = 0;
     int16_t bytesPerCell = 2;

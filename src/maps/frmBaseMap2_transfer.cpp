@@ -1,0 +1,175 @@
+// The map editor's transfers with the ECU: reading its map, axes and load source, and writing
+// its cells back followed by the group completion.
+#include "frmBaseMap2.h"
+
+#include "basic/datetext.h"
+#include "basic/numbers.h"
+#include "data/globals.h"
+#include "frmMaps_V4.h"
+#include "link/compacket.h"
+#include "link/host.h"
+#include "link/params.h"
+#include "link/protocol.h"
+#include "link/sequence.h"
+#include "platform/errors.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr uint8_t loadAxisKind = 10;
+constexpr uint8_t rpmAxisKind = 11;
+// The fourth byte of a row request.
+constexpr uint8_t rowRequestTail = 100;
+constexpr int axisPauseMs = 50;
+constexpr int rowPauseMs = 15;
+constexpr int cellPauseMs = 4;
+constexpr int ackWaitMs = 500;
+constexpr int groupPauseMs = 100;
+// The acknowledgement state a finished write leaves, as a received acknowledgement sets it.
+constexpr int32_t writeAcknowledged = 11;
+constexpr int32_t cellsSent = 32;
+
+// Every status text of a transfer goes to the maps window's caption.
+void showTransferText(const QString& text) {
+    if (fMaps) fMaps->setWindowTitle(text);
+}
+
+// Lets events run; false when the editor went away meanwhile or the line is gone.
+bool pumpEvents(const QPointer<frmBaseMap2>& editor) {
+    doEvents();
+    return editor && hostPortOpen();
+}
+
+// The transfer cannot go on: the editor is gone (nothing to show) or the line is.
+bool lineLost(const QPointer<frmBaseMap2>& editor) {
+    if (editor) showTransferText(notConnectedText);
+    return false;
+}
+
+// Runs a transfer in its own slot, or says why it cannot.
+template <class Transfer> bool inOwnRun(Transfer transfer) {
+    const SequenceRun run;
+    if (!run) {
+        showTransferText(sequenceBusyText);
+        return false;
+    }
+    return transfer(run);
+}
+
+} // namespace
+
+bool frmBaseMap2::readMapFromEcu() {
+    return inOwnRun([this](const SequenceRun& run) { return readMapFromEcu(run); });
+}
+
+bool frmBaseMap2::sendMapToEcu() {
+    return inOwnRun([this](const SequenceRun& run) { return sendMapToEcu(run); });
+}
+
+int16_t frmBaseMap2::ReadAll() {
+    readMapFromEcu();
+    return 100;
+}
+
+int16_t frmBaseMap2::WriteAll() {
+    inOwnRun([this](const SequenceRun& run) {
+        WriteAll(run);
+        return true;
+    });
+    return 100;
+}
+
+int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
+    if (map_.hasData())
+        sendMapToEcu(run);
+    else
+        Prompts::message(QStringLiteral("Dataa ei löytynyt. Kartta:") + MapName(), MsgButtons::OK);
+    return 100;
+}
+
+bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
+    const QPointer<frmBaseMap2> self(this);
+    showTransferText(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
+    if (!hostPortOpen()) return lineLost(self);
+    const auto number = uint8_t(map_.mapNumber);
+    auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {
+        showTransferText(caption);
+        sendComPacket(reqMapRead, {number, kind, block, tail});
+        if (!pumpEvents(self)) return false;
+        sleepMs(pauseMs);
+        return pumpEvents(self);
+    };
+    if (!request(QStringLiteral("Downloading data: 0 %"), loadAxisKind, 0, 0, axisPauseMs))
+        return lineLost(self);
+    if (!request(QStringLiteral("Downloading data: 1 %"), rpmAxisKind, 0, 0, axisPauseMs))
+        return lineLost(self);
+    for (int row = 0; row < 32; ++row) {
+        const int percent = int(std::floor(row / 31.0 * 100));
+        if (!request(QStringLiteral("Downloading data: ") + numberText(percent) + QStringLiteral("%"),
+                     uint8_t(map_.bytesPerCell), uint8_t(row), rowRequestTail, rowPauseMs))
+            return lineLost(self);
+    }
+    readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
+    showTransferText(QStringLiteral("Downloading data: 100 % DONE") + nowText());
+    return true;
+}
+
+bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
+    const QPointer<frmBaseMap2> self(this);
+    if (!hostPortOpen()) return lineLost(self);
+    const int cells = int(map_.m_MAPLOADCount) * int(map_.m_MAPRPMCount);
+    const auto number = uint8_t(map_.mapNumber);
+    const auto width = uint8_t(map_.bytesPerCell);
+    // Every cell is converted before the first goes out: a map the ECU would take only in part
+    // is not sent at all.
+    std::vector<std::vector<uint8_t>> packets;
+    packets.reserve(size_t(std::max(cells, 0)));
+    for (int i = 0; i < cells; ++i) {
+        try {
+            std::vector<uint8_t> packet{number, width, uint8_t(i / 32), uint8_t(i % 32)};
+            for (uint8_t byte : map_.cellWriteBytes(i))
+                packet.push_back(byte);
+            packets.push_back(std::move(packet));
+        } catch (const std::exception& e) {
+            showTransferText(errorDescription(e) + QStringLiteral(" (cell ") + numberText(i) +
+                             QStringLiteral(", row ") + numberText(i / 32) + QStringLiteral(", column ") +
+                             numberText(i % 32) + QStringLiteral(")"));
+            return false;
+        }
+    }
+
+    writeAckState = 0;
+    const PollPause pause;
+    showTransferText(QStringLiteral("Sending  data"));
+    for (int i = 0; i < cells; ++i) {
+        const int row = i / 32;
+        const int column = i - row * 32;
+        // A cell edited meanwhile (events run between the cells) goes out as it was checked.
+        skipOnError([&] {
+            map_.rawValues.at(column, row) = map_.mapValues.at(column, row).toDouble() / map_.scaling;
+        });
+        showTransferText(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
+        sendComPacket(reqMapCellWrite, packets[size_t(i)]);
+        sleepMs(cellPauseMs);
+        if (!pumpEvents(self)) return lineLost(self);
+    }
+    writeAckState = cellsSent;
+    if (!pumpEvents(self)) return lineLost(self);
+    sleepMs(ackWaitMs);
+    // The write is taken as acknowledged without waiting for the ECU's acknowledgements.
+    writeAckState = writeAcknowledged;
+    showTransferText(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));
+    if (!pumpEvents(self)) return lineLost(self);
+    sleepMs(groupPauseMs);
+    if (!pumpEvents(self)) return lineLost(self);
+    sendComPacket(reqApplyGroup, {1, width});
+    showTransferText(QStringLiteral("kartta lähetetty ja talletettu autoon"));
+    sleepMs(groupPauseMs);
+    return true;
+}

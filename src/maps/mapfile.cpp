@@ -1,0 +1,333 @@
+#include "mapfile.h"
+
+#include "basic/numbers.h"
+#include "basic/printlist.h"
+#include "data/fileerror.h"
+#include "data/globals.h"
+#include "frmBaseMap2.h"
+#include "link/binding.h"
+#include "mapcoll.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/textcodec.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+namespace {
+
+std::function<void()>& windowsLoader() {
+    static std::function<void()> loader;
+    return loader;
+}
+
+ProgramError pastEndOfFile() {
+    return ProgramError(62, QStringLiteral("Input past end of file"));
+}
+
+// Rows per block and values per row of the block sizes the file knows.
+struct BlockShape {
+    int cells, perRow;
+};
+constexpr BlockShape oldBlocks[] = {{320, 20}, {160, 16}};
+
+QString headerLine(const QString& name, int cells) {
+    return QStringLiteral("#MAP;") + name + QLatin1Char(';') + QString::number(cells);
+}
+
+QString axisLine(const QString& label, const std::vector<int16_t>& values) {
+    return PrintLine(label).addRow(values).text();
+}
+
+bool holdsSomething(const eeImageEntry& entry) {
+    const bool emptyValue = entry.value.isEmpty() || (entry.value.isText() && entry.value.text().isEmpty());
+    return !emptyValue || !entry.descriptor.isEmpty();
+}
+
+QStringList mapFileLines() {
+    QStringList lines;
+    const std::vector<frmBaseMap2*> editors = mapColl.editors();
+    for (frmBaseMap2* editor : editors) {
+        const int size = editor->getMapSize();
+        int perRow = 0;
+        if (size == 1024)
+            perRow = editor->m_MAPRPMCount();
+        else
+            for (const BlockShape& shape : oldBlocks)
+                if (size == shape.cells) perRow = shape.perRow;
+        if (perRow <= 0) continue;
+        lines << headerLine(editor->MapName(), size);
+        // A 1024-cell row always holds 32 values, whatever the editor's row length.
+        const int values = size == 1024 ? 32 : perRow;
+        for (int i = 0; i < size; i += perRow) {
+            std::vector<int32_t> row;
+            for (int j = 0; j < values; ++j)
+                row.push_back(editor->getMapItemValue(i + j));
+            lines << PrintLine().addRow(row).text();
+        }
+    }
+    lines << QStringLiteral("#HWrev;") + numberText(ecuVersion);
+    lines << QStringLiteral("#SWtype;") + numberText(swType);
+    bool xWritten = false, yWritten = false;
+    for (frmBaseMap2* editor : editors) {
+        auto axis = [&](int16_t (frmBaseMap2::*item)(int16_t) const) {
+            std::vector<int16_t> values;
+            for (int16_t k = 0; k < 32; ++k)
+                values.push_back((editor->*item)(k));
+            return values;
+        };
+        if (!xWritten && editor->SectorXDataRead()) {
+            lines << axisLine(QStringLiteral("#SECTORX;"), axis(&frmBaseMap2::getSectorXItemValue));
+            xWritten = true;
+        }
+        if (!yWritten && editor->SectorYDataRead()) {
+            lines << axisLine(QStringLiteral("#SECTORY;"), axis(&frmBaseMap2::getSectorYItemValue));
+            yWritten = true;
+        }
+    }
+    lines << QStringLiteral("PARAMS");
+    for (int i = 0; i < eeImageSize; ++i) {
+        const eeImageEntry& entry = eeImage[size_t(i)];
+        if (!holdsSomething(entry)) continue;
+        lines << QString::number(i) + QLatin1Char('#') + QString::number(entry.offset) + QLatin1Char('#') +
+                     entry.value.toText() + QLatin1Char('#') + encodeText(entry.descriptor);
+    }
+    return lines;
+}
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// The file's text read the three ways the loader takes it: fields (up to a comma or the line
+// end, blanks before them skipped), numbers (whatever blanks, commas and line ends stand
+// before them) and whole lines.
+class MapFileCursor {
+  public:
+    explicit MapFileCursor(QStringList lines) : lines_(std::move(lines)) {}
+
+    bool atEnd() const { return line_ >= lines_.size(); }
+
+    QString field() {
+        if (atEnd()) throw pastEndOfFile();
+        const QString& text = lines_[line_];
+        while (column_ < text.size() && isBlank(text[column_]))
+            ++column_;
+        const qsizetype comma = text.indexOf(QLatin1Char(','), column_);
+        if (comma >= 0) {
+            const QString f = text.mid(column_, comma - column_);
+            column_ = comma + 1;
+            return f;
+        }
+        const QString f = text.mid(column_);
+        nextLine();
+        return f;
+    }
+
+    // The next number as a whole number; a token that is no number is passed over and raises
+    // a type mismatch, the end of the file raises past end.
+    int32_t number() {
+        for (;;) {
+            if (atEnd()) throw pastEndOfFile();
+            const QString& text = lines_[line_];
+            while (column_ < text.size() && (isBlank(text[column_]) || text[column_] == QLatin1Char(',')))
+                ++column_;
+            if (column_ < text.size()) break;
+            nextLine();
+        }
+        const QString& text = lines_[line_];
+        const qsizetype start = column_;
+        while (column_ < text.size() && !isBlank(text[column_]) && text[column_] != QLatin1Char(','))
+            ++column_;
+        bool ok = false;
+        const double value = QLocale::c().toDouble(text.mid(start, column_ - start), &ok);
+        if (!ok) throw typeMismatchError();
+        return toInt32(value);
+    }
+
+    // Passes over the blanks after a block's last number and its line end.
+    void skipLineEnd() {
+        if (atEnd()) return;
+        const QString& text = lines_[line_];
+        while (column_ < text.size() && isBlank(text[column_]))
+            ++column_;
+        if (column_ >= text.size())
+            nextLine();
+        else if (text[column_] == QLatin1Char(','))
+            ++column_;
+    }
+
+    // The rest of the current line, whole.
+    QString line() {
+        if (atEnd()) throw pastEndOfFile();
+        const QString rest = lines_[line_].mid(column_);
+        nextLine();
+        return rest;
+    }
+
+  private:
+    void nextLine() {
+        ++line_;
+        column_ = 0;
+    }
+
+    QStringList lines_;
+    qsizetype line_ = 0;
+    qsizetype column_ = 0;
+};
+
+// A 1024-cell block into the editor the header names. A failure in the first row ends the
+// load; after it, a cell that does not read keeps its value, and the rest goes on.
+void readFullBlock(MapFileCursor& cursor, const QString& name) {
+    frmBaseMap2* editor = nullptr;
+    for (int r = 0; r < 32; ++r) {
+        std::array<bool, 32> read{};
+        for (int j = 0; j < 32; ++j) {
+            const auto at = size_t(32 * r + j);
+            if (r == 0) {
+                mapReadBuffer[at] = cursor.number();
+                read[size_t(j)] = true;
+            } else {
+                skipOnError([&] {
+                    mapReadBuffer[at] = cursor.number();
+                    read[size_t(j)] = true;
+                });
+            }
+        }
+        if (r == 0) skipOnError([&] { editor = mapColl.Item(name); });
+        if (!editor) continue; // read past: no editor of that name
+        for (int j = 0; j < 32; ++j)
+            if (read[size_t(j)])
+                skipOnError([&] { editor->setData(int16_t(32 * r + j), mapReadBuffer[size_t(32 * r + j)]); });
+    }
+    if (editor) skipOnError([&] { editor->populateFuelOUT(); });
+    cursor.skipLineEnd();
+}
+
+void readOldBlock(MapFileCursor& cursor, const BlockShape& shape) {
+    for (int i = 0; i < shape.cells; ++i)
+        fuelMapIn[size_t(i)] = cursor.number();
+    cursor.skipLineEnd();
+}
+
+// The values of an axis line: its text after the label, split at any run of blanks.
+std::vector<int32_t> axisValues(const QStringList& parts) {
+    checkSubscript(1, parts.size() - 1);
+    const QStringList texts = parts.at(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (texts.isEmpty()) throw typeMismatchError();
+    std::vector<int32_t> values;
+    for (const QString& text : texts)
+        values.push_back(toInt32(parseLocaleNumber(text)));
+    return values;
+}
+
+void applyParameterLine(const QString& line) {
+    const QStringList fields = line.split(QLatin1Char('#'));
+    QString value, descriptor;
+    if (fields.size() >= 4) {
+        value = fields.mid(2, fields.size() - 3).join(QLatin1Char('#'));
+        descriptor = fields.last();
+    } else if (fields.size() == 3) {
+        value = fields[2];
+    }
+    const bool hasValue = fields.size() >= 3;
+    const bool hasDescriptor = fields.size() >= 4;
+    auto entry = [&]() -> eeImageEntry& {
+        const int32_t index = toInt32(parseLocaleNumber(fields[0]));
+        checkSubscript(index, eeImageSize - 1);
+        return eeImage[size_t(index)];
+    };
+    if (hasDescriptor) skipOnError([&] { restoreControlValue(decodeText(descriptor), Value(value)); });
+    if (hasValue) skipOnError([&] { entry().value = Value(value); });
+    if (hasDescriptor) skipOnError([&] { entry().descriptor = descriptor; });
+}
+
+} // namespace
+
+QString encodeText(const QString& text) {
+    return text;
+}
+
+QString decodeText(const QString& text) {
+    return text;
+}
+
+void setMapFileWindowsLoader(std::function<void()> loader) {
+    windowsLoader() = std::move(loader);
+}
+
+void saveMapFile() {
+    static const QString operation = QStringLiteral("save");
+    try {
+        const TextWriteResult written = writeAnsiLinesAtomic(saveFileName, mapFileLines());
+        if (!written.ok) showFileError(operation, written.error, written.errorNumber);
+    } catch (const std::exception& e) {
+        showFileError(operation, errorDescription(e), errorNumber(e));
+    }
+}
+
+int16_t loadMapFile() {
+    int16_t stage = 0;
+    const TextReadResult file = readAnsiLines(openFileName);
+    if (!file.ok) return stage;
+    MapFileCursor cursor(file.lines);
+    stage = 1;
+    try {
+        QString field;
+        QStringList parts;
+        for (;;) {
+            field = cursor.field();
+            parts = field.split(QLatin1Char(';'));
+            if (parts.size() >= 3) {
+                const bool map = parts[0] == QLatin1String("#MAP");
+                const BlockShape* old = nullptr;
+                for (const BlockShape& shape : oldBlocks)
+                    if (parts[2] == QString::number(shape.cells)) old = &shape;
+                if (map && parts[2] == QLatin1String("1024")) {
+                    stage = 11;
+                    readFullBlock(cursor, parts[1]);
+                } else if (map && old) {
+                    stage = 11;
+                    readOldBlock(cursor, *old);
+                } else {
+                    Prompts::message(QStringLiteral("Tuntematon kartta"), MsgButtons::OK);
+                    return stage;
+                }
+            }
+            if (parts[0] != QLatin1String("#MAP")) break;
+        }
+        while (!field.contains(QLatin1String("PARAM"))) {
+            if (parts[0] == QLatin1String("#SECTORX")) {
+                const std::vector<int32_t> values = axisValues(parts);
+                for (size_t k = 0; k < values.size(); ++k)
+                    for (frmBaseMap2* editor : mapColl.editors())
+                        editor->MapXItemValue(int(k), values[k]);
+            }
+            if (parts[0] == QLatin1String("#SECTORY")) {
+                const std::vector<int32_t> values = axisValues(parts);
+                for (size_t k = 0; k < values.size(); ++k)
+                    mapColl.Item(QStringLiteral("Fuel1 map"))->MapYItemValue(int(k), values[k]);
+            }
+            field = cursor.field();
+            parts = field.split(QLatin1Char(';'));
+        }
+        stage = 3;
+    } catch (const std::exception&) {
+        return stage;
+    }
+
+    // The controls the list fills must exist, or their values would reach eeImage only.
+    if (windowsLoader()) skipOnError([] { windowsLoader()(); });
+    for (bool first = true; !cursor.atEnd(); first = false) {
+        try {
+            applyParameterLine(cursor.line());
+        } catch (const std::exception&) {
+            if (first) return stage;
+            Prompts::message(QStringLiteral(" Error while reading parameter data"), MsgButtons::OK);
+            return 0;
+        }
+    }
+    return 0;
+}

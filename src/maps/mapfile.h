@@ -1,0 +1,39 @@
+#pragma once
+// The map file: a whole tune in one text file (Windows-1252, CRLF). For every editor of mapColl
+// whose size is 1024, 320 or 160 cells a header "#MAP;name;count" and its rows of raw values,
+// then "#HWrev;" ecuVersion, "#SWtype;" swType, the RPM axis "#SECTORX;" and the load axis
+// "#SECTORY;" (each from the first editor that received it; left out when none did), "PARAMS",
+// and one line "index#offset#value#descriptor" for every entry of eeImage that holds a value or
+// a descriptor. Rows and axis lines are printed-list rows: a row of 32 values has a gap up to
+// the next 14-character print zone after its 24th value.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// Writes the file named by saveFileName. The file is replaced as a whole: a save that fails
+// leaves the earlier file as it was and shows "Error save: " with the error's description and
+// number.
+void saveMapFile();
+
+// Reads the file named by openFileName into the editors named in it (keys without regard to
+// case), the axes (RPM into every editor, load into "Fuel1 map" only), eeImage and the controls
+// the descriptors name. Header lines are read as fields split at commas; map rows as numbers
+// separated by any run of blanks, commas and line ends. A parameter line is filed under its
+// field 0; its descriptor is its last field and its value everything between field 1 and the
+// descriptor, so a value holding "#" comes back whole. Before the parameter list the windows
+// whose controls it fills are loaded (see setMapFileWindowsLoader).
+//
+// Returns 0 after reading to the end; when reading stops early, the stage reached: 0 the file
+// could not be opened, 1 before any map block, 11 once a map block has begun, 3 once the
+// parameter list has begun. An unknown map header shows "Tuntematon kartta"; cells of a block
+// that do not read after its first row keep their values.
+int16_t loadMapFile();
+
+// A descriptor as the file stores it, and back: both unchanged.
+QString encodeText(const QString& text);
+QString decodeText(const QString& text);
+
+// The windows whose controls the parameter list fills but that may not be loaded yet (the
+// parameter window): the program installs a loader that loads them hidden; an empty function
+// removes it.
+void setMapFileWindowsLoader(std::function<void()> loader);

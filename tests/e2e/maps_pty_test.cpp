@@ -1,0 +1,145 @@
+// The maps window against the simulated ECU on a real pseudo-terminal, with the live poll
+// running: read-all brings seven maps with their axes into the editors, writing an edited map
+// changes the simulator's map with no live request among its cells, and a map file's parameter
+// list reaches the parameter window, loaded hidden for it.
+#include "data/globals.h"
+#include "e2e/pty_bench.h"
+#include "link/host.h"
+#include "link/protocol.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
+#include "maps/mapfile.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4parameters.h"
+#include "sim/map_store.h"
+#include "support/files.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace mapKind = ecusim::mapKind;
+
+class MapsOnTheLine : public ::testing::Test {
+  protected:
+    MapsOnTheLine() {
+        fMaps = new frmMaps_V4;
+        // A fast poll, so that a live request would land among the cells of a write.
+        bench.window.TimerRequestData->setInterval(10);
+        bench.window.TimerRequestData->start();
+    }
+    ~MapsOnTheLine() override { delete fMaps.data(); }
+
+    // True when the editor holds the simulator's cells and both axes of its map.
+    bool holdsSimulatorMap(const frmBaseMap2& editor) {
+        const MapData& m = editor.mapData();
+        ecusim::EcuModel& model = bench.sim.model();
+        for (int i = 0; i < 1024; ++i)
+            if (editor.Data(int16_t(i)) != model.mapCell(m.mapNumber, m.bytesPerCell, i / 32, i % 32))
+                return false;
+        const std::vector<uint16_t> rpm = model.mapAxis(m.mapNumber, mapKind::rpmAxis);
+        const std::vector<uint16_t> load = model.mapAxis(m.mapNumber, mapKind::loadAxis);
+        for (int16_t k = 0; k < 32; ++k)
+            if (editor.getSectorXItemValue(k) != rpm[size_t(k)] ||
+                editor.getSectorYItemValue(k) != load[size_t(k)])
+                return false;
+        return editor.SectorXDataRead() && editor.SectorYDataRead();
+    }
+
+    PtyBench bench;
+};
+
+TEST_F(MapsOnTheLine, ReadAllFillsSevenEditorsWithTheSimulatorsMapsAndAxes) {
+    ASSERT_TRUE(bench.connected);
+    // Axes of their own per map number, so each editor must take those of its number.
+    for (int number : {0, 1, 2, 4, 5}) {
+        std::vector<uint16_t> rpm, load;
+        for (int k = 0; k < 32; ++k) {
+            rpm.push_back(uint16_t(600 + 150 * k + number));
+            load.push_back(uint16_t(20 + 30 * k + number));
+        }
+        bench.sim.model().setMapAxis(number, mapKind::rpmAxis, rpm);
+        bench.sim.model().setMapAxis(number, mapKind::loadAxis, load);
+    }
+    EXPECT_EQ(fMaps->ReadAll(), 0);
+    EXPECT_TRUE(linkHost()->statusCaption().startsWith("ALL Parameters and MAPS READ DONE!     "))
+        << linkHost()->statusCaption().toStdString();
+    EXPECT_TRUE(bench.window.TimerRequestData->isActive());
+
+    const std::vector<frmBaseMap2*> seven = {fMaps->fInjMap,  fMaps->fIgnMap,   fMaps->fInjMap2,
+                                             fMaps->fIgnMap2, fMaps->f8bitMap1, fMaps->f8bitMap2,
+                                             fMaps->f8bitMap3};
+    ASSERT_TRUE(bench.pumpUntil([&] {
+        for (frmBaseMap2* editor : seven)
+            if (!holdsSimulatorMap(*editor)) return false;
+        return pendingEEReads.empty();
+    }));
+    for (frmBaseMap2* editor : seven)
+        EXPECT_EQ(editor->ComboYSourceItem[0]->currentIndex(), 0) << editor->MapName().toStdString();
+    ASSERT_TRUE(bench.mark());
+    for (const ReceivedFrame& f : bench.sim.received())
+        if (f.command == reqMapRead) EXPECT_NE(f.data.at(0), 3) << "pwm map4 is not read";
+    EXPECT_EQ(fMaps->f8bitMap4->Data(5), 0);
+}
+
+TEST_F(MapsOnTheLine, WritingAnEditedMapChangesTheSimulatorsMapWithThePollHeldOff) {
+    ASSERT_TRUE(bench.connected);
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    auto edited = [](int i) { return (i * 37 + 11) % 65001; };
+    for (int i = 0; i < 1024; ++i)
+        fuel.setData(int16_t(i), edited(i));
+    bench.sim.clearReceived();
+
+    EXPECT_TRUE(fuel.sendMapToEcu());
+    EXPECT_TRUE(bench.window.TimerRequestData->isActive());
+    ASSERT_TRUE(bench.mark());
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, i / 32, i % 32), edited(i)) << i;
+
+    const std::vector<ReceivedFrame> frames = bench.sim.received();
+    int cells = 0, liveBetween = 0;
+    bool writing = false, grouped = false;
+    for (const ReceivedFrame& f : frames) {
+        if (f.command == reqMapCellWrite) {
+            writing = true;
+            ++cells;
+        } else if (f.command == reqApplyGroup && f.data == Bytes{1, 2}) {
+            EXPECT_TRUE(writing);
+            writing = false;
+            grouped = true;
+        } else if (f.command == reqLiveData && writing) {
+            ++liveBetween;
+        }
+    }
+    EXPECT_EQ(cells, 1024);
+    EXPECT_TRUE(grouped);
+    EXPECT_EQ(liveBetween, 0);
+    // The poll runs again afterwards.
+    EXPECT_TRUE(bench.pumpUntil([&] {
+        bool afterGroup = false;
+        for (const ReceivedFrame& f : bench.sim.received()) {
+            if (f.command == reqApplyGroup && f.data == Bytes{1, 2}) afterGroup = true;
+            if (afterGroup && f.command == reqLiveData) return true;
+        }
+        return false;
+    }));
+}
+
+TEST_F(MapsOnTheLine, AMapFileFillsTheParameterWindowLoadedHiddenForIt) {
+    frmVlk4parameters::unload();
+    QTemporaryDir dir;
+    openFileName = dir.filePath("EcuMap.txt");
+    writeBytes(openFileName, "PARAMS\r\n200#200#6500#frmVlk4GenPar;TextBox;txtGen;0\r\n");
+    EXPECT_EQ(loadMapFile(), 0);
+    frmVlk4parameters* parameters = frmVlk4parameters::loaded();
+    ASSERT_TRUE(parameters);
+    EXPECT_FALSE(parameters->isVisible());
+    EXPECT_EQ(parameters->fGenPar()->txtGen[0]->text(), "6500");
+    EXPECT_EQ(eeImage[200].value, Value("6500"));
+    frmVlk4parameters::unload();
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// The map file: the exact bytes the writer produces, a save and load that brings back every
+// editor's cells, the axes, eeImage and the controls the descriptors name, the stage the reader
+// stops at, its tolerance of blanks, commas and case, and a save that fails without harming
+// the earlier file.
+#include "data/globals.h"
+#include "link/binding.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
+#include "maps/mapfile.h"
+#include "platform/prompts.h"
+#include "support/fake_host.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "support/separators.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+// A 1024-cell block whose cell i holds value(i), written with single blanks.
+QString block(const QString& header, const std::function<int(int)>& value) {
+    QString text = header + crlf;
+    for (int r = 0; r < 32; ++r) {
+        for (int j = 0; j < 32; ++j)
+            text += QString::number(value(32 * r + j)) + ' ';
+        text += crlf;
+    }
+    return text;
+}
+
+// Rows of `count` values 1, 2, 3, ... in lines of `perRow`.
+QString oldRows(int count, int perRow) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString::number(i + 1) + ((i + 1) % perRow == 0 ? crlf : QStringLiteral(" "));
+    return text;
+}
+
+class MapFileTest : public SeparatorTest {
+  protected:
+    MapFileTest() {
+        saveFileName = openFileName = dir.filePath("EcuMap.txt");
+        setMapFileWindowsLoader([this] {
+            ++loads;
+            if (page) return;
+            page = std::make_unique<QWidget>();
+            page->setObjectName("frmVlk4GenPar");
+            txtGen = new QLineEdit(page.get());
+            txtGen->setObjectName("txtGen");
+            txtGen->setProperty("index", 0);
+            txtGen->setProperty("tag", "0.001");
+            combo = new QComboBox(page.get());
+            combo->setObjectName("ComboSerial2Mode");
+            combo->addItems({"a", "b", "c"});
+            registerBindingWindow(page.get());
+        });
+    }
+    ~MapFileTest() override {
+        setMapFileWindowsLoader({});
+        delete fMaps.data();
+        mapColl.clear();
+    }
+
+    void openMapsWindow() {
+        delete fMaps.data();
+        mapColl.clear();
+        fMaps = new frmMaps_V4;
+    }
+    int16_t load(const QString& text) {
+        writeBytes(openFileName, text.toLatin1());
+        return loadMapFile();
+    }
+
+    ProgramStateGuard programState;
+    FakeHost host;
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> page;
+    QLineEdit* txtGen = nullptr;
+    QComboBox* combo = nullptr;
+    int loads = 0;
+};
+INSTANTIATE_FOR_BOTH_SEPARATORS(MapFileTest);
+
+TEST_P(MapFileTest, TheWriterProducesTheseBytes) {
+    frmBaseMap2 fuel;
+    fuel.setMapParameters("Fuel1 map", 0, 2, 32, 32, 0.001);
+    mapColl.Add(&fuel, fuel.MapName());
+    for (int j = 0; j < 32; ++j) {
+        fuel.setData(int16_t(j), 10000 + j);
+        fuel.setData(int16_t(32 + j), j == 0 ? -5 : j == 1 ? 65000 : 7);
+    }
+    for (int k = 0; k < 32; ++k) {
+        fuel.MapXItemValue(k, 1000 + 100 * k);
+        fuel.MapYItemValue(k, 100 + 10 * k);
+    }
+    ecuVersion = 4.056f;
+    swType = 0;
+    eeImage[30] = {Value("MyCar"), "frmZorv2;TextBox;txtName;0", 30, false};
+    eeImage[50] = {Value("a#b"), "frmZorv2;TextBox;txtInfo;0", 50, false};
+    eeImage[200] = {Value(7000), "frmVlk4GenPar;TextBox;txtGen;0", 200, false};
+    eeImage[300] = {Value(1.5), "", 300, false};
+    eeImage[400] = {Value(""), "", 400, false}; // nothing to keep: no line
+
+    const QString row0 =
+        " 10000  10001  10002  10003  10004  10005  10006  10007  10008  10009  10010  10011  10012"
+        "  10013  10014  10015  10016  10017  10018  10019  10020  10021  10022  10023             "
+        "   10024  10025  10026  10027  10028  10029  10030  10031 ";
+    const QString row1 =
+        "-5  65000  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7          7  7 "
+        " 7  7  7  7  7  7 ";
+    const QString zeroRow =
+        " 0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0              0  0 "
+        " 0  0  0  0  0  0 ";
+    const QString rpmAxis =
+        "#SECTORX; 1000  1100  1200  1300  1400  1500  1600  1700  1800  1900  2000  2100  2200  23"
+        "00  2400  2500  2600  2700  2800  2900  3000  3100  3200  3300   3400  3500  3600  3700  3"
+        "800  3900  4000  4100 ";
+    const QString loadAxis =
+        "#SECTORY; 100  110  120  130  140  150  160  170  180  190  200  210  220  230  240  250  "
+        "260  270  280  290  300  310  320  330             340  350  360  370  380  390  400  410 ";
+    QStringList lines = {"#MAP;Fuel1 map;1024", row0, row1};
+    for (int r = 2; r < 32; ++r)
+        lines << zeroRow;
+    lines << local("#HWrev;4.056") << "#SWtype;0" << rpmAxis << loadAxis << "PARAMS"
+          << "30#30#MyCar#frmZorv2;TextBox;txtName;0"
+          << "50#50#a#b#frmZorv2;TextBox;txtInfo;0"
+          << "200#200#7000#frmVlk4GenPar;TextBox;txtGen;0" << local("300#300#1.5#") << "39999#0#0#SW_TYPE"
+          << "40000#0#0#HW_TYPE";
+
+    saveMapFile();
+    EXPECT_TRUE(prompts.seen.empty());
+    EXPECT_EQ(fileBytes(saveFileName), (lines.join(crlf) + crlf).toLatin1());
+    mapColl.clear();
+}
+
+TEST_P(MapFileTest, SaveClearLoadBringsEverythingBack) {
+    openMapsWindow();
+    const std::vector<frmBaseMap2*> editors = mapColl.editors();
+    auto cell = [](size_t k, int i) { return (i * 7 + int(k) * 11) % (k < 4 ? 65001 : 256); };
+    for (size_t k = 0; k < editors.size(); ++k)
+        for (int i = 0; i < 1024; ++i)
+            editors[k]->setData(int16_t(i), cell(k, i));
+    for (int k = 0; k < 32; ++k) {
+        fMaps->fIgnMap->MapXItemValue(k, 600 + 200 * k);
+        fMaps->fInjMap2->MapYItemValue(k, 20 + 40 * k);
+    }
+    ecuVersion = 4.056f;
+    eeImage[30] = {Value("MyCar"), "frmZorv2;TextBox;txtName;0", 30, false};
+    eeImage[50] = {Value("a#b#c"), "frmZorv2;TextBox;txtInfo;0", 50, false};
+    eeImage[200] = {Value(1500), "frmVlk4GenPar;TextBox;txtGen;0", 200, false};
+    eeImage[216] = {Value(2), "frmVlk4GenPar;ComboBox;ComboSerial2Mode;null", 216, false};
+    saveMapFile();
+    ASSERT_TRUE(prompts.seen.empty());
+    const QByteArray saved = fileBytes(saveFileName);
+
+    openMapsWindow();
+    for (int i : {30, 50, 200, 216})
+        eeImage[size_t(i)] = eeImageEntry();
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(loadMapFile(), 0);
+    EXPECT_TRUE(prompts.seen.empty());
+    EXPECT_EQ(loads, 1);
+
+    const std::vector<frmBaseMap2*> loaded = mapColl.editors();
+    for (size_t k = 0; k < loaded.size(); ++k) {
+        SCOPED_TRACE(loaded[k]->MapName().toStdString());
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ(loaded[k]->Data(int16_t(i)), cell(k, i)) << i;
+        EXPECT_TRUE(loaded[k]->SectorXDataRead());
+        for (int16_t a = 0; a < 32; ++a)
+            EXPECT_EQ(loaded[k]->getSectorXItemValue(a), 600 + 200 * a);
+        // The load axis goes into the first fuel map only.
+        EXPECT_EQ(loaded[k]->SectorYDataRead(), k == 0);
+        EXPECT_EQ(loaded[k]->getSectorYItemValue(31), k == 0 ? 20 + 40 * 31 : 8000);
+    }
+    EXPECT_EQ(eeImage[30].value, Value("MyCar"));
+    EXPECT_EQ(eeImage[50].value, Value("a#b#c"));
+    EXPECT_EQ(eeImage[50].descriptor, "frmZorv2;TextBox;txtInfo;0");
+    EXPECT_EQ(eeImage[200].value, Value("1500")) << "values come back as text";
+    EXPECT_EQ(eeImage[200].descriptor, "frmVlk4GenPar;TextBox;txtGen;0");
+    EXPECT_EQ(eeImage[200].offset, 0) << "the offset field is not taken from the file";
+    EXPECT_EQ(eeImage[39999].descriptor, "SW_TYPE");
+    EXPECT_TRUE(eeImage[0].descriptor.isEmpty());
+    ASSERT_TRUE(txtGen);
+    EXPECT_EQ(txtGen->text(), local("1.5"));
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_TRUE(controlKnown(txtGen));
+
+    // What was loaded saves the same again; the axis lines now both come from the first fuel
+    // map, with the same values.
+    for (int i : {200, 216, 30, 50})
+        eeImage[size_t(i)].offset = i;
+    saveMapFile();
+    EXPECT_EQ(fileBytes(saveFileName), saved);
+}
+
+TEST_P(MapFileTest, TheReaderStopsAtTheStageItReached) {
+    openMapsWindow();
+    const QString fuelBlock = block("#MAP;Fuel1 map;1024", [](int i) { return i + 1; });
+    struct Case {
+        const char* name;
+        QString text;
+        int16_t stage;
+        const char* prompt; // "" none
+        bool fuelRead;
+    };
+    const Case cases[] = {
+        {"an empty file", "", 1, "", false},
+        {"a bad first header", "#MAP;Fuel1 map;999" + crlf + fuelBlock, 1, "Tuntematon kartta", false},
+        {"a bad header after a block", fuelBlock + "#MAP;Fuel1 map;999" + crlf, 11, "Tuntematon kartta",
+         true},
+        {"a header of three parts that is no map", "a;b;c" + crlf, 1, "Tuntematon kartta", false},
+        {"a bad number in the first row", "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf, 11, "", false},
+        {"no parameter list after a block", fuelBlock + "#HWrev;4.056" + crlf, 11, "", true},
+        {"no parameter list and no block", "#HWrev;4,056" + crlf + "#SWtype;0" + crlf, 1, "", false},
+        {"an axis value that is no number", "#SECTORX; 1  2  zz" + crlf + "PARAMS" + crlf, 1, "", false},
+        {"an axis line without values", "#SECTORX;" + crlf + "PARAMS" + crlf, 1, "", false},
+        {"a file that begins with the list", "PARAMS" + crlf + "30#30#Abc#frmZorv2;TextBox;txtName;0" + crlf,
+         0, "", false},
+        {"a whole file", fuelBlock + "PARAMS" + crlf, 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.seen.clear();
+        for (int i = 0; i < 1024; ++i)
+            fMaps->fInjMap->setData(int16_t(i), 0);
+        EXPECT_EQ(load(c.text), c.stage);
+        if (*c.prompt) {
+            ASSERT_EQ(prompts.seen.size(), 1u);
+            EXPECT_EQ(prompts.seen[0].text, c.prompt);
+            EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
+        } else {
+            EXPECT_TRUE(prompts.seen.empty());
+        }
+        EXPECT_EQ(fMaps->fInjMap->Data(1023), c.fuelRead ? 1024 : 0);
+    }
+    EXPECT_EQ(eeImage[30].value, Value("Abc"));
+
+    openFileName = dir.filePath("missing.txt");
+    EXPECT_EQ(loadMapFile(), 0);
+}
+
+TEST_P(MapFileTest, TheReaderTakesBlanksCommasCaseAndOlderBlocks) {
+    openMapsWindow();
+    for (int i = 0; i < 1024; ++i)
+        fMaps->fIgnMap->setData(int16_t(i), 5);
+    // Numbers split over lines and commas, a header in another case, a block for a map the
+    // window lacks, older blocks, odd runs of blanks in the axis lines and a version with a
+    // comma, which reads as two fields.
+    QString rows;
+    for (int i = 0; i < 1024; ++i)
+        rows += QString::number(i % 300) + (i % 5 == 4 ? "," : i % 7 == 6 ? crlf : QStringLiteral("   "));
+    QString axis;
+    for (int k = 0; k < 32; ++k)
+        axis += QString(k % 3 + 1, ' ') + QString::number(100 + k);
+    const QString text = "#MAP;IGNITION1 MAP;1024" + crlf + rows + crlf +
+                         block("#MAP;no such map;1024", [](int) { return 9; }) + "#MAP;old;320" + crlf +
+                         oldRows(320, 20) + "#MAP;older;160" + crlf + oldRows(160, 16) + "#HWrev;4,056" +
+                         crlf + "#SECTORX;" + axis + crlf + "#SECTORY;" + axis + "      " + crlf + "PARAMS" +
+                         crlf;
+    EXPECT_EQ(load(text), 0);
+    EXPECT_TRUE(prompts.seen.empty());
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(fMaps->fIgnMap->Data(int16_t(i)), i % 300) << i;
+    EXPECT_EQ(fuelMapIn[0], 1);
+    EXPECT_EQ(fuelMapIn[159], 160) << "the 160-cell block came last";
+    EXPECT_EQ(fuelMapIn[160], 161);
+    EXPECT_EQ(fuelMapIn[319], 320);
+    for (frmBaseMap2* editor : mapColl.editors()) {
+        EXPECT_EQ(editor->getSectorXItemValue(31), 131);
+        EXPECT_EQ(editor->getSectorYItemValue(0), editor == fMaps->fInjMap ? 100 : 250);
+    }
+}
+
+TEST_P(MapFileTest, CellsThatDoNotReadAfterTheFirstRowKeepTheirValues) {
+    openMapsWindow();
+    for (int i = 0; i < 1024; ++i)
+        fMaps->fInjMap->setData(int16_t(i), 3);
+    QString text = "#MAP;Fuel1 map;1024" + crlf;
+    for (int i = 0; i < 20 * 32; ++i)
+        text += (i == 100 ? QStringLiteral("x") : QString::number(i + 10)) + ' ';
+    EXPECT_EQ(load(text), 11) << "the file ends inside the block";
+    EXPECT_TRUE(prompts.seen.empty());
+    EXPECT_EQ(fMaps->fInjMap->Data(99), 109);
+    EXPECT_EQ(fMaps->fInjMap->Data(100), 3);
+    EXPECT_EQ(fMaps->fInjMap->Data(101), 111);
+    EXPECT_EQ(fMaps->fInjMap->Data(639), 649);
+    EXPECT_EQ(fMaps->fInjMap->Data(640), 3);
+}
+
+TEST_P(MapFileTest, ParameterLinesAreFiledUnderTheirIndex) {
+    eeImage[7] = {Value("old"), "keep", 7, false};
+    const QString text = QStringList{"PARAMS",
+                                     "39999#0#3#SW_TYPE",
+                                     "",
+                                     "8#8#only value",
+                                     "abc#1#2#d",
+                                     "40001#0#5#x",
+                                     "12#12#2500#frmVlk4GenPar;TextBox;txtGen;0",
+                                     "13#13###two#hashes#frmX;Label;lbl;null",
+                                     ""}
+                             .join(crlf);
+    EXPECT_EQ(load(text), 0);
+    EXPECT_EQ(eeImage[39999].value, Value("3"));
+    EXPECT_EQ(eeImage[39999].descriptor, "SW_TYPE");
+    EXPECT_EQ(eeImage[0].value, Value());
+    EXPECT_EQ(eeImage[7].value, Value("old"));
+    EXPECT_EQ(eeImage[8].value, Value("only value"));
+    EXPECT_TRUE(eeImage[8].descriptor.isEmpty());
+    EXPECT_EQ(eeImage[1].value, Value());
+    EXPECT_EQ(eeImage[12].value, Value("2500"));
+    ASSERT_TRUE(txtGen);
+    EXPECT_EQ(txtGen->text(), local("2.5"));
+    EXPECT_EQ(eeImage[13].value, Value("##two#hashes"));
+    EXPECT_EQ(eeImage[13].descriptor, "frmX;Label;lbl;null");
+}
+
+TEST_P(MapFileTest, AFailedSaveLeavesTheEarlierFileWhole) {
+    openMapsWindow();
+    for (int i = 0; i < 1024; ++i)
+        fMaps->fInjMap->setData(int16_t(i), 1000 + i);
+    saveMapFile();
+    const QByteArray before = fileBytes(saveFileName);
+    ASSERT_GT(before.size(), 10000);
+    for (int i = 0; i < 1024; ++i)
+        fMaps->fInjMap->setData(int16_t(i), 2000);
+    {
+        FileSizeLimit disk(4096);
+        saveMapFile();
+    }
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_TRUE(isFileErrorText(prompts.seen[0].text, "save")) << prompts.seen[0].text;
+    EXPECT_EQ(fileBytes(saveFileName), before);
+
+    saveFileName = dir.filePath("no/such/folder/EcuMap.txt");
+    saveMapFile();
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_TRUE(isFileErrorText(prompts.seen[1].text, "save")) << prompts.seen[1].text;
+}
+
+TEST(MapFileText, DescriptorsPassUnchanged) {
+    for (const QString& text : {QString(), QString("frmZorv2;TextBox;txtName;0"), QString("ä;#")}) {
+        EXPECT_EQ(encodeText(text), text);
+        EXPECT_EQ(decodeText(text), text);
+    }
+}
+
+} // namespace

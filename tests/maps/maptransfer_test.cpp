@@ -1,0 +1,374 @@
+// A map editor's transfers with the ECU and the maps window's read-all and write-all: the exact
+// frames and pauses on the line, the captions, the live poll held off only while cells are
+// written, the conversion of cells to wire bytes, and the refusals that send nothing.
+#include "basic/datetext.h"
+#include "basic/numbers.h"
+#include "data/globals.h"
+#include "link/host.h"
+#include "link/params.h"
+#include "link/protocol.h"
+#include "link/sequence.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/flexgrid.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+#include "support/fake_host.h"
+#include "support/memory_line.h"
+#include "support/program_state.h"
+#include "support/separators.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// The main window as a transfer sees it: a live poll that can be switched, and every caption.
+struct PollHost : FakeHost {
+    bool livePollActive() const override { return poll; }
+    void setLivePollActive(bool active) override {
+        poll = active;
+        pollSwitches.push_back(active);
+    }
+    void setStatusCaption(const QString& text) override {
+        FakeHost::setStatusCaption(text);
+        captions << text;
+    }
+    bool poll = true;
+    std::vector<bool> pollSwitches;
+    QStringList captions;
+};
+
+const QDateTime now(QDate(2024, 3, 7), QTime(14, 5, 9));
+
+// A frame as the pacer table shows its write, worked out here from the frame layout.
+std::string frameRow(uint8_t command, const std::vector<uint8_t>& data) {
+    QByteArray bytes;
+    bytes.append(char(0xBB));
+    bytes.append(char(command));
+    bytes.append(char(data.size() >> 8));
+    bytes.append(char(data.size() & 0xFF));
+    int sum = command + int(data.size() >> 8) + int(data.size() & 0xFF);
+    for (uint8_t d : data) {
+        bytes.append(char(d));
+        sum += d;
+    }
+    bytes.append(char(sum & 0xFF));
+    return "write " + hexText(bytes);
+}
+
+// Types text into cell i of an editor's grid, as the user does.
+void typeCell(frmBaseMap2& editor, int i, const QString& text) {
+    QAbstractItemModel* model = editor.fg->model();
+    ASSERT_TRUE(model->setData(model->index(i / 32, i % 32), text, Qt::EditRole));
+}
+
+class MapTransferTest : public SeparatorTest {
+  protected:
+    MapTransferTest() {
+        setClock([] { return now; });
+        host.port.setPortOpen(true);
+        fMaps = new frmMaps_V4;
+        QObject::connect(fMaps, &QWidget::windowTitleChanged,
+                         [this](const QString& t) { mapsCaptions << t; });
+    }
+    ~MapTransferTest() override {
+        delete fMaps.data();
+        mapColl.clear();
+    }
+
+  public:
+    void setPortOpen(bool open) {
+        if (host.port.portOpen() != open) host.port.setPortOpen(open);
+    }
+
+    // Raw values into every cell of an editor: cell i gets value(i).
+    template <class F> static void fill(frmBaseMap2& editor, F value) {
+        for (int i = 0; i < 1024; ++i)
+            editor.setData(int16_t(i), value(i));
+    }
+
+    ProgramStateGuard programState;
+    PollHost host;
+    ScriptedPrompts prompts;
+    QStringList mapsCaptions;
+};
+INSTANTIATE_FOR_BOTH_SEPARATORS(MapTransferTest);
+
+TEST_P(MapTransferTest, ReadingSendsAxesRowsAndTheLoadSourceWithTheirPauses) {
+    struct Case {
+        QPointer<frmBaseMap2> frmMaps_V4::*editor;
+        uint8_t number, kind;
+        int loadSource;
+    };
+    const Case cases[] = {
+        {&frmMaps_V4::fIgnMap2, 5, 2, 24804},
+        {&frmMaps_V4::f8bitMap3, 2, 1, 28704},
+        {&frmMaps_V4::fInjMap, 0, 2, 12304},
+        {&frmMaps_V4::f8bitMap2, 1, 1, 27454},
+    };
+    for (const Case& c : cases) {
+        frmBaseMap2& editor = *(fMaps->*c.editor);
+        SCOPED_TRACE(editor.MapName().toStdString());
+        mapsCaptions.clear();
+        resetParams();
+        std::vector<std::string> expected;
+        auto request = [&](std::vector<uint8_t> data, int pause) {
+            expected.insert(expected.end(),
+                            {frameRow(reqMapRead, data), "pump", "sleep " + std::to_string(pause), "pump"});
+        };
+        request({c.number, 10, 0, 0}, 50);
+        request({c.number, 11, 0, 0}, 50);
+        for (uint8_t r = 0; r < 32; ++r)
+            request({c.number, c.kind, r, 100}, 15);
+        expected.push_back(
+            frameRow(reqParamRead, {uint8_t(c.loadSource & 0xFF), uint8_t(c.loadSource >> 8), 1, 0}));
+        expected.push_back("sleep 5");
+
+        RecordingPacer pacer(&host.port);
+        EXPECT_TRUE(editor.readMapFromEcu());
+        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(editor.loadSourceOffset(), c.loadSource);
+        ASSERT_EQ(pendingEEReads.size(), 1u);
+        EXPECT_EQ(pendingEEReads[0].obj, editor.ComboYSourceItem[0]);
+        EXPECT_EQ(pendingEEReads[0].parType, parByte);
+        EXPECT_TRUE(host.pollSwitches.empty()) << "a read leaves the live poll running";
+
+        QStringList captions = {"Receiving FUEL data from Device...14:05:09", "Downloading data: 0 %",
+                                "Downloading data: 1 %"};
+        for (int r = 0; r < 32; ++r)
+            captions << QStringLiteral("Downloading data: %1%").arg(r * 100 / 31);
+        captions << "Downloading data: 100 % DONE" + nowText();
+        EXPECT_EQ(mapsCaptions, captions);
+    }
+}
+
+TEST_P(MapTransferTest, WritingSendsEveryCellThenTheGroupCompletionWithThePollPaused) {
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    fill(fuel, [](int i) { return (i * 61) % 65001; });
+    typeCell(fuel, 0, "65");
+    typeCell(fuel, 1, local("0.0125")); // raw 12.5: halves go to the even neighbour
+    typeCell(fuel, 2, local("0.0135")); // raw 13.5
+    mapsCaptions.clear();
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1024; ++i) {
+        int raw = (i * 61) % 65001;
+        if (i == 0) raw = 65000;
+        if (i == 1) raw = 12;
+        if (i == 2) raw = 14;
+        expected.push_back(frameRow(reqMapCellWrite, {0, 2, uint8_t(i / 32), uint8_t(i % 32),
+                                                      uint8_t(raw >> 8), uint8_t(raw & 0xFF)}));
+        expected.insert(expected.end(), {"sleep 4", "pump"});
+    }
+    expected.insert(expected.end(), {"pump", "sleep 500", "pump", "sleep 100", "pump",
+                                     frameRow(reqApplyGroup, {1, 2}), "sleep 100"});
+    RecordingPacer pacer(&host.port);
+    EXPECT_TRUE(fuel.sendMapToEcu());
+    const std::vector<std::string> table = pacer.table();
+    EXPECT_EQ(table.front(), frameRow(reqMapCellWrite, {0, 2, 0, 0, 253, 232}));
+    EXPECT_EQ(table[table.size() - 10].substr(0, 29), "write BB 71 00 06 00 02 1F 1F");
+    EXPECT_EQ(table, expected);
+
+    EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(host.poll);
+    EXPECT_EQ(writeAckState, 11);
+    ASSERT_EQ(mapsCaptions.size(), 1024 + 3);
+    EXPECT_EQ(mapsCaptions[0], "Sending  data");
+    EXPECT_EQ(mapsCaptions[1], "Sending MAP: 0 %");
+    EXPECT_EQ(mapsCaptions[2], local("Sending MAP: 0.1 %"));
+    EXPECT_EQ(mapsCaptions[1024], local("Sending MAP: 102.3 %"));
+    EXPECT_EQ(mapsCaptions[1025], "Sending .. 11  0");
+    EXPECT_EQ(mapsCaptions[1026], QString::fromUtf8("kartta lähetetty ja talletettu autoon"));
+    EXPECT_EQ(fuel.mapData().rawValues.at(1, 0).toDouble(), 12.5);
+}
+
+TEST_P(MapTransferTest, CellsConvertToWireBytesOrRefuse) {
+    struct Case {
+        QPointer<frmBaseMap2> frmMaps_V4::*editor;
+        const char* typed; // with "." for the system separator
+        std::vector<uint8_t> bytes;
+        int error;
+    };
+    const Case cases[] = {
+        {&frmMaps_V4::f8bitMap1, "12.5", {12}, 0},          {&frmMaps_V4::f8bitMap1, "13.5", {14}, 0},
+        {&frmMaps_V4::f8bitMap1, "255", {255}, 0},          {&frmMaps_V4::f8bitMap1, "256", {}, errOverflow},
+        {&frmMaps_V4::f8bitMap1, "-1", {}, errOverflow},    {&frmMaps_V4::f8bitMap1, "-0.5", {0}, 0},
+        {&frmMaps_V4::f8bitMap3, "25.5", {255}, 0},         {&frmMaps_V4::f8bitMap3, "25.6", {}, errOverflow},
+        {&frmMaps_V4::fIgnMap, "1.25", {0, 12}, 0},         {&frmMaps_V4::fIgnMap, "1.35", {0, 14}, 0},
+        {&frmMaps_V4::fIgnMap, "6553.5", {255, 255}, 0},    {&frmMaps_V4::fIgnMap, "6553.6", {}, errOverflow},
+        {&frmMaps_V4::fInjMap, "65", {253, 232}, 0},        {&frmMaps_V4::fInjMap, "-0.001", {}, errOverflow},
+        {&frmMaps_V4::fInjMap, "abc", {}, errTypeMismatch}, {&frmMaps_V4::fInjMap, "", {}, errTypeMismatch},
+    };
+    for (const Case& c : cases) {
+        frmBaseMap2& editor = *(fMaps->*c.editor);
+        SCOPED_TRACE(editor.MapName().toStdString() + " " + c.typed);
+        typeCell(editor, 40, local(c.typed));
+        int error = 0;
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = editor.mapData().cellWriteBytes(40);
+        } catch (const ProgramError& e) {
+            error = e.number();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+TEST_P(MapTransferTest, RefusedTransfersSendNothingAndLeaveThePollRunning) {
+    struct Case {
+        const char* name;
+        std::function<void(MapTransferTest&)> setUp;
+        std::function<void()> transfer;
+        QString caption; // the maps window's last caption
+        QString prompt;  // "" none
+    };
+    auto pwm3 = [] { return fMaps->f8bitMap3.data(); };
+    const Case cases[] = {
+        {"an 8-bit cell of 256",
+         [](MapTransferTest&) {
+             fill(*fMaps->f8bitMap3, [](int) { return 7; });
+             typeCell(*fMaps->f8bitMap3, 37, "256");
+         },
+         [pwm3] { pwm3()->WriteAll(); }, "Overflow (cell 37, row 1, column 5)", ""},
+        {"an all-zero map", [](MapTransferTest&) { fill(*fMaps->f8bitMap3, [](int) { return 0; }); },
+         [pwm3] { pwm3()->WriteAll(); }, "Maps", QString::fromUtf8("Dataa ei löytynyt. Kartta:pwm map3")},
+        {"a closed port, write",
+         [](MapTransferTest& t) {
+             fill(*fMaps->f8bitMap3, [](int) { return 7; });
+             t.setPortOpen(false);
+         },
+         [pwm3] { pwm3()->WriteAll(); }, notConnectedText, ""},
+        {"a closed port, read", [](MapTransferTest& t) { t.setPortOpen(false); },
+         [pwm3] { pwm3()->ReadAll(); }, notConnectedText, ""},
+        {"another transfer running", [](MapTransferTest&) {},
+         [pwm3] {
+             const SequenceRun other;
+             pwm3()->readMapFromEcu();
+             pwm3()->sendMapToEcu();
+         },
+         sequenceBusyText, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPortOpen(true);
+        fMaps->setWindowTitle("Maps");
+        prompts.seen.clear();
+        resetParams();
+        c.setUp(*this);
+        RecordingPacer pacer(&host.port);
+        c.transfer();
+        for (const std::string& row : pacer.table())
+            EXPECT_EQ(row.rfind("write", 0), std::string::npos) << row;
+        EXPECT_TRUE(pendingEEReads.empty());
+        EXPECT_TRUE(host.pollSwitches.empty());
+        EXPECT_TRUE(host.poll);
+        EXPECT_EQ(fMaps->windowTitle(), c.caption);
+        if (c.prompt.isEmpty()) {
+            EXPECT_TRUE(prompts.seen.empty());
+        } else {
+            ASSERT_EQ(prompts.seen.size(), 1u);
+            EXPECT_EQ(prompts.seen[0].text, c.prompt);
+            EXPECT_EQ(prompts.seen[0].title, programTitle);
+        }
+    }
+}
+
+// Which maps went over the line, by map number and kind: from row requests or cell writes.
+std::set<std::pair<int, int>> mapsOnTheLine(MemorySerialPort& port, uint8_t command) {
+    std::set<std::pair<int, int>> seen;
+    for (const ecusim::Frame& f : takeSentFrames(port))
+        if (f.command == command && f.data.size() >= 2 && f.data[1] <= 2) seen.insert({f.data[0], f.data[1]});
+    return seen;
+}
+
+TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRunAtATime) {
+    const std::set<std::pair<int, int>> seven = {{0, 2}, {1, 2}, {4, 2}, {5, 2}, {0, 1}, {1, 1}, {2, 1}};
+    FastPacer pacer;
+    {
+        const SequenceRun other;
+        EXPECT_EQ(fMaps->ReadAll(), 0);
+        EXPECT_EQ(fMaps->WriteAll(), 0);
+        EXPECT_TRUE(host.port.takeWritten().isEmpty());
+        EXPECT_EQ(host.captions, (QStringList{sequenceBusyText, sequenceBusyText}));
+        host.captions.clear();
+    }
+
+    EXPECT_EQ(fMaps->ReadAll(), 0);
+    EXPECT_EQ(mapsOnTheLine(host.port, reqMapRead), seven);
+    QStringList expected;
+    for (int k = 1; k <= 7; ++k)
+        expected << QStringLiteral("MAP %1/7 Read DONE ").arg(k) + nowText();
+    expected << "ALL Parameters and MAPS READ DONE!     " + nowText();
+    EXPECT_EQ(host.captions, expected);
+    EXPECT_TRUE(host.pollSwitches.empty());
+
+    host.captions.clear();
+    for (frmBaseMap2* editor : mapColl.editors())
+        fill(*editor, [](int i) { return i % 200 + 1; });
+    EXPECT_EQ(fMaps->WriteAll(), 0);
+    EXPECT_EQ(mapsOnTheLine(host.port, reqMapCellWrite), seven);
+    expected.clear();
+    for (int k = 1; k <= 7; ++k)
+        expected << QStringLiteral("MAP %1/7 Write DONE ").arg(k) + nowText();
+    expected << "ALL Parameters and MAPS WRITING DONE!     " + nowText();
+    EXPECT_EQ(host.captions, expected);
+    EXPECT_EQ(host.captions[5], "MAP 6/7 Write DONE " + nowText());
+    EXPECT_TRUE(prompts.seen.empty());
+}
+
+// Closes the port at a given sleep of a run.
+class ClosingPacer : public Pacer {
+  public:
+    ClosingPacer(MemorySerialPort& port, int atSleep) : port_(port), atSleep_(atSleep) { setPacer(this); }
+    ~ClosingPacer() override { setPacer(nullptr); }
+    void sleepMs(int) override {
+        if (++sleeps_ == atSleep_) port_.setPortOpen(false);
+    }
+    void doEvents() override { QCoreApplication::processEvents(); }
+
+  private:
+    MemorySerialPort& port_;
+    int atSleep_;
+    int sleeps_ = 0;
+};
+
+TEST_P(MapTransferTest, ALineThatIsOrGoesAwayEndsReadAllAndWriteAllOnNotConnected) {
+    struct Case {
+        const char* name;
+        bool writing;
+        int closeAtSleep; // 0: closed before the run
+    };
+    const Case cases[] = {
+        {"read-all, port closed", false, 0},
+        {"write-all, port closed", true, 0},
+        {"read-all, closing in the second map", false, 34 + 10},
+        {"write-all, closing in the second map", true, 1026 + 10},
+    };
+    for (frmBaseMap2* editor : mapColl.editors())
+        fill(*editor, [](int i) { return i % 100 + 1; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPortOpen(c.closeAtSleep != 0);
+        host.port.takeWritten();
+        host.captions.clear();
+        ClosingPacer pacer(host.port, c.closeAtSleep);
+        EXPECT_EQ(c.writing ? fMaps->WriteAll() : fMaps->ReadAll(), 0);
+        const QStringList firstDone = {"MAP 1/7 " + QString(c.writing ? "Write" : "Read") + " DONE " +
+                                       nowText()};
+        EXPECT_EQ(host.captions, c.closeAtSleep == 0 ? QStringList{notConnectedText}
+                                                     : firstDone + QStringList{notConnectedText});
+        EXPECT_EQ(fMaps->windowTitle(), c.closeAtSleep == 0 ? QString("Maps") : notConnectedText);
+        EXPECT_FALSE(SequenceRun::running());
+        EXPECT_TRUE(host.poll);
+        fMaps->setWindowTitle("Maps");
+    }
+}
+
+} // namespace
