@@ -16,9 +16,9 @@
 
 namespace {
 
-class PageValues : public WindowTest<frmVlk4parameters, SeparatorTest> {
+class IgnitionInjectionValues : public WindowTest<frmVlk4parameters, SeparatorTest> {
   protected:
-    PageValues() { host.port.setPortOpen(true); }
+    IgnitionInjectionValues() { host.port.setPortOpen(true); }
     frmVlk4parameters& window() { return frmVlk4parameters::load(); }
     std::vector<std::string> frames() { return takeSentFrameTexts(host.port); }
 
@@ -49,7 +49,7 @@ ParameterPage* pageOf(frmVlk4parameters& w, Page page) {
     return nullptr;
 }
 
-TEST_P(PageValues, TypedValuesGoOnTheLineScaledAndRoundedOrAreRefused) {
+TEST_P(IgnitionInjectionValues, TypedValuesGoOnTheLineScaledAndRoundedOrAreRefused) {
     const auto ign = [](int i) {
         return [i](frmVlk4parameters& w) { return w.fIgnPar()->txtValue[size_t(i)]; };
     };
@@ -139,7 +139,7 @@ struct AnswerCase {
     const char* shown; // "." as the decimal point
 };
 
-TEST_P(PageValues, AnswersComeBackScaledAndSigned) {
+TEST_P(IgnitionInjectionValues, AnswersComeBackScaledAndSigned) {
     const AnswerCase cases[] = {
         {"ignition offset",
          Page::Ignition,
@@ -201,6 +201,6 @@ TEST_P(PageValues, AnswersComeBackScaledAndSigned) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), "W FC 21 02 00 00 56"), sent.end());
 }
 
-INSTANTIATE_FOR_BOTH_SEPARATORS(PageValues);
+INSTANTIATE_FOR_BOTH_SEPARATORS(IgnitionInjectionValues);
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-class PageValues : public PageFixture<SeparatorTest> {};
+class IdleAlsValues : public PageFixture<SeparatorTest> {};
 
 using ControlOf = std::function<QWidget*(frmVlk4parameters&)>;
 using ButtonOf = std::function<QPushButton*(frmVlk4parameters&)>;
@@ -29,7 +29,7 @@ ButtonOf alsButton(QPushButton* frmVlk4ALSpar::*button) {
     return [=](frmVlk4parameters& w) { return w.fALSPar()->*button; };
 }
 
-TEST_P(PageValues, TypedValuesGoOutScaledByTheirTags) {
+TEST_P(IdleAlsValues, TypedValuesGoOutScaledByTheirTags) {
     struct Case {
         const char* name;
         ControlOf box;
@@ -87,7 +87,7 @@ TEST_P(PageValues, TypedValuesGoOutScaledByTheirTags) {
         }
 }
 
-TEST_P(PageValues, StoredValuesAreShownScaledByTheirTags) {
+TEST_P(IdleAlsValues, StoredValuesAreShownScaledByTheirTags) {
     struct Case {
         const char* name;
         ButtonOf read;
@@ -150,7 +150,7 @@ TEST_P(PageValues, StoredValuesAreShownScaledByTheirTags) {
     }
 }
 
-TEST_P(PageValues, InputSelectorsKeepBothAllwaysOffEntries) {
+TEST_P(IdleAlsValues, InputSelectorsKeepBothAllwaysOffEntries) {
     frmVlk4parameters& w = window();
     struct Case {
         QPushButton* read;
@@ -178,7 +178,7 @@ TEST_P(PageValues, InputSelectorsKeepBothAllwaysOffEntries) {
     }
 }
 
-TEST_P(PageValues, TextsThatDoNotReadBackTheSameAreRefused) {
+TEST_P(IdleAlsValues, TextsThatDoNotReadBackTheSameAreRefused) {
     struct Case {
         ControlOf box;
         const char* page;
@@ -217,6 +217,6 @@ TEST_P(PageValues, TextsThatDoNotReadBackTheSameAreRefused) {
     }
 }
 
-INSTANTIATE_FOR_BOTH_SEPARATORS(PageValues);
+INSTANTIATE_FOR_BOTH_SEPARATORS(IdleAlsValues);
 
 } // namespace
