@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a car settings file through the tuning helper's reader.
 #include "fuzz_file_support.h"
-#include "tools/frmPowerCalc.h"
+#include "tools/carfile.h"
 
 #include <cstdlib>
 

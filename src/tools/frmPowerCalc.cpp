@@ -5,13 +5,11 @@
 #include "data/filedialogs.h"
 #include "data/fileerror.h"
 #include "data/globals.h"
-#include "data/regstrings.h"
 #include "link/host.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/picturebox.h"
-#include "platform/programfolder.h"
 #include "platform/prompts.h"
 
 #include <QGroupBox>
@@ -23,8 +21,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int errInputPastEnd = 62;
 
 // The monotonic clock counts milliseconds.
 constexpr qint64 clockFrequency = 1000;
@@ -82,37 +78,6 @@ QString generalDateText(const QDateTime& when) {
 
 } // namespace
 
-// ---- Car settings file ---------------------------------------------------------------------
-
-CarFileRead readCarFile(const QString& path) {
-    CarFileRead out;
-    const TextReadResult r = readAnsiLines(path);
-    if (!r.ok) {
-        out.error = r.error;
-        out.errorNumber = r.errorNumber;
-        return out;
-    }
-    out.lines = r.lines.mid(0, carFileLineCount);
-    if (out.lines.size() < carFileLineCount) {
-        out.error = QStringLiteral("Input past end of file");
-        out.errorNumber = errInputPastEnd;
-    }
-    return out;
-}
-
-TextWriteResult writeCarFile(const QString& path, const QStringList& lines) {
-    return writeAnsiLinesAtomic(path, lines);
-}
-
-QString defaultCarFilePath() {
-    return programFile(QStringLiteral("RitmoAbarth.par"));
-}
-
-QString carFilePath() {
-    const QString path = getRegString(regSettingsKey(), QString::fromLatin1(carFileValueName)).toText();
-    return path.isEmpty() ? defaultCarFilePath() : path;
-}
-
 // ---- The window ----------------------------------------------------------------------------
 
 frmPowerCalc::frmPowerCalc() {
@@ -134,12 +99,8 @@ frmPowerCalc::frmPowerCalc() {
     stopCount = monotonicMs();
     callOverhead = stopCount - startCount;
 
-    QString path = getRegString(regSettingsKey(), QString::fromLatin1(carFileValueName)).toText();
-    if (path.isEmpty()) {
-        path = defaultCarFilePath();
-        saveRegString(regSettingsKey(), QString::fromLatin1(carFileValueName), path);
-    }
-    const CarFileRead read = readCarFile(path);
+    if (storedCarFilePath().isEmpty()) storeCarFilePath(defaultCarFilePath());
+    const CarFileRead read = readCarFile(carFilePath());
     showCarFile(read.lines);
     if (!read.ok()) Prompts::message(read.error);
 
@@ -216,7 +177,7 @@ void frmPowerCalc::Command3_Click() {
     if (path.isEmpty()) return;
     const CarFileRead read = readCarFile(path);
     showCarFile(read.lines);
-    if (read.ok()) saveRegString(regSettingsKey(), QString::fromLatin1(carFileValueName), path);
+    if (read.ok()) storeCarFilePath(path);
 }
 
 void frmPowerCalc::Command2_Click() {
@@ -231,7 +192,7 @@ void frmPowerCalc::Command2_Click() {
         showFileError(QStringLiteral("tablesave"), written.error, written.errorNumber);
         return;
     }
-    saveRegString(regSettingsKey(), QString::fromLatin1(carFileValueName), path);
+    storeCarFilePath(path);
 }
 
 void frmPowerCalc::Command1_Click() {

@@ -3,8 +3,8 @@
 // Every 50 ms it turns the engine speed the main window shows into road speed from the car's
 // gearing and tyre size, and times acceleration runs from a start to a stop engine speed. Each
 // finished run is listed and appended to the acceleration log beside the car settings file.
+#include "carfile.h"
 #include "platform/singlewindow.h"
-#include "platform/textcodec.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,31 +19,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTimer;
-
-// ---- Car settings file ---------------------------------------------------------------------
-// Twelve lines, each the text of one box as typed: car name, final drive, gear ratios 1 to 5,
-// gear used, mass, tyre diameter, start and stop engine speed.
-inline constexpr int carFileLineCount = 12;
-
-struct CarFileRead {
-    QStringList lines; // the lines read, in file order, at most twelve
-    QString error;     // description when the file could not be read whole
-    int errorNumber = 0;
-    bool ok() const { return errorNumber == 0; }
-};
-// Reads the twelve lines, each whole (a name with a comma or leading blanks comes back as
-// written). A file that ends early gives the lines it has and error 62; lines after the
-// twelfth are not read.
-CarFileRead readCarFile(const QString& path);
-// The lines, ended by CR LF, replacing the file.
-TextWriteResult writeCarFile(const QString& path, const QStringList& lines);
-
-// The registry value holding the car settings file's path.
-inline constexpr char carFileValueName[] = "CarFile";
-// The car settings file used when none has been chosen: "RitmoAbarth.par" in the program's folder.
-QString defaultCarFilePath();
-// The path in the registry, or the default path when it reads empty.
-QString carFilePath();
 
 class frmPowerCalc : public QWidget, public SingleWindow<frmPowerCalc> {
     Q_OBJECT
