@@ -9,6 +9,7 @@
 #include "platform/prompts.h"
 #include "support/fake_host.h"
 #include "support/files.h"
+#include "support/prompt_texts.h"
 #include "support/separators.h"
 #include "support/window_test.h"
 #include "tools/frmPowerCalc.h"
@@ -35,13 +36,6 @@ class RpmHost : public FakeHost {
 
 QString registryCarFile() {
     return getRegString(regSettingsKey(), "CarFile").toText();
-}
-
-QStringList promptTexts(const ScriptedPrompts& prompts) {
-    QStringList out;
-    for (const PromptRequest& r : prompts.seen)
-        out << r.text;
-    return out;
 }
 
 QStringList boxTexts(const frmPowerCalc& w) {

@@ -4,6 +4,7 @@
 #include "platform/prompts.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
+#include "support/prompt_texts.h"
 #include "support/separators.h"
 #include "support/window_test.h"
 #include "tools/frmIGNDebug.h"
@@ -39,13 +40,6 @@ using Rows = std::vector<std::string>;
 class IgnitionDebugRequests : public WindowTest<frmIGNDebug, SeparatorTest> {
   protected:
     IgnitionDebugRequests() { host.port.setPortOpen(true); }
-
-    QStringList promptTexts() const {
-        QStringList out;
-        for (const PromptRequest& r : prompts.seen)
-            out << r.text;
-        return out;
-    }
 
     PollHost host;
     ScriptedPrompts prompts;
@@ -152,7 +146,7 @@ TEST_P(IgnitionDebugRequests, InputsThatFormNoRequestGiveAMessageAndSendNothing)
         c.box->setText(c.text);
         prompts.seen.clear();
         button->click();
-        EXPECT_EQ(promptTexts(), QStringList{c.message}) << c.text.toStdString();
+        EXPECT_EQ(promptTexts(prompts), QStringList{c.message}) << c.text.toStdString();
         EXPECT_TRUE(host.port.takeWritten().isEmpty()) << c.text.toStdString();
         EXPECT_FALSE(w.TimeruartDebug->isActive());
         EXPECT_EQ(w.Command3->text(), "Start");
