@@ -39,6 +39,11 @@ constexpr qsizetype readPiece = qsizetype(1) << 20;
 constexpr qsizetype reserveAtMost = qsizetype(32) << 20;
 
 // A whole-number argument of TData: a text counts by its leading number.
+// Gives back the room of a vector when it is more than an eighth of what it holds.
+template <class V> void trimRoom(V& v) {
+    if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+}
+
 int32_t wholeArgument(const Value& v) {
     return toInt32(v.isText() ? leadingNumber(v.text()) : v.toDouble());
 }
@@ -57,7 +62,8 @@ QString lineText(QByteArrayView bytes) {
 class clsTXTdata::LineReader {
   public:
     LineReader(QFile& file, QByteArray& bytes) : file_(file), bytes_(bytes) {
-        bytes_.reserve(std::min<qsizetype>(file.size(), reserveAtMost));
+        // One more byte than the file has, so that the read that finds its end needs no room.
+        bytes_.reserve(std::min<qsizetype>(file.size() + 1, reserveAtMost));
     }
 
     // The next line as its place [begin, end) in the bytes; false at the end of the file, on a
@@ -96,14 +102,17 @@ class clsTXTdata::LineReader {
     bool tooLong() const { return tooLong_; }
 
   private:
+    // Reads the next piece straight into the bytes, within the room reserved while there is any.
     void readMore() {
-        const QByteArray piece = file_.read(readPiece);
-        if (!piece.isEmpty()) {
-            bytes_.append(piece);
-            return;
-        }
+        const qsizetype size = bytes_.size();
+        const qsizetype room = bytes_.capacity() - size;
+        const qsizetype piece = room > 0 ? std::min(room, readPiece) : readPiece;
+        bytes_.resize(size + piece);
+        const qint64 got = file_.read(bytes_.data() + size, piece);
+        bytes_.resize(size + std::max<qint64>(got, 0));
+        if (got > 0) return;
         atEnd_ = true;
-        failed_ = file_.error() != QFileDevice::NoError;
+        failed_ = got < 0 || file_.error() != QFileDevice::NoError;
     }
 
     QFile& file_;
@@ -134,12 +143,26 @@ clsTXTdata::Cell clsTXTdata::cell(int32_t item, int32_t point) const {
         c.kind = Kind::Number;
         c.number = item == rpmColumn ? row.rpm : item == mapColumn ? row.map : row.sameSecond;
     } else if (item < row.fieldCount) {
-        const Field& f = fields_[row.firstField + size_t(item)];
+        const QByteArrayView f = field(row, item);
         c.kind = Kind::Text;
-        c.text = bytes_.constData() + row.line + f.begin;
-        c.length = f.length;
+        c.text = f.data();
+        c.length = f.size();
     }
     return c;
+}
+
+QByteArrayView clsTXTdata::field(const Row& row, int c) const {
+    const char* line = bytes_.constData() + row.line;
+    if (!row.cells) {
+        const Field& f = fields_[row.firstField + size_t(c)];
+        return QByteArrayView(line + f.begin, f.length);
+    }
+    qsizetype from = c * writerCell, to = from + writerCell;
+    while (from < to && line[from] == ' ')
+        ++from;
+    while (to > from && line[to - 1] == ' ')
+        --to;
+    return QByteArrayView(line + from, to - from);
 }
 
 QString clsTXTdata::TData(int32_t item, int32_t point) const {
@@ -219,26 +242,31 @@ void clsTXTdata::LoadFromFile(const QString& file) {
     QFile f(file);
     int number = 0;
     if (openForReading(f, &lastLoad_.reason, &number)) {
+        rows_.reserve(size_t(std::min<qint64>(lastRow, f.size() / (writerLine + 2) + 1)));
         LineReader lines(f, bytes_);
         loadRows(lines);
     } else {
         lastLoad_.end = LoadOutcome::End::NotOpened;
     }
 
-    // Only the bytes of the loaded rows' fields are kept.
+    // Only the bytes of the loaded rows' fields are kept: a logger's line whole, since its cells
+    // are found by their places in it.
     qsizetype keep = 0;
     if (!rows_.empty()) {
         const Row& last = rows_.back();
         keep = last.line;
-        if (last.fieldCount > 0) {
-            const Field& field = fields_[last.firstField + last.fieldCount - 1];
-            keep += field.begin + field.length;
+        if (last.cells) {
+            keep += writerLine;
+        } else if (last.fieldCount > 0) {
+            const Field& f = fields_[last.firstField + last.fieldCount - 1u];
+            keep += f.begin + f.length;
         }
     }
     bytes_.truncate(keep);
-    bytes_.squeeze();
-    rows_.shrink_to_fit();
-    fields_.shrink_to_fit();
+    // Giving back a little room would cost a copy of the whole log.
+    if (bytes_.capacity() - keep > keep / 16) bytes_.squeeze();
+    trimRoom(rows_);
+    trimRoom(fields_);
 }
 
 void clsTXTdata::loadRows(LineReader& lines) {
@@ -250,8 +278,7 @@ void clsTXTdata::loadRows(LineReader& lines) {
     // Column 0 of a row: its first field's text, or nothing (the cell holds 0) for an empty line.
     auto timeOf = [&](const Row& row) -> std::optional<QByteArrayView> {
         if (row.fieldCount == 0) return std::nullopt;
-        const Field& f = fields_[row.firstField];
-        return QByteArrayView(bytes_.constData() + row.line + f.begin, f.length);
+        return field(row, 0);
     };
     double sameSecond = 0, lastSecond = 0;
 
@@ -268,19 +295,9 @@ void clsTXTdata::loadRows(LineReader& lines) {
         row.firstField = uint32_t(fields_.size());
         const char* text = bytes_.constData() + begin;
         const qsizetype length = end - begin;
-        auto addField = [&](qsizetype from, qsizetype to) {
-            fields_.push_back(Field{uint32_t(from), uint32_t(to - from)});
-            ++row.fieldCount;
-        };
         if (length == writerLine) {
-            for (qsizetype at = 0; at < length; at += writerCell) {
-                qsizetype from = at, to = at + writerCell;
-                while (from < to && text[from] == ' ')
-                    ++from;
-                while (to > from && text[to - 1] == ' ')
-                    --to;
-                addField(from, to);
-            }
+            row.cells = true;
+            row.fieldCount = uint8_t(writerLine / writerCell);
         } else {
             // Runs of blanks separate the fields; any other character, a tab too, is field text.
             qsizetype at = 0;
@@ -300,7 +317,8 @@ void clsTXTdata::loadRows(LineReader& lines) {
                 const qsizetype from = at;
                 while (at < length && text[at] != ' ')
                     ++at;
-                addField(from, at);
+                fields_.push_back(Field{uint32_t(from), uint32_t(at - from)});
+                ++row.fieldCount;
             }
         }
 
@@ -321,10 +339,9 @@ void clsTXTdata::loadRows(LineReader& lines) {
         for (const int32_t column : {rpmColumn, mapColumn}) {
             double value = 0;
             if (column < row.fieldCount) {
-                const Field& f = fields_[row.firstField + size_t(column)];
-                const QByteArrayView field(text + f.begin, f.length);
+                const QByteArrayView cell = field(row, column);
                 try {
-                    value = parseLocaleNumber(decodeAnsi(field.toByteArray()));
+                    value = parseLocaleNumber(decodeAnsi(cell.toByteArray()));
                 } catch (const ProgramError&) {
                     fields_.resize(row.firstField);
                     return stop(LoadOutcome::End::Stopped, lineNumber,
@@ -332,7 +349,7 @@ void clsTXTdata::loadRows(LineReader& lines) {
                                                "loaded up to the line before it.")
                                     .arg(lineNumber)
                                     .arg(column)
-                                    .arg(lineText(field)));
+                                    .arg(lineText(cell)));
                 }
             }
             (column == rpmColumn ? row.rpm : row.map) = column == rpmColumn ? value / 10 : value * 100;

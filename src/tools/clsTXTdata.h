@@ -13,6 +13,7 @@
 #include "widgets/trendtrace.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -80,8 +81,9 @@ class clsTXTdata {
     };
     struct Row {
         qsizetype line = 0;      // where the row's line starts in bytes_
-        uint32_t firstField = 0; // index in fields_
+        uint32_t firstField = 0; // index in fields_, unless cells
         uint8_t fieldCount = 0;
+        bool cells = false;    // a logger's line: field c is its ten-character cell c, trimmed
         double rpm = 0;        // column 1
         double map = 0;        // column 5
         double sameSecond = 0; // column 24
@@ -95,6 +97,8 @@ class clsTXTdata {
     };
 
     Cell cell(int32_t item, int32_t point) const;
+    // Field c (below fieldCount) of a row.
+    QByteArrayView field(const Row& row, int c) const;
     Value cellValue(int32_t item, int32_t point) const;
     class LineReader;
     void loadRows(LineReader& lines);
