@@ -79,14 +79,10 @@ void cTrendline_New::drawTrend(trendArray& DataArray, bool isPID) {
         const TrendTrace& trace = plotTrace(DataArray, k);
         if (trace.nameText().isEmpty()) continue;
         const QColor colour = trendTraceColour(k, limits);
-        const auto [nameY, valueY] = legend.next(k);
         const int lastSample = int(trace.size()) - 1;
-        box.setForeColor(colour);
-        box.printAt(legendX, nameY, trace.nameText());
-        if (ShowValue)
-            box.printAt(legendX, valueY,
-                        QStringLiteral(" ( ") + (lastSample >= 2 ? trace.text(2) : QString()) +
-                            trace.text(1) + QStringLiteral(" )"));
+        const QString newest = lastSample >= 2 ? trace.text(2) : QString();
+        printLegendEntry(box, legendX, legend.next(k), colour, trace.nameText(),
+                         ShowValue ? &newest : nullptr, trace.text(1));
 
         // Only the samples the table has are drawn: a plot wider than the table ends with it.
         const double top = (k == 1 && isPID && !ToRight) ? 100 : maxY;
@@ -99,16 +95,10 @@ void cTrendline_New::drawTrend(trendArray& DataArray, bool isPID) {
 }
 
 void cTrendline_New::autoScaleY(const trendArray& DataArray) {
-    int32_t m = 0;
-    for (int k = 0; k <= 4; ++k) {
-        const TrendTrace& trace = plotTrace(DataArray, k);
-        if (trace.nameText().isEmpty()) continue;
-        const long long last = std::min<long long>(maxX - 2LL, qint64(trace.size()) - 1);
-        for (long long i = 2; i <= last; ++i) {
-            const double v = trace.number(int(i));
-            if (v > m) m = toInt32(v);
-        }
-    }
+    // Only the samples the table has are read.
+    const int32_t m = highestNamedSample<int32_t>(
+        DataArray, [&](const TrendTrace& t) { return std::min<long long>(maxX - 2LL, qint64(t.size()) - 1); },
+        toInt32);
     // The top of the scale stays while it lies more than 5 and at most 15 above the highest
     // sample; otherwise it moves to 10 above it.
     maxY = autoScaledTop<int32_t>(m, maxY, 5, 15, 10, toInt32);

@@ -71,11 +71,9 @@ void cTrendline::draw(trendArray& DataArray, bool isPID) {
         const TrendTrace& trace = plotTrace(DataArray, k);
         if (trace.nameText().isEmpty()) continue;
         const QColor colour = traceColour(k, limits);
-        const auto [nameY, valueY] = legend.next(k);
-        box.setForeColor(colour);
-        box.printAt(frame.R + legendOffset, nameY, trace.nameText());
-        box.printAt(frame.R + legendOffset, valueY,
-                    QStringLiteral(" ( ") + trace.text(2) + trace.text(1) + QStringLiteral(" )"));
+        const QString newest = trace.text(2);
+        printLegendEntry(box, frame.R + legendOffset, legend.next(k), colour, trace.nameText(), &newest,
+                         trace.text(1));
 
         const double top = (k == 1 && isPID) ? 100 : maxY;
         drawJoinedLines(
@@ -87,15 +85,8 @@ void cTrendline::draw(trendArray& DataArray, bool isPID) {
 }
 
 void cTrendline::autoScaleY(const trendArray& DataArray) {
-    int16_t m = 0;
-    for (int k = 0; k <= 4; ++k) {
-        const TrendTrace& trace = plotTrace(DataArray, k);
-        if (trace.nameText().isEmpty()) continue;
-        countedLoop<int>(2, maxX - 2, 1, [&](int j) {
-            const double v = trace.number(j);
-            if (v > m) m = toInt16(v);
-        });
-    }
+    const int16_t m = highestNamedSample<int16_t>(
+        DataArray, [&](const TrendTrace&) { return maxX - 2LL; }, toInt16);
     // The top of the scale stays while it lies more than 10 and at most 30 above the highest
     // sample; otherwise it jumps to 20 above it.
     maxY = autoScaledTop<int16_t>(m, maxY, 10, 30, 20, toInt16);

@@ -72,3 +72,10 @@ void PlotFrame::outline(PictureBox& box) const {
 double PlotFrame::legendTop() const {
     return roundHalfEven(T + H * 5 / 100);
 }
+
+void printLegendEntry(PictureBox& box, double x, std::pair<double, double> heights, const QColor& colour,
+                      const QString& name, const QString* newest, const QString& unit) {
+    box.setForeColor(colour);
+    box.printAt(x, heights.first, name);
+    if (newest) box.printAt(x, heights.second, QStringLiteral(" ( ") + *newest + unit + QStringLiteral(" )"));
+}

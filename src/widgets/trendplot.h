@@ -113,6 +113,28 @@ void drawJoinedLines(PictureBox& box, long long first, long long last, const QCo
     }
 }
 
+// The highest sample of the named traces 0 to 4 at positions 2 to lastOf(trace), rounded by
+// `whole`; 0 when none is above 0.
+template <class Int, class Last>
+Int highestNamedSample(const trendArray& table, Last lastOf, Int (*whole)(double)) {
+    Int m = 0;
+    for (int k = 0; k <= 4; ++k) {
+        const TrendTrace& trace = plotTrace(table, k);
+        if (trace.nameText().isEmpty()) continue;
+        const long long last = lastOf(trace);
+        for (long long i = 2; i <= last; ++i) {
+            const double v = trace.number(int(i));
+            if (v > m) m = whole(v);
+        }
+    }
+    return m;
+}
+
+// A trace's legend entry in its colour: its name and, when given, the value line under it,
+// " ( " + newest sample + unit + " )".
+void printLegendEntry(PictureBox& box, double x, std::pair<double, double> heights, const QColor& colour,
+                      const QString& name, const QString* newest, const QString& unit);
+
 // The top of an autoscaled plot: kept while the highest value lies more than `near` and at most
 // `far` below it, otherwise `jump` above the highest value. `whole` converts to the setting's
 // type (raising an overflow error beyond it).
