@@ -15,10 +15,15 @@ namespace fuzzfile {
 inline QTemporaryDir* folder = nullptr;
 inline ScriptedPrompts* prompts = nullptr;
 
-inline void initialize(int* argc, char*** argv) {
-    static QCoreApplication app(*argc, *argv);
+// The folder and the prompt responder, for a harness that makes its own application object.
+inline void initializeFiles() {
     folder = new QTemporaryDir;
     prompts = new ScriptedPrompts;
+}
+
+inline void initialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    initializeFiles();
 }
 
 // The input as the whole content of a file; returns its path.

@@ -13,3 +13,7 @@ int errorNumber(const std::exception& e) {
 ProgramError subscriptOutOfRange() {
     return ProgramError(subscriptOutOfRangeNumber, QStringLiteral("Subscript out of range"));
 }
+
+ProgramError objectNotSet() {
+    return ProgramError(91, QStringLiteral("Object variable or With block variable not set"));
+}

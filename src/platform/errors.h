@@ -28,6 +28,9 @@ inline void checkSubscript(long long index, long long last) {
     if (index < 0 || index > last) throw subscriptOutOfRange();
 }
 
+// Error 91: an object that is not there (a picture box, a data source, a control not set).
+ProgramError objectNotSet();
+
 // Description text of any exception, for captions and message boxes.
 QString errorDescription(const std::exception& e);
 // Number of any exception: a ProgramError's own, else 5 ("invalid procedure call or argument").

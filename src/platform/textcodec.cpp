@@ -71,39 +71,43 @@ QByteArray encodeAnsi(const QString& text) {
 
 QStringList splitTextLines(const QString& text) {
     QStringList lines;
-    qsizetype start = 0;
+    const QChar* chars = text.constData();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == '\r' || c == '\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n') ++i;
-            start = i + 1;
-        }
+    qsizetype start = 0;
+    while (start < n) {
+        const qsizetype end = findLineEnd(chars, n, start);
+        lines.append(text.mid(start, end - start));
+        if (end == n) break;
+        start = end + lineEndLength(chars, n, end);
     }
-    if (start < n) lines.append(text.mid(start));
     return lines;
+}
+
+bool openForReading(QFile& file, QString* error, int* errorNumber) {
+    if (!file.exists()) {
+        *error = QStringLiteral("File not found");
+        *errorNumber = errFileNotFound;
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        readError(file, error, errorNumber);
+        return false;
+    }
+    return true;
+}
+
+void readError(const QFile& file, QString* error, int* errorNumber) {
+    *error = file.errorString();
+    *errorNumber = numberFor(file.error());
 }
 
 TextReadResult readAnsiLines(const QString& path) {
     TextReadResult r;
     QFile f(path);
-    if (!f.exists()) {
-        r.error = QStringLiteral("File not found");
-        r.errorNumber = errFileNotFound;
-        return r;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.error = f.errorString();
-        r.errorNumber = numberFor(f.error());
-        return r;
-    }
+    if (!openForReading(f, &r.error, &r.errorNumber)) return r;
     r.lines = splitTextLines(decodeAnsi(f.readAll()));
     r.ok = f.error() == QFileDevice::NoError;
-    if (!r.ok) {
-        r.error = f.errorString();
-        r.errorNumber = numberFor(f.error());
-    }
+    if (!r.ok) readError(f, &r.error, &r.errorNumber);
     return r;
 }
 

@@ -13,6 +13,17 @@ QByteArray encodeAnsi(const QString& text);
 // piece after the final line end is not a line.
 QStringList splitTextLines(const QString& text);
 
+// The first line end (CR or LF) in text[from, size), or size when there is none. A CR directly
+// followed by LF ends its line together with it: lineEndLength gives 2 there, else 1.
+template <class Char> qsizetype findLineEnd(const Char* text, qsizetype size, qsizetype from) {
+    for (qsizetype i = from; i < size; ++i)
+        if (text[i] == Char('\r') || text[i] == Char('\n')) return i;
+    return size;
+}
+template <class Char> qsizetype lineEndLength(const Char* text, qsizetype size, qsizetype end) {
+    return text[end] == Char('\r') && end + 1 < size && text[end + 1] == Char('\n') ? 2 : 1;
+}
+
 struct TextReadResult {
     bool ok = false;
     QStringList lines;
@@ -20,6 +31,13 @@ struct TextReadResult {
     int errorNumber = 0;
 };
 TextReadResult readAnsiLines(const QString& path);
+
+class QFile;
+// Opens a file for reading; when it cannot be opened, false with the description and number the
+// program reports for it.
+bool openForReading(QFile& file, QString* error, int* errorNumber);
+// The description and number of a read that failed on an open file.
+void readError(const QFile& file, QString* error, int* errorNumber);
 
 struct TextWriteResult {
     bool ok = false;

@@ -35,7 +35,7 @@ class cTrendline {
     // Colour of trace k (0..4) in the colour set chosen by ShowLimits.
     static QColor traceColour(int k, bool showLimits);
     // Colour of the grid lines.
-    static QColor gridColour() { return QColor(0x80, 0x80, 0x80); }
+    static QColor gridColour();
 
     // True from a failed draw until the next draw that succeeds.
     bool drawFailing() const { return failing_; }

@@ -3,6 +3,7 @@
 #include "basic/numbers.h"
 #include "platform/picturebox.h"
 #include "platform/prompts.h"
+#include "support/recorded_plot.h"
 #include "support/separators.h"
 #include "widgets/cTrendline.h"
 
@@ -33,38 +34,12 @@ class TrendPlot : public ::testing::Test {
             table[k][1] = Value(" %");
         }
     }
-    std::vector<Op> ofKind(Kind kind) const {
-        std::vector<Op> out;
-        for (const Op& op : box.operations())
-            if (op.kind == kind) out.push_back(op);
-        return out;
-    }
+    std::vector<Op> ofKind(Kind kind) const { return recordedOps(box, kind); }
     // Lines of one colour, in drawing order.
-    std::vector<Op> linesIn(const QColor& colour) const {
-        std::vector<Op> out;
-        for (const Op& op : ofKind(Kind::Line))
-            if (op.colour == colour) out.push_back(op);
-        return out;
-    }
-    std::vector<Op> textsIn(const QColor& colour) const {
-        std::vector<Op> out;
-        for (const Op& op : ofKind(Kind::Text))
-            if (op.colour == colour) out.push_back(op);
-        return out;
-    }
-    // The value grid: the grey lines that run across the plot.
-    std::vector<Op> valueGrid() const {
-        std::vector<Op> out;
-        for (const Op& op : linesIn(cTrendline::gridColour()))
-            if (op.from.y() == op.to.y()) out.push_back(op);
-        return out;
-    }
-    std::vector<Op> timeGrid() const {
-        std::vector<Op> out;
-        for (const Op& op : linesIn(cTrendline::gridColour()))
-            if (op.from.x() == op.to.x()) out.push_back(op);
-        return out;
-    }
+    std::vector<Op> linesIn(const QColor& colour) const { return recordedLines(box, colour); }
+    std::vector<Op> textsIn(const QColor& colour) const { return recordedOps(box, Kind::Text, colour); }
+    std::vector<Op> valueGrid() const { return valueGridLines(box); }
+    std::vector<Op> timeGrid() const { return upwardGridLines(box); }
     void fill(int trace, double value) {
         for (size_t j = 2; j < table[size_t(trace)].size(); ++j)
             table[size_t(trace)][j] = Value(value);
