@@ -1,10 +1,10 @@
 // Read ALL and Save All of the main window against the simulated ECU on a pseudo-terminal: the
 // parameter pages read what the EEPROM holds, and writing it all back leaves the EEPROM as it
 // was. Frames are matched by offset (the hidden older settings window asks for 518 itself).
+#include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
 #include "link/sequence.h"
 #include "params/frmVlk4GenPar.h"
-#include "params/frmVlk4MeasParNew.h"
 #include "params/frmVlk4parameters.h"
 #include "params/parameterpage.h"
 #include "platform/prompts.h"
@@ -28,9 +28,7 @@ class ParameterPagesOnPty : public ::testing::Test {
         m.setEeprom(208, {0xFF, 0xFF}); // 65535
         m.setEeprom(212, {0x04, 0xD2}); // 1234
         m.setEeprom(216, {0x02});       // "Mega protocol "
-        // A measurement channel whose scale reads 0 is never written back: give each a scale.
-        for (int k = 0; k < 16; ++k)
-            m.setEeprom(size_t(measChannelOffset(k)), {0x3F, 0x80, 0x00, 0x00}); // 1.0
+        seedMeasurementScales(m);
     }
     std::vector<int> writtenOffsets(int from) const {
         std::vector<int> out;
@@ -95,7 +93,11 @@ TEST_F(ParameterPagesOnPty, ReadAllThenSaveAllLeavesTheEepromAsItWas) {
     ASSERT_GE(written.size(), 5u);
     EXPECT_EQ(std::vector<int>(written.begin(), written.begin() + 5),
               (std::vector<int>{200, 204, 208, 212, 216}));
-    EXPECT_EQ(sorted(written), sorted(pageOffsets()));
+    // Everything is written back but the output selectors without entries (seven PID outputs,
+    // six PID sources) and the sixteen measured peaks, which are only read.
+    const std::vector<int> all = sorted(pageOffsets()), back = sorted(written);
+    EXPECT_TRUE(std::includes(all.begin(), all.end(), back.begin(), back.end()));
+    EXPECT_EQ(back.size(), all.size() - 13 - 16);
     EXPECT_FALSE(groupCodeFollows(216)) << "the General page sends no group code";
     EXPECT_EQ(bench.sim.model().eepromWrites(), writesBefore + int(written.size()));
     EXPECT_EQ(bench.sim.model().eeprom(0, 9000), before);

@@ -147,6 +147,11 @@ class MeasurementsOnPty : public SettingsPagesOnPty {
             m.setEeprom(size_t(w + 20), word(5 * k + 3));
         }
     }
+    // The writes of the General page and the measurement channels; the other pages write too.
+    static std::vector<int> generalAndMeasurements(std::vector<int> offsets) {
+        std::erase_if(offsets, [](int o) { return !(o >= 200 && o <= 216) && !(o >= 1800 && o < 2900); });
+        return offsets;
+    }
     static std::vector<int> channelWrites(int k) {
         const int c = measChannelOffset(k), w = measWarningOffset(k);
         return {c, c + 4, c + 8, c + 12, c + 16, w, w + 4, w + 8, w + 12, w + 16, w + 20};
@@ -174,8 +179,9 @@ TEST_F(MeasurementsOnPty, ReadAllThenSaveAllLeavesTheChannelsAsTheyWere) {
     for (int k = 0; k < measChannelCount; ++k)
         for (int offset : channelWrites(k))
             expected.push_back(offset);
-    EXPECT_EQ(writtenOffsets(0), expected) << "no peak value";
-    EXPECT_TRUE(bench.between(0, reqApplyGroup).empty()) << "the page's write-all sends no group code";
+    EXPECT_EQ(generalAndMeasurements(writtenOffsets(0)), expected) << "no peak value";
+    for (const Frame& f : bench.between(0, reqApplyGroup))
+        EXPECT_NE(f.data[0], measWriteGroupCode) << "the page's write-all sends no group code";
     EXPECT_EQ(bench.sim.model().eeprom(0, 9000), before);
     ASSERT_EQ(prompts.seen.size(), 1u) << "the question alone";
     EXPECT_TRUE(frmVlk4parameters::loaded()->windowTitle().startsWith("ALL Parameters WRITE DONE. "));
@@ -188,7 +194,7 @@ TEST_F(MeasurementsOnPty, ReadAllThenSaveAllLeavesTheChannelsAsTheyWere) {
     prompts.seen.clear();
     bench.window.btnSaveAll->click();
     ASSERT_TRUE(bench.mark());
-    const std::vector<int> written = writtenOffsets(1);
+    const std::vector<int> written = generalAndMeasurements(writtenOffsets(1));
     EXPECT_EQ(written.size(), expected.size() - 11);
     EXPECT_EQ(std::count(written.begin(), written.end(), measChannelOffset(2)), 0);
     ASSERT_EQ(prompts.seen.size(), 2u);

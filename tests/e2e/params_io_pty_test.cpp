@@ -2,6 +2,7 @@
 // the ECU answers to "pid arvot", and a read-all and write-all of both pages that leaves the
 // EEPROM as it was and restarts the ECU once, after everything else.
 #include "basic/numbers.h"
+#include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
 #include "link/sequence.h"
 #include "params/frmVlk4Inputs.h"
@@ -114,6 +115,8 @@ TEST_F(IoPagesOnPty, ReadAllThenWriteAllLeavesTheEepromAsItWasAndRestartsOnceLas
     m.setEeprom(4066, {0x03, 0xE8});             // 1000
     m.setEeprom(4070, {0xFD, 0xE8});             // 65000
 
+    seedMeasurementScales(m);
+
     frmVlk4parameters& w = frmVlk4parameters::load();
     EXPECT_EQ(w.ReadAll(), sequenceDone);
     ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
@@ -151,17 +154,29 @@ TEST_F(IoPagesOnPty, ReadAllThenWriteAllLeavesTheEepromAsItWasAndRestartsOnceLas
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().command, reqApplyGroup);
     EXPECT_EQ(frames.back().data, (Bytes{255, 0})) << "the restart comes last";
-    int restarts = 0, groups = 0, writes = 0;
+    // Other pages write and send group codes too: count what these two pages and the General
+    // page send (inputs at 1100..1139, 1150 and 1162, relay rules, PID controllers and PWM outputs at
+    // 3500..4149).
+    const auto ours = [](int offset) {
+        return (offset >= 200 && offset <= 216) || (offset >= 1100 && offset < 1140) || offset == 1150 ||
+               offset == 1162 || (offset >= 3500 && offset < 4150);
+    };
+    int restarts = 0, groups = 0, writes = 0, ourWrites = 0, lastWrite = -1;
     for (const Frame& f : frames) {
-        if (f.command == reqParamWrite) ++writes;
+        if (f.command == reqParamWrite) {
+            ++writes;
+            lastWrite = f.data[0] | f.data[1] << 8;
+            ourWrites += ours(lastWrite);
+        }
         if (f.command == reqApplyGroup && f.data == Bytes{255, 0}) ++restarts;
-        if (f.command == reqApplyGroup && f.data == Bytes{4, 0}) ++groups;
+        if (f.command == reqApplyGroup && f.data == Bytes{4, 0} && lastWrite >= 3500 && lastWrite < 4000)
+            ++groups;
     }
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(groups, 12) << "after each relay rule and each PID controller";
     // The General page's five, the Inputs page's twelve, the Outputs page's all but the seven
     // output selectors and six source selectors without entries.
-    EXPECT_EQ(writes, 5 + 12 + 130 - 13);
+    EXPECT_EQ(ourWrites, 5 + 12 + 130 - 13);
     EXPECT_EQ(m.eepromWrites(), writesBefore + writes);
     EXPECT_EQ(m.eeprom(0, 9000), before);
     EXPECT_EQ(w.windowTitle().left(26), "ALL Parameters WRITE DONE.");
