@@ -205,6 +205,9 @@ class frmZorv2 : public QWidget, public LinkHost {
     void Command6_Click();
     // Hidden "Command8": the meter test window.
     void Command8_Click();
+    // "Flash programmer": the port is handed to a new flasher window, shown modally, and taken
+    // back afterwards when it had been open.
+    void cmdFlash_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,9 +3,11 @@
 
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
+#include "app/mainsettings.h"
 #include "basic/datetext.h"
 #include "data/datalog.h"
 #include "data/globals.h"
+#include "flasher/frmProg.h"
 #include "link/params.h"
 #include "link/sequence.h"
 #include "params/frmVlk4parameters.h"
@@ -74,4 +76,17 @@ void frmZorv2::btnSaveAll_Click() {
         return;
     }
     parameters->WriteAll();
+}
+
+void frmZorv2::cmdFlash_Click() {
+    if (SequenceRun::running()) return;
+    // The flasher opens the same device on its own port, so this one lets go of it first.
+    const bool wasOpen = MSComm1 && MSComm1->portOpen();
+    if (wasOpen) btnConnect_Click();
+    {
+        frmProg flasher(this);
+        flasher.iComPort = static_cast<int16_t>(listIndex(ComboPort) + 1);
+        flasher.exec();
+    }
+    if (wasOpen && !MSComm1->portOpen()) btnConnect_Click();
 }

@@ -348,6 +348,7 @@ void frmZorv2::createControls() {
     connect(btnSaveAll, &QPushButton::clicked, this, [this] { btnSaveAll_Click(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(cmdFlash, &QPushButton::clicked, this, [this] { cmdFlash_Click(); });
 }
 
 void frmZorv2::copyWarningLeds() {

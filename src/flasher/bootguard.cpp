@@ -31,11 +31,19 @@ QString bootloaderGuardText(const BootloaderGuard& guard) {
     return text;
 }
 
-BootloaderGuard bootloaderGuard() {
-    const QString stored = getRegString(flasherRegistryKey(), guardValueName).toText();
+QString storedBootloaderGuardText() {
+    return getRegString(flasherRegistryKey(), guardValueName).toText();
+}
+
+std::optional<BootloaderGuard> storedBootloaderGuard() {
+    const QString stored = storedBootloaderGuardText();
     if (stored.isEmpty()) {
         saveRegString(flasherRegistryKey(), guardValueName, bootloaderGuardText(defaultBootloaderGuard));
         return defaultBootloaderGuard;
     }
-    return parseBootloaderGuard(stored).value_or(defaultBootloaderGuard);
+    return parseBootloaderGuard(stored);
+}
+
+BootloaderGuard bootloaderGuard() {
+    return storedBootloaderGuard().value_or(defaultBootloaderGuard);
 }

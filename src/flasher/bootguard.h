@@ -23,3 +23,8 @@ QString bootloaderGuardText(const BootloaderGuard& guard);
 // The guard from the registry. A missing value is stored as the default and the default used;
 // a value that is no guard is left as it stands for the user to mend, and the default used.
 BootloaderGuard bootloaderGuard();
+// The same, but a stored value that is no guard gives nothing: the flasher then refuses to send
+// a reboot request rather than guess.
+std::optional<BootloaderGuard> storedBootloaderGuard();
+// The stored text, as it stands (for telling the user what is wrong with it).
+QString storedBootloaderGuardText();

@@ -244,6 +244,16 @@ qint64 SerialPort::backendBytesToWrite() const {
     return port_->bytesToWrite();
 }
 
+void SerialPort::drainOutput(int timeoutMs) {
+    if (portOpen()) backendDrain(timeoutMs);
+}
+
+void SerialPort::backendDrain(int timeoutMs) {
+    if (port_->bytesToWrite() > 0) port_->waitForBytesWritten(timeoutMs);
+    // What the system has taken may still sit in the driver's output queue.
+    ::ioctl(static_cast<int>(port_->handle()), TCSBRK, 1); // tcdrain
+}
+
 void SerialPort::backendWrite(const QByteArray& bytes) {
     if (port_->write(bytes) != bytes.size())
         throw ProgramError(errPortNotOpen, QStringLiteral("Write failed: ") + port_->errorString(), name());

@@ -48,6 +48,9 @@ class SerialPort : public QObject {
     void writeByte(uint8_t b) { write(QByteArray(1, static_cast<char>(b))); }
     // Bytes written that the operating system has not taken yet.
     qint64 bytesToWrite() const { return portOpen() ? backendBytesToWrite() : 0; }
+    // Waits (at most timeoutMs) until every byte written has left the port, so that a close or
+    // a change of speed right after cannot cut the last bytes off. Nothing for a closed port.
+    void drainOutput(int timeoutMs);
 
     // The rate the open device really runs at, read from and set on the terminal itself, so
     // rates such as 76800 and 256000 reach adapters that allow them. False when the device
@@ -73,6 +76,7 @@ class SerialPort : public QObject {
     virtual int backendRead();
     virtual void backendWrite(const QByteArray& bytes);
     virtual qint64 backendBytesToWrite() const;
+    virtual void backendDrain(int timeoutMs);
     virtual bool backendReadBaud(int& baud);
     virtual bool backendWriteBaud(int baud);
 
@@ -129,6 +133,7 @@ class MemorySerialPort : public SerialPort {
     int backendRead() override;
     void backendWrite(const QByteArray& bytes) override;
     qint64 backendBytesToWrite() const override { return 0; }
+    void backendDrain(int) override {}
     bool backendReadBaud(int& b) override {
         b = baud;
         return open_ && !refuseState;

@@ -51,6 +51,9 @@ TEST_F(BootGuard, AStoredValueIsUsedAndOneThatIsNoGuardIsLeftAsItStands) {
     saveRegString(flasherRegistryKey(), "BootloaderGuard", "A1B2C3");
     EXPECT_EQ(bootloaderGuard(), defaultBootloaderGuard);
     EXPECT_EQ(getRegString(flasherRegistryKey(), "BootloaderGuard").toText(), "A1B2C3");
+    // The flasher's own reading refuses it instead.
+    EXPECT_EQ(storedBootloaderGuard(), std::nullopt);
+    EXPECT_EQ(storedBootloaderGuardText(), "A1B2C3");
 }
 
 } // namespace

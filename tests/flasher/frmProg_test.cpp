@@ -1,17 +1,576 @@
-// The flasher window as the main window opens it.
+// The flasher window: its controls, its port and the registry value that remembers it, the
+// bootloader dialogue on an in-memory line (exact writes, sleeps and event pumps), and its
+// failures.
 #include "flasher/frmProg.h"
 
+#include "basic/datetext.h"
+#include "data/regstrings.h"
+#include "flasher/bootguard.h"
+#include "flasher_bench.h"
+#include "platform/comports.h"
+#include "platform/pacer.h"
+#include "support/separators.h"
+
+#include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(FlasherWindow, IsADialogNamedLikeItsClassWaitingForItsPort) {
-    frmProg w;
-    EXPECT_NE(qobject_cast<QDialog*>(&w), nullptr);
-    EXPECT_EQ(w.objectName(), "frmProg");
-    EXPECT_EQ(w.windowTitle(), "");
-    EXPECT_EQ(w.iComPort, 0);
+const QString rebootFrame = QStringLiteral("write BB 46 00 04 56 4C 4B 34 6B");
+const QString closingText = QStringLiteral("Programmed successfully! Restarting device....");
+const QString cancelText = QStringLiteral("Ohjelmointi keskeytetty! Ole hyvä ja ohjelmoi laite uudelleen.\n"
+                                          "Kytke laitteesta virrat pois ja takasin päälle!\n\n");
+
+std::string writeRow(const QByteArray& bytes) {
+    return "write " + hexText(bytes);
+}
+
+class Flasher : public ::testing::Test {
+  protected:
+    FlasherBench bench;
+    frmProg& w() { return bench.open(); }
+    std::vector<QTimer*> timers() {
+        return {w().Timerresettobootprg, w().Timersendi, w().Timersendf, w().TimerSendFile,
+                w().TimerdotNotReceived};
+    }
+    bool anyTimerActive() {
+        for (QTimer* t : timers())
+            if (t->isActive()) return true;
+        return false;
+    }
+};
+
+TEST_F(Flasher, LoadTakesThePortFromTheRegistryOrPortTwo) {
+    struct Case {
+        const char* stored;
+        const char* box;
+    };
+    const Case cases[] = {{"", "2"}, {"0", "2"}, {"abc", "2"}, {"7", "7"}, {"12x", "12x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        saveRegString(flasherRegistryKey(), "ComPort", c.stored);
+        frmProg window;
+        window.iComPort = 4; // the main window's port never shows
+        EXPECT_EQ(window.txtComPort->text(), c.box);
+        EXPECT_EQ(getRegString(flasherRegistryKey(), "ComPort").toText(), c.box);
+        EXPECT_FALSE(window.PortOpen());
+    }
+}
+
+TEST_F(Flasher, ControlsCarryTheirDesignTexts) {
+    frmProg& f = w();
+    EXPECT_NE(qobject_cast<QDialog*>(&f), nullptr);
+    EXPECT_EQ(f.objectName(), "frmProg");
+    EXPECT_EQ(f.windowTitle(), "Penrak Flash Programmer");
+    EXPECT_EQ(f.Frame1->title(), "Com settings");
+    EXPECT_EQ(f.btnCon->text(), "Connect");
+    EXPECT_EQ(f.txtComPort->toolTip(), "Com Port number");
+    EXPECT_EQ(f.txtSpeed->text(), "57600");
+    EXPECT_EQ(f.txtSpeed->toolTip(), "Port speed: 38400, 57600,76800");
+    EXPECT_EQ(f.txtRefresh->text(), "333");
+    EXPECT_TRUE(f.txtRefresh->isHidden());
+    EXPECT_EQ(f.btnFlash->text(), "START PROGRAMMING");
+    EXPECT_FALSE(f.btnFlash->isEnabled());
+    EXPECT_EQ(f.Command6->text(), "REBOOT and FLASH");
+    EXPECT_FALSE(f.Command6->isEnabled());
+    EXPECT_EQ(f.Command5->text(), "Help");
+    EXPECT_EQ(f.lblFilename->text(), "");
+    EXPECT_EQ(f.btnopenFile->text(), "browse");
+    EXPECT_EQ(f.Label1->text(), "Speed:");
+    EXPECT_EQ(f.Command4->text(), "Clear screen");
+    for (auto [button, text] : {std::pair{f.Command1, "f"}, {f.Command2, "g"}, {f.Command3, "sFile"}}) {
+        EXPECT_EQ(button->text(), text);
+        EXPECT_TRUE(button->isHidden());
+    }
+    QStringList items;
+    for (int i = 0; i < f.Combospeed->count(); ++i)
+        items << f.Combospeed->itemText(i);
+    EXPECT_EQ(items,
+              QStringList({"AUTO  - fastest", "20  - fastest", "40", "60  - normal", "80", "100 - slowest"}));
+    EXPECT_EQ(f.Combospeed->currentIndex(), 0);
+    EXPECT_EQ(f.currentFlashState(), 0);
+    EXPECT_EQ(f.secondsLeft(), 60);
+
+    ScopedTimerScale real(1.0);
+    frmProg unscaled;
+    std::vector<int> intervals;
+    for (QTimer* t : {unscaled.Timerresettobootprg, unscaled.Timersendi, unscaled.Timersendf,
+                      unscaled.TimerSendFile, unscaled.TimerdotNotReceived}) {
+        intervals.push_back(t->interval());
+        EXPECT_FALSE(t->isActive());
+    }
+    EXPECT_EQ(intervals, (std::vector<int>{1000, 5, 333, 1000, 3000}));
+}
+
+TEST_F(Flasher, HelpShowsItsFifteenLinesAndClearScreenEmptiesTheEcho) {
+    w().Command5_Click();
+    ASSERT_EQ(bench.prompts.seen.size(), 1u);
+    const PromptRequest& help = bench.prompts.seen[0];
+    EXPECT_EQ(help.icon, MsgIcon::Information);
+    const QStringList lines = help.text.split("\r\n");
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[0], "Käyttöohje ");
+    EXPECT_EQ(lines[5], "Connect: Error/false tilanteessa tarkista nopeus, portti  ja kytkentä");
+    EXPECT_EQ(lines[11], "Programmed successfully! Restarting device....");
+    EXPECT_EQ(lines[14], "Speed-valikosta voidaan muutta ohjelmoinnin nopeutta. Hitain on aina varmin.");
+
+    bench.connect();
+    bench.port->feed("abc\xe4");
+    EXPECT_EQ(w().echoText(), QString::fromLatin1("abc\xe4"));
+    w().Command4_Click();
+    EXPECT_EQ(w().echoText(), "");
+}
+
+TEST_F(Flasher, ConnectToAMissingDeviceBlocksTheLineUntilAnOpenSucceeds) {
+    saveRegString(flasherRegistryKey(), "ComPort", "7");
+    setRunPortMapping(7, bench.dir.filePath("no-such-tty"));
+    const QDateTime now(QDate(2026, 3, 5), QTime(14, 7, 59));
+    setClock([now] { return now; });
+    frmProg window;
+    window.btnCon_Click();
+    const QString failure = QStringLiteral("Velkora Tuner, Connect:   Error ") + systemTimeText(now.time());
+    EXPECT_TRUE(window.windowTitle().startsWith(failure)) << window.windowTitle();
+    EXPECT_GT(window.windowTitle().size(), failure.size()); // the description follows
+    EXPECT_FALSE(window.Connected);
+    EXPECT_TRUE(portErrorFlag);
+    EXPECT_EQ(window.btnCon->text(), "Connect");
+
+    // While the flag stands nothing is written or taken, even on a line that is open.
+    auto* line = new MemorySerialPort(&window);
+    window.setMSComm1(line);
+    line->setPortOpen(true);
+    window.Send('i', false);
+    window.SendPacket('x');
+    line->feed(">");
+    EXPECT_TRUE(line->takeWritten().isEmpty());
+    EXPECT_EQ(window.echoText(), "");
+
+    line->setPortOpen(false);
+    window.btnCon_Click();
+    EXPECT_FALSE(portErrorFlag);
+    EXPECT_TRUE(window.Connected);
+    EXPECT_EQ(window.windowTitle(), "Velkora Tuner, Connect: True");
+    EXPECT_EQ(window.btnCon->text(), "Disconnect");
+    EXPECT_EQ(line->settings(), "57600,n,8,1");
+    EXPECT_EQ(line->commPort(), 7);
+    EXPECT_EQ(getRegString(flasherRegistryKey(), "ComPort").toText(), "7");
+    window.Send('i', false);
+    EXPECT_EQ(line->takeWritten(), "i");
+
+    window.btnCon_Click();
+    EXPECT_EQ(window.windowTitle(), "Velkora Tuner, Connect: False");
+    EXPECT_EQ(window.btnCon->text(), "Connect");
+}
+
+TEST_F(Flasher, StartNeedsAFileAndAnOpenPortRebootNeedsOnlyAFile) {
+    struct Case {
+        bool connect;
+        bool choose;
+        bool start;
+        bool reboot;
+    };
+    const Case cases[] = {{false, false, false, false},
+                          {true, false, false, false},
+                          {false, true, false, true},
+                          {true, true, true, true}};
+    const QString file = bench.writeFile(joinLines(firmwareRecords(2)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "connected " << c.connect << ", file " << c.choose);
+        bench.window.reset();
+        if (c.connect) bench.connect();
+        if (c.choose) bench.choose(file);
+        EXPECT_EQ(w().btnFlash->isEnabled(), c.start);
+        EXPECT_EQ(w().Command6->isEnabled(), c.reboot);
+        EXPECT_EQ(w().chosenFile(), c.choose ? file : QString());
+    }
+
+    // A file chosen first: Connect enables the start; Disconnect leaves it; pressing it then
+    // only disables it; a cancelled dialog keeps the choice.
+    bench.window.reset();
+    bench.choose(file);
+    bench.connect();
+    EXPECT_TRUE(w().btnFlash->isEnabled());
+    bench.connect();
+    EXPECT_TRUE(w().btnFlash->isEnabled());
+    w().btnFlash_Click();
+    EXPECT_FALSE(w().btnFlash->isEnabled());
+    EXPECT_EQ(w().currentFlashState(), 0);
+    EXPECT_TRUE(bench.port->takeWritten().isEmpty());
+    bench.choose(QString());
+    EXPECT_EQ(w().chosenFile(), file);
+    EXPECT_EQ(w().lblFilename->text(), file);
+    EXPECT_EQ(w().lblFilename->toolTip(), file);
+    const PromptRequest& dialog = bench.prompts.seen.back();
+    EXPECT_EQ(dialog.kind, PromptKind::OpenFile);
+    EXPECT_EQ(dialog.text, "Open FLASH or EEPROM file");
+}
+
+TEST_F(Flasher, RebootAndFlashWritesTheRequestAtTheHighSpeedThenTalksToTheBootloader) {
+    const QList<QByteArray> lines = firmwareRecords(2);
+    bench.choose(bench.writeFile(joinLines(lines, "\r\n")));
+    RecordingPacer pacer(bench.port);
+    bool drainedFirst = false;
+    w().afterRebootRequest = [&] { drainedFirst = bench.port->portOpen() && bench.writes.size() == 1; };
+
+    w().Command6_Click();
+    EXPECT_TRUE(drainedFirst);
+    EXPECT_EQ(w().currentFlashState(), 1);
+    EXPECT_EQ(w().btnFlash->text(), "Waiting restart: 60");
+    EXPECT_FALSE(w().btnFlash->isEnabled());
+    EXPECT_TRUE(w().Timersendi->isActive());
+    EXPECT_TRUE(w().Timerresettobootprg->isActive());
+    w().Timersendi_Timer();
+    FlasherBench::settle();
+    EXPECT_EQ(w().windowTitle(), "Velkora Tuner, Bootprogram started");
+    w().Timersendf_Timer();
+    FlasherBench::settle();
+    EXPECT_EQ(w().windowTitle(), "Velkora Tuner, Sending File");
+    w().TimerSendFile_Timer();
+
+    std::vector<std::string> expected = {rebootFrame.toStdString(), "write 69", "pump", "write 66", "pump"};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        // The answer comes in the first pump (the receive handler pumps once itself); the
+        // last line's "P" ends the programming, so no pump follows its caption.
+        for (const std::string& row : {writeRow(lines[i] + "\n"), std::string("sleep 5"), std::string("pump"),
+                                       std::string("pump"), std::string("pump")})
+            expected.push_back(row);
+        if (!last) expected.push_back("pump");
+    }
+    EXPECT_EQ(pacer.table(), expected);
+
+    ASSERT_EQ(bench.writes.size(), 3u + lines.size());
+    EXPECT_EQ(bench.writes[0].first, "115200,n,8,1");
+    for (size_t i = 1; i < bench.writes.size(); ++i)
+        EXPECT_EQ(bench.writes[i].first, "57600,n,8,1") << i;
+    EXPECT_EQ(w().windowTitle(), "Velkora Tuner, progress: 100%");
+    EXPECT_EQ(w().echoText(), ">_" + QString(lines.size() - 1, '.') + closingText);
+    EXPECT_EQ(w().currentFlashState(), 0);
+    EXPECT_EQ(w().btnFlash->text(), "START PROGRAMMING");
+    EXPECT_FALSE(anyTimerActive());
+    EXPECT_TRUE(bench.messages().empty());
+}
+
+TEST_F(Flasher, FixedPacingWaitsItsStepsWhateverTheDeviceAnswers) {
+    // The device acknowledges no line; its "P" for the last line comes in that line's first
+    // pump, and the upload ends after that line's pacing and caption.
+    const QList<QByteArray> lines = firmwareRecords(1);
+    bench.choose(bench.writeFile(joinLines(lines)));
+    bench.connect();
+    bench.device.answeredLines = 0;
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        bench.handshake();
+        ASSERT_EQ(w().currentFlashState(), 3);
+        w().Combospeed->setCurrentIndex(k);
+        RecordingPacer pacer(bench.port);
+        w().TimerSendFile_Timer();
+        std::vector<std::string> expected;
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const bool last = n + 1 == lines.size();
+            expected.push_back(writeRow(lines[n] + "\n"));
+            for (int i = 0; i <= k; ++i) {
+                expected.push_back("sleep 20");
+                expected.push_back("pump");
+                if (last && i == 0) expected.push_back("pump"); // the receive handler's own
+            }
+            expected.push_back("pump");
+            if (!last) expected.push_back("pump");
+        }
+        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(w().currentFlashState(), 0);
+        EXPECT_EQ(w().windowTitle(), "Velkora Tuner, progress: 100%");
+    }
+}
+
+TEST_F(Flasher, LineEndsOfAnyKindGoOutAsLineAndLineFeed) {
+    const QList<QByteArray> lines = firmwareRecords(3);
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        bench.window.reset();
+        bench.writes.clear();
+        bench.linesHeard = 0;
+        bench.choose(bench.writeFile(joinLines(lines, end)));
+        bench.connect();
+        bench.handshake();
+        w().TimerSendFile_Timer();
+        EXPECT_EQ(bench.linesWritten(), std::vector<QByteArray>(lines.begin(), lines.end()));
+        EXPECT_EQ(w().windowTitle(), "Velkora Tuner, progress: 100%");
+    }
+}
+
+class FlasherProgress : public SeparatorTest {
+  protected:
+    FlasherBench bench;
+};
+
+TEST_P(FlasherProgress, TwoHundredLinesRunFromHalfAPercentToAHundred) {
+    const QList<QByteArray> lines = firmwareRecords(198);
+    ASSERT_EQ(lines.size(), 200);
+    bench.choose(bench.writeFile(joinLines(lines)));
+    bench.connect();
+    bench.handshake();
+    frmProg& w = *bench.window;
+    QStringList captions;
+    QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
+        if (t.contains("progress")) captions << t;
+    });
+    FastPacer pacer;
+    w.TimerSendFile_Timer();
+    ASSERT_EQ(captions.size(), 200);
+    EXPECT_EQ(captions.first(), "Velkora Tuner, progress: " + local("0.5") + "%");
+    EXPECT_EQ(captions[2], "Velkora Tuner, progress: " + local("1.5") + "%");
+    EXPECT_EQ(captions.last(), "Velkora Tuner, progress: 100%");
+    EXPECT_DOUBLE_EQ(w.progress(), 100);
+}
+
+INSTANTIATE_FOR_BOTH_SEPARATORS(FlasherProgress);
+
+TEST_F(Flasher, EachCharacterActsByTheDialoguesState) {
+    bench.choose(bench.writeFile(joinLines(firmwareRecords(2))));
+    bench.connect();
+    w().btnFlash->setEnabled(false);
+    struct Step {
+        const char* received;
+        int state;
+        const char* caption; // "" : unchanged
+    };
+    const QString idleCaption = w().windowTitle();
+    bench.port->feed("x"); // idle: any character puts the start button back
+    EXPECT_TRUE(w().btnFlash->isEnabled());
+    w().btnFlash_Click();
+    ASSERT_EQ(w().currentFlashState(), 1);
+    const Step steps[] = {
+        {"_", 1, ""},
+        {".", 1, ""},
+        {">", 2, "Velkora Tuner, Bootprogram started"},
+        {">", 2, ""},
+        {".", 2, ""},
+        {"_", 3, "Velkora Tuner, Sending File"},
+        {">", 3, ""},
+        {"_", 3, ""},
+        {".", 3, ""},
+        {"P", 0, "Velkora Tuner, PROGRAMMED"},
+    };
+    QString echo = "x";
+    QString caption = idleCaption;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.received);
+        bench.port->feed(s.received);
+        echo += s.received;
+        if (*s.caption) caption = s.caption;
+        EXPECT_EQ(w().currentFlashState(), s.state);
+        EXPECT_EQ(w().windowTitle(), caption);
+        EXPECT_EQ(w().echoText(), echo);
+        if (s.state == 2 && QString(s.received) == ">" && *s.caption) {
+            EXPECT_EQ(w().btnFlash->text(), "CANCEL");
+            EXPECT_TRUE(w().btnFlash->isEnabled());
+            EXPECT_FALSE(w().Timersendi->isActive());
+            EXPECT_FALSE(w().Timerresettobootprg->isActive());
+            EXPECT_TRUE(w().Timersendf->isActive());
+            EXPECT_TRUE(w().TimerdotNotReceived->isActive());
+            EXPECT_EQ(w().secondsLeft(), 60);
+        }
+        if (s.state == 3 && *s.caption) EXPECT_TRUE(w().TimerSendFile->isActive());
+    }
+    EXPECT_EQ(w().btnFlash->text(), "START PROGRAMMING");
+    EXPECT_TRUE(w().btnFlash->isEnabled());
+    EXPECT_FALSE(w().TimerdotNotReceived->isActive());
+}
+
+TEST_F(Flasher, ASilentBootloaderFailsTheWaitAfterTheCountdown) {
+    bench.device.answersPokes = false;
+    bench.choose(bench.writeFile(joinLines(firmwareRecords(2))));
+    bench.connect();
+    bench.port->feed("old");
+    w().btnFlash_Click();
+    for (int left = 59; left >= 0; --left) {
+        w().Timersendi_Timer();
+        w().Timerresettobootprg_Timer();
+        EXPECT_EQ(w().btnFlash->text(), "Waiting restart: " + QString::number(left));
+        EXPECT_FALSE(w().btnFlash->isEnabled());
+    }
+    EXPECT_TRUE(w().Timersendi->isActive());
+    w().Timersendi_Timer(); // the last poke; the pokes stop at 0
+    EXPECT_FALSE(w().Timersendi->isActive());
+    EXPECT_EQ(w().currentFlashState(), 1);
+    w().Timerresettobootprg_Timer();
+    EXPECT_EQ(w().currentFlashState(), 0);
+    EXPECT_EQ(w().echoText(), "old\nRestart to bootprogram failled!");
+    EXPECT_EQ(w().btnFlash->text(), "START PROGRAMMING");
+    EXPECT_TRUE(w().btnFlash->isEnabled());
+    EXPECT_FALSE(anyTimerActive());
+    EXPECT_EQ(bench.port->takeWritten(), QByteArray(61, 'i'));
+}
+
+TEST_F(Flasher, NoAcknowledgementInTimeFailsTheProgramming) {
+    bench.device.answeredLines = 1;
+    bench.choose(bench.writeFile(joinLines(firmwareRecords(3))));
+    bench.connect();
+    bench.handshake();
+    // The upload waits for the second line's "." until the watchdog ends it.
+    bench.device.onLine = [this](int line) {
+        if (line == 2) QTimer::singleShot(0, bench.window.get(), [this] { w().TimerdotNotReceived_Timer(); });
+    };
+    FastPacer pacer;
+    w().TimerSendFile_Timer();
+    EXPECT_EQ(bench.linesWritten().size(), 2u);
+    EXPECT_EQ(w().windowTitle(), "Velkora Tuner, progress: 40%"); // the upload's caption comes last
+    EXPECT_EQ(w().currentFlashState(), 0);
+    EXPECT_EQ(w().btnFlash->text(), "START PROGRAMMING");
+    EXPECT_TRUE(w().btnFlash->isEnabled());
+    ASSERT_EQ(bench.messages(), std::vector<QString>{"Error: DOT Timeout"});
+    EXPECT_EQ(bench.prompts.seen.back().icon, MsgIcon::Critical);
+    EXPECT_FALSE(anyTimerActive());
+
+    // On its own (no upload running) the watchdog's caption stands.
+    bench.device.onLine = nullptr;
+    bench.handshake();
+    w().TimerdotNotReceived_Timer();
+    EXPECT_EQ(w().windowTitle(), "Velkora Tuner, Programming FAILLED");
+}
+
+TEST_F(Flasher, ABadFileIsNamedWithItsLineAndNothingIsSent) {
+    QList<QByteArray> lines = firmwareRecords(8);
+    lines[6][lines[6].size() - 1] = lines[6].endsWith('0') ? '1' : '0';
+    const QString file = bench.writeFile(joinLines(lines), "bad.srec");
+    struct Case {
+        const char* what;
+        bool connectFirst;
+        void (frmProg::*press)();
+    };
+    const Case cases[] = {{"start", true, &frmProg::btnFlash_Click},
+                          {"reboot and flash", false, &frmProg::Command6_Click}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench.window.reset();
+        bench.prompts.seen.clear();
+        bench.choose(file);
+        if (c.connectFirst) bench.connect();
+        (w().*c.press)();
+        ASSERT_EQ(bench.messages().size(), 1u);
+        EXPECT_EQ(bench.messages()[0],
+                  "Firmware file bad.srec, line 7: checksum does not match. Nothing was sent.");
+        EXPECT_TRUE(bench.port->takeWritten().isEmpty());
+        EXPECT_EQ(bench.port->portOpen(), c.connectFirst);
+        EXPECT_EQ(w().currentFlashState(), 0);
+        EXPECT_FALSE(anyTimerActive());
+    }
+}
+
+TEST_F(Flasher, TheRebootRequestCarriesTheStoredGuard) {
+    struct Case {
+        const char* stored;
+        const char* frame; // "" : nothing sent
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        {"", "BB 46 00 04 56 4C 4B 34 6B", "564C4B34"},
+        {"01020304", "BB 46 00 04 01 02 03 04 54", "01020304"},
+        {"0102030", "", "0102030"},
+        {"0x020304", "", "0x020304"},
+    };
+    const QString file = bench.writeFile(joinLines(firmwareRecords(2)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        saveRegString(flasherRegistryKey(), "BootloaderGuard", c.stored);
+        bench.window.reset();
+        bench.prompts.seen.clear();
+        bench.writes.clear();
+        bench.choose(file);
+        w().Command6_Click();
+        EXPECT_EQ(getRegString(flasherRegistryKey(), "BootloaderGuard").toText(), c.storedAfter);
+        if (*c.frame) {
+            ASSERT_FALSE(bench.writes.empty());
+            EXPECT_EQ(hexText(bench.writes[0].second), c.frame);
+            EXPECT_TRUE(bench.messages().empty());
+            EXPECT_EQ(w().currentFlashState(), 1);
+        } else {
+            EXPECT_TRUE(bench.writes.empty());
+            EXPECT_FALSE(bench.port->portOpen());
+            ASSERT_EQ(bench.messages().size(), 1u);
+            EXPECT_TRUE(bench.messages()[0].contains(c.stored)) << bench.messages()[0];
+            EXPECT_EQ(w().currentFlashState(), 0);
+        }
+    }
+}
+
+TEST_F(Flasher, CancelWhileSendingStopsEverything) {
+    bench.choose(bench.writeFile(joinLines(firmwareRecords(6))));
+    bench.connect();
+    bench.handshake();
+    bench.port->feed("...");
+    bench.device.onLine = [this](int line) {
+        if (line == 2) QTimer::singleShot(0, bench.window.get(), [this] { w().btnFlash_Click(); });
+    };
+    ASSERT_EQ(w().btnFlash->text(), "CANCEL");
+    FastPacer pacer;
+    w().TimerSendFile_Timer();
+    EXPECT_EQ(bench.linesWritten().size(), 2u);
+    EXPECT_EQ(w().currentFlashState(), 0);
+    EXPECT_EQ(w().btnFlash->text(), "START PROGRAMMING");
+    EXPECT_TRUE(w().echoText().startsWith(cancelText + ">_...")) << w().echoText().toStdString();
+    EXPECT_FALSE(anyTimerActive());
+    const size_t written = bench.writes.size();
+    FlasherBench::settle();
+    EXPECT_EQ(bench.writes.size(), written);
+    EXPECT_TRUE(bench.messages().empty());
+}
+
+TEST_F(Flasher, AHangUpMidUploadIsEchoedAndLeftToTheWatchdog) {
+    bench.device.hangUpAtLine = 3;
+    bench.choose(bench.writeFile(joinLines(firmwareRecords(6))));
+    bench.connect();
+    bench.handshake();
+    FastPacer pacer;
+    w().TimerSendFile_Timer();
+    EXPECT_EQ(bench.linesWritten().size(), 3u);
+    EXPECT_TRUE(w().echoText().endsWith("\nUpload stopped after line 3: the line hung up\n"))
+        << w().echoText().toStdString();
+    EXPECT_EQ(bench.messages(), std::vector<QString>{"COM error 1001"});
+    EXPECT_FALSE(w().Connected);
+    EXPECT_EQ(w().btnCon->text(), "Connect");
+    EXPECT_EQ(w().currentFlashState(), 0);
+    EXPECT_TRUE(w().TimerdotNotReceived->isActive());
+    w().TimerdotNotReceived_Timer();
+    EXPECT_EQ(w().windowTitle(), "Velkora Tuner, Programming FAILLED");
+}
+
+TEST_F(Flasher, TheWindowsOwnSenders) {
+    bench.connect();
+    bench.port->takeWritten();
+    w().Send('i', false);
+    w().Send('i', true);
+    w().SendPacket('x', QByteArray("\x01\x02", 2));
+    w().SendPacket('y');
+    const uint8_t data[] = {1, 2, 3, 4, 5};
+    w().sendComPacket('u', data, 2);
+    w().Command1_Click();
+    w().Command2_Click();
+    EXPECT_EQ(hexText(bench.port->takeWritten()), "69 96 78 02 01 02 87 79 00 86 BB 75 00 02 01 02 7A 66 67");
+    w().Command3_Click();
+    EXPECT_TRUE(w().TimerSendFile->isActive());
+
+    bench.connect(); // closed: nothing
+    w().Send('i', false);
+    w().sendComPacket('u', data, 2);
+    EXPECT_TRUE(bench.port->takeWritten().isEmpty());
+}
+
+TEST_F(Flasher, ClosingTheWindowStopsItsTimersAndPort) {
+    bench.choose(bench.writeFile(joinLines(firmwareRecords(2))));
+    bench.connect();
+    bench.handshake();
+    ASSERT_TRUE(anyTimerActive());
+    w().reject();
+    EXPECT_FALSE(anyTimerActive());
+    EXPECT_FALSE(bench.port->portOpen());
 }
 
 } // namespace

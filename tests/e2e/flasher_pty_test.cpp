@@ -1,0 +1,284 @@
+// The flasher window against the simulated ECU on a real pseudo-terminal, its timers scaled
+// down: the reboot request, the handshake and the upload of a file made by srec_cat, the
+// failures, and the main window handing its port over to it.
+#include "flasher/frmProg.h"
+
+#include "data/regstrings.h"
+#include "flasher/bootguard.h"
+#include "flasher/srecordcheck.h"
+#include "platform/clock.h"
+#include "platform/prompts.h"
+#include "pty_bench.h"
+#include "support/events.h"
+#include "support/srecord_files.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ecusim::BootMode;
+using ecusim::BootSpeed;
+
+constexpr quint32 firmwareAddress = 0x8000;
+constexpr int flashTimeoutMs = 30000;
+const QString closingText = QStringLiteral("Programmed successfully! Restarting device....");
+const QString cancelText = QStringLiteral("Ohjelmointi keskeytetty! Ole hyvä ja ohjelmoi laite uudelleen.\n"
+                                          "Kytke laitteesta virrat pois ja takasin päälle!\n\n");
+
+class FlasherPty : public ::testing::Test {
+  protected:
+    FlasherPty() {
+        resetFlasherState();
+        sim.bootloader().setRestartDelayMs(100);
+        setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
+        saveRegString(flasherRegistryKey(), "ComPort", "1");
+    }
+    ~FlasherPty() override {
+        window.reset();
+        resetFlasherState();
+    }
+
+    // The window with every timer interval scaled, a firmware file chosen.
+    frmProg& open(const QByteArray& firmware, double scale) {
+        {
+            ScopedTimerScale scaled(scale);
+            window = std::make_unique<frmProg>();
+        }
+        // The simulator reads the line's speed as it takes bytes off the line: it must have the
+        // request before the port reopens at the bootloader's speed.
+        window->afterRebootRequest = [this] { sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
+        QObject::connect(window.get(), &QWidget::windowTitleChanged,
+                         [this](const QString& t) { captions << t; });
+        const QString path = dir.filePath(QStringLiteral("firmware.srec"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(firmware);
+        file.close();
+        prompts.pushText(path);
+        window->btnopenFile_Click();
+        return *window;
+    }
+    bool waitFor(const std::function<bool()>& done, int timeoutMs = flashTimeoutMs) {
+        return waitForEvents(done, timeoutMs);
+    }
+    std::vector<QString> messages() const {
+        std::vector<QString> out;
+        for (const PromptRequest& r : prompts.seen)
+            if (r.kind == PromptKind::Message) out.push_back(r.text);
+        return out;
+    }
+    bool shown(const QString& message) const {
+        const auto all = messages();
+        return std::find(all.begin(), all.end(), message) != all.end();
+    }
+    bool anyTimerActive() const {
+        for (QTimer* t : {window->Timerresettobootprg, window->Timersendi, window->Timersendf,
+                          window->TimerSendFile, window->TimerdotNotReceived})
+            if (t->isActive()) return true;
+        return false;
+    }
+
+    ProgramStateGuard programState;
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    ecusim::EcuSimulator sim;
+    std::unique_ptr<frmProg> window;
+    QStringList captions;
+};
+
+QByteArray firmwareText(const QByteArray& binary) {
+    return srecCat(binary, 3, firmwareAddress);
+}
+
+TEST_F(FlasherPty, RebootAndFlashProgramsTheBinaryByteForByte) {
+    const QByteArray binary = fixedFirmware(1500);
+    const QByteArray text = firmwareText(binary);
+    const SRecordCheck check = checkSRecords(text);
+    ASSERT_TRUE(check.good());
+    ASSERT_GT(check.lineCount(), 40);
+    frmProg& w = open(text, 0.2);
+
+    w.Command6_Click();
+    ASSERT_TRUE(waitFor([&] { return w.currentFlashState() == 0 && w.echoText().contains(closingText); }))
+        << w.windowTitle().toStdString() << " / " << w.echoText().toStdString();
+    ASSERT_TRUE(sim.bootloader().waitFor(
+        [](const ecusim::BootloaderState& s) { return s.mode == BootMode::firmware; }, lineTimeoutMs));
+
+    EXPECT_EQ(w.windowTitle(), "Velkora Tuner, progress: 100%");
+    EXPECT_TRUE(captions.contains("Velkora Tuner, Bootprogram started"));
+    EXPECT_TRUE(captions.contains("Velkora Tuner, Sending File"));
+    EXPECT_TRUE(captions.contains("Velkora Tuner, PROGRAMMED"));
+    const QString dots(check.lineCount() - 1, '.');
+    EXPECT_TRUE(QRegularExpression("^>+_" + QRegularExpression::escape(dots + closingText))
+                    .match(w.echoText())
+                    .hasMatch())
+        << w.echoText().toStdString();
+    EXPECT_TRUE(messages().empty());
+
+    const std::vector<std::uint8_t> raw = sim.rawReceived();
+    ASSERT_GE(raw.size(), 9u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw.data()), 9).toHex(' '),
+              "bb 46 00 04 56 4c 4b 34 6b");
+    const ecusim::BootloaderState state = sim.bootloader().state();
+    EXPECT_EQ(state.entries, 1);
+    EXPECT_EQ(state.programmings, 1);
+    EXPECT_GE(state.pokes, 1);
+    EXPECT_EQ(state.garbledBytes, 0u);
+    EXPECT_EQ(state.speeds, (std::vector<BootSpeed>{{BootMode::restarting, 115200},
+                                                    {BootMode::waitingForCommand, 57600},
+                                                    {BootMode::receivingLines, 57600},
+                                                    {BootMode::firmware, 57600}}));
+    std::vector<std::string> sent;
+    for (const QByteArray& line : check.lines)
+        sent.push_back(line.toStdString());
+    EXPECT_EQ(state.lines, sent);
+    const std::vector<std::uint8_t> image =
+        sim.bootloader().flashBytes(firmwareAddress, static_cast<std::size_t>(binary.size()));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())),
+              binary);
+    EXPECT_EQ(sim.bootloader().flash().size(), static_cast<std::size_t>(binary.size()));
+}
+
+TEST_F(FlasherPty, ASilentBootloaderEndsTheWaitAfterTheCountdown) {
+    sim.bootloader().setFaults({.silent = true});
+    frmProg& w = open(firmwareText(fixedFirmware(300)), 0.02);
+    w.Command6_Click();
+    ASSERT_EQ(w.currentFlashState(), 1);
+    ASSERT_TRUE(waitFor([&] { return w.currentFlashState() == 0; }));
+    EXPECT_TRUE(w.echoText().endsWith("\nRestart to bootprogram failled!")) << w.echoText().toStdString();
+    EXPECT_EQ(w.btnFlash->text(), "START PROGRAMMING");
+    EXPECT_TRUE(w.btnFlash->isEnabled());
+    EXPECT_GT(sim.bootloader().state().pokes, 10);
+    EXPECT_TRUE(sim.bootloader().state().lines.empty());
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FlasherPty, NoAcknowledgementFailsTheProgramming) {
+    sim.bootloader().setFaults({.answeredLines = 2});
+    frmProg& w = open(firmwareText(fixedFirmware(600)), 0.2);
+    w.Command6_Click();
+    ASSERT_TRUE(waitFor([&] { return shown("Error: DOT Timeout") && w.currentFlashState() == 0; }));
+    EXPECT_TRUE(captions.contains("Velkora Tuner, Programming FAILLED"));
+    EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Critical);
+    EXPECT_EQ(sim.bootloader().state().lines.size(), 3u);
+    EXPECT_EQ(sim.bootloader().state().programmings, 0);
+    EXPECT_EQ(w.btnFlash->text(), "START PROGRAMMING");
+    EXPECT_TRUE(w.btnFlash->isEnabled());
+}
+
+TEST_F(FlasherPty, AHangUpIsEchoedThenTheFailureFollows) {
+    sim.bootloader().setFaults({.hangUpAtLine = 4});
+    frmProg& w = open(firmwareText(fixedFirmware(600)), 0.2);
+    w.Command6_Click();
+    ASSERT_TRUE(waitFor([&] { return shown("Error: DOT Timeout"); }));
+    EXPECT_TRUE(w.echoText().contains(QRegularExpression("\nUpload stopped after line 4: .+\n")))
+        << w.echoText().toStdString();
+    const std::vector<QString> all = messages();
+    EXPECT_EQ(all, (std::vector<QString>{"COM error 1001", "Error: DOT Timeout"}));
+    EXPECT_TRUE(captions.contains("Velkora Tuner, Programming FAILLED"));
+    EXPECT_FALSE(w.Connected);
+    EXPECT_EQ(sim.bootloader().state().lines.size(), 4u);
+}
+
+TEST_F(FlasherPty, ABadLineIsReportedAndTheDeviceHearsNothing) {
+    QList<QByteArray> lines = checkSRecords(firmwareText(fixedFirmware(600))).lines;
+    ASSERT_GT(lines.size(), 8);
+    QByteArray& bad = lines[6];
+    bad[bad.size() - 1] = bad.endsWith('0') ? '1' : '0';
+    QByteArray text;
+    for (const QByteArray& line : lines)
+        text += line + "\r\n";
+    frmProg& w = open(text, 0.2);
+    w.Command6_Click();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0],
+              "Firmware file firmware.srec, line 7: checksum does not match. Nothing was sent.");
+    EXPECT_FALSE(w.PortOpen());
+    runEventsFor(200);
+    EXPECT_EQ(sim.bytesReceived(), 0u);
+    EXPECT_EQ(sim.bootloader().state().entries, 0);
+    EXPECT_FALSE(sim.bootloader().active());
+}
+
+TEST_F(FlasherPty, CancelWhileSendingStopsTheLineAndEveryTimer) {
+    frmProg& w = open(firmwareText(fixedFirmware(1500)), 0.2);
+    w.Combospeed->setCurrentIndex(5); // 120 ms a line: the cancel lands mid-file
+    QTimer press;
+    press.setInterval(2);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (sim.bootloader().state().lines.size() < 3) return;
+        press.stop();
+        w.btnFlash_Click();
+    });
+    w.Command6_Click();
+    press.start();
+    ASSERT_TRUE(waitFor([&] { return !press.isActive() && w.currentFlashState() == 0; }));
+    EXPECT_TRUE(w.echoText().startsWith(cancelText + ">")) << w.echoText().toStdString();
+    EXPECT_EQ(w.btnFlash->text(), "START PROGRAMMING");
+    EXPECT_FALSE(anyTimerActive());
+
+    runEventsFor(300); // what was already written arrives
+    const std::uint64_t heard = sim.bytesReceived();
+    const std::size_t lines = sim.bootloader().state().lines.size();
+    runEventsFor(3 * w.TimerdotNotReceived->interval());
+    EXPECT_EQ(sim.bytesReceived(), heard);
+    EXPECT_EQ(sim.bootloader().state().lines.size(), lines);
+    EXPECT_LT(lines, checkSRecords(firmwareText(fixedFirmware(1500))).lines.size());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(captions.contains("Velkora Tuner, Programming FAILLED"));
+    EXPECT_FALSE(anyTimerActive());
+}
+
+// The main window lets go of its port while the flasher is shown and takes it back after,
+// when it had it.
+TEST(FlasherHandOver, TheMainWindowsPortIsClosedWhileTheFlasherRunsAndReopenedAfter) {
+    for (bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "connected" : "disconnected");
+        PtyBench bench;
+        ScriptedPrompts prompts;
+        resetFlasherState();
+        ASSERT_TRUE(bench.connected);
+        bench.window.ComboPort->setCurrentIndex(0);
+        saveRegString(flasherRegistryKey(), "ComPort", "1");
+        if (!connected) {
+            bench.window.MSComm1->setPortOpen(false);
+            ASSERT_TRUE(bench.sim.waitForConnection(false, lineTimeoutMs));
+        }
+
+        bool shownModal = false, mainOpen = true, flasherOpened = false;
+        int handedPort = 0;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* flasher = qobject_cast<frmProg*>(QApplication::activeModalWidget());
+            if (!flasher) return;
+            look.stop();
+            shownModal = true;
+            mainOpen = bench.window.MSComm1->portOpen();
+            handedPort = flasher->iComPort;
+            flasher->btnCon_Click(); // the same device, on the flasher's own port
+            flasherOpened = flasher->PortOpen();
+            flasher->reject();
+        });
+        look.start();
+        bench.window.cmdFlash_Click();
+
+        EXPECT_TRUE(shownModal);
+        EXPECT_FALSE(mainOpen);
+        EXPECT_EQ(handedPort, 1);
+        EXPECT_TRUE(flasherOpened);
+        EXPECT_EQ(bench.window.MSComm1->portOpen(), connected);
+        EXPECT_EQ(bench.window.Connected, connected);
+        EXPECT_TRUE(bench.sim.waitForConnection(connected, lineTimeoutMs));
+        if (bench.window.Connected) bench.window.btnConnect_Click();
+        resetFlasherState();
+    }
+}
+
+} // namespace
