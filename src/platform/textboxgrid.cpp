@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/twips.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -203,10 +204,10 @@ bool TextBoxGrid::setCellFocus(int index) {
 void TextBoxGrid::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setFont(cellFont_);
+    const QFontMetrics metrics(cellFont_);
     const QRect area = event->rect();
     const QColor border = palette().color(QPalette::Dark);
     const QColor disabledText = palette().color(QPalette::Disabled, QPalette::Text);
-    const int flags = Qt::AlignVCenter | (alignRight_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine;
     for (int i = 0; i < count(); ++i) {
         const QRect r = cellPixels(i);
         if (!r.intersects(area) || r.isEmpty()) continue;
@@ -214,8 +215,19 @@ void TextBoxGrid::paintEvent(QPaintEvent* event) {
         p.fillRect(r, c.backColor);
         p.setPen(border);
         p.drawRect(r.adjusted(0, 0, -1, -1));
+        if (c.text.isEmpty()) continue;
+        // One line, vertically centred, 2 pixels in from the side it is aligned to; drawn
+        // from its baseline, which spares a text layout per cell.
+        // A text wider than its box is cut at the box's edges.
+        const QRect inner = r.adjusted(2, 0, -2, 0);
+        const int width = metrics.horizontalAdvance(c.text);
+        const int x = alignRight_ ? inner.right() + 1 - width : inner.left();
+        const int y = inner.top() + (inner.height() - metrics.height()) / 2 + metrics.ascent();
+        const bool cut = width > inner.width();
+        if (cut) p.setClipRect(inner);
         p.setPen(c.enabled ? c.foreColor : disabledText);
-        p.drawText(r.adjusted(2, 0, -2, 0), flags, c.text);
+        p.drawText(QPoint(x, y), c.text);
+        if (cut) p.setClipping(false);
     }
 }
 
