@@ -114,13 +114,18 @@ void frmMaps_Large::buildDesign() {
     for (int i = 0; i < 4; ++i)
         picOptions.push_back(element(new QWidget(this), "picOptions", i));
 
-    auto frame = [](QWidget* page, const char* name, const char* caption) {
-        return named(new QGroupBox(QString::fromLatin1(caption), page), name);
+    // A map page: its frame, the grid's designed cell and the two axes' designed labels.
+    auto mapPage = [this](int page, const char* frameName, const char* caption, TextBoxGrid*& grid,
+                          const char* gridName, QSizeF cell, std::vector<QLabel*>& rpm, const char* rpmName,
+                          std::vector<QLabel*>& load, const char* loadName) {
+        auto* frame = named(new QGroupBox(QString::fromLatin1(caption), picOptions[size_t(page)]), frameName);
+        grid = designedGrid(frame, gridName, cell);
+        rpm = designedAxis(frame, rpmName, "RPM");
+        load = designedAxis(frame, loadName, "kuorma");
+        return frame;
     };
-    FrameFuel = frame(picOptions[0], "FrameFuel", "Fuel injection MAP");
-    txtFuel = designedGrid(FrameFuel, "txtFuel", {645, 285});
-    lblRpmF = designedAxis(FrameFuel, "lblRpmF", "RPM");
-    lblMapF = designedAxis(FrameFuel, "lblMapF", "kuorma");
+    FrameFuel = mapPage(0, "FrameFuel", "Fuel injection MAP", txtFuel, "txtFuel", {645, 285}, lblRpmF,
+                        "lblRpmF", lblMapF, "lblMapF");
     btnReadFuel = button(picOptions[0], "btnReadFuel", "Read Fuel Values");
     btnWriteFuel = button(picOptions[0], "btnWriteFuel", "Send Fuel Values");
     btnWriteFuel->setToolTip(QStringLiteral("Lähetä ja talleta tiedot autoon"));
@@ -128,25 +133,19 @@ void frmMaps_Large::buildDesign() {
     btnInjScale->setToolTip(QStringLiteral("Skaalaa bensakartta uudelleen eri suuttimille, paineelle..."));
     connect(btnInjScale, &QPushButton::clicked, this, [this] { btnInjScale_Click(); });
 
-    FrameIgn = frame(picOptions[1], "FrameIgn", "Ignition MAP");
-    txtIgn = designedGrid(FrameIgn, "txtIgn", {675, 285});
-    lblRpmI = designedAxis(FrameIgn, "lblRpmI", "RPM");
-    lblMapI = designedAxis(FrameIgn, "lblMapI", "kuorma");
+    FrameIgn = mapPage(1, "FrameIgn", "Ignition MAP", txtIgn, "txtIgn", {675, 285}, lblRpmI, "lblRpmI",
+                       lblMapI, "lblMapI");
     btnReadIgn = button(picOptions[1], "btnReadIgn", "Read Ign Values");
     btnWriteIgn = button(picOptions[1], "btnWriteIgn", "Send Ign Values");
 
-    FramePWM = frame(picOptions[2], "FramePWM", "PWM MAP");
-    txtPWM = designedGrid(FramePWM, "txtPWM", {645, 315});
-    lblRpmP = designedAxis(FramePWM, "lblRpmP", "RPM");
-    lblMapP = designedAxis(FramePWM, "lblMapP", "kuorma");
+    FramePWM = mapPage(2, "FramePWM", "PWM MAP", txtPWM, "txtPWM", {645, 315}, lblRpmP, "lblRpmP", lblMapP,
+                       "lblMapP");
     btnReadPWM = button(picOptions[2], "btnReadPWM", "Read PWM values");
     btnSavePWM = button(picOptions[2], "btnSavePWM", "Save PWM values");
 
-    FrameInjAnalys = frame(picOptions[3], "FrameInjAnalys", "Injection Analyser");
-    txtInjAnalys = designedGrid(FrameInjAnalys, "txtInjAnalys", {675, 285});
+    FrameInjAnalys = mapPage(3, "FrameInjAnalys", "Injection Analyser", txtInjAnalys, "txtInjAnalys",
+                             {675, 285}, lblRpmIA, "lblRpmIA", lblMapIA, "lblMapIA");
     txtInjAnalys->setToolTip(0, QStringLiteral("12.5"));
-    lblRpmIA = designedAxis(FrameInjAnalys, "lblRpmIA", "RPM");
-    lblMapIA = designedAxis(FrameInjAnalys, "lblMapIA", "kuorma");
     chkInjAnal = checkBox(picOptions[3], "chkInjAnal", "Show Injection analyser");
     connect(chkInjAnal, &QCheckBox::clicked, this, [this] { chkInjAnal_Click(); });
     chkUseTuningAgent = checkBox(picOptions[3], "chkUseTuningAgent", "Tuning Agent");

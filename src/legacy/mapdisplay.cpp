@@ -38,6 +38,21 @@ QString fuelToolTip(int32_t workingRaw, const std::optional<double>& power, floa
            numberText(qint64(cell));
 }
 
+void setShown(MapCellShow& c, double shown) {
+    c.shown = shown;
+    c.text = numberText(shown);
+}
+
+// Every cell of a grid, its text colour first set by the two copies; fill gives it the rest.
+template <class Fill> std::vector<MapCellShow> eachCell(size_t count, const MapCopies& maps, Fill fill) {
+    std::vector<MapCellShow> cells(count);
+    for (size_t i = 0; i < count; ++i) {
+        cells[i].foreColor = copyColour(maps, i);
+        fill(cells[i], i);
+    }
+    return cells;
+}
+
 InjectionTimeChoice byMultiplier(const Value& multiplier) {
     const double m = multiplier.isNumeric() ? multiplier.toDouble() : -1;
     if (m == 6) return {float(2 * tickTime768)};
@@ -78,61 +93,41 @@ InjectionTimeChoice repaintInjectionTime(double mode, const Value& multiplier) {
 }
 
 std::vector<MapCellShow> largeFuelCells(const MapCopies& maps, const LargeFuelSettings& s) {
-    std::vector<MapCellShow> cells(320);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        MapCellShow& c = cells[i];
-        c.foreColor = copyColour(maps, i);
+    return eachCell(320, maps, [&](MapCellShow& c, size_t i) {
         const int32_t raw = maps.shown[i];
         const double window = twoRevolutionsMs(largeColumnRpm(i)) / s.injectionMode;
         if (s.offsetType == 0) {
             const float value = float(std::min(raw, 255)) * s.injectionTime;
-            const float withOffset = float(double(readBack(value)) + s.offset * tickTime64);
-            c.shown = cutDown(withOffset, 3);
+            setShown(c, cutDown(float(double(readBack(value)) + s.offset * tickTime64), 3));
             if (c.shown > window) c.foreColor = mapTextRed;
         } else {
             const double sum = double(raw) + s.offset;
-            c.shown = shownNumber(float((sum > 255 ? 255 : sum) * double(s.injectionTime)));
+            setShown(c, shownNumber(float((sum > 255 ? 255 : sum) * double(s.injectionTime))));
         }
-        c.text = numberText(c.shown);
         c.toolTip = fuelToolTip(maps.working[i], calcPower(float(c.shown), float(window), s.injectorSize),
                                 s.injectorSize, i);
-    }
-    return cells;
+    });
 }
 
 std::vector<MapCellShow> largeIgnitionCells(const MapCopies& maps) {
-    std::vector<MapCellShow> cells(320);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        MapCellShow& c = cells[i];
-        c.foreColor = copyColour(maps, i);
-        c.shown = shownNumber(float(maps.shown[i]) * 0.2f);
-        c.text = numberText(c.shown);
+    return eachCell(320, maps, [&](MapCellShow& c, size_t i) {
+        setShown(c, shownNumber(float(maps.shown[i]) * 0.2f));
         c.toolTip = numberText(maps.working[i]);
-    }
-    return cells;
+    });
 }
 
 std::vector<MapCellShow> largePwmCells(const MapCopies& maps) {
-    std::vector<MapCellShow> cells(320);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        MapCellShow& c = cells[i];
-        c.foreColor = copyColour(maps, i);
-        c.shown = shownNumber(float(std::min(maps.shown[i], 255)) * float(tickTime256));
-        c.text = numberText(c.shown);
+    return eachCell(320, maps, [&](MapCellShow& c, size_t i) {
+        setShown(c, shownNumber(float(std::min(maps.shown[i], 255)) * float(tickTime256)));
         if (c.shown > twoRevolutionsMs(largeColumnRpm(i)) / 4) c.foreColor = mapTextRed;
         c.toolTip = numberText(maps.working[i]);
-    }
-    return cells;
+    });
 }
 
 std::vector<MapCellShow> v4FuelCells(const MapCopies& maps, const std::array<double, 32>& columnRpm,
                                      float injectorSize) {
-    std::vector<MapCellShow> cells(1024);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        MapCellShow& c = cells[i];
-        c.foreColor = copyColour(maps, i);
-        c.shown = shownNumber(float(std::min(maps.shown[i], 65000)) * 0.001f);
-        c.text = numberText(c.shown);
+    return eachCell(1024, maps, [&](MapCellShow& c, size_t i) {
+        setShown(c, shownNumber(float(std::min(maps.shown[i], 65000)) * 0.001f));
         const size_t column = i % 32;
         if (c.shown > twoRevolutionsMs(250.0 + 250.0 * double(column))) c.foreColor = mapTextRed;
         const double labelRpm = columnRpm[column];
@@ -140,46 +135,31 @@ std::vector<MapCellShow> v4FuelCells(const MapCopies& maps, const std::array<dou
             labelRpm == 0 ? std::nullopt
                           : calcPower(float(c.shown), float(twoRevolutionsMs(labelRpm)), injectorSize);
         c.toolTip = fuelToolTip(maps.working[i], power, injectorSize, i);
-    }
-    return cells;
+    });
 }
 
 std::vector<MapCellShow> v4IgnitionCells(const MapCopies& maps, bool workingCopy) {
-    std::vector<MapCellShow> cells(1024);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        MapCellShow& c = cells[i];
-        c.foreColor = copyColour(maps, i);
-        c.shown = shownNumber(float(maps.shown[i]) * 0.1f);
-        c.text = numberText(c.shown);
+    return eachCell(1024, maps, [&](MapCellShow& c, size_t i) {
+        setShown(c, shownNumber(float(maps.shown[i]) * 0.1f));
         c.toolTip = numberText(maps.working[i]);
         if (workingCopy) c.toolTip += " " + numberText(qint64(i));
-    }
-    return cells;
+    });
 }
 
 std::vector<MapCellShow> v4PwmCells(const MapCopies& maps, bool workingCopy) {
-    std::vector<MapCellShow> cells(1024);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        MapCellShow& c = cells[i];
-        c.foreColor = copyColour(maps, i);
-        c.shown = shownNumber(float(std::min(maps.shown[i], 255)));
-        c.text = numberText(c.shown);
+    return eachCell(1024, maps, [&](MapCellShow& c, size_t i) {
+        setShown(c, shownNumber(float(std::min(maps.shown[i], 255))));
         if (workingCopy && (c.shown < 95 || c.shown > 105)) c.foreColor = mapTextRed;
         c.toolTip = numberText(maps.working[i]);
-    }
-    return cells;
+    });
 }
 
 std::vector<MapCellShow> v4WideBandCells(std::span<const int32_t> log) {
-    std::vector<MapCellShow> cells(1024);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        MapCellShow& c = cells[i];
-        c.foreColor = mapTextBlack;
-        c.shown = shownNumber(float(log[i]) / 100.0f, 4);
-        c.text = numberText(c.shown);
+    // One copy only: nothing to compare, always black.
+    return eachCell(1024, {log, log, log}, [&](MapCellShow& c, size_t i) {
+        setShown(c, shownNumber(float(log[i]) / 100.0f, 4));
         c.toolTip = numberText(log[i]) + " " + numberText(qint64(i));
-    }
-    return cells;
+    });
 }
 
 void paintMapCells(TextBoxGrid& grid, const std::vector<MapCellShow>& cells, bool unlock) {
