@@ -1,9 +1,501 @@
 #include "frmMaps_Large.h"
 
+#include "basic/numbers.h"
+#include "data/globals.h"
+#include "legacy/eeoffsets.h"
+#include "legacy/mapdisplay.h"
+#include "platform/controls.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+#include "platform/textboxgrid.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabBar>
+
 QPointer<frmMaps_Large> fMapsLarge;
+std::function<QWidget*()> openInjScaleDialog;
+std::function<void(bool)> largeMapAnalyserSwitch;
+
+using namespace controls;
+
+namespace {
+
+const QColor white(255, 255, 255);
+
+QFont serifFont(double points, bool bold = false) {
+    QFont f(QStringLiteral("Serif"));
+    f.setStyleHint(QFont::Serif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+bool featureBit(int bit) {
+    return (ecuFeatures & int32_t(bitMask[size_t(bit)])) != 0;
+}
+
+void placeRect(QWidget* w, const QRectF& r) {
+    place(w, r.left(), r.top(), r.width(), r.height());
+}
+
+// Element 0 of a grid as designed: "0", right-aligned, locked.
+TextBoxGrid* designedGrid(QWidget* frame, const char* name, const QSizeF& size) {
+    auto* grid = named(new TextBoxGrid(frame), name);
+    grid->setCellFont(serifFont(8.25));
+    TextBoxCell cell;
+    cell.text = QStringLiteral("0");
+    cell.rect = QRectF(QPointF(0, 0), size);
+    grid->addCell(cell);
+    return grid;
+}
+
+// Element 0 of an axis label array as designed: bordered, in the serif font.
+std::vector<QLabel*> designedAxis(QWidget* frame, const char* name, const char* caption) {
+    QLabel* l = element(label(frame, name, QString::fromUtf8(caption)), name, 0);
+    l->setFrameShape(QFrame::Box);
+    l->setFont(serifFont(8.25));
+    return {l};
+}
+
+QLabel* copyLabel(QLabel* first, int index) {
+    auto* l = new QLabel(first->text(), first->parentWidget());
+    element(l, first->objectName().toLatin1().constData(), index);
+    l->setFrameShape(first->frameShape());
+    l->setFont(first->font());
+    l->resize(first->size());
+    l->show();
+    return l;
+}
+
+} // namespace
+
+const QString frmMaps_Large::helpText = QStringLiteral(
+    "Ohje \r\n"
+    "Valitse haluamasi 'laatikko', josta lähtien haluat vaihtaa arvoja.\r\n"
+    "Paina Ctrl-painike pohjaan ja valitse toinen laatikko, johon asti haluat muuttaa arvoja.\r\n"
+    "Valittu alue muuttui vihreäksi.\r\n"
+    "Seuraavaksi voit käyttää seuraavia nappeja muuttaaksesi valitsemiasi arvoja: \r\n"
+    "+ : kasvata kaikkia arvoja  \r\n"
+    "- : pienennä kaikkia arvoja \r\n"
+    "a : muuta kaikki arvot ensimmäsenä olevaksi arvoksi \r\n"
+    "l : linearisoi alue, linearisoidaan ensimmöisen ja viimisen arvon väli suoraksi\r\n"
+    " \r\n"
+    "Injection Analyzer: Laskee lambdan keskiarvoa kussakin karttan paikassa (AFR).\r\n"
+    "Tuning Agent:       Aktiivisesti korjaa kartan arvoja analysoinnin perusteella.\r\n"
+    "Modify lambda setpoints: Muutetaan lambdan tavoitearvoja. max teho ~12.0. \r\n"
+    " \r\n");
 
 frmMaps_Large::frmMaps_Large(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMaps_Large"));
+    setWindowTitle(QStringLiteral("Velkora Tuner, Maps, Large "));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(serifFont(8.25));
+    buildDesign();
 }
 
-frmMaps_Large::~frmMaps_Large() = default;
+frmMaps_Large::~frmMaps_Large() {
+    Form_Unload();
+}
+
+void frmMaps_Large::buildDesign() {
+    TabStrip1 = named(new QTabBar(this), "TabStrip1");
+    for (const char* tab : {"Injection MAP", "Ignition MAP", "PWM Map", "Injection analyzer"})
+        TabStrip1->addTab(QString::fromLatin1(tab));
+    connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int tab) {
+        TabStrip1->setCurrentIndex(tab);
+        TabStrip1_Click();
+    });
+    for (int i = 0; i < 4; ++i)
+        picOptions.push_back(element(new QWidget(this), "picOptions", i));
+
+    // A map page: its frame, the grid's designed cell and the two axes' designed labels.
+    auto mapPage = [this](int page, const char* frameName, const char* caption, TextBoxGrid*& grid,
+                          const char* gridName, QSizeF cell, std::vector<QLabel*>& rpm, const char* rpmName,
+                          std::vector<QLabel*>& load, const char* loadName) {
+        auto* frame = named(new QGroupBox(QString::fromLatin1(caption), picOptions[size_t(page)]), frameName);
+        grid = designedGrid(frame, gridName, cell);
+        rpm = designedAxis(frame, rpmName, "RPM");
+        load = designedAxis(frame, loadName, "kuorma");
+        return frame;
+    };
+    FrameFuel = mapPage(0, "FrameFuel", "Fuel injection MAP", txtFuel, "txtFuel", {645, 285}, lblRpmF,
+                        "lblRpmF", lblMapF, "lblMapF");
+    btnReadFuel = button(picOptions[0], "btnReadFuel", "Read Fuel Values");
+    btnWriteFuel = button(picOptions[0], "btnWriteFuel", "Send Fuel Values");
+    btnWriteFuel->setToolTip(QStringLiteral("Lähetä ja talleta tiedot autoon"));
+    btnInjScale = button(picOptions[0], "btnInjScale", "InjScale");
+    btnInjScale->setToolTip(QStringLiteral("Skaalaa bensakartta uudelleen eri suuttimille, paineelle..."));
+    connect(btnInjScale, &QPushButton::clicked, this, [this] { btnInjScale_Click(); });
+
+    FrameIgn = mapPage(1, "FrameIgn", "Ignition MAP", txtIgn, "txtIgn", {675, 285}, lblRpmI, "lblRpmI",
+                       lblMapI, "lblMapI");
+    btnReadIgn = button(picOptions[1], "btnReadIgn", "Read Ign Values");
+    btnWriteIgn = button(picOptions[1], "btnWriteIgn", "Send Ign Values");
+
+    FramePWM = mapPage(2, "FramePWM", "PWM MAP", txtPWM, "txtPWM", {645, 315}, lblRpmP, "lblRpmP", lblMapP,
+                       "lblMapP");
+    btnReadPWM = button(picOptions[2], "btnReadPWM", "Read PWM values");
+    btnSavePWM = button(picOptions[2], "btnSavePWM", "Save PWM values");
+
+    FrameInjAnalys = mapPage(3, "FrameInjAnalys", "Injection Analyser", txtInjAnalys, "txtInjAnalys",
+                             {675, 285}, lblRpmIA, "lblRpmIA", lblMapIA, "lblMapIA");
+    txtInjAnalys->setToolTip(0, QStringLiteral("12.5"));
+    chkInjAnal = checkBox(picOptions[3], "chkInjAnal", "Show Injection analyser");
+    connect(chkInjAnal, &QCheckBox::clicked, this, [this] { chkInjAnal_Click(); });
+    chkUseTuningAgent = checkBox(picOptions[3], "chkUseTuningAgent", "Tuning Agent");
+    connect(chkUseTuningAgent, &QCheckBox::clicked, this, [this] { chkUseTuningAgent_Click(); });
+    chkSimplemode = checkBox(picOptions[3], "chkSimplemode", "simple mode");
+    chkModifyInjSetpoint = checkBox(picOptions[3], "chkModifyInjSetpoint", "Modify lambda setpoints");
+    btnloadLambdaSetpoint = button(picOptions[3], "btnloadLambdaSetpoint", "Load Lambda");
+    btnSaveLambdaSetpoint = button(picOptions[3], "btnSaveLambdaSetpoint", "Save Lambda");
+
+    frameMisc = named(new QGroupBox(QStringLiteral("Misc"), this), "frameMisc");
+    const char* miscLabels[] = {"RPM Limit", "RPM Shift", "Inj offset", "Ign offset"};
+    for (int i = 0; i < 4; ++i) {
+        place(label(frameMisc, "lblMisc", QString::fromLatin1(miscLabels[i])), 120, 240 + 330 * i, 1000, 285);
+        auto* box = element(new QLineEdit(QStringLiteral("0"), frameMisc), "txtMisc", i);
+        box->setAlignment(Qt::AlignRight);
+        place(box, 1200, 240 + 330 * i, 855, 285);
+        txtMisc.push_back(box);
+    }
+    const char* miscChecks[] = {"Enable PWM",
+                                "Enable Choke",
+                                "Enable StartHelp",
+                                "Enable Injection",
+                                "Enable Accel pump",
+                                "Enable Ignition",
+                                "",
+                                "",
+                                "Enable Voltage",
+                                "Enable Lambda",
+                                "Enable motor brake",
+                                "Enable Launch/ALS",
+                                "",
+                                "",
+                                "Enable SHift light",
+                                "Enable RPM limit"};
+    for (int i = 0; i < 16; ++i)
+        CheckMisc.push_back(
+            element(checkBox(frameMisc, "CheckMisc", QString::fromLatin1(miscChecks[i])), "CheckMisc", i));
+    btnReadMisc = button(frameMisc, "btnReadMisc", "Read Misc");
+    btnSaveMisc = button(frameMisc, "btnSaveMisc", "Send Misc");
+
+    btnLoad = button(this, "btnLoad", QStringLiteral("Hae arvot tiedostosta"));
+    btnSave = button(this, "btnSave", QStringLiteral("Talleta arvot tiedostoon"));
+    btnHelp = button(this, "btnHelp", "Help");
+    connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelp_Click(); });
+    btnShow3D = button(this, "btnShow3D", "Show 3D map");
+    connect(btnShow3D, &QPushButton::clicked, this, [this] { btnShow3D_Click(); });
+    chkShowPwm = checkBox(this, "chkShowPwm", "Show PWM table");
+    connect(chkShowPwm, &QCheckBox::clicked, this, [this] { chkShowPwm_Click(); });
+    chkOnlineChanges = checkBox(this, "chkOnlineChanges", "Realtime changes");
+    chkTrace = checkBox(this, "chkTrace", "Trace map");
+    chkFocusOnMAP = checkBox(this, "chkFocusOnMAP", "Lock focus");
+    imgAgentLed = label(this, "imgAgentLed", QString());
+
+    Timer1 = timer(this, "Timer1", 333);
+    TimerInitialGetData = timer(this, "TimerInitialGetData", 100);
+    TimerInitialGetData->setSingleShot(true);
+    TimeOutTimer = timer(this, "TimeOutTimer", 1000);
+}
+
+std::vector<TextBoxGrid*> frmMaps_Large::grids() const {
+    return {txtFuel, txtIgn, txtPWM, txtInjAnalys};
+}
+
+void frmMaps_Large::Form_Load() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    Form_Load(screen ? pixelsToTwips(screen->geometry().width()) : 0);
+}
+
+void frmMaps_Large::Form_Load(double screenWidthTwips) {
+    loadComplete_ = false;
+    Timer1->start();
+    TimeOutTimer->start();
+
+    mapSize = mapRows * mapCols;
+    chooseInjectionTime(true);
+    doEvents();
+
+    layout_ = largeMapLayout(screenWidthTwips);
+    applyScreenWidth();
+    doEvents();
+
+    createLabels(); // yields once between the load and the rpm labels
+    for (TextBoxGrid* grid : {txtFuel, txtIgn, txtPWM})
+        grid->setCellEnabled(0, featureBit(grid == txtFuel ? 3 : grid == txtIgn ? 5 : 0));
+    createCells();
+    doEvents();
+    for (int i = 0; i < 64; ++i)
+        txtPWM->setCellEnabled(i, false);
+
+    placeControls(); // yields six times
+
+    TabStrip1_Click();
+    chkShowPwm->setChecked(true);
+    chkShowPwm_Click();
+    chkShowPwm->setEnabled(false);
+    chkShowPwm_Click();
+    chkInjAnal->setChecked(true);
+    chkInjAnal_Click();
+    chkInjAnal_Click();
+    TimerInitialGetData->start();
+    loadComplete_ = true;
+}
+
+void frmMaps_Large::applyScreenWidth() {
+    const LargeMapLayout& l = layout_;
+    const std::vector<TextBoxGrid*> all = grids();
+    for (TextBoxGrid* grid : all)
+        grid->setCellFont(serifFont(l.cellFontSize, l.bold && grid != txtInjAnalys));
+    for (const auto* axis :
+         {&lblRpmF, &lblRpmI, &lblRpmIA, &lblRpmP, &lblMapF, &lblMapI, &lblMapP, &lblMapIA})
+        axis->front()->setFont(serifFont(l.labelFontSize, l.bold));
+    if (l.compact) {
+        for (QPushButton* b : {btnLoad, btnSave, btnReadFuel, btnReadIgn, btnReadMisc, btnReadPWM,
+                               btnSaveMisc, btnSavePWM, btnShow3D, btnWriteFuel, btnWriteIgn})
+            b->setFont(serifFont(l.buttonFontSize));
+    }
+    // Every grid's template takes the fuel cell's size.
+    for (TextBoxGrid* grid : all)
+        grid->setCellRect(0, QRectF(grid->cellRect(0).topLeft(), l.cell));
+    for (QGroupBox* f : {FrameFuel, FrameIgn, FramePWM, FrameInjAnalys})
+        f->move(0, f == FrameFuel ? 0 : f->y());
+}
+
+void frmMaps_Large::createLabels() {
+    for (auto* axis : {&lblMapF, &lblMapI, &lblMapP, &lblMapIA})
+        for (int r = 1; r < mapRows; ++r)
+            axis->push_back(copyLabel(axis->front(), r));
+    doEvents();
+    for (auto* axis : {&lblRpmF, &lblRpmI, &lblRpmP, &lblRpmIA})
+        for (int c = 1; c < mapCols; ++c)
+            axis->push_back(copyLabel(axis->front(), c));
+}
+
+void frmMaps_Large::createCells() {
+    for (TextBoxGrid* grid : grids()) {
+        TextBoxCell copy = grid->cell(0);
+        copy.backColor = white;
+        if (grid == txtInjAnalys) copy.toolTip = numberText(12.5f);
+        for (int i = 1; i < mapRows * mapCols; ++i)
+            grid->addCell(copy);
+    }
+}
+
+void frmMaps_Large::placeControls() {
+    const LargeMapLayout& l = layout_;
+    for (int r = 0; r < mapRows; ++r)
+        for (auto* axis : {&lblMapF, &lblMapI, &lblMapP, &lblMapIA}) {
+            placeRect((*axis)[size_t(r)], l.loadLabels[size_t(r)]);
+            (*axis)[size_t(r)]->setText(largeMapLoadCaption(r));
+        }
+    doEvents();
+    for (int c = 0; c < mapCols; ++c)
+        for (auto* axis : {&lblRpmF, &lblRpmI, &lblRpmP, &lblRpmIA}) {
+            placeRect((*axis)[size_t(c)], l.rpmLabels[size_t(c)]);
+            (*axis)[size_t(c)]->setText(largeMapRpmCaption(c));
+        }
+    doEvents();
+    for (TextBoxGrid* grid : grids())
+        for (int i = 0; i < largeMapCells; ++i)
+            grid->setCellRect(i, l.cells[size_t(i)]);
+    doEvents();
+
+    for (int i = 0; i < 16; ++i) {
+        placeRect(CheckMisc[size_t(i)], l.checkMisc[size_t(i)]);
+        CheckMisc[size_t(i)]->setFont(serifFont(btnLoad->font().pointSizeF()));
+        CheckMisc[size_t(i)]->setEnabled(featureBit(i));
+    }
+    doEvents();
+    placeRect(btnReadMisc, l.btnReadMisc);
+    placeRect(btnSaveMisc, l.btnSaveMisc);
+
+    for (QGroupBox* f : {FrameFuel, FrameIgn, FramePWM, FrameInjAnalys})
+        placeRect(f, l.frame);
+    place(TabStrip1, 0, 0, l.tabStrip.width(), 350);
+    for (QWidget* page : picOptions)
+        place(page, leftOf(page), topOf(page), l.page.width(), l.page.height());
+
+    placeRect(chkShowPwm, l.chkShowPwm);
+    placeRect(chkOnlineChanges, l.chkOnlineChanges);
+    placeRect(chkFocusOnMAP, l.chkFocusOnMAP);
+    placeRect(chkTrace, l.chkTrace);
+    placeRect(btnReadFuel, l.btnReadFuel);
+    placeRect(btnWriteFuel, l.btnWriteFuel);
+    placeRect(btnHelp, l.btnHelp);
+    placeRect(btnInjScale, l.btnInjScale);
+    placeRect(btnReadIgn, l.btnReadIgn);
+    placeRect(btnWriteIgn, l.btnWriteIgn);
+    placeRect(btnReadPWM, l.btnReadPWM);
+    placeRect(btnSavePWM, l.btnSavePWM);
+    placeRect(btnShow3D, l.btnShow3D);
+    doEvents();
+
+    placeRect(chkInjAnal, l.chkInjAnal);
+    placeRect(chkUseTuningAgent, l.chkUseTuningAgent);
+    placeRect(chkSimplemode, l.chkSimplemode);
+    placeRect(chkModifyInjSetpoint, l.chkModifyInjSetpoint);
+    placeRect(imgAgentLed, l.imgAgentLed);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{chkUseTuningAgent, chkSimplemode, chkModifyInjSetpoint, imgAgentLed})
+        w->hide();
+
+    enableByFeatures();
+    placeRect(frameMisc, l.frameMisc);
+    placeRect(btnSaveLambdaSetpoint, l.btnSaveLambdaSetpoint);
+    placeRect(btnloadLambdaSetpoint, l.btnloadLambdaSetpoint);
+    btnSaveLambdaSetpoint->show();
+    btnloadLambdaSetpoint->show();
+    doEvents();
+
+    placeRect(btnLoad, l.btnLoad);
+    placeRect(btnSave, l.btnSave);
+    setFixedSize(twipsToPixels(l.window.width()), twipsToPixels(l.window.height()));
+}
+
+void frmMaps_Large::enableByFeatures() {
+    const bool ignition = featureBit(5);
+    const bool injection = featureBit(3);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnReadIgn, btnWriteIgn, txtMisc[3]})
+        w->setEnabled(ignition);
+    for (QWidget* w : std::initializer_list<QWidget*>{chkFocusOnMAP, btnReadFuel, btnWriteFuel, txtMisc[2]})
+        w->setEnabled(injection);
+    txtMisc[0]->setEnabled(featureBit(15));
+    txtMisc[1]->setEnabled(featureBit(14));
+}
+
+void frmMaps_Large::TabStrip1_Click() {
+    const int selected = TabStrip1->currentIndex();
+    for (int i = 0; i < int(picOptions.size()); ++i) {
+        QWidget* page = picOptions[size_t(i)];
+        if (i == selected) {
+            place(page, 50, 350, widthOf(page), heightOf(page));
+            page->setEnabled(true);
+        } else {
+            place(page, -20000, 50, widthOf(page), heightOf(page));
+            page->setEnabled(false);
+        }
+    }
+}
+
+void frmMaps_Large::btnHelp_Click() {
+    Prompts::message(helpText, MsgButtons::OK);
+}
+
+void frmMaps_Large::btnInjScale_Click() {
+    if (openInjScaleDialog) frmInjScale = openInjScaleDialog();
+}
+
+void frmMaps_Large::chkShowPwm_Click() {
+    if (!chkShowPwm->isChecked()) return;
+    place(FramePWM, 0, topOf(FramePWM), widthOf(FramePWM), heightOf(FramePWM));
+    place(btnReadPWM, 4000, topOf(btnReadPWM), widthOf(btnReadPWM), heightOf(btnReadPWM));
+    place(btnSavePWM, 6000, topOf(btnSavePWM), widthOf(btnSavePWM), heightOf(btnSavePWM));
+}
+
+void frmMaps_Large::chkInjAnal_Click() {
+    if (chkInjAnal->isChecked()) {
+        if (largeMapAnalyserSwitch) largeMapAnalyserSwitch(true);
+        place(FrameInjAnalys, 0, topOf(FrameInjAnalys), widthOf(FrameInjAnalys), heightOf(FrameInjAnalys));
+        chkModifyInjSetpoint->show();
+        imgAgentLed->setScaledContents(true);
+        imgAgentLed->setPixmap(QPixmap::fromImage(ledGrey));
+        place(imgAgentLed, leftOf(imgAgentLed), topOf(imgAgentLed), 200, 200);
+        chkUseTuningAgent->show();
+        chkSimplemode->show();
+        imgAgentLed->show();
+    } else {
+        for (QWidget* w : std::initializer_list<QWidget*>{chkModifyInjSetpoint, chkUseTuningAgent,
+                                                          chkSimplemode, imgAgentLed})
+            w->hide();
+        chkUseTuningAgent->setChecked(false);
+        chkUseTuningAgent_Click();
+        if (largeMapAnalyserSwitch) largeMapAnalyserSwitch(false);
+    }
+    btnloadLambdaSetpoint->show();
+    btnSaveLambdaSetpoint->show();
+}
+
+void frmMaps_Large::chkUseTuningAgent_Click() {
+    if (!chkUseTuningAgent->isChecked()) imgAgentLed->setPixmap(QPixmap::fromImage(ledGrey));
+}
+
+void frmMaps_Large::Form_Unload() {
+    if (frmInjScale) frmInjScale->close();
+}
+
+void frmMaps_Large::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+// ---- Display -----------------------------------------------------------------------------------
+
+double frmMaps_Large::injectionMode() const {
+    const Value& stored = eeImage[size_t(eeOffset(eeInjMode))].value;
+    if (replacedMode_ && *replacedMode_ == stored) return 2;
+    return leadingNumber(stored.toText());
+}
+
+void frmMaps_Large::chooseInjectionTime(bool opening) {
+    const Value& stored = eeImage[size_t(eeOffset(eeInjMode))].value;
+    const double mode = injectionMode();
+    const Value& multiplier = eeImage[size_t(eeOffset(eeInjMultiplier))].value;
+    const InjectionTimeChoice choice =
+        opening ? openingInjectionTime(mode, multiplier) : repaintInjectionTime(mode, multiplier);
+    InjectionJakaja = choice.perUnit;
+    if (choice.replacesMode) replacedMode_ = stored;
+}
+
+void frmMaps_Large::paintFuel(bool workingCopy) {
+    chooseInjectionTime(false);
+    LargeFuelSettings s;
+    s.injectionTime = InjectionJakaja;
+    s.injectionMode = int(injectionMode());
+    s.offsetType = injOffType;
+    s.offset = leadingNumber(txtMisc[2]->text());
+    s.injectorSize = oldInjectorSize;
+    const MapCopies maps{workingCopy ? fuelMapOut : fuelMapIn, fuelMapIn, fuelMapOut};
+    paintMapCells(*txtFuel, largeFuelCells(maps, s), workingCopy);
+}
+
+void frmMaps_Large::paintIgnition(bool workingCopy) {
+    const MapCopies maps{workingCopy ? ignMapOut : ignMapIn, ignMapIn, ignMapOut};
+    paintMapCells(*txtIgn, largeIgnitionCells(maps), workingCopy);
+}
+
+void frmMaps_Large::paintPwm(bool workingCopy) {
+    const MapCopies maps{workingCopy ? pwmMapOut : pwmMapIn, pwmMapIn, pwmMapOut};
+    paintMapCells(*txtPWM, largePwmCells(maps), workingCopy);
+}
+
+void frmMaps_Large::populateFuel() {
+    paintFuel(false);
+}
+void frmMaps_Large::populateFuelOUT() {
+    paintFuel(true);
+}
+void frmMaps_Large::populateIGN() {
+    paintIgnition(false);
+}
+void frmMaps_Large::populateIGNOUT() {
+    paintIgnition(true);
+}
+void frmMaps_Large::populatePWM() {
+    paintPwm(false);
+}
+void frmMaps_Large::populatePWMOUT() {
+    paintPwm(true);
+}
+
+Value frmMaps_Large::CalcPower(float injTime, float rpmTime) const {
+    const std::optional<double> power = calcPower(injTime, rpmTime, oldInjectorSize);
+    return power ? Value(*power) : Value();
+}

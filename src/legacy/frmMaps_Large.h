@@ -1,18 +1,177 @@
 #pragma once
-// The older generation's large map window. Nothing in the running program creates one, so the
-// slot fMapsLarge stays empty; the main window's unload destroys what it holds and clears it.
+// The older generation's large map window: the fuel, ignition and PWM maps and the injection
+// analyser as four grids of 20 rpm columns by 16 load rows, one page each under a tab strip,
+// with the Misc frame and the settings-file buttons beside them. The maps live in the shared
+// arrays (ECU copy and working copy); the grids show them.
+//
+// Nothing in the running program creates one, so the slot fMapsLarge stays empty; the main
+// window's unload destroys what it holds and clears it, and destroying the window clears the
+// slot by itself.
+#include "basic/value.h"
+#include "legacy/largemaplayout.h"
+
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+class QTimer;
+class TextBoxGrid;
+
+// Opens the injector rescaling dialog modeless without a map editor and returns it. It lives
+// with the map views, which install it; while none is installed "InjScale" does nothing.
+extern std::function<QWidget*()> openInjScaleDialog;
+
+// Switches the injection analyser's statistics for the window's "Show Injection analyser" box:
+// on clears the statistics and starts collecting, off stops the tuning agent and the
+// collection. The analyser lives with the map views, which install it; while none is installed
+// the box only shows and hides the page's switches.
+extern std::function<void(bool on)> largeMapAnalyserSwitch;
 
 class frmMaps_Large : public QWidget {
     Q_OBJECT
   public:
+    // Builds the designed controls: one template cell per grid and one label per axis.
     explicit frmMaps_Large(QWidget* parent = nullptr);
     ~frmMaps_Large() override;
 
+    // Milliseconds of injection per raw fuel unit; chosen at load and by every fuel repaint.
+    float InjectionJakaja = 0;
+
+    // The load: grids, labels and layout for the primary screen's width (or the given width in
+    // twips), then the first page, "Show PWM table" ticked for good, the analyser collecting.
+    // Lets pending events run at ten points while it builds.
+    void Form_Load();
+    void Form_Load(double screenWidthTwips);
+    bool loadComplete() const { return loadComplete_; }
+    const LargeMapLayout& layout() const { return layout_; }
+
+    // Repaints of the grids from the shared map arrays (ECU copy, or working copy for OUT).
+    void populateFuel();
+    void populateFuelOUT();
+    void populateIGN();
+    void populateIGNOUT();
+    void populatePWM();
+    void populatePWMOUT();
+
     // Moves the live cursor of the window's grids to the engine's operating point (mapPlace);
-    // the grids come with the window itself, until then there is nothing to move.
+    // it comes with the live cursor itself, until then there is nothing to move.
     void updateMapPlace() {}
+
+    // An EEPROM value of the older generation; this window keeps none, so it does nothing.
+    void UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {}
+
+    // The power estimate of a fuel cell for the injector size in use; empty when it cannot be
+    // formed (rpmTime 0).
+    Value CalcPower(float injTime, float rpmTime) const;
+
+    // The injection mode the fuel display goes by: the stored one, except that a stored mode
+    // other than 1, 2 and 4 counts as 2 once a choice has replaced it. The window never writes
+    // the replacement back into the EEPROM image, where it would reach settings and map files.
+    double injectionMode() const;
+
+    // Event handlers.
+    void TabStrip1_Click();
+    void btnHelp_Click();
+    void btnInjScale_Click();
+    void btnShow3D_Click() {}
+    void chkShowPwm_Click();
+    void chkInjAnal_Click();
+    void chkUseTuningAgent_Click();
+    void Form_Unload();
+
+    // Window
+    QTabBar* TabStrip1 = nullptr;
+    std::vector<QWidget*> picOptions; // 0..3, one page per tab
+    QPushButton* btnHelp = nullptr;
+    QPushButton* btnShow3D = nullptr;
+    QCheckBox* chkShowPwm = nullptr;
+    QCheckBox* chkOnlineChanges = nullptr;
+    QCheckBox* chkTrace = nullptr;
+    QCheckBox* chkFocusOnMAP = nullptr;
+    QLabel* imgAgentLed = nullptr;
+    QPushButton* btnLoad = nullptr;
+    QPushButton* btnSave = nullptr;
+    QTimer* Timer1 = nullptr;              // 333 ms from the load on
+    QTimer* TimerInitialGetData = nullptr; // 100 ms, once, started at the end of the load
+    QTimer* TimeOutTimer = nullptr;        // 1000 ms from the load on
+
+    // "Injection MAP"
+    QGroupBox* FrameFuel = nullptr;
+    TextBoxGrid* txtFuel = nullptr;
+    std::vector<QLabel*> lblRpmF, lblMapF;
+    QPushButton* btnReadFuel = nullptr;
+    QPushButton* btnWriteFuel = nullptr;
+    QPushButton* btnInjScale = nullptr;
+
+    // "Ignition MAP"
+    QGroupBox* FrameIgn = nullptr;
+    TextBoxGrid* txtIgn = nullptr;
+    std::vector<QLabel*> lblRpmI, lblMapI;
+    QPushButton* btnReadIgn = nullptr;
+    QPushButton* btnWriteIgn = nullptr;
+
+    // "PWM Map"
+    QGroupBox* FramePWM = nullptr;
+    TextBoxGrid* txtPWM = nullptr;
+    std::vector<QLabel*> lblRpmP, lblMapP;
+    QPushButton* btnReadPWM = nullptr;
+    QPushButton* btnSavePWM = nullptr;
+
+    // "Injection analyzer"
+    QGroupBox* FrameInjAnalys = nullptr;
+    TextBoxGrid* txtInjAnalys = nullptr;
+    std::vector<QLabel*> lblRpmIA, lblMapIA;
+    QCheckBox* chkInjAnal = nullptr;
+    QCheckBox* chkUseTuningAgent = nullptr;
+    QCheckBox* chkSimplemode = nullptr;
+    QCheckBox* chkModifyInjSetpoint = nullptr;
+    QPushButton* btnloadLambdaSetpoint = nullptr;
+    QPushButton* btnSaveLambdaSetpoint = nullptr;
+
+    // "Misc"
+    QGroupBox* frameMisc = nullptr;
+    std::vector<QCheckBox*> CheckMisc; // 0..15, bit i of the enable word
+    std::vector<QLineEdit*> txtMisc;   // 0 "RPM Limit", 1 "RPM Shift", 2 "Inj offset", 3 "Ign offset"
+    QPushButton* btnReadMisc = nullptr;
+    QPushButton* btnSaveMisc = nullptr;
+
+    // The window's grids (fuel, ignition, PWM, analyser) and their axis labels, in that order.
+    std::vector<TextBoxGrid*> grids() const;
+
+    // The help box's text.
+    static const QString helpText;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildDesign();
+    void applyScreenWidth();
+    void createLabels();
+    void createCells();
+    void enableByFeatures();
+    void placeControls();
+    void chooseInjectionTime(bool opening);
+    void paintFuel(bool workingCopy);
+    void paintIgnition(bool workingCopy);
+    void paintPwm(bool workingCopy);
+
+    int16_t mapCols = 20, mapRows = 16, pwmCols = 20, pwmRows = 16;
+    bool loadComplete_ = false;
+    LargeMapLayout layout_;
+    // The stored mode a choice replaced by 2; the window counts as mode 2 while the EEPROM
+    // image still holds it.
+    std::optional<Value> replacedMode_;
+    QPointer<QWidget> frmInjScale;
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;

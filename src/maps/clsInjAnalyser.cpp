@@ -6,9 +6,9 @@
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
 #include "platform/clock.h"
-#include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/programfolder.h"
+#include "platform/textboxgrid.h"
 #include "platform/textcodec.h"
 
 #include <QImage>
@@ -40,10 +40,8 @@ bool store(float& target, float result) {
 }
 
 void showAgentLed(const QImage& picture) {
-    QWidget* window = fMapsLarge.data();
-    if (!window) return;
-    if (auto* led = window->findChild<QLabel*>(QStringLiteral("imgAgentLed")))
-        led->setPixmap(QPixmap::fromImage(picture));
+    if (frmMaps_Large* window = fMapsLarge.data())
+        window->imgAgentLed->setPixmap(QPixmap::fromImage(picture));
 }
 
 clsInjAnalyser* instance = nullptr;
@@ -68,16 +66,9 @@ clsInjAnalyser::clsInjAnalyser() {
 void clsInjAnalyser::Setpoint(float value, int32_t indx) {
     checkCell(indx);
     lambdaCellStats[indx].lambdaSetpoint = value;
-    QWidget* window = fMapsLarge.data();
-    if (!window) return;
-    const QString tip = numberText(value);
-    for (QWidget* box : window->findChildren<QWidget*>(QStringLiteral("txtInjAnalys"))) {
-        const QVariant index = box->property(controlIndexProperty);
-        if (index.isValid() && index.toInt() == indx) {
-            box->setToolTip(tip);
-            return;
-        }
-    }
+    frmMaps_Large* window = fMapsLarge.data();
+    if (!window || indx >= window->txtInjAnalys->count()) return;
+    window->txtInjAnalys->setToolTip(indx, numberText(value));
 }
 
 Value clsInjAnalyser::Setpointget(int32_t indx) const {

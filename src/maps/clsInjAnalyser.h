@@ -42,8 +42,8 @@ class clsInjAnalyser {
 
     int16_t m_WBOmode = 0; // kept for the older generation; nothing uses it
 
-    // The cell's target. Setpoint also writes the value as the tooltip of box indx of the
-    // large map window's "txtInjAnalys" boxes when that window and box exist. A cell outside
+    // The cell's target. Setpoint also writes the value as the tooltip of cell indx of the
+    // large map window's analyser grid when that window and cell exist. A cell outside
     // 0 .. 1023 raises ProgramError 9 "Subscript out of range" before anything changes.
     void Setpoint(float value, int32_t indx);
     Value Setpointget(int32_t indx) const; // holds a single
@@ -128,7 +128,3 @@ clsInjAnalyser& injAnalyser();
 bool injAnalyserCreated();
 // Tests: lets the analyser go (the next use creates a fresh one).
 void resetInjAnalyser();
-
-// The analyser reaches the large map window (fMapsLarge) by its controls' names: the
-// "txtInjAnalys" boxes (the box's "index" property is its cell) and the agent LED "imgAgentLed"
-// (a QLabel).

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "platform/textboxgrid.h"
 #include "platform/textcodec.h"
 #include "support/files.h"
 #include "support/program_state.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QWidget>
 #include <cmath>
@@ -51,25 +51,21 @@ class InjAnalyserTest : public ::testing::Test {
     }
 };
 
-// A large map window with analyser boxes 0 .. 3 and the agent LED, as the analyser finds them.
+// A large map window whose analyser grid has cells 0 .. 3, each without a tool tip.
 struct LargeMapWindow {
     LargeMapWindow() {
-        window->setObjectName("frmMaps_Large");
-        for (int i = 0; i < 4; ++i) {
-            auto* box = new QLineEdit(window.get());
-            box->setObjectName("txtInjAnalys");
-            box->setProperty("index", i);
-            boxes.push_back(box);
-        }
-        led = new QLabel(window.get());
-        led->setObjectName("imgAgentLed");
+        grid()->setToolTip(0, QString());
+        for (int i = 1; i < 4; ++i)
+            grid()->addCell(TextBoxCell{});
+        led = window->imgAgentLed;
     }
+    TextBoxGrid* grid() const { return window->txtInjAnalys; }
+    QString toolTip(int cell) const { return grid()->toolTip(cell); }
     bool ledShows(const QImage& picture) const {
         return led->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) ==
                picture.convertToFormat(QImage::Format_ARGB32);
     }
     std::unique_ptr<frmMaps_Large> window = std::make_unique<frmMaps_Large>();
-    std::vector<QLineEdit*> boxes;
     QLabel* led = nullptr;
 };
 
@@ -380,11 +376,11 @@ TEST_P(InjAnalyserSetpointTest, SetpointShowsTheValueOnTheWindowsAnalyserBox) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         injAnalyser().Setpoint(c.value, 2);
-        EXPECT_EQ(w.boxes[2]->toolTip(), local(c.shown));
+        EXPECT_EQ(w.toolTip(2), local(c.shown));
         EXPECT_EQ(float(injAnalyser().Setpointget(2).toDouble()), c.value);
     }
-    EXPECT_TRUE(w.boxes[1]->toolTip().isEmpty());
-    EXPECT_TRUE(w.boxes[3]->toolTip().isEmpty());
+    EXPECT_TRUE(w.toolTip(1).isEmpty());
+    EXPECT_TRUE(w.toolTip(3).isEmpty());
 }
 
 TEST_P(InjAnalyserSetpointTest, WithoutAWindowOrABoxOnlyTheSetpointChanges) {
@@ -396,8 +392,8 @@ TEST_P(InjAnalyserSetpointTest, WithoutAWindowOrABoxOnlyTheSetpointChanges) {
     fMapsLarge = w.window.get();
     a.Setpoint(12.75f, 700); // the window has no box 700
     EXPECT_EQ(float(a.Setpointget(700).toDouble()), 12.75f);
-    for (auto* box : w.boxes)
-        EXPECT_TRUE(box->toolTip().isEmpty());
+    for (int cell = 0; cell < w.grid()->count(); ++cell)
+        EXPECT_TRUE(w.toolTip(cell).isEmpty());
 
     w.window.reset(); // a closed window empties the slot
     EXPECT_TRUE(fMapsLarge.isNull());
