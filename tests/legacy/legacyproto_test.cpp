@@ -251,6 +251,15 @@ TEST_F(OlderDispatcher, TheVersionRequestGoesOutWhileThePortIsOpen) {
     EXPECT_EQ(bench.written(), "");
     EXPECT_FALSE(bench.window.TimerGetSettings->isActive());
     EXPECT_EQ(bench.window.TimerGetSettings->interval(), 1000);
+    // "Connect" starts it only while the older protocol is selected.
+    bench.window.btnConnect_Click();
+    ASSERT_TRUE(bench.port->portOpen());
+    EXPECT_FALSE(bench.window.TimerGetSettings->isActive());
+    bench.window.btnConnect_Click();
+    newCommunication = 0;
+    bench.window.btnConnect_Click();
+    ASSERT_TRUE(bench.port->portOpen());
+    EXPECT_TRUE(bench.window.TimerGetSettings->isActive());
 }
 
 TEST_F(OlderDispatcher, TheOfflineDemoAnswersTheVersionThenFeedsMovingFrames) {
