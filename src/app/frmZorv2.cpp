@@ -14,6 +14,7 @@
 #include "data/regstrings.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMisc.h"
+#include "legacy/legacyprotocol.h"
 #include "link/baudrate.h"
 #include "link/compacket.h"
 #include "link/params.h"
@@ -62,6 +63,11 @@ frmZorv2::frmZorv2(QWidget* parent) : QWidget(parent) {
     setWindowTitle(mainWindowCaption);
     current() = this;
     createControls();
+    legacy_ = new LegacyProtocol(*this, this);
+    TimerAlarm = legacy_->TimerAlarm;
+    TimerGetSettings = legacy_->TimerGetSettings;
+    Timerofflinefeat = legacy_->Timerofflinefeat;
+    TimerOffline = legacy_->TimerOffline;
     Form_Load();
 }
 
@@ -158,6 +164,8 @@ void frmZorv2::btnConnect_Click() {
             Connected = true;
             btnConnect->setText(QStringLiteral("Disconnect"));
             TimerRequestData->start();
+            // An ECU of the older protocol is asked for its version until it answers.
+            if (newCommunication != 1) TimerGetSettings->start();
         }
         if (!MSComm1->portOpen()) return;
         const int baud = listIndex(ComboBaud);

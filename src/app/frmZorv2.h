@@ -2,6 +2,7 @@
 // The main window. Its caption doubles as the program's status line. It owns the one serial
 // port to the ECU, the live-data poll and the status timer, shows the live values, LEDs,
 // gauges and trend plots, and opens the other windows.
+#include "legacy/legacymain.h"
 #include "link/host.h"
 #include "platform/twips.h"
 #include "widgets/cTrendline.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QCheckBox;
@@ -26,8 +28,9 @@ class SerialPort;
 class ZorvGauge;
 class ZorvMeter;
 class frmMeter;
+class LegacyProtocol;
 
-class frmZorv2 : public QWidget, public LinkHost {
+class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     Q_OBJECT
   public:
     explicit frmZorv2(QWidget* parent = nullptr);
@@ -56,6 +59,20 @@ class frmZorv2 : public QWidget, public LinkHost {
     void updateData_new();
     // One scope sample into trace indx of scopeBuffer, unless "disable trend" is ticked.
     void updateScopeTrendData(const Value& value, int16_t indx);
+
+    // ---- The older generation's single-byte protocol (nothing in the program feeds it) -------
+    // One answer: command byte and data bytes.
+    void DoCommand(uint8_t command, std::span<const uint8_t> data);
+    // An older live frame into the live-value table and the live display.
+    void updateData_palottele(std::span<const uint8_t> Data);
+    // The oldest live-frame form, one received byte per call.
+    bool Palottele(int Buffer);
+    // The older combined live procedure for one frame.
+    void legacyUpdateData(std::span<const uint8_t> Data);
+    // A new older large map window, shown.
+    void showLargeMaps();
+    // The older EEPROM backup to "EEPROM_hh_mm_ss.txt".
+    void legacyEepromBackup();
 
     // ---- Controls ---------------------------------------------------------------------------
     // Connection panel.
@@ -143,6 +160,12 @@ class frmZorv2 : public QWidget, public LinkHost {
     QTimer* TimerEEReadUpdater = nullptr; // retry of unanswered EEPROM reads, 400 ms
     QTimer* TimerTrendRefresh = nullptr;  // trend-redraw flag, 1000 ms
     QTimer* Timersound = nullptr;         // 200 ms, does nothing
+    // The older protocol's timers; none runs unless started (TimerGetSettings by "Connect" while
+    // the older protocol is selected).
+    QTimer* TimerAlarm = nullptr;
+    QTimer* TimerGetSettings = nullptr;
+    QTimer* Timerofflinefeat = nullptr;
+    QTimer* TimerOffline = nullptr;
 
     // ---- State of the live display ----------------------------------------------------------
     std::unique_ptr<cTrendline> trendPlot1;
@@ -167,6 +190,27 @@ class frmZorv2 : public QWidget, public LinkHost {
     void setLivePollActive(bool active) override;
     int livePollInterval() const override;
     void setLivePollInterval(int ms) override;
+
+    // LegacyMainWindow
+    QWidget* legacyWindow() override { return this; }
+    QLabel* valueLabel(int i) override;
+    QLabel* muxLabel(int k) override;
+    ImageBox* statusLed(int i) override;
+    QLabel* packetsLabel() override { return lblPackets; }
+    QLabel* featuresLabel() override { return lblFeatures; }
+    QCheckBox* dataLogBox() override { return chkDatalog; }
+    QCheckBox* slowTrendBox() override { return chkSlowTrend; }
+    int refreshListMs() override;
+    std::vector<QPushButton*> backupLockedButtons() override;
+    QPushButton* backupButton() override { return btnBackup; }
+    QLabel* ignDebugLabel(const QString& name) override;
+    void setThrottleGauge(int32_t value) override;
+    // One sample into trace `trace` of trend buffer 1 or 2.
+    void pushTrendSample(const Value& value, int16_t trace, int16_t buffer) override;
+    void redrawTrends(bool both) override;
+    bool takeTrendRedrawFlag() override;
+    void addLambdaSample(float lambda, float cell, float rpm, float load) override;
+    void clearBytesReceived() override { BytesReceived = 0; }
 
     // The unload handler: stores the settings, disconnects and unloads every other window.
     // Runs once; closing the window runs it.
@@ -225,7 +269,6 @@ class frmZorv2 : public QWidget, public LinkHost {
     // trendBuffer2.
     trendArray& trendPlot2Table();
     void fillPortList();
-    void pushTrendSample(const Value& value, int16_t trace, int16_t buffer);
     // Back to the closed state: flag, port, button caption, poll.
     void closeConnection();
 
@@ -236,5 +279,6 @@ class frmZorv2 : public QWidget, public LinkHost {
     int lastPacketSecond = 0;               // seconds field of the clock at the previous record
 
     QPointer<frmMeter> meterTestWindow_;
+    LegacyProtocol* legacy_ = nullptr; // child of the window
     bool unloadDone_ = false;
 };

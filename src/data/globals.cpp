@@ -29,6 +29,7 @@ std::array<int32_t, 1024> fuelMapIn{}, fuelMapOut{}, ignMapIn{}, ignMapOut{}, pw
     wboLogMap{};
 std::array<int32_t, 32> fuelRpmAxis{}, fuelLoadAxis{}, ignRpmAxis{}, ignLoadAxis{};
 std::array<uint8_t, 11> miscBytes{};
+std::array<bool, 1024> fuelMapKnown{}, ignMapKnown{};
 
 int16_t mapPlace = 0, accelIndex = 0;
 int16_t prevMapPlace = 0, prevAccelIndex = 0, tpsMax = 0, tpsMin = 0;
@@ -48,6 +49,7 @@ bool soundAlarmFlag = false;
 int32_t injOffType = 0, inj8msMode = 0;
 std::array<uint8_t, 3001> legacyEEImage{};
 std::array<QString, 3001> legacyEEReadTimes;
+std::array<qint64, 3001> legacyEEReadStamps{};
 int32_t writeAckState = 0, writeAckCount = 0;
 std::vector<QString> mapSensorNames;
 std::vector<QString> mapSensorInfos;
@@ -278,6 +280,8 @@ void clearGlobals() {
     for (auto* a : {&fuelRpmAxis, &fuelLoadAxis, &ignRpmAxis, &ignLoadAxis})
         a->fill(0);
     miscBytes.fill(0);
+    fuelMapKnown.fill(false);
+    ignMapKnown.fill(false);
     mapPlace = accelIndex = prevMapPlace = prevAccelIndex = tpsMax = tpsMin = 0;
     pid1Value = pid2Value = 0;
     for (auto& row : logBuffer)
@@ -295,6 +299,7 @@ void clearGlobals() {
     injOffType = inj8msMode = 0;
     legacyEEImage.fill(0);
     legacyEEReadTimes.fill(QString());
+    legacyEEReadStamps.fill(0);
     writeAckState = writeAckCount = 0;
     mapSensorNames.clear();
     mapSensorInfos.clear();

@@ -40,6 +40,9 @@ extern std::array<int32_t, 2001> mapReadBuffer;
 extern std::array<int32_t, 1024> fuelMapIn, fuelMapOut, ignMapIn, ignMapOut, pwmMapIn, pwmMapOut, wboLogMap;
 extern std::array<int32_t, 32> fuelRpmAxis, fuelLoadAxis, ignRpmAxis, ignLoadAxis;
 extern std::array<uint8_t, 11> miscBytes;
+// Known marks of the cells of the older generation's fuel and ignition maps: set when the ECU
+// sent the cell; the large map windows read them, edits never set them.
+extern std::array<bool, 1024> fuelMapKnown, ignMapKnown;
 
 // ---- Operating point and live state --------------------------------------------------------
 extern int16_t mapPlace, accelIndex;
@@ -77,6 +80,9 @@ extern bool soundAlarmFlag;
 extern int32_t injOffType, inj8msMode;
 extern std::array<uint8_t, 3001> legacyEEImage;
 extern std::array<QString, 3001> legacyEEReadTimes;
+// When the last answer for each offset arrived (milliseconds since the epoch of the program's
+// clock; 0 for never), so that a backup can tell answers to its own requests from older ones.
+extern std::array<qint64, 3001> legacyEEReadStamps;
 extern int32_t writeAckState, writeAckCount;
 extern std::vector<QString> mapSensorNames; // sized to 0 .. 3 by initGlobals
 extern std::vector<QString> mapSensorInfos;

@@ -1,0 +1,238 @@
+// The older live frame: the throttle and MAP conversions, which items each frame length reaches,
+// the oldest-form byte parser and the older combined live procedure.
+#include "data/globals.h"
+#include "legacy/eeoffsets.h"
+#include "legacy/legacy_bench.h"
+#include "legacy/legacyframe.h"
+#include "platform/picturebox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+struct FrameCase {
+    int tpsMin, tpsMax, reading, percent;
+};
+
+class OlderFrame : public ::testing::Test {
+  protected:
+    ProgramStateGuard programState;
+};
+
+TEST_F(OlderFrame, ThrottlePercentOfTheSensorsSpan) {
+    const FrameCase cases[] = {
+        {0, 0, 0, 0},        {0, 0, 37, 37},        {0, 0, 200, 100}, // no span: the reading stands
+        {20, 220, 120, 50},  {20, 220, 240, 100},   {20, 220, 10, 0},
+        {20, 220, 20, 0},    {-32768, 100, 50, 50}, // the span overflows 16 bits
+        {220, 20, 230, 100},                        // a reversed span: the reading, capped
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tpsMin << " " << c.tpsMax << " " << c.reading);
+        tpsMin = int16_t(c.tpsMin);
+        tpsMax = int16_t(c.tpsMax);
+        EXPECT_EQ(legacyThrottlePercent(uint8_t(c.reading)), c.percent);
+    }
+}
+
+TEST_F(OlderFrame, MapBySensorType) {
+    parameterTable[4].offset = 0;
+    parameterTable[4].scale = 1;
+    const struct {
+        int type, reading;
+        double bar;
+    } cases[] = {{2, 20, 0.2}, {2, 240, 3.0}, {2, 0, -0.05}, {0, 0, 0.1}, {1, 255, 2.6}, {3, 0, 0.1}};
+    Bytes frame(13, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.reading);
+        eeImage[eeMapSensorType].value = Value(c.type);
+        frame[5] = uint8_t(c.reading);
+        ASSERT_TRUE(decodeLegacyFrame(frame));
+        EXPECT_DOUBLE_EQ(parameterTable[4].value, c.bar);
+        EXPECT_EQ(parameterTable[4].raw, c.reading);
+    }
+    // The sensor of type 2 ignores the item's offset and scale; the others apply them.
+    parameterTable[4].offset = 1;
+    parameterTable[4].scale = 2;
+    frame[5] = 240;
+    eeImage[eeMapSensorType].value = Value(2);
+    decodeLegacyFrame(frame);
+    EXPECT_DOUBLE_EQ(parameterTable[4].value, 3.0);
+    eeImage[eeMapSensorType].value = Value(0);
+    frame[5] = 0;
+    decodeLegacyFrame(frame);
+    EXPECT_DOUBLE_EQ(parameterTable[4].value, 2.2);
+}
+
+TEST_F(OlderFrame, TemperaturesDropFiftyFromVersion114) {
+    for (auto [version, water] : {std::pair{1.14f, 40.0}, std::pair{1.139f, 90.0}, std::pair{3.386f, 40.0}}) {
+        ecuVersion = version;
+        Bytes frame(13, 0);
+        frame[2] = 90;
+        frame[3] = 60;
+        ASSERT_TRUE(decodeLegacyFrame(frame));
+        EXPECT_EQ(parameterTable[1].raw, water);
+        EXPECT_EQ(parameterTable[2].raw, water - 30);
+    }
+}
+
+TEST_F(OlderFrame, EachLengthReachesItsItems) {
+    const std::set<int> always = {0, 1, 2, 3, 4, 5, 6, 7, 20, 21, 22, 23};
+    const struct {
+        size_t length;
+        std::set<int> extra;
+    } cases[] = {{13, {}},
+                 {14, {}},
+                 {15, {8, 9}},
+                 {16, {8, 9, 10}},
+                 {17, {8, 9, 10, 11}},
+                 {18, {8, 9, 10, 11}},
+                 {19, {8, 9, 10, 11, 24}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        for (auto& r : parameterTable) {
+            r.scale = 1;
+            r.offset = 0;
+            r.value = r.raw = -1;
+        }
+        Bytes frame(c.length, 1);
+        if (c.length > 17) frame[17] = 0xC3; // channel 12: item 24
+        ASSERT_TRUE(decodeLegacyFrame(frame));
+        std::set<int> changed;
+        for (int i = 0; i < parameterCount; ++i)
+            if (parameterTable[size_t(i)].value != -1) changed.insert(i);
+        std::set<int> expected = always;
+        expected.insert(c.extra.begin(), c.extra.end());
+        EXPECT_EQ(changed, expected);
+    }
+    EXPECT_EQ(parameterTable[24].raw, 3 * 256 + 1);
+    // Channel 11 is item 23, which the frame's end overwrites.
+    Bytes frame(19, 1);
+    frame[17] = 0xB2;
+    decodeLegacyFrame(frame);
+    EXPECT_EQ(parameterTable[23].raw, 2 * 256 + 1);
+    EXPECT_EQ(parameterTable[23].value, 16);
+    // Short frames update what they reach and say so.
+    parameterTable[7].value = -1;
+    EXPECT_FALSE(decodeLegacyFrame(Bytes(12, 1)));
+    EXPECT_EQ(parameterTable[7].value, 1);
+    EXPECT_FALSE(decodeLegacyFrame(Bytes(3, 1)));
+}
+
+TEST_F(OlderFrame, ValuesOfAFullFrame) {
+    for (auto& r : parameterTable) {
+        r.scale = 1;
+        r.offset = 0;
+    }
+    parameterTable[0].offset = 100;
+    parameterTable[6].scale = 1;
+    const Bytes frame = {0x0B, 0xB8, 90,   30, 125, 51, 37, 128,  40,  0x37,
+                         0x21, 0x80, 0x01, 7,  9,   20, 61, 0x2F, 0x10};
+    ASSERT_TRUE(decodeLegacyFrame(frame));
+    EXPECT_EQ(parameterTable[0].value, 3100); // the offset is added here
+    EXPECT_DOUBLE_EQ(parameterTable[3].value, 12.5);
+    EXPECT_DOUBLE_EQ(parameterTable[6].value, 15);
+    EXPECT_EQ(parameterTable[5].raw, 37);
+    EXPECT_EQ(parameterTable[5].value, 37);
+    EXPECT_EQ(parameterTable[20].value, 0x37);
+    EXPECT_EQ(parameterTable[21].value, 0x21);
+    EXPECT_EQ(parameterTable[22].value, 0x8001);
+    EXPECT_EQ(parameterTable[10].value, 100);
+    EXPECT_DOUBLE_EQ(parameterTable[11].value, 12.2);
+    EXPECT_EQ(parameterTable[14].raw, 0xF10);
+}
+
+// The decoders that draw into the main window.
+class OlderLiveDisplay : public ::testing::Test {
+  protected:
+    bool feed(const Bytes& bytes) {
+        bool all = true;
+        for (uint8_t b : bytes)
+            all = bench.window.Palottele(b) && all;
+        return all;
+    }
+    QString label(int i) { return bench.window.lblValue[size_t(i)]->text(); }
+    LegacyBench bench;
+};
+
+TEST_F(OlderLiveDisplay, TheOldestFrameShowsItsValuesAndABadEndChangesNoLabel) {
+    const Bytes frame = {'R', 0x0F, 0xA0, 90, 30, 100, 51, 255, 128, 40, 3, 'R', 0xFF, 0xFF, 0xAD};
+    EXPECT_TRUE(feed(frame));
+    EXPECT_EQ(label(0), "4000");
+    EXPECT_EQ(label(1), "90");
+    EXPECT_EQ(label(5), "100");
+    EXPECT_EQ(label(8), "82"); // an 'R' inside the frame is data
+    EXPECT_EQ(label(9), "-1");
+    EXPECT_EQ(mapPlace, 82);
+    EXPECT_EQ(accelIndex, 3);
+    for (ImageBox* led : bench.window.imgLed)
+        EXPECT_EQ(led->picture(), ledGreen);
+
+    Bytes bad = frame;
+    bad[1] = 0x10;
+    bad[14] = 0xAC;
+    for (size_t i = 0; i + 1 < bad.size(); ++i)
+        EXPECT_TRUE(bench.window.Palottele(bad[i]));
+    EXPECT_FALSE(bench.window.Palottele(bad[14]));
+    EXPECT_EQ(label(0), "4000");
+    // The parser starts over: a stray byte is refused, a whole frame is taken.
+    EXPECT_FALSE(bench.window.Palottele(0x00));
+    Bytes word = frame;
+    word[12] = 0x80;
+    word[13] = 0x00;
+    EXPECT_TRUE(feed(word));
+    EXPECT_EQ(label(9), "-32768");
+}
+
+TEST_F(OlderLiveDisplay, TheOldestFramesLogRowBlanksTheLaterColumns) {
+    bench.window.chkDatalog->setChecked(true);
+    for (auto& cell : logBuffer[0])
+        cell = "stale";
+    ASSERT_TRUE(feed({'R', 0x0F, 0xA0, 90, 30, 100, 51, 255, 128, 40, 3, 7, 0, 1, 0xAD}));
+    ASSERT_EQ(logCount, 1);
+    EXPECT_EQ(logBuffer[0][0].text(), "14.05.09  ");
+    EXPECT_EQ(logBuffer[0][1].text(), "4000      ");
+    for (size_t c = 11; c <= 27; ++c)
+        EXPECT_EQ(logBuffer[0][c].text(), QString(10, ' '));
+    EXPECT_EQ(logBuffer[0][28].text(), "stale     ");
+}
+
+TEST_F(OlderLiveDisplay, AnOlderFrameReachesTheNewerDisplay) {
+    parameterTable[0].offset = 0;
+    parameterTable[0].scale = 1;
+    bench.window.updateData_palottele(Bytes{0x0F, 0xA0, 90, 30, 125, 51, 37, 128, 40, 0x37, 0x21, 0, 1});
+    EXPECT_EQ(label(0), "4000");
+    bench.window.updateData_palottele(Bytes{0x10, 0x00, 90});
+    EXPECT_EQ(label(0), "4000");
+}
+
+TEST_F(OlderLiveDisplay, TheCombinedProcedureConvertsAndReadsTheLabelsBack) {
+    parameterTable[0].offset = 100;
+    parameterTable[0].scale = 1;
+    parameterTable[14].scale = 2;
+    parameterTable[14].offset = 5;
+    bench.window.chkDatalog->setChecked(true);
+    bench.window.legacyUpdateData(
+        Bytes{0x0B, 0xB8, 90, 30, 125, 51, 37, 128, 40, 0x37, 0x21, 0x80, 0x01, 7, 9, 20, 61, 0x20, 100});
+    EXPECT_EQ(label(0), "2900");
+    EXPECT_EQ(bench.window.lblValueMux[2]->text(), "205");
+    EXPECT_EQ(bench.window.lblValueMux[2]->toolTip(), parameterTable[14].name + " 2 -> 100");
+    EXPECT_EQ(parameterTable[14].raw, 100);
+    EXPECT_EQ(parameterTable[14].value, 205);
+    EXPECT_EQ(accelIndex, 7);
+    EXPECT_EQ(mapPlace, 801);
+    EXPECT_EQ(bench.window.lblValue[3]->toolTip(), "125");
+    EXPECT_EQ(parameterTable[3].value, 12.5);
+    EXPECT_EQ(parameterTable[22].value, 0x8001);
+    EXPECT_EQ(logCount, 1);
+
+    // Channel 12 has no label: the refresh ends at its caption.
+    bench.window.legacyUpdateData(
+        Bytes{0x0B, 0xB8, 90, 30, 125, 51, 37, 128, 40, 0x37, 0x21, 0x80, 0x01, 7, 9, 20, 61, 0xC0, 100});
+    EXPECT_EQ(logCount, 1);
+    EXPECT_EQ(parameterTable[24].raw, 0);
+}
+
+} // namespace
