@@ -210,6 +210,7 @@ frmSectorChange* frmBaseMap2::btnSectors_Click() {
     dialog->MapId = map_.mapNumber;
     dialog->parent = this;
     dialog->update();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
     return dialog;
