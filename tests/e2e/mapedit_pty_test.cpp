@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -66,7 +67,16 @@ TEST_F(MapEditOnTheLine, AnAxisWriteChangesTheSimulatorsAxesAndRestartsItOnce) {
         dialog->txtYSectors[size_t(i)]->setText(QString::number(load.back()));
     }
     EXPECT_TRUE(dialog->btnWrite_Click());
+    // The restart is a group frame too, so the marker is waited for by its own code: every frame
+    // before it has been answered by then.
     ASSERT_TRUE(bench.mark());
+    ASSERT_TRUE(bench.sim.waitFor(
+        [](const std::vector<ReceivedFrame>& frames) {
+            return std::any_of(frames.begin(), frames.end(), [](const ReceivedFrame& f) {
+                return f.command == reqApplyGroup && f.data == Bytes{0xEE, 0};
+            });
+        },
+        lineTimeoutMs));
     EXPECT_EQ(bench.sim.model().mapAxis(4, mapKind::rpmAxis), rpm);
     EXPECT_EQ(bench.sim.model().mapAxis(4, mapKind::loadAxis), load);
     EXPECT_EQ(bench.sim.model().restarts(), restartsBefore + 1);
