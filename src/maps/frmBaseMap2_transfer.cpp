@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr uint8_t loadAxisKind = 10;
-constexpr uint8_t rpmAxisKind = 11;
 // The fourth byte of a row request.
 constexpr uint8_t rowRequestTail = 100;
 constexpr int axisPauseMs = 50;

@@ -364,7 +364,10 @@ TEST_P(MapEditTest, ReadAndSendPicturesShowPressedUntilTheirTimerTicks) {
         QPushButton* picture = fuel.*c.picture;
         QPushButton* pressed = fuel.*c.pressed;
         SCOPED_TRACE(picture->objectName().toStdString());
+        // The transfer lets events run; a tick meanwhile would put the picture back before the
+        // test looks, so it is held off here.
         (fuel.*c.timer)->stop();
+        (fuel.*c.timer)->setInterval(3600 * 1000);
         FastPacer pacer;
         picture->click();
         EXPECT_TRUE(onTop(pressed, picture));
