@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <algorithm>
@@ -181,6 +182,18 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
     TimerVie = timer(this, "TimerVie", 300);
     Timer1->start();
     TimerHae->start();
+
+    fg->setKeyFilter([this](QKeyEvent* e) { return fg_KeyDown(e->key(), e->modifiers()); });
+    fg->installEventFilter(this);
+    connect(btnCopyFrom, &QPushButton::clicked, this, [this] { btnCopyFrom_Click(); });
+    connect(btnYItemSave, &QPushButton::clicked, this, [this] { btnYItemSave_Click(); });
+    connect(btnSectors, &QPushButton::clicked, this, [this] { btnSectors_Click(); });
+    connect(imgHae, &QPushButton::clicked, this, [this] { imgHae_Click(); });
+    connect(imgVie, &QPushButton::clicked, this, [this] { imgVie_Click(); });
+    connect(imgLoad, &QPushButton::clicked, this, [this] { imgLoad_Click(); });
+    connect(imgSave, &QPushButton::clicked, this, [this] { imgSave_Click(); });
+    connect(TimerHae, &QTimer::timeout, this, [this] { TimerHae_Timer(); });
+    connect(TimerVie, &QTimer::timeout, this, [this] { TimerVie_Timer(); });
 }
 
 frmBaseMap2::~frmBaseMap2() {

@@ -6,6 +6,7 @@
 #include "link/messagewindows.h"
 #include "maps/mapdata.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 class FlexGrid;
 class SequenceRun;
+class frmSectorChange;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -94,6 +96,32 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     void Form_Resize();
     // Redisplays the grid from the bound array.
     void populateFuelOUT();
+    // The volumetric efficiency of cell i into veValues (nothing yet); its result is a text.
+    QString CalculateVEfromMS(int16_t i);
+
+    // ---- Editing ------------------------------------------------------------------------------
+    // A key pressed on the grid, on every selected cell: the main keyboard's plus and minus step
+    // mapValues by editStep (stopping at 0 and at maxRawValue x scaling), A copies the current
+    // cell, L interpolates between the selection's corners; each result snapped to a whole
+    // number of edit steps. True for those four keys (the grid then does nothing more with it).
+    bool fg_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // A key released on the grid: with no Shift, the port open and "Realtime changes" ticked,
+    // every selected cell goes to the ECU, row by row, 15 ms apart when there is more than one.
+    // A cell that does not convert is skipped and named in the maps window's caption.
+    void fg_KeyUp(int key, Qt::KeyboardModifiers modifiers);
+    // The raw values of the editor named in "copy from", scaled by this editor's scaling; a name
+    // that names no editor copies nothing.
+    void btnCopyFrom_Click();
+    // Writes the chosen load source to the EEPROM; nothing while none is chosen.
+    void btnYItemSave_Click();
+    // Opens the axis editor on this editor, modal; it deletes itself when closed.
+    frmSectorChange* btnSectors_Click();
+    void imgHae_Click();
+    void imgVie_Click();
+    void imgLoad_Click();
+    void imgSave_Click();
+    void TimerHae_Timer();
+    void TimerVie_Timer();
 
     // ---- For the other parts of the editor and for tests ---------------------------------------
     const MapData& mapData() const { return map_; }
@@ -127,8 +155,21 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Status texts of the transfers and realtime writes go to the maps window's caption.
+    static void showTransferText(const QString& text);
+    // A cell that does not convert: the error and where the cell is.
+    static QString cellErrorText(const std::exception& error, int index);
+    // Lets events run; false when the editor went away meanwhile or the line is gone.
+    static bool pumpEvents(const QPointer<frmBaseMap2>& editor);
+    void sendSelectedCells();
+    // The selected range in grid coordinates, corners in any order.
+    struct Selection {
+        int r1, r2, c1, c2;
+    };
+    Selection selection() const;
     void Form_Load();
     void bindGrid(CellArray MapData::*array);
     void layOutControls();

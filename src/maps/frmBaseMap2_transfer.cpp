@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr uint8_t loadAxisKind = 10;
-constexpr uint8_t rpmAxisKind = 11;
 // The fourth byte of a row request.
 constexpr uint8_t rowRequestTail = 100;
 constexpr int axisPauseMs = 50;
@@ -35,20 +33,9 @@ constexpr int groupPauseMs = 100;
 constexpr int32_t writeAcknowledged = 11;
 constexpr int32_t cellsSent = 32;
 
-// Every status text of a transfer goes to the maps window's caption.
-void showTransferText(const QString& text) {
-    if (fMaps) fMaps->setWindowTitle(text);
-}
-
-// Lets events run; false when the editor went away meanwhile or the line is gone.
-bool pumpEvents(const QPointer<frmBaseMap2>& editor) {
-    doEvents();
-    return editor && hostPortOpen();
-}
-
 // The transfer cannot go on: the editor is gone (nothing to show) or the line is.
 bool lineLost(const QPointer<frmBaseMap2>& editor) {
-    if (editor) showTransferText(notConnectedText);
+    if (editor && fMaps) fMaps->setWindowTitle(notConnectedText);
     return false;
 }
 
@@ -56,13 +43,28 @@ bool lineLost(const QPointer<frmBaseMap2>& editor) {
 template <class Transfer> bool inOwnRun(Transfer transfer) {
     const SequenceRun run;
     if (!run) {
-        showTransferText(sequenceBusyText);
+        if (fMaps) fMaps->setWindowTitle(sequenceBusyText);
         return false;
     }
     return transfer(run);
 }
 
 } // namespace
+
+void frmBaseMap2::showTransferText(const QString& text) {
+    if (fMaps) fMaps->setWindowTitle(text);
+}
+
+bool frmBaseMap2::pumpEvents(const QPointer<frmBaseMap2>& editor) {
+    doEvents();
+    return editor && hostPortOpen();
+}
+
+QString frmBaseMap2::cellErrorText(const std::exception& error, int index) {
+    return errorDescription(error) + QStringLiteral(" (cell ") + numberText(index) +
+           QStringLiteral(", row ") + numberText(index / 32) + QStringLiteral(", column ") +
+           numberText(index % 32) + QStringLiteral(")");
+}
 
 bool frmBaseMap2::readMapFromEcu() {
     return inOwnRun([this](const SequenceRun& run) { return readMapFromEcu(run); });
@@ -137,9 +139,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
                 packet.push_back(byte);
             packets.push_back(std::move(packet));
         } catch (const std::exception& e) {
-            showTransferText(errorDescription(e) + QStringLiteral(" (cell ") + numberText(i) +
-                             QStringLiteral(", row ") + numberText(i / 32) + QStringLiteral(", column ") +
-                             numberText(i % 32) + QStringLiteral(")"));
+            showTransferText(cellErrorText(e, i));
             return false;
         }
     }

@@ -37,7 +37,7 @@ void MapData::setIdentity(int16_t mapNro, int16_t bytecount, int16_t xCount, int
 }
 
 bool MapData::MapIdentifier(int number, int size) const {
-    return number == mapNumber && (size == bytesPerCell || size == 10 || size == 11);
+    return number == mapNumber && (size == bytesPerCell || size == loadAxisKind || size == rpmAxisKind);
 }
 
 void MapData::storeRaw(int index, int32_t value) {

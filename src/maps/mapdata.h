@@ -25,6 +25,10 @@ class CellArray {
     std::vector<Value> values_;
 };
 
+// The block kinds of a map read that name the axes instead of a map's rows.
+inline constexpr uint8_t loadAxisKind = 10;
+inline constexpr uint8_t rpmAxisKind = 11;
+
 class MapData {
   public:
     MapData();

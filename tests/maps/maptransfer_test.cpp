@@ -46,22 +46,6 @@ struct PollHost : FakeHost {
 
 const QDateTime now(QDate(2024, 3, 7), QTime(14, 5, 9));
 
-// A frame as the pacer table shows its write, worked out here from the frame layout.
-std::string frameRow(uint8_t command, const std::vector<uint8_t>& data) {
-    QByteArray bytes;
-    bytes.append(char(0xBB));
-    bytes.append(char(command));
-    bytes.append(char(data.size() >> 8));
-    bytes.append(char(data.size() & 0xFF));
-    int sum = command + int(data.size() >> 8) + int(data.size() & 0xFF);
-    for (uint8_t d : data) {
-        bytes.append(char(d));
-        sum += d;
-    }
-    bytes.append(char(sum & 0xFF));
-    return "write " + hexText(bytes);
-}
-
 // Types text into cell i of an editor's grid, as the user does.
 void typeCell(frmBaseMap2& editor, int i, const QString& text) {
     QAbstractItemModel* model = editor.fg->model();

@@ -31,3 +31,19 @@ inline std::vector<std::string> takeSentFrameTexts(MemorySerialPort& port) {
             hexText(QByteArray(reinterpret_cast<const char*>(f.data.data()), qsizetype(f.data.size()))));
     return out;
 }
+
+// A frame as the pacer table shows its write, worked out here from the frame layout.
+inline std::string frameRow(uint8_t command, const std::vector<uint8_t>& data) {
+    QByteArray bytes;
+    bytes.append(char(0xBB));
+    bytes.append(char(command));
+    bytes.append(char(data.size() >> 8));
+    bytes.append(char(data.size() & 0xFF));
+    int sum = command + int(data.size() >> 8) + int(data.size() & 0xFF);
+    for (uint8_t d : data) {
+        bytes.append(char(d));
+        sum += d;
+    }
+    bytes.append(char(sum & 0xFF));
+    return "write " + hexText(bytes);
+}

@@ -1,0 +1,266 @@
+// The map editor's editing: the step, copy and interpolation keys on the grid's selection, the
+// realtime writes of the selected cells on key release, "copy from", and the buttons below the
+// grid.
+#include "frmBaseMap2.h"
+
+#include "basic/numbers.h"
+#include "data/filedialogs.h"
+#include "data/globals.h"
+#include "frmSectorChange.h"
+#include "link/compacket.h"
+#include "link/host.h"
+#include "link/params.h"
+#include "link/protocol.h"
+#include "mapcoll.h"
+#include "mapfile.h"
+#include "platform/errors.h"
+#include "platform/flexgrid.h"
+#include "platform/pacer.h"
+#include "platform/programfolder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A cell changed by a key until it is received from the ECU again.
+const QColor editedColour(0, 0, 255);
+constexpr int cellPauseMs = 15;
+
+enum class EditKey { None, StepUp, StepDown, CopyCurrent, Interpolate };
+
+// The main keyboard's plus and minus (the keypad's are other keys), A and L.
+EditKey editKeyOf(int key, Qt::KeyboardModifiers modifiers) {
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return keypad ? EditKey::None : EditKey::StepUp;
+    case Qt::Key_Minus:
+        return keypad ? EditKey::None : EditKey::StepDown;
+    case Qt::Key_A:
+        return EditKey::CopyCurrent;
+    case Qt::Key_L:
+        return EditKey::Interpolate;
+    default:
+        return EditKey::None;
+    }
+}
+
+// v kept between 0 and the cell's limit and snapped to a whole number of edit steps, in single
+// precision. The step count is not held to 16 bits, so maps whose step equals their scaling
+// step cleanly above raw 32767.
+float snapToStep(const MapData& map, double v) {
+    const double limit = double(map.maxRawValue) * map.scaling;
+    v = std::clamp(v, 0.0, std::max(limit, 0.0));
+    const float step = map.editStep;
+    if (!(step > 0) || !std::isfinite(step)) return float(v);
+    const double steps = roundHalfEven(double(float(v) / step));
+    return float(steps) * step;
+}
+
+} // namespace
+
+frmBaseMap2::Selection frmBaseMap2::selection() const {
+    return {std::min(fg->Row(), fg->RowSel()), std::max(fg->Row(), fg->RowSel()),
+            std::min(fg->Col(), fg->ColSel()), std::max(fg->Col(), fg->ColSel())};
+}
+
+bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const EditKey edit = editKeyOf(key, modifiers);
+    if (edit == EditKey::None) return false;
+    const Selection s = selection();
+    // Grid row g, column h shows element (h - 1, g - 1).
+    auto value = [this](int g, int h) -> Value& { return map_.mapValues.at(h - 1, g - 1); };
+
+    if (edit == EditKey::Interpolate) {
+        // Down the columns first, then along the rows from those values: a rectangle becomes a
+        // blend of its four corners.
+        if (s.r2 != s.r1)
+            for (int c = s.c1; c <= s.c2; ++c)
+                skipOnError([&] {
+                    const float slope =
+                        toSingle((value(s.r2, c).toDouble() - value(s.r1, c).toDouble()) / (s.r2 - s.r1));
+                    for (int k = s.r1; k <= s.r2; ++k)
+                        value(k, c) =
+                            snapToStep(map_, value(s.r1, c).toDouble() + (k - s.r1) * double(slope));
+                });
+        if (s.c2 != s.c1)
+            for (int k = s.r1; k <= s.r2; ++k)
+                skipOnError([&] {
+                    const float slope =
+                        toSingle((value(k, s.c2).toDouble() - value(k, s.c1).toDouble()) / (s.c2 - s.c1));
+                    for (int c = s.c1; c <= s.c2; ++c)
+                        value(k, c) =
+                            snapToStep(map_, value(k, s.c1).toDouble() + (c - s.c1) * double(slope));
+                });
+        fg->refresh();
+        return true;
+    }
+
+    const double limit = double(map_.maxRawValue) * map_.scaling;
+    for (int r = s.r1; r <= s.r2; ++r)
+        for (int c = s.c1; c <= s.c2; ++c)
+            // A cell that holds no number keeps what it holds.
+            skipOnError([&] {
+                Value& cell = value(r, c);
+                double v = 0;
+                switch (edit) {
+                case EditKey::StepUp: {
+                    const double now = cell.toDouble();
+                    v = now / map_.scaling >= map_.maxRawValue ? limit : now + double(map_.editStep);
+                    break;
+                }
+                case EditKey::StepDown: {
+                    const double now = cell.toDouble();
+                    v = now == 0 ? 0 : now - double(map_.editStep);
+                    break;
+                }
+                default:
+                    v = value(fg->Row(), fg->Col()).toDouble();
+                    break;
+                }
+                cell = snapToStep(map_, v);
+                fg->setCellForeColor(r, c, editedColour);
+            });
+    fg->refresh();
+    return true;
+}
+
+void frmBaseMap2::fg_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
+    const QPointer<frmBaseMap2> self(this);
+    const Selection s = selection();
+    if (!(modifiers & Qt::ShiftModifier) && key != Qt::Key_Shift && hostPortOpen() &&
+        chkOnlineChanges->isChecked())
+        sendSelectedCells();
+    if (!self) return;
+    if (map_.MapName == QStringLiteral("Fuel1 map") || map_.MapName == QStringLiteral("Fuel2 map"))
+        for (int r = s.r1; r <= s.r2; ++r)
+            for (int c = s.c1; c <= s.c2; ++c)
+                CalculateVEfromMS(int16_t((r - 1) * 32 + c - 1));
+    fg->refresh();
+}
+
+void frmBaseMap2::sendSelectedCells() {
+    const QPointer<frmBaseMap2> self(this);
+    const Selection s = selection();
+    const bool paced = s.r1 != s.r2 || s.c1 != s.c2;
+    const auto number = uint8_t(map_.mapNumber);
+    const auto width = uint8_t(map_.bytesPerCell);
+    for (int r = s.r1; r <= s.r2; ++r)
+        for (int c = s.c1; c <= s.c2; ++c) {
+            const int row = r - 1, column = c - 1;
+            const int index = row * 32 + column;
+            std::vector<uint8_t> packet{number, width, uint8_t(row), uint8_t(column)};
+            try {
+                for (uint8_t byte : map_.cellWriteBytes(index))
+                    packet.push_back(byte);
+            } catch (const std::exception& e) {
+                // A value the cell cannot hold (or no number) would reach the ECU as some other
+                // value: the cell is left out.
+                showTransferText(cellErrorText(e, index));
+                continue;
+            }
+            skipOnError([&] {
+                const double raw = map_.mapValues.at(column, row).toDouble() / map_.scaling;
+                map_.rawValues.at(column, row) = raw;
+                map_.mapValues.at(column, row) = raw * map_.scaling;
+            });
+            sendComPacket(reqMapCellWrite, packet);
+            if (paced) {
+                sleepMs(cellPauseMs);
+                if (!pumpEvents(self)) return;
+            }
+        }
+}
+
+QString frmBaseMap2::CalculateVEfromMS(int16_t) {
+    return QString();
+}
+
+void frmBaseMap2::btnCopyFrom_Click() {
+    const frmBaseMap2* source = nullptr;
+    try {
+        source = mapColl.Item(ComboCopyFrom->currentText());
+    } catch (const std::exception&) {
+        return;
+    }
+    for (int i = 0; i < 1024; ++i)
+        skipOnError([&] {
+            const auto v = float(source->getMapItemValue(i));
+            const int column = i % 32, row = i / 32;
+            map_.rawValues.at(column, row) = v;
+            map_.mapValues.at(column, row) = double(v) * map_.scaling;
+        });
+    populateFuelOUT();
+}
+
+void frmBaseMap2::btnYItemSave_Click() {
+    skipOnError([this] { writeParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0); });
+}
+
+frmSectorChange* frmBaseMap2::btnSectors_Click() {
+    auto* dialog = new frmSectorChange(this);
+    dialog->MapName = MapName();
+    dialog->MapId = map_.mapNumber;
+    dialog->parent = this;
+    dialog->update();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    return dialog;
+}
+
+void frmBaseMap2::imgHae_Click() {
+    imgHaepressed->raise();
+    imgHae->lower();
+    TimerHae->start();
+    readMapFromEcu();
+}
+
+void frmBaseMap2::imgVie_Click() {
+    imgViepressed->raise();
+    imgVie->lower();
+    TimerVie->start();
+    sendMapToEcu();
+}
+
+void frmBaseMap2::TimerHae_Timer() {
+    imgHaepressed->lower();
+    imgHae->raise();
+    TimerHae->stop();
+}
+
+void frmBaseMap2::TimerVie_Timer() {
+    imgViepressed->lower();
+    imgVie->raise();
+    TimerVie->stop();
+}
+
+void frmBaseMap2::imgLoad_Click() {
+    const QString path =
+        openFileDialog(programFolder(), QStringLiteral("Text Files|*.TXT"), QStringLiteral("*.TXT"));
+    openFileName = path;
+    if (!path.isEmpty()) loadMapFile();
+}
+
+void frmBaseMap2::imgSave_Click() {
+    const QString path = saveFileDialog(programFolder(), QStringLiteral("EcuMap.txt"),
+                                        QStringLiteral("TXT Files|*.txt"), QStringLiteral("*.txt"));
+    saveFileName = path;
+    if (!path.isEmpty()) saveMapFile();
+}
+
+bool frmBaseMap2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fg && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A held key repeats its press and release; only the real release counts.
+        if (!key->isAutoRepeat()) fg_KeyUp(key->key(), key->modifiers());
+    }
+    return false;
+}
