@@ -52,10 +52,10 @@ bool largeMapType() {
     return swType == 14 || swType == 15 || swType == 213;
 }
 
-// Calls a member of the large map window by name; the window skips members it lacks.
-void callLargeMaps(const char* member) {
+// Calls a member of the large map window; a missing window is the error the handlers trap.
+void callLargeMaps(void (frmMaps_Large::*member)()) {
     if (!fMapsLarge) throw subscriptOutOfRange();
-    QMetaObject::invokeMethod(fMapsLarge.data(), member);
+    (fMapsLarge.data()->*member)();
 }
 
 void setLargeMapsCaption(const QString& text) {
@@ -201,9 +201,7 @@ void LegacyProtocol::eepromWord(std::span<const uint8_t> data) {
     eeImage[size_t(address)].value = Value(value);
     frmMisc& misc = frmMisc::load();
     misc.UpdateReadEE(value, address, true);
-    if (fMapsLarge)
-        QMetaObject::invokeMethod(fMapsLarge.data(), "UpdateReadEE", Q_ARG(int32_t, value),
-                                  Q_ARG(int32_t, address), Q_ARG(bool, true));
+    if (fMapsLarge) fMapsLarge->UpdateReadEE(value, address, true);
     misc.TextArvo->setText(numberText(value));
 }
 
@@ -227,7 +225,7 @@ void LegacyProtocol::mapHalf(uint8_t command, std::span<const uint8_t> data) {
         out[first + k] = value;
         known[first + k] = true;
     }
-    callLargeMaps(ignition ? "populateIGN" : "populateFuel");
+    callLargeMaps(ignition ? &frmMaps_Large::populateIGN : &frmMaps_Large::populateFuel);
     switch (command) {
     case 'a':
         setLargeMapsCaption(QStringLiteral("Received Ignition map "));
@@ -354,7 +352,7 @@ void LegacyProtocol::pwmCell(std::span<const uint8_t> data) {
     const uint8_t value = dataByte(data, 1);
     pwmMapIn[index] = value;
     pwmMapOut[index] = value;
-    callLargeMaps("populatePWMOUT");
+    callLargeMaps(&frmMaps_Large::populatePWMOUT);
 }
 
 void LegacyProtocol::TimerGetSettings_Timer() {
