@@ -34,13 +34,6 @@ const std::array<const char*, 5> traceDefaults{"RPM", "MAP", "Throttle", "Lambda
 constexpr double leastWidthTwips = 10500;
 constexpr double leastHeightTwips = 3900;
 
-QComboBox* choiceList(QWidget* parent, const char* name, const QStringList& items, const QString& selected) {
-    QComboBox* combo = controls::list(parent, name);
-    combo->addItems(items);
-    combo->setCurrentIndex(int(items.indexOf(selected)));
-    return combo;
-}
-
 // A number a control's text starts with; 0 where it has none or is beyond range.
 double leadingNumberOr0(const QString& text) {
     try {
