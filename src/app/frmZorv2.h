@@ -185,6 +185,7 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     bool connected() const override { return Connected; }
     void toggleConnection() override { btnConnect_Click(); }
     int32_t bytesReceived() const override { return BytesReceived; }
+    void showReceivedBytes(const QString& text) override;
     QString liveValueText(int i) const override;
     bool livePollActive() const override;
     void setLivePollActive(bool active) override;
