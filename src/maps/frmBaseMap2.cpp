@@ -181,6 +181,7 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
     TimerVie = timer(this, "TimerVie", 300);
     Timer1->start();
     TimerHae->start();
+    connectViews();
 }
 
 frmBaseMap2::~frmBaseMap2() {
@@ -328,17 +329,9 @@ void frmBaseMap2::updateMap() {
     populateFuelOUT();
 }
 
-void frmBaseMap2::updateMapPlace(int32_t) {}
-
-void frmBaseMap2::NewMapPoint(float, double, float) {}
-
 void frmBaseMap2::initCopyFrom() {
     ComboCopyFrom->clear();
     for (const frmBaseMap2* editor : mapColl.editors())
         ComboCopyFrom->addItem(editor->MapName());
     ComboCopyFrom->setCurrentIndex(0);
-}
-
-void frmBaseMap2::populateFuelOUT() {
-    fg->refresh();
 }
