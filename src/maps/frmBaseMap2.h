@@ -88,7 +88,8 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     // The EEPROM offset of the map's load-source byte.
     int32_t loadSourceOffset() const { return map_.loadSourceOffset(); }
 
-    // The live cell and the operating-point marker; the trace fills them in.
+    // The live cell (red, leaving a trail while "Trace" is ticked) and the operating-point marker
+    // (drawing lines behind it while "line" is ticked), after each live record.
     void updateMapPlace(int32_t pos);
     void NewMapPoint(float rpm, double load, float throttle);
 
@@ -96,7 +97,8 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     void initCopyFrom();
     // The frame and the grid take the window's width.
     void Form_Resize();
-    // Redisplays the grid from the bound array.
+    // On the two fuel maps recomputes every cell's VE; then redisplays the grid from the bound
+    // array.
     void populateFuelOUT();
 
     // ---- For the other parts of the editor and for tests ---------------------------------------
