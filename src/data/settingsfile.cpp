@@ -185,7 +185,10 @@ void saveSettingsFile(int16_t size) {
     }
 }
 
-int16_t loadSettingsFile(bool withParams) {
+int16_t loadSettingsFile(bool withParams, SettingsFileSections* sections) {
+    SettingsFileSections read;
+    if (!sections) sections = &read;
+    *sections = {};
     // Read whole and with its own line ends (CR, LF or CRLF, all made "\n"), so that a file
     // whose last line has none ends where it ends.
     QFile file(openFileName);
@@ -209,6 +212,7 @@ int16_t loadSettingsFile(bool withParams) {
     else
         return settingsNoInjectionHeader;
     if (!readCells(in, fuelMapIn.data(), fuelCells)) return settingsBadFuelValues;
+    sections->fuelCells = fuelCells;
 
     header = in.field();
     if (!header) return settingsNoIgnitionField;
@@ -222,6 +226,7 @@ int16_t loadSettingsFile(bool withParams) {
     else
         return settingsNoIgnitionHeader;
     if (!readCells(in, ignMapIn.data(), ignCells)) return settingsBadIgnitionValues;
+    sections->ignitionCells = ignCells;
 
     header = in.field();
     if (!header) return settingsNoMiscField;

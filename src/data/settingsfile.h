@@ -48,11 +48,19 @@ bool settingsParameterListed(const eeImageEntry& entry);
 // "Error save: " + description + number.
 void saveSettingsFile(int16_t size);
 
+// The map sections a load read whole: the cell count of the fuel and of the ignition section
+// (160, 320 or 1024), 0 for a section not read whole.
+struct SettingsFileSections {
+    int fuelCells = 0;
+    int ignitionCells = 0;
+};
+
 // Reads the file named by openFileName into fuelMapIn, ignMapIn, miscBytes[1..9] and pwmMapIn and
-// returns a SettingsFileStatus; values read before a failure stay. With withParams, each
+// returns a SettingsFileStatus; values read before a failure stay. When sections is given, it
+// tells which map sections were read whole. With withParams, each
 // parameter line whose value field is not empty goes to the older settings window
 // (legacyUpdateReadEE: the number the value field begins with, the number the index field begins
 // with, both read with "." and rounded halves to even, and false); a fault there shows
 // " Error while reading parameter data", fewer than nine lines after "PARAMS" show
 // "error: parameter data not valid", and the result is 0 either way. eeImage is not changed.
-int16_t loadSettingsFile(bool withParams);
+int16_t loadSettingsFile(bool withParams, SettingsFileSections* sections = nullptr);

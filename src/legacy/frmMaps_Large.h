@@ -23,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabBar;
 class QTimer;
 class TextBoxGrid;
@@ -158,6 +159,22 @@ class frmMaps_Large : public QWidget {
     // The help box's text.
     static const QString helpText;
 
+    // ---- Misc frame and settings files ----
+    // The injector's longest opening, in a frame that is never shown: 0 "4.4ms", 1 "2.2ms".
+    QGroupBox* frameINJMaxOpen = nullptr;
+    std::vector<QRadioButton*> optINJMaxOpen;
+    // Fills the frame from miscBytes. Unless the values come from a file, the live poll is held
+    // off meanwhile and the caption tells that data is being fetched. True when it finished.
+    bool LoadMisc(bool FromFile);
+    // miscBytes[1..9] as the frame holds them. A value that does not fit its field raises an
+    // overflow error whose source is the field's label.
+    std::array<uint8_t, 9> miscBlock() const;
+    void btnSaveMisc_Click();
+    void txtMisc_KeyUp(int index);
+    void txtMisc_LostFocus(int index);
+    void btnSave_Click();
+    void btnLoad_Click();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -184,6 +201,12 @@ class frmMaps_Large : public QWidget {
     std::optional<Value> replacedMode_;
     QPointer<QWidget> frmInjScale;
     GridEditor fuelEditor_, ignEditor_;
+
+    // ---- Misc frame ----
+    void setUpMisc();
+    void fillMisc();
+    void showMisc();
+    void sendMisc();
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;

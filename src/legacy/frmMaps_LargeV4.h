@@ -155,6 +155,10 @@ class frmMaps_LargeV4 : public QWidget {
 
     std::vector<TextBoxGrid*> grids() const;
 
+    // ---- Settings files ----
+    void btnSave_Click();
+    void btnLoad_Click();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -176,4 +180,7 @@ class frmMaps_LargeV4 : public QWidget {
     LargeV4Geometry geometry_;
     QPointer<QWidget> frmInjScale;
     GridEditor fuelEditor_, ignEditor_;
+
+    // ---- Settings files ----
+    void setUpSettingsFiles();
 };

@@ -12,3 +12,14 @@ inline void typeInto(QLineEdit* box, const QString& text) {
         QApplication::sendEvent(box, &press);
     }
 }
+
+// Types text into a box with a key press and a key release for each character, so that handlers
+// of released keys run as well.
+inline void typeKeysInto(QLineEdit* box, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
