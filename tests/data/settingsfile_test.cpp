@@ -334,6 +334,35 @@ TEST_F(SettingsReadTest, HeadersPickTheSizeOfEachMapOnTheirOwn) {
     EXPECT_EQ(ignMapIn[1023], 5);
 }
 
+TEST_F(SettingsReadTest, TheLoadTellsWhichMapSectionsItReadWhole) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int fuel, ignition;
+    } cases[] = {
+        {"160 and 160", maps(), 160, 160},
+        {"1024 and 160", "Injection_1024\r\n" + rows(1024, 32, 3) + ign160() + miscRow() + pwm160(), 1024,
+         160},
+        {"320 and 1024", "Injection_320\r\n" + rows(320, 20, 3) + "Ignition_1024\r\n" + rows(1024, 32, 5),
+         320, 1024},
+        {"truncated ignition map", fuel160() + "Ignition_320\r\n" + rows(300, 20, 1), 160, 0},
+        {"truncated fuel map", "Injection_1024\r\n" + rows(1000, 32, 1), 0, 0},
+        {"empty file", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(openFileName, c.bytes);
+        SettingsFileSections sections{7, 7};
+        loadSettingsFile(false, &sections);
+        EXPECT_EQ(sections.fuelCells, c.fuel);
+        EXPECT_EQ(sections.ignitionCells, c.ignition);
+    }
+    openFileName = dir.filePath("missing.txt");
+    SettingsFileSections sections{7, 7};
+    EXPECT_EQ(loadSettingsFile(false, &sections), settingsFileNotOpened);
+    EXPECT_EQ(sections.fuelCells, 0);
+}
+
 TEST_F(SettingsReadTest, AnUnknownSizeWritesNoMapsAndSuchAFileDoesNotLoad) {
     fillMaps();
     saveSettingsFile(500);
