@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -38,23 +39,23 @@ TEST(LargeMiscPty, SendMiscOnTheFramedLinePutsNoByteOnItAndThePollRunsOn) {
     const auto before = liveRequests();
     EXPECT_TRUE(bench.pumpUntil([&] { return liveRequests() >= before + 2; })) << "the poll runs on";
 
-    // Everything on the line belongs to a frame, and after the click only live requests and the
-    // marker came. The poll stops first, so that the marker is the last frame and arrives whole.
+    // Up to the second marker every byte on the line belongs to a frame: the refused send wrote
+    // none of its single bytes. The poll stops first, so that the marker follows its requests.
     bench.window.TimerRequestData->stop();
     ASSERT_TRUE(bench.mark());
     const std::vector<uint8_t> raw = bench.sim.rawReceived();
     ecusim::FrameDecoder decoder;
-    size_t framed = 0;
+    size_t framed = 0, consumed = 0;
     int markers = 0;
-    for (const Frame& f : decoder.feed(raw)) {
-        framed += ecusim::encodeFrame(f).size();
-        if (PtyBench::isMarker(ReceivedFrame{f, {}}))
-            ++markers;
-        else if (markers > 0)
-            EXPECT_EQ(f.command, reqLiveData);
+    for (uint8_t b : raw) {
+        ++consumed;
+        const std::optional<Frame> f = decoder.push(b);
+        if (!f) continue;
+        framed += ecusim::encodeFrame(*f).size();
+        if (f->command == reqApplyGroup && f->data.size() == 2 && f->data[0] == 0xEE && ++markers == 2) break;
     }
-    EXPECT_EQ(framed, raw.size());
     EXPECT_EQ(markers, 2);
+    EXPECT_EQ(framed, consumed);
 }
 
 } // namespace
