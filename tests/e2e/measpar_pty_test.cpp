@@ -11,19 +11,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
-
-Bytes single(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
-}
-Bytes word(int v) {
-    return {uint8_t((v >> 8) & 0xFF), uint8_t(v & 0xFF)};
-}
 
 class OlderMeasurementsOnPty : public ::testing::Test {
   protected:
@@ -46,18 +36,18 @@ TEST_F(OlderMeasurementsOnPty, ReadWriteAndResetOfTheRpmChannel) {
     ASSERT_TRUE(bench.connected);
     ecusim::EcuModel& m = bench.sim.model();
     const int c = 21, w = 3004;
-    m.setEeprom(2420, single(0.25f));
-    m.setEeprom(2424, single(-4));
-    m.setEeprom(2428, single(1000));
-    m.setEeprom(2432, single(2));
+    m.setEeprom(2420, singleBytes(0.25f));
+    m.setEeprom(2424, singleBytes(-4));
+    m.setEeprom(2428, singleBytes(1000));
+    m.setEeprom(2432, singleBytes(2));
     m.setEeprom(2436, {3});
-    m.setEeprom(1884, single(6500));
+    m.setEeprom(1884, singleBytes(6500));
     m.setEeprom(w, {1});
     m.setEeprom(w + 4, {1});
-    m.setEeprom(w + 8, word(7000));
+    m.setEeprom(w + 8, wordBytes(7000));
     m.setEeprom(w + 12, {2});
-    m.setEeprom(w + 16, word(-50));
-    m.setEeprom(w + 20, word(10));
+    m.setEeprom(w + 16, wordBytes(-50));
+    m.setEeprom(w + 20, wordBytes(10));
     page.ComboMeas[0]->setCurrentIndex(c);
 
     ASSERT_TRUE(bench.mark());
@@ -94,8 +84,8 @@ TEST_F(OlderMeasurementsOnPty, ReadWriteAndResetOfTheRpmChannel) {
         groups.push_back(f.data);
     EXPECT_EQ(groups, (std::vector<Bytes>{{2, 0}}));
     Bytes expected = before;
-    std::copy_n(single(0.5f).begin(), 4, expected.begin() + 2420);
-    std::copy_n(word(15).begin(), 2, expected.begin() + 3024);
+    std::copy_n(singleBytes(0.5f).begin(), 4, expected.begin() + 2420);
+    std::copy_n(wordBytes(15).begin(), 2, expected.begin() + 3024);
     EXPECT_EQ(m.eeprom(0, 4000), expected) << "the rest written back as it was read";
 
     // "Reset" clears the stored peak and nothing else.
@@ -103,7 +93,7 @@ TEST_F(OlderMeasurementsOnPty, ReadWriteAndResetOfTheRpmChannel) {
     ASSERT_TRUE(bench.mark());
     EXPECT_EQ(pageOffsets(3, reqParamWrite), std::vector<int>{1884});
     EXPECT_TRUE(bench.between(3, reqApplyGroup).empty());
-    EXPECT_EQ(m.eeprom(1884, 4), single(0));
+    EXPECT_EQ(m.eeprom(1884, 4), singleBytes(0));
     EXPECT_EQ(page.txtMeasHighest->text(), "0");
     EXPECT_TRUE(prompts.seen.empty());
 }

@@ -139,12 +139,6 @@ TEST_F(OlderMeasurements, OneFrameWithTheWarningInsideAWindowOffTheScreen) {
             EXPECT_NE(b.control, page->txtWarn[size_t(spare)]) << "bound to nothing";
 }
 
-Bytes singleBytes(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
-}
-
 TEST_F(OlderMeasurements, EachButtonRunsItsLinesInOrder) {
     const auto reads = [](int c) {
         std::vector<std::string> t;
