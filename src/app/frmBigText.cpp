@@ -4,6 +4,7 @@
 #include "app/mainsettings.h"
 #include "basic/numbers.h"
 #include "data/globals.h"
+#include "platform/controls.h"
 #include "platform/twips.h"
 
 #include <QApplication>

@@ -25,6 +25,7 @@
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
+#include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/picturebox.h"

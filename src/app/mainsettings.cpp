@@ -3,7 +3,6 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 
-#include <QComboBox>
 #include <cmath>
 
 bool storedListIndex(const Value& stored, int& index) {
@@ -80,11 +79,4 @@ int16_t fuelConsumptionHundredths(const Value& cylinders, const Value& injectorS
 
 QString fuelConsumptionText(int16_t hundredths) {
     return numberText(static_cast<double>(hundredths) / 100) + QStringLiteral(" L/h");
-}
-
-int listIndex(const QComboBox* list) {
-    const int index = list->currentIndex();
-    if (index < 0) return -1;
-    if (list->isEditable() && list->currentText() != list->itemText(index)) return -1;
-    return index;
 }

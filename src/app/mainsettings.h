@@ -7,8 +7,6 @@
 #include <QString>
 #include <cstdint>
 
-class QComboBox;
-
 inline constexpr int portListCount = 25;    // "COM1" .. "COM25"
 inline constexpr int baudListCount = 7;     // "9600" .. "256000"
 inline constexpr int refreshListCount = 12; // "10" .. "275"
@@ -45,7 +43,3 @@ int16_t fuelConsumptionHundredths(const Value& cylinders, const Value& injectorS
                                   double rpm);
 // "13.2 L/h" with the system's decimal separator.
 QString fuelConsumptionText(int16_t hundredths);
-
-// The entry chosen in a list, or -1 when none is: also when the user typed into the list's edit
-// field, so that its text no longer is the entry's.
-int listIndex(const QComboBox* list);

@@ -22,49 +22,16 @@ namespace {
 const char* const tabCaptions[measChannelCount] = {
     "KType1", "Ktype2", "Volt 5V", "Knock1", "Knock2", "Throttle", "Pressure2", "Volt 12V",
     "Toil",   "AD9",    "MAP",     "AD11",   "Lambda", "Tair2",    "Twater",    "Tair"};
-const char* const channelNames[measChannelCount] = {
-    "KTYPE1", "KTYPE2", "VOLT 5V", "KNOCK1", "KNOCK2", "Throttle", "Pressure 2", "VOLT 12V",
-    "Toil",   "AD9",    "MAP",     "AD11",   "LAMBDA", "Tair2",    "Twater",     "Tair"};
-
-const char* const measTypes[] = {"normal", "normal1", "normal2", "NarrowBand O2", "WideBand O2", "NTC"};
-const char* const warnEnables[] = {"Ei", "Kyllä"};
-const char* const warnTypes[] = {"Arvo pienempi", "Arvo suurempi"};
-const char* const warnFuncs[] = {"Ei käytössä", "Warning LED", "RPM limit (ign)", "RPM limit (fuel)",
-                                 "Ign cut",     "Fuel cut",    "Sammuta moottori"};
-
-const char* const measLabels[] = {"Skaalaus", "Alarajakorjaus", "Ylärajakorjaus", "Suodatus", "Tyyppi"};
-const char* const warnLabels[] = {"Käytössä", "tyyppi", "mittausarvo", "funktio", "funk arvo", "Viive (s)"};
-
-// One channel's parameters in request order; the peak (position 5) is read but never written
-// with the channel.
-struct ChannelField {
-    int offset; // within its table
-    int16_t type;
-    const char* control;
-    const char* tag;
-    int16_t (*table)(int);
-};
-const ChannelField channelFields[] = {
-    {0, parSingle, "txtMeasScale", "", measChannelOffset},
-    {4, parSingle, "txtMeasLowOffset", "", measChannelOffset},
-    {8, parSingle, "txtMeasHighOffset", "", measChannelOffset},
-    {12, parSingle, "txtMeasFilt", "", measChannelOffset},
-    {16, parByte, "ComboMeasType", "", measChannelOffset},
-    {0, parSingle, "txtMeasHighest", "", measPeakOffset},
-    {0, parByte, "ComboWarnEnable", "", measWarningOffset},
-    {4, parByte, "ComboWarnType", "", measWarningOffset},
-    {8, parInt, "txtWarnLimitValue", "", measWarningOffset},
-    {12, parByte, "ComboWarnFunc", "", measWarningOffset},
-    {16, parInt, "txtWarnFuncVal", "", measWarningOffset},
-    {20, parInt, "txtWarnDelay", "0.2", measWarningOffset},
-};
-constexpr int fieldsPerChannel = int(std::size(channelFields));
-constexpr int peakField = 5;
-constexpr int scaleField = 0;
+// The controls of a channel's parameters, in the order of measChannelFields.
+const char* const fieldControls[] = {"txtMeasScale",    "txtMeasLowOffset", "txtMeasHighOffset",
+                                     "txtMeasFilt",     "ComboMeasType",    "txtMeasHighest",
+                                     "ComboWarnEnable", "ComboWarnType",    "txtWarnLimitValue",
+                                     "ComboWarnFunc",   "txtWarnFuncVal",   "txtWarnDelay"};
+static_assert(std::size(fieldControls) == std::size(measChannelFields));
 constexpr int readAllPauseMs = 50;
 
 constexpr int parameterOf(int channel, int field) {
-    return channel * fieldsPerChannel + field;
+    return channel * measFieldsPerChannel + field;
 }
 
 // The page's table and the step lists of its buttons, made once.
@@ -78,18 +45,18 @@ const MeasDescription& measDescription() {
     static const MeasDescription d = [] {
         MeasDescription m;
         for (int k = 0; k < measChannelCount; ++k) {
-            for (int f = 0; f < fieldsPerChannel; ++f) {
-                const ChannelField& field = channelFields[f];
+            for (int f = 0; f < measFieldsPerChannel; ++f) {
+                const MeasChannelField& field = measChannelFields[f];
                 m.parameters.push_back({static_cast<int16_t>(field.table(k) + field.offset), field.type,
-                                        field.type, field.control, k, field.tag});
+                                        field.type, fieldControls[f], k, field.tag});
                 m.read[size_t(k)].push_back(readStep(parameterOf(k, f)));
                 m.readAll.push_back(readStep(parameterOf(k, f)));
-                if (f == peakField) continue;
+                if (f == measPeakField) continue;
                 m.write[size_t(k)].push_back(writeStep(parameterOf(k, f)));
                 m.writeInAll[size_t(k)].push_back(writeStep(parameterOf(k, f)));
             }
             m.write[size_t(k)].push_back(groupStep(measWriteGroupCode));
-            m.reset[size_t(k)].push_back(writeStep(parameterOf(k, peakField)));
+            m.reset[size_t(k)].push_back(writeStep(parameterOf(k, measPeakField)));
             m.readAll.push_back(sleepStep(readAllPauseMs));
             m.readAll.push_back(pumpStep());
         }
@@ -130,7 +97,7 @@ frmVlk4MeasParNew::frmVlk4MeasParNew(QWidget* parent) : ParameterPage("frmVlk4Me
         auto* frame = element(new QGroupBox(QStringLiteral("Mittaukset"), this), "FrameMeas", k);
         place(frame, 0, frameTop, 7935, 7215);
         FrameMeas.push_back(frame);
-        ComboMeas.push_back(selector(frame, "ComboMeas", k, std::span(&channelNames[k], 1)));
+        ComboMeas.push_back(selector(frame, "ComboMeas", k, std::span(&measChannelNames[k], 1)));
         place(ComboMeas.back(), 240, 300, 2535, 315);
 
         std::vector<QWidget*> channelControls = {
@@ -138,10 +105,10 @@ frmVlk4MeasParNew::frmVlk4MeasParNew(QWidget* parent) : ParameterPage("frmVlk4Me
             txtMeasLowOffset.emplace_back(textBox(frame, "txtMeasLowOffset", k)),
             txtMeasHighOffset.emplace_back(textBox(frame, "txtMeasHighOffset", k)),
             txtMeasFilt.emplace_back(textBox(frame, "txtMeasFilt", k)),
-            ComboMeasType.emplace_back(selector(frame, "ComboMeasType", k, measTypes)),
+            ComboMeasType.emplace_back(selector(frame, "ComboMeasType", k, measTypeEntries)),
         };
         for (int i = 0; i < int(channelControls.size()); ++i) {
-            lblMeas.push_back(caption(frame, "lblMeas", 5 * k + i, measLabels[i]));
+            lblMeas.push_back(caption(frame, "lblMeas", 5 * k + i, measFieldLabels[i]));
             place(lblMeas.back(), 240, 840 + i * 420, 1815, 285);
             place(channelControls[size_t(i)], 2160, 810 + i * 420, 1815, 315);
         }
@@ -158,15 +125,15 @@ frmVlk4MeasParNew::frmVlk4MeasParNew(QWidget* parent) : ParameterPage("frmVlk4Me
         place(warn, 240, 3000, 7455, 3015);
         FrameWarn.push_back(warn);
         const std::vector<QWidget*> warnControls = {
-            ComboWarnEnable.emplace_back(selector(warn, "ComboWarnEnable", k, warnEnables)),
-            ComboWarnType.emplace_back(selector(warn, "ComboWarnType", k, warnTypes)),
+            ComboWarnEnable.emplace_back(selector(warn, "ComboWarnEnable", k, warnEnableEntries)),
+            ComboWarnType.emplace_back(selector(warn, "ComboWarnType", k, warnTypeEntries)),
             txtWarnLimitValue.emplace_back(textBox(warn, "txtWarnLimitValue", k)),
-            ComboWarnFunc.emplace_back(selector(warn, "ComboWarnFunc", k, warnFuncs)),
+            ComboWarnFunc.emplace_back(selector(warn, "ComboWarnFunc", k, warnFuncEntries)),
             txtWarnFuncVal.emplace_back(textBox(warn, "txtWarnFuncVal", k)),
             txtWarnDelay.emplace_back(textBox(warn, "txtWarnDelay", k)),
         };
         for (int i = 0; i < int(warnControls.size()); ++i) {
-            lblWarn.push_back(caption(warn, "lblWarn", 6 * k + i, warnLabels[i]));
+            lblWarn.push_back(caption(warn, "lblWarn", 6 * k + i, warnFieldLabels[i]));
             place(lblWarn.back(), 120, 360 + i * 420, 1815, 285);
             place(warnControls[size_t(i)], 2040, 330 + i * 420, 2535, 315);
         }

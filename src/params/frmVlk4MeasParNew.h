@@ -4,7 +4,10 @@
 // type, its recorded peak value and its warning. A channel whose scale is 0 is never written.
 #include "parameterpage.h"
 
+#include "link/params.h"
+
 #include <QString>
+#include <iterator>
 #include <vector>
 
 class QComboBox;
@@ -27,6 +30,50 @@ constexpr int16_t measWarningOffset(int k) {
 }
 // The write-group code after one channel's "Write".
 inline constexpr int measWriteGroupCode = 2;
+
+// One parameter of a channel: the table it lives in, its place in the channel's record there,
+// its type and its control's scale tag.
+struct MeasChannelField {
+    int16_t (*table)(int);
+    int offset;
+    int16_t type;
+    const char* tag;
+};
+// A channel's parameters in the order a page asks for them. The peak value is read with the
+// channel but never written with it.
+inline constexpr MeasChannelField measChannelFields[] = {
+    {measChannelOffset, 0, parSingle, ""},  // scale
+    {measChannelOffset, 4, parSingle, ""},  // low-end correction
+    {measChannelOffset, 8, parSingle, ""},  // high-end correction
+    {measChannelOffset, 12, parSingle, ""}, // filtering
+    {measChannelOffset, 16, parByte, ""},   // input type
+    {measPeakOffset, 0, parSingle, ""},     // peak value
+    {measWarningOffset, 0, parByte, ""},    // warning on
+    {measWarningOffset, 4, parByte, ""},    // below or above
+    {measWarningOffset, 8, parInt, ""},     // limit
+    {measWarningOffset, 12, parByte, ""},   // function
+    {measWarningOffset, 16, parInt, ""},    // function value
+    {measWarningOffset, 20, parInt, "0.2"}, // delay, in fifths of a second
+};
+inline constexpr int measFieldsPerChannel = int(std::size(measChannelFields));
+inline constexpr int measPeakField = 5;
+
+// The channels' names; the entries of the type and warning selectors by value; the labels of a
+// channel's five fields and of its warning's six.
+inline constexpr const char* measChannelNames[measChannelCount] = {
+    "KTYPE1", "KTYPE2", "VOLT 5V", "KNOCK1", "KNOCK2", "Throttle", "Pressure 2", "VOLT 12V",
+    "Toil",   "AD9",    "MAP",     "AD11",   "LAMBDA", "Tair2",    "Twater",     "Tair"};
+inline constexpr const char* measTypeEntries[] = {"normal",        "normal1",     "normal2",
+                                                  "NarrowBand O2", "WideBand O2", "NTC"};
+inline constexpr const char* warnEnableEntries[] = {"Ei", "Kyllä"};
+inline constexpr const char* warnTypeEntries[] = {"Arvo pienempi", "Arvo suurempi"};
+inline constexpr const char* warnFuncEntries[] = {"Ei käytössä",      "Warning LED", "RPM limit (ign)",
+                                                  "RPM limit (fuel)", "Ign cut",     "Fuel cut",
+                                                  "Sammuta moottori"};
+inline constexpr const char* measFieldLabels[] = {"Skaalaus", "Alarajakorjaus", "Ylärajakorjaus", "Suodatus",
+                                                  "Tyyppi"};
+inline constexpr const char* warnFieldLabels[] = {"Käytössä", "tyyppi",    "mittausarvo",
+                                                  "funktio",  "funk arvo", "Viive (s)"};
 
 // The refusal of a channel whose scale is 0 (write-all: followed by a blank and the refused
 // channels' tab captions joined by ", ").

@@ -96,3 +96,12 @@ inline double widthOf(const QWidget* w) {
 }
 
 } // namespace controls
+
+// The entry chosen in a list, or -1 when none is: also when the user typed into the list's edit
+// field, so that its text no longer is the entry's.
+inline int listIndex(const QComboBox* list) {
+    const int index = list->currentIndex();
+    if (index < 0) return -1;
+    if (list->isEditable() && list->currentText() != list->itemText(index)) return -1;
+    return index;
+}

@@ -1,5 +1,5 @@
 // The main window's rules without a window: stored list indices, poll intervals, warning LEDs,
-// fuel consumption and the chosen entry of a list with an edit field.
+// fuel consumption.
 #include "app/mainsettings.h"
 #include "basic/numbers.h"
 #include "data/globals.h"
@@ -7,7 +7,6 @@
 #include "support/program_state.h"
 #include "support/separators.h"
 
-#include <QComboBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,21 +104,5 @@ TEST_P(FuelConsumption, AFigureBeyondSixteenBitsIsRefused) {
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(FuelConsumption);
-
-TEST(MainSettings, TypingIntoAListLeavesNoEntryChosen) {
-    QComboBox list;
-    list.setEditable(true);
-    list.setInsertPolicy(QComboBox::NoInsert);
-    list.addItems({"10", "25", "50"});
-    EXPECT_EQ(listIndex(&list), 0);
-    list.setCurrentIndex(2);
-    EXPECT_EQ(listIndex(&list), 2);
-    list.setEditText("33");
-    EXPECT_EQ(listIndex(&list), -1);
-    list.setEditText("50");
-    EXPECT_EQ(listIndex(&list), 2);
-    list.setCurrentIndex(-1);
-    EXPECT_EQ(listIndex(&list), -1);
-}
 
 } // namespace

@@ -13,19 +13,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
-
-Bytes single(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
-}
-Bytes word(int v) {
-    return {uint8_t((v >> 8) & 0xFF), uint8_t(v & 0xFF)};
-}
 
 class SettingsPagesOnPty : public ::testing::Test {
   protected:
@@ -133,18 +123,18 @@ class MeasurementsOnPty : public SettingsPagesOnPty {
         m.setEeprom(216, {0x02});
         for (int k = 0; k < measChannelCount; ++k) {
             const int c = measChannelOffset(k), w = measWarningOffset(k);
-            m.setEeprom(size_t(c), single(0.25f * float(k + 1)));
-            m.setEeprom(size_t(c + 4), single(0.5f - 1.5f * float(k)));
-            m.setEeprom(size_t(c + 8), single(1000.0f + float(k)));
-            m.setEeprom(size_t(c + 12), single(0.125f * float(k)));
+            m.setEeprom(size_t(c), singleBytes(0.25f * float(k + 1)));
+            m.setEeprom(size_t(c + 4), singleBytes(0.5f - 1.5f * float(k)));
+            m.setEeprom(size_t(c + 8), singleBytes(1000.0f + float(k)));
+            m.setEeprom(size_t(c + 12), singleBytes(0.125f * float(k)));
             m.setEeprom(size_t(c + 16), {uint8_t(k % 6)});
-            m.setEeprom(size_t(measPeakOffset(k)), single(12.5f * float(k)));
+            m.setEeprom(size_t(measPeakOffset(k)), singleBytes(12.5f * float(k)));
             m.setEeprom(size_t(w), {uint8_t(k % 2)});
             m.setEeprom(size_t(w + 4), {uint8_t((k / 2) % 2)});
-            m.setEeprom(size_t(w + 8), word(k * 100 - 300));
+            m.setEeprom(size_t(w + 8), wordBytes(k * 100 - 300));
             m.setEeprom(size_t(w + 12), {uint8_t(k % 7)});
-            m.setEeprom(size_t(w + 16), word(-k));
-            m.setEeprom(size_t(w + 20), word(5 * k + 3));
+            m.setEeprom(size_t(w + 16), wordBytes(-k));
+            m.setEeprom(size_t(w + 20), wordBytes(5 * k + 3));
         }
     }
     // The writes of the General page and the measurement channels; the other pages write too.
@@ -187,7 +177,7 @@ TEST_F(MeasurementsOnPty, ReadAllThenSaveAllLeavesTheChannelsAsTheyWere) {
     EXPECT_TRUE(frmVlk4parameters::loaded()->windowTitle().startsWith("ALL Parameters WRITE DONE. "));
 
     // A channel whose scale the ECU holds as 0 is read, then refused by name and not written.
-    bench.sim.model().setEeprom(size_t(measChannelOffset(2)), single(0));
+    bench.sim.model().setEeprom(size_t(measChannelOffset(2)), singleBytes(0));
     p.btnMeasRead[2]->click();
     ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
     EXPECT_EQ(p.txtMeasScale[2]->text(), "0");

@@ -21,12 +21,23 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 
 using ecusim::Frame;
 using ecusim::ReceivedFrame;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int lineTimeoutMs = 5000;
+
+// EEPROM contents as the ECU stores them, high byte first: a single and a 16-bit word.
+inline Bytes singleBytes(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
+}
+inline Bytes wordBytes(int v) {
+    return {uint8_t((v >> 8) & 0xFF), uint8_t(v & 0xFF)};
+}
 
 // The main window with its port open on the simulator; its timers are held still so that only
 // the test's own requests reach the line.

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QWidget>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -76,6 +77,12 @@ inline std::string sleepRow(int ms) {
 // A 16-bit value high byte first.
 inline Bytes word(int value) {
     return {uint8_t((value >> 8) & 0xFF), uint8_t(value & 0xFF)};
+}
+// A single, high byte first.
+inline Bytes singleBytes(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
 }
 
 template <class... Rows> void addRows(std::vector<std::string>& table, const Rows&... rows) {
