@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -93,6 +94,27 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     // Redraws one of the boxes that keep a raw value in their tool tip: the raw value times the
     // box's scale, to four decimals without trailing zeros. Other boxes are left alone.
     void showRawValue(QLineEdit* box);
+
+    // The "Save" buttons. Each converts and checks every field before it sends anything (a bad
+    // field is named in a message and nothing goes out); with the port closed the host caption
+    // shows the "not connected" text instead. 16-bit settings go out low byte first.
+    void btnSaveChargeTime_Click();
+    void btnSaveMotorbrake_Click(); // holds the live poll off meanwhile
+    void btnIgnEdge_Click();
+    void btnSaveIdleAdv_Click();
+    void btnInjMode_Click();
+    void btnPWMmode_Click();
+    void btnSaveMisc3_Click();
+    void btnSaveALSsettings_Click();
+    // "EE Write 16bit": the value of TextArvo as a word, high byte at the offset of TextOs.
+    void btnWriteEE16bit_Click();
+
+    // A key on one of the value editors (txtAccel, txtVolt, txtStart, txtRyyppy, txtChargeTime,
+    // txtALS_fuel, txtALS_ign_retard), as the older key codes: 187 plus, 189 minus, 37..40 the
+    // arrows, 0 any other key. Plus and minus step the raw value within its limits and leave
+    // the box read-only; the arrows of the two arrays move the focus along them (up and down
+    // step). Any other key redraws the box from its raw value.
+    void valueEditorKey(QLineEdit* box, int keyCode);
 
     // The time-out count that TimeOutTimer advances and LoadMisc2 clears.
     int32_t timeOutCount() const { return timeOutCount_; }
@@ -207,6 +229,7 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     frmMisc();
@@ -220,6 +243,22 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     void showAccelValue(size_t cell, int32_t raw);
     // A tool-tip box's raw value and its redraw.
     void putRawValue(QLineEdit* box, int32_t raw);
+
+    // The writes of one "Save", planned before the first goes out.
+    struct SavePlan {
+        struct Step {
+            int32_t offset; // -1: a pause
+            uint8_t value;
+            int pauseMs;
+            bool events;
+        };
+        std::vector<Step> writes;
+        void byte(int32_t offset, uint8_t value);
+        void littleEndianWord(int32_t offset, int16_t value);
+        void pause(int ms, bool events);
+    };
+    // Plans through build, then sends; false when the port is closed or a field is bad.
+    bool runSave(const std::function<void(SavePlan&)>& build, bool holdPoll = false);
 
     QHash<QString, std::vector<QWidget*>> controls_; // by design name, elements in index order
     int16_t markedCell_ = -1;                        // the cell this window last marked red
