@@ -1,8 +1,10 @@
 // The text-box grid of the large map windows: a full repaint of 1024 cells (32 x 32, as the
 // framed generation's window has them) drawn offscreen into an image. Goal: at most 16 ms, one
-// frame.
+// frame. And opening the framed generation's window (its load builds four such grids, 256 axis
+// labels and the LED column). Goal: at most 300 ms.
 //
 //   QT_QPA_PLATFORM=offscreen bench_largegrid
+#include "legacy/frmMaps_LargeV4.h"
 #include "platform/textboxgrid.h"
 
 #include <QApplication>
@@ -39,6 +41,15 @@ void BM_FullRepaint1024Cells(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullRepaint1024Cells)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLargeV4Window(benchmark::State& state) {
+    for (auto _ : state) {
+        frmMaps_LargeV4 window;
+        window.Form_Load(15500);
+        benchmark::DoNotOptimize(window.txtFuel);
+    }
+}
+BENCHMARK(BM_OpenLargeV4Window)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

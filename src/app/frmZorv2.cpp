@@ -214,6 +214,9 @@ void frmZorv2::setStatusCaption(const QString& text) {
 QString frmZorv2::statusCaption() const {
     return windowTitle();
 }
+void frmZorv2::showReceivedBytes(const QString& text) {
+    lblBytesRec->setText(text);
+}
 
 QString frmZorv2::liveValueText(int i) const {
     return i >= 0 && i < int(lblValue.size()) ? lblValue[size_t(i)]->text() : QString();

@@ -185,6 +185,7 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     bool connected() const override { return Connected; }
     void toggleConnection() override { btnConnect_Click(); }
     int32_t bytesReceived() const override { return BytesReceived; }
+    void showReceivedBytes(const QString& text) override;
     QString liveValueText(int i) const override;
     bool livePollActive() const override;
     void setLivePollActive(bool active) override;
@@ -252,6 +253,35 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // "Flash programmer": the port is handed to a new flasher window, shown modally, and taken
     // back afterwards when it had been open.
     void cmdFlash_Click();
+
+    // ---- Commands of the main window ----------------------------------------------------------
+    // "Kartat": the maps window, created into fMaps on first use, shown.
+    void btnKartat_Click();
+    // "Asetukset": the parameter window shown; with "v4" unticked the older settings window is
+    // loaded afresh and shown instead.
+    void btnAsetukset_Click();
+    // "read" / "save": the car info, then the car name.
+    void btnReadInfo_Click();
+    void btnSaveInfo_Click();
+    // "View datalog", "TuningHelper", "Ignition debug": each window created on first use, shown.
+    void btnDatalogTrend_Click();
+    void btnTuningHelp_Click();
+    void Command5_Click();
+    // "Restart device": the restart request (the older protocol's two raw bytes while
+    // newCommunication is not 1); nothing with the port closed.
+    void Command2_Click();
+    // "Scope": the scope stream is asked for when the box becomes checked.
+    void chkScope_Click();
+    // "Command1": nothing to do on this platform.
+    void Commandtes_Click();
+    // Hidden "Backup EEPROM": every even offset 0..10000 read into eeBackupImage with the poll
+    // held off, then saved as an EEPROM image file; the number of values saved is shown.
+    void btnBackup_Click();
+    // Hidden "Upload EEPROM": an EEPROM image file written to the ECU.
+    void btnUploadEEPROM_Click();
+    // Hidden "+" / "-": the raw bytes "p" / "o".
+    void Command3_Click();
+    void Command4_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

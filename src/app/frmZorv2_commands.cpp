@@ -6,22 +6,62 @@
 #include "app/mainsettings.h"
 #include "basic/datetext.h"
 #include "data/datalog.h"
+#include "data/eepromfile.h"
 #include "data/globals.h"
 #include "flasher/frmProg.h"
+#include "legacy/frmMisc.h"
+#include "link/compacket.h"
+#include "link/eepromupload.h"
 #include "link/params.h"
+#include "link/protocol.h"
 #include "link/sequence.h"
+#include "maps/frmMaps_V4.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "platform/serialport.h"
+#include "tools/frmIGNDebug.h"
+#include "tools/frmPowerCalc.h"
+#include "tools/frmTrend_txt.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+// The car texts and their places in the EEPROM, always handled info first, then name.
+constexpr int16_t carInfoOffset = 50, carInfoLength = 100;
+constexpr int16_t carNameOffset = 30, carNameLength = 19;
+
+// The log is written into the program's folder under the box's name: a name that could lead
+// out of that folder is refused.
+bool isSafeLogName(const QString& name) {
+    return !name.contains('/') && !name.contains('\\') && !name.contains(QStringLiteral(".."));
+}
+
+// The backup reads every even offset up to this one.
+constexpr int backupLastOffset = 10000;
+
+} // namespace
 
 void frmZorv2::chkDatalog_Click() {
     QPalette colours = txtDatalogFile->palette();
     if (chkDatalog->isChecked()) {
+        if (!isSafeLogName(txtDatalogFile->text())) {
+            {
+                const QSignalBlocker quiet(chkDatalog); // nothing was logged: nothing to finish
+                chkDatalog->setChecked(false);
+            }
+            Prompts::message(QStringLiteral("The log file name must not contain \"/\", \"\\\" or \"..\": ") +
+                             txtDatalogFile->text());
+            return;
+        }
         if (txtDatalogFile->text().isEmpty()) {
             const QDateTime now = currentDateTime();
             txtDatalogFile->setText(QStringLiteral("DATA_") + fileStamp(now, QStringLiteral("yyMMdd")) +
@@ -51,31 +91,153 @@ void frmZorv2::Command8_Click() {
     meterTestWindow_->show();
 }
 
+void frmZorv2::btnKartat_Click() {
+    if (!fMaps) fMaps = new frmMaps_V4;
+    fMaps->show();
+}
+
+void frmZorv2::btnAsetukset_Click() {
+    if (CheckNewCommunication->isChecked()) {
+        frmVlk4parameters::load().show();
+        return;
+    }
+    frmMisc::unload();
+    frmMisc::load().show();
+}
+
+void frmZorv2::btnReadInfo_Click() {
+    readParam(carInfoOffset, txtInfo[0], parText, 0, carInfoLength);
+    readParam(carNameOffset, txtName[0], parText, 0, carNameLength);
+}
+
+void frmZorv2::btnSaveInfo_Click() {
+    writeParam(carInfoOffset, txtInfo[0], parText, 0, carInfoLength);
+    writeParam(carNameOffset, txtName[0], parText, 0, carNameLength);
+}
+
+void frmZorv2::btnDatalogTrend_Click() {
+    frmTrend_txt::load().show();
+}
+
+void frmZorv2::btnTuningHelp_Click() {
+    frmPowerCalc::load().show();
+}
+
+void frmZorv2::Command5_Click() {
+    frmIGNDebug::load().show();
+}
+
+void frmZorv2::Command2_Click() {
+    if (!MSComm1 || !MSComm1->portOpen()) return;
+    skipOnError([this] {
+        if (newCommunication == 1)
+            sendComPacket(reqApplyGroup, {255, 0}, 2);
+        else
+            MSComm1->write(QByteArrayLiteral("X\xA7"));
+    });
+}
+
+void frmZorv2::chkScope_Click() {
+    if (chkScope->isChecked()) skipOnError([] { sendComPacket(reqScopeStart, {1, 1}, 2); });
+}
+
+void frmZorv2::Commandtes_Click() {
+    // The USB device lookup behind this button had no result anyone used.
+}
+
+void frmZorv2::btnBackup_Click() {
+    if (!MSComm1 || !MSComm1->portOpen()) {
+        setStatusCaption(notConnectedText);
+        return;
+    }
+    const SequenceRun run;
+    if (!run) {
+        setStatusCaption(sequenceBusyText);
+        return;
+    }
+    // Only answers to this run belong in its file.
+    eeBackupImage.fill(eeImageEntry{});
+    eeBackupMode = true;
+    const QPointer<frmZorv2> self(this);
+    bool saved = false;
+    try {
+        const PollPause pause(this);
+        for (int offset = 0; offset <= backupLastOffset; offset += 2) {
+            readParam(static_cast<int16_t>(offset), lblBytesRec, parWord, 0, 0);
+            sleepMs(2);
+            doEvents();
+            if (!self) break; // the program is closing
+            setStatusCaption(QStringLiteral(" reading : ") + QString::number(offset) + QStringLiteral(" /") +
+                             QString::number(backupLastOffset));
+        }
+        if (self) {
+            sleepMs(300);
+            doEvents();
+        }
+        if (self) saved = saveECUEEData();
+    } catch (...) {
+        eeBackupMode = false;
+        throw;
+    }
+    eeBackupMode = false;
+    if (!saved) return;
+    const auto count = std::count_if(eeBackupImage.begin(), eeBackupImage.end(),
+                                     [](const eeImageEntry& e) { return !e.value.isEmpty(); });
+    Prompts::message(QStringLiteral("Backup EEPROM: %1 values saved").arg(count));
+}
+
+void frmZorv2::btnUploadEEPROM_Click() {
+    uploadEEPROMFile();
+}
+
+void frmZorv2::Command3_Click() {
+    if (MSComm1 && MSComm1->portOpen()) skipOnError([this] { MSComm1->write(QByteArrayLiteral("p")); });
+}
+
+void frmZorv2::Command4_Click() {
+    if (MSComm1 && MSComm1->portOpen()) skipOnError([this] { MSComm1->write(QByteArrayLiteral("o")); });
+}
+
 void frmZorv2::btnReadAll_Click() {
     if (SequenceRun::running()) return;
     if (!MSComm1 || !MSComm1->portOpen()) {
         setStatusCaption(notConnectedText);
         return;
     }
-    readParam(50, txtInfo[0], parText, 0, 100);
-    readParam(30, txtName[0], parText, 0, 19);
+    const QPointer<frmZorv2> self(this);
+    const QPointer<QPushButton> button(btnReadAll);
+    button->setEnabled(false);
+    struct EnableAgain {
+        QPointer<QPushButton> button;
+        ~EnableAgain() {
+            if (button) button->setEnabled(true);
+        }
+    } const enableAgain{button};
+    readParam(carInfoOffset, txtInfo[0], parText, 0, carInfoLength);
+    readParam(carNameOffset, txtName[0], parText, 0, carNameLength);
     frmVlk4parameters::load().ReadAll();
+    if (!self) return; // the program is closing
+    if (!fMaps) fMaps = new frmMaps_V4;
+    fMaps->ReadAll();
 }
 
 void frmZorv2::btnSaveAll_Click() {
     if (SequenceRun::running()) return;
+    if (Prompts::message(QStringLiteral("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"),
+                         MsgButtons::YesNo) != MsgAnswer::Yes) {
+        Prompts::message(QStringLiteral("Ei tallennettu mitään"));
+        return;
+    }
     // Pages never loaded hold nothing that was read: writing them would send nothing of worth.
     frmVlk4parameters* parameters = frmVlk4parameters::loaded();
     if (!parameters) {
         Prompts::message(QStringLiteral("Asetuksia ei avattu, lataa asetukset ensin"));
         return;
     }
-    if (Prompts::message(QStringLiteral("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"),
-                         MsgButtons::YesNo) != MsgAnswer::Yes) {
-        Prompts::message(QStringLiteral("Ei tallennettu mitään"));
-        return;
-    }
-    parameters->WriteAll();
+    // The maps follow only a parameter write that went through, so a refused run leaves the
+    // ECU as it was.
+    if (parameters->WriteAll() != sequenceDone) return;
+    if (fMaps) fMaps->WriteAll();
 }
 
 void frmZorv2::cmdFlash_Click() {

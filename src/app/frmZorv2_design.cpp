@@ -349,6 +349,21 @@ void frmZorv2::createControls() {
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(cmdFlash, &QPushButton::clicked, this, [this] { cmdFlash_Click(); });
+    connect(btnKartat, &QPushButton::clicked, this, [this] { btnKartat_Click(); });
+    connect(btnAsetukset, &QPushButton::clicked, this, [this] { btnAsetukset_Click(); });
+    connect(btnReadInfo, &QPushButton::clicked, this, [this] { btnReadInfo_Click(); });
+    connect(btnSaveInfo, &QPushButton::clicked, this, [this] { btnSaveInfo_Click(); });
+    connect(btnDatalogTrend, &QPushButton::clicked, this, [this] { btnDatalogTrend_Click(); });
+    connect(btnTuningHelp, &QPushButton::clicked, this, [this] { btnTuningHelp_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    // Only the user's tick asks for the scope stream.
+    connect(chkScope, &QCheckBox::clicked, this, [this] { chkScope_Click(); });
+    connect(Commandtes, &QPushButton::clicked, this, [this] { Commandtes_Click(); });
+    connect(btnBackup, &QPushButton::clicked, this, [this] { btnBackup_Click(); });
+    connect(btnUploadEEPROM, &QPushButton::clicked, this, [this] { btnUploadEEPROM_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
 }
 
 void frmZorv2::copyWarningLeds() {

@@ -19,7 +19,7 @@ QString eepromFileLine(int index, const eeImageEntry& entry) {
     return QString::number(index) + ';' + entry.value.toText() + ';' + entry.descriptor;
 }
 
-void saveECUEEData() {
+bool saveECUEEData() {
     static const QString operation = QStringLiteral("saveECUEEData");
     // The moment is taken once, so a save that runs across a minute boundary stays in one file.
     const QString path = programFile(ecuEEFileName(currentDateTime()));
@@ -31,7 +31,7 @@ void saveECUEEData() {
             const TextReadResult existing = readAnsiLines(path);
             if (!existing.ok) {
                 showFileError(operation, existing.error, existing.errorNumber);
-                return;
+                return false;
             }
             lines = existing.lines;
         }
@@ -41,9 +41,11 @@ void saveECUEEData() {
         }
         const TextWriteResult written = writeAnsiLinesAtomic(path, lines);
         if (!written.ok) showFileError(operation, written.error, written.errorNumber);
+        return written.ok;
     } catch (const std::exception& e) {
         showFileError(operation, errorDescription(e), errorNumber(e));
     }
+    return false;
 }
 
 QString EEPROMFileLine::sendingCaption() const {

@@ -25,8 +25,9 @@ QString eepromFileLine(int index, const eeImageEntry& entry);
 // ascending index order, to the end of the file named by the clock's current minute in the
 // program's folder; a second save within the same minute adds its lines after the first's.
 // The file is rewritten through a temporary file, so a failure never damages what it held
-// before. A failure shows "Error saveECUEEData: " + description + number.
-void saveECUEEData();
+// before. A failure shows "Error saveECUEEData: " + description + number. True when the file
+// was written.
+bool saveECUEEData();
 
 // What an upload does with one line of an image file.
 enum class EEPROMLineAction {

@@ -4,9 +4,11 @@
 #include "data/globals.h"
 #include "legacy/eeoffsets.h"
 #include "legacy/mapdisplay.h"
+#include "link/host.h"
 #include "platform/controls.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "platform/serialport.h"
 #include "platform/textboxgrid.h"
 
 #include <QCloseEvent>
@@ -16,6 +18,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabBar>
+#include <algorithm>
 
 QPointer<frmMaps_Large> fMapsLarge;
 std::function<QWidget*()> openInjScaleDialog;
@@ -97,6 +100,56 @@ frmMaps_Large::frmMaps_Large(QWidget* parent) : QWidget(parent) {
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(serifFont(8.25));
     buildDesign();
+    setUpEditors();
+}
+
+void frmMaps_Large::setUpEditors() {
+    auto caption = [this](const QString& text) { setWindowTitle(text); };
+    fuelEditor_.grid = txtFuel;
+    fuelEditor_.values = &fuelMapOut;
+    fuelEditor_.policy.ceiling = [this] { return fuelCeiling(); };
+    fuelEditor_.policy.send = [this](int index, int32_t value) { sendCell('g', index, value); };
+    fuelEditor_.redraw = [this] { populateFuelOUT(); };
+    ignEditor_.grid = txtIgn;
+    ignEditor_.values = &ignMapOut;
+    ignEditor_.policy.ceiling = [] { return int32_t(255); };
+    ignEditor_.policy.send = [this](int index, int32_t value) { sendCell('i', index, value); };
+    ignEditor_.redraw = [this] { populateIGNOUT(); };
+    for (GridEditor* e : {&fuelEditor_, &ignEditor_}) {
+        e->policy.columns = mapCols;
+        e->policy.rows = mapRows;
+        e->setCaption = caption;
+        connectGridEditor(*e, this);
+    }
+}
+
+// 255, or with an injection offset in use 255 less the "Inj offset" box, kept within a byte so
+// that a cell always fits its one-byte frame.
+int32_t frmMaps_Large::fuelCeiling() const {
+    if (injOffType == 0) return 255;
+    return int32_t(std::clamp(roundHalfEven(255 - leadingNumber(txtMisc[2]->text())), 0.0, 255.0));
+}
+
+// A single cell's frame of the older protocol, byte by byte: the letter, the cell twice, the
+// value twice and the letter's complement. Only cells below 240 have such a frame. The older
+// protocol is only spoken to an ECU that does not use the framed one.
+void frmMaps_Large::sendCell(char letter, int index, int32_t value) {
+    if (!chkOnlineChanges->isChecked() || !hostPortOpen() || index >= 240) return;
+    if (newCommunication == 1) {
+        setWindowTitle(QStringLiteral("not sent: the ECU uses the framed protocol"));
+        return;
+    }
+    const auto l = uint8_t(letter);
+    for (uint8_t b : {l, uint8_t(index), uint8_t(index), uint8_t(value), uint8_t(value), uint8_t(~l & 0xFF)})
+        hostPort()->writeByte(b);
+}
+
+void frmMaps_Large::txtFuel_Keydown(int index, int keyCode, int shift) {
+    gridKeyDown(fuelEditor_, index, keyCode, shift);
+}
+
+void frmMaps_Large::txtIgn_KeyDown(int index, int keyCode, int shift) {
+    gridKeyDown(ignEditor_, index, keyCode, shift);
 }
 
 frmMaps_Large::~frmMaps_Large() {

@@ -8,6 +8,7 @@
 // window's unload destroys what it holds and clears it, and destroying the window clears the
 // slot by itself.
 #include "basic/value.h"
+#include "legacy/largegridkeys.h"
 #include "legacy/largemaplayout.h"
 
 #include <QPointer>
@@ -88,6 +89,13 @@ class frmMaps_Large : public QWidget {
     void chkUseTuningAgent_Click();
     void Form_Unload();
 
+    // The fuel and ignition grids' cell editors (keys, ranges, realtime send). The tuning agent
+    // steps fuel cells through txtFuel_Keydown(cell, 187 or 189, 0).
+    void txtFuel_Keydown(int index, int keyCode, int shift);
+    void txtIgn_KeyDown(int index, int keyCode, int shift);
+    const GridEditor& fuelEditor() const { return fuelEditor_; }
+    const GridEditor& ignEditor() const { return ignEditor_; }
+
     // Window
     QTabBar* TabStrip1 = nullptr;
     std::vector<QWidget*> picOptions; // 0..3, one page per tab
@@ -164,6 +172,9 @@ class frmMaps_Large : public QWidget {
     void paintFuel(bool workingCopy);
     void paintIgnition(bool workingCopy);
     void paintPwm(bool workingCopy);
+    void setUpEditors();
+    int32_t fuelCeiling() const;
+    void sendCell(char letter, int index, int32_t value);
 
     int16_t mapCols = 20, mapRows = 16, pwmCols = 20, pwmRows = 16;
     bool loadComplete_ = false;
@@ -172,6 +183,7 @@ class frmMaps_Large : public QWidget {
     // image still holds it.
     std::optional<Value> replacedMode_;
     QPointer<QWidget> frmInjScale;
+    GridEditor fuelEditor_, ignEditor_;
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;

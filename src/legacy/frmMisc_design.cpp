@@ -19,7 +19,7 @@ namespace {
 enum class Kind { Frame, Box, Label, Check, Option, List, Button, EEList };
 
 // One control, or one control array, of a page. Geometry in twips, relative to its parent.
-struct ControlSpec {
+struct ControlRow {
     Kind kind;
     const char* name;   // design name; "" for a label nothing reads
     int page;           // picOptions index
@@ -35,7 +35,7 @@ const char* const tabCaptions[] = {"Ignition", "Injection", "PWM, Boost, idle", 
                                    "Misc2",    "Warnings",  "Launch/ALS",       "Settings"};
 
 // clang-format off
-const ControlSpec design[] = {
+const ControlRow design[] = {
     // ---- "Ignition"
     {Kind::Frame, "frameChargeTime", 0, "", 0, 120, 120, 2400, 1000, 0, 0, "Ignition Charge time"},
     {Kind::Box, "txtChargeTime", 0, "frameChargeTime", 0, 120, 300, 900, 285, 0, 0},
@@ -306,18 +306,18 @@ void frmMisc::buildPages() {
         controls_[QStringLiteral("picOptions")].push_back(page);
     }
 
-    for (const ControlSpec& spec : design) {
-        QWidget* parent = picOptions.at(size_t(spec.page));
-        if (*spec.parent) parent = controls_.value(QString::fromLatin1(spec.parent)).at(0);
-        const int elements = std::max(spec.count, 1);
+    for (const ControlRow& row : design) {
+        QWidget* parent = picOptions.at(size_t(row.page));
+        if (*row.parent) parent = controls_.value(QString::fromLatin1(row.parent)).at(0);
+        const int elements = std::max(row.count, 1);
         for (int i = 0; i < elements; ++i) {
-            QWidget* c = createControl(spec.kind, parent, part(spec.text, i));
-            c->setObjectName(QString::fromLatin1(spec.name));
-            if (spec.count > 0) c->setProperty(controlIndexProperty, i);
-            c->setToolTip(part(spec.tip, i));
-            controls::place(c, spec.left + i * spec.dx, spec.top + i * spec.dy, spec.width, spec.height);
-            if (auto* l = qobject_cast<QLabel*>(c); l && spec.height > 300) l->setWordWrap(true);
-            if (*spec.name) controls_[QString::fromLatin1(spec.name)].push_back(c);
+            QWidget* c = createControl(row.kind, parent, part(row.text, i));
+            c->setObjectName(QString::fromLatin1(row.name));
+            if (row.count > 0) c->setProperty(controlIndexProperty, i);
+            c->setToolTip(part(row.tip, i));
+            controls::place(c, row.left + i * row.dx, row.top + i * row.dy, row.width, row.height);
+            if (auto* l = qobject_cast<QLabel*>(c); l && row.height > 300) l->setWordWrap(true);
+            if (*row.name) controls_[QString::fromLatin1(row.name)].push_back(c);
         }
     }
 

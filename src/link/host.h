@@ -34,6 +34,8 @@ class LinkHost {
     virtual void toggleConnection() {}
     // Serial bytes received since start, as the received-byte label shows them.
     virtual int32_t bytesReceived() const { return 0; }
+    // Puts text in the received-byte label (the log replay shows its place there).
+    virtual void showReceivedBytes(const QString& text) {}
     // The text of live value label i (0 RPM .. 12), empty where there is none.
     virtual QString liveValueText(int i) const { return QString(); }
 

@@ -194,6 +194,7 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
     connect(imgSave, &QPushButton::clicked, this, [this] { imgSave_Click(); });
     connect(TimerHae, &QTimer::timeout, this, [this] { TimerHae_Timer(); });
     connect(TimerVie, &QTimer::timeout, this, [this] { TimerVie_Timer(); });
+    connectViews();
 }
 
 frmBaseMap2::~frmBaseMap2() {
@@ -341,17 +342,9 @@ void frmBaseMap2::updateMap() {
     populateFuelOUT();
 }
 
-void frmBaseMap2::updateMapPlace(int32_t) {}
-
-void frmBaseMap2::NewMapPoint(float, double, float) {}
-
 void frmBaseMap2::initCopyFrom() {
     ComboCopyFrom->clear();
     for (const frmBaseMap2* editor : mapColl.editors())
         ComboCopyFrom->addItem(editor->MapName());
     ComboCopyFrom->setCurrentIndex(0);
-}
-
-void frmBaseMap2::populateFuelOUT() {
-    fg->refresh();
 }

@@ -6,10 +6,13 @@
 #include "link/messagewindows.h"
 #include "maps/mapdata.h"
 
+#include <QColor>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class FlexGrid;
@@ -20,6 +23,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QTimer;
 
@@ -86,7 +90,8 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     // The EEPROM offset of the map's load-source byte.
     int32_t loadSourceOffset() const { return map_.loadSourceOffset(); }
 
-    // The live cell and the operating-point marker; the trace fills them in.
+    // The live cell (red, leaving a trail while "Trace" is ticked) and the operating-point marker
+    // (drawing lines behind it while "line" is ticked), after each live record.
     void updateMapPlace(int32_t pos);
     void NewMapPoint(float rpm, double load, float throttle);
 
@@ -94,10 +99,9 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     void initCopyFrom();
     // The frame and the grid take the window's width.
     void Form_Resize();
-    // Redisplays the grid from the bound array.
+    // On the two fuel maps recomputes every cell's VE; then redisplays the grid from the bound
+    // array.
     void populateFuelOUT();
-    // The volumetric efficiency of cell i into veValues (nothing yet); its result is a text.
-    QString CalculateVEfromMS(int16_t i);
 
     // ---- Editing ------------------------------------------------------------------------------
     // A key pressed on the grid, on every selected cell: the main keyboard's plus and minus step
@@ -177,4 +181,53 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
 
     MapData map_;
     bool loaded_ = false;
+
+    // ---- Live trace, VE and analyser views -----------------------------------------------------
+  public:
+    // A red line behind the operating-point marker, in grid twips.
+    struct TraceLine {
+        QString name;
+        QPointF from, to;
+    };
+    // The most lines kept while "line" stays ticked; the oldest go first.
+    static constexpr size_t maxTraceLines = 1000;
+
+    // The VE of cell i from its injection time, the size boxes and the cell's load breakpoint,
+    // into veValues; returns its text. Errors are skipped.
+    QString CalculateVEfromMS(int16_t i);
+    // The grid's mouse-move handler: the cell's breakpoints, VE and correction as its tooltip,
+    // set once for each cell entered. The arguments are not used.
+    void fg_MouseMove(int16_t button, int16_t shift, float x, float y);
+    void chkTrace_Click();
+    void chkTraceLine_Click();
+    void chkVEInfo_Click();
+    void chkInjAnalyzer_Click();
+    void btnInjScale_Click();
+    // Every 200 ms: the analyser view's colours and means, while "Inj Analyzer" is ticked.
+    void Timer1_Timer();
+
+    int32_t lastMapPlace() const { return lastMapPlace_; }
+    double markerTop() const { return markerTop_; }
+    double markerLeft() const { return markerLeft_; }
+    const std::deque<TraceLine>& traceLines() const { return traceLines_; }
+    int32_t traceLineSerial() const { return traceLineSerial_; }
+
+  private:
+    void connectViews();
+    void paintAnalyserCells();
+    void paintTrace(QPainter& painter) const;
+
+    int32_t lastMapPlace_ = 0;
+    uint8_t traceShade_ = 0;
+    double markerTop_ = 0;
+    double markerLeft_ = 0;
+    double lastMarkerTop_ = 0;
+    int16_t lastMarkerLeft_ = 0;
+    std::deque<TraceLine> traceLines_;
+    int32_t traceLineSerial_ = 0;
+    int tipRow_ = -1;
+    int tipCol_ = -1;
 };
+
+// The analyser view's background for a cell whose correction proposal is `proposal` percent.
+QColor analyserColour(float proposal);

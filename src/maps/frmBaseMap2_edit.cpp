@@ -179,10 +179,6 @@ void frmBaseMap2::sendSelectedCells() {
         }
 }
 
-QString frmBaseMap2::CalculateVEfromMS(int16_t) {
-    return QString();
-}
-
 void frmBaseMap2::btnCopyFrom_Click() {
     const frmBaseMap2* source = nullptr;
     try {

@@ -4,6 +4,7 @@
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
 #include "link/sequence.h"
+#include "maps/frmMaps_V4.h"
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4parameters.h"
 #include "params/parameterpage.h"
@@ -67,10 +68,10 @@ TEST_F(ParameterPagesOnPty, ReadAllThenSaveAllLeavesTheEepromAsItWas) {
     ASSERT_TRUE(bench.connected);
     seedEeprom();
 
-    // Nothing loaded yet: Save All writes nothing.
+    // Nothing loaded yet: Save All writes nothing, after the question.
     bench.window.btnSaveAll->click();
-    ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, "Asetuksia ei avattu, lataa asetukset ensin");
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
     ASSERT_TRUE(bench.mark());
     EXPECT_TRUE(bench.between(0, reqParamWrite).empty());
 
@@ -82,6 +83,8 @@ TEST_F(ParameterPagesOnPty, ReadAllThenSaveAllLeavesTheEepromAsItWas) {
     EXPECT_EQ(page->ComboSerial2Mode->currentIndex(), 2);
     EXPECT_TRUE(frmVlk4parameters::loaded()->isHidden()) << "Read ALL loads the window without showing it";
     EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
+    // The parameters alone from here on: without a maps window Save All writes no map.
+    delete fMaps.data();
 
     const Bytes before = bench.sim.model().eeprom(0, 9000);
     const int writesBefore = bench.sim.model().eepromWrites();

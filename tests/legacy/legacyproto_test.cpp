@@ -105,6 +105,7 @@ TEST_F(OlderDispatcher, AVersionAnswerWithoutSoftwareTypeLeavesTypeCaptionAndOff
 
 TEST_F(OlderDispatcher, TheFuelMapsFirstHalfAsksForTheSecondOnlyForTwoHalfTypes) {
     fMapsLarge = new frmMaps_Large;
+    fMapsLarge->Form_Load(); // the window the handlers fill has its cells
     for (int type : {14, 15, 213, 12, 0}) {
         SCOPED_TRACE(type);
         swType = type;
@@ -147,6 +148,7 @@ TEST_F(OlderDispatcher, MapHalvesWithoutALargeMapWindowFillBothCopiesAndMarkThei
 
 TEST_F(OlderDispatcher, WriteAcknowledgementsCountToElevenAndARefusalOnlyWarns) {
     fMapsLarge = new frmMaps_Large;
+    fMapsLarge->Form_Load(); // the window the handlers fill has its cells
     bench.command('F', {0});
     ASSERT_EQ(bench.prompts.seen.size(), 1u);
     EXPECT_EQ(bench.prompts.seen[0].title, "Virhe");

@@ -18,9 +18,6 @@
 #include <vector>
 
 // "write BB 52 00 04 ...": one frame in the pacer's table.
-inline std::string frameRow(uint8_t command, const std::vector<uint8_t>& data) {
-    return "write " + hexText(comPacket(command, data.data(), int(data.size())));
-}
 inline std::string readRow(int offset, int size) {
     return frameRow(reqParamRead, {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size), 0});
 }

@@ -57,9 +57,6 @@ class PageTrace {
 };
 
 // ---- Rows ----------------------------------------------------------------------------------
-inline std::string frameRow(uint8_t command, const Bytes& data) {
-    return "write " + hexText(comPacket(command, data.data(), int(data.size())));
-}
 // A read request and the 5 ms that follow it.
 inline std::vector<std::string> readRows(int offset, int size) {
     return {frameRow(reqParamRead, {uint8_t(offset & 0xFF), uint8_t(offset >> 8), uint8_t(size), 0}),

@@ -21,9 +21,10 @@ TEST_F(ScopeViewer, ScopeSamplesShiftThroughTheViewersTable) {
     EXPECT_EQ(w.scopeTrendData[1][1], Value("v"));
     EXPECT_TRUE(w.scopeTrendData[2][0].isEmpty());
     EXPECT_FALSE(w.TimerScope->isActive()) << "off until the first sample";
-    EXPECT_EQ(w.trend.Resolution, 5);
-    EXPECT_EQ(w.trend.maxX, 1720);
-    EXPECT_EQ(w.trend.maxY, 200);
+    // The load's redraw took the plot's settings from the controls (no page yet).
+    EXPECT_EQ(w.trend.Resolution, 10);
+    EXPECT_EQ(w.trend.maxX, 0);
+    EXPECT_EQ(w.trend.maxY, 800);
     w.trend.AutoScale = true;
 
     // 2005 samples into trace 1: positions 2..2000 hold the newest 1999, newest at 2.

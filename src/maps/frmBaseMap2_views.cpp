@@ -1,0 +1,292 @@
+// The map editor's views of the live engine: the live cell and its trail, the operating-point
+// marker with its trace lines, the VE view of the fuel maps, the lambda analyser view and the
+// cells' tooltips.
+#include "basic/numbers.h"
+#include "clsInjAnalyser.h"
+#include "data/globals.h"
+#include "frmBaseMap2.h"
+#include "frmInjScale.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
+#include "platform/flexgrid.h"
+#include "platform/twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+using namespace controls;
+
+namespace {
+
+const QColor liveCellColour(255, 0, 0);
+const QColor traceLineColour(255, 0, 0);
+const QColor white(255, 255, 255);
+
+// EEPROM offsets of the injector size and the engine displacement.
+constexpr int eeInjectorSize = 5052;
+constexpr int eeEngineSize = 5060;
+
+// Grid cell (row, column) of map cell index.
+struct GridCell {
+    int row, col;
+};
+GridCell gridCellOf(int32_t index) {
+    const int32_t column = index % 32;
+    return {int((index - column) / 32) + 1, int(column) + 1};
+}
+
+// Fills box from the EEPROM value at offset while the box holds no size yet.
+void fillSizeBox(QLineEdit* box, int offset) {
+    const Value& known = eeImage[size_t(offset)].value;
+    if (known.toDouble() != 0 && leadingNumber(box->text()) == 0) box->setText(known.toText());
+}
+
+// Where value lies between the breakpoints of the fixed row or column: the first breakpoint
+// above it (1 .. 32), with the fraction of the way from the one before; 0 when none is above.
+// A breakpoint that is no number raises the conversion's error.
+struct Between {
+    int index = 0;
+    double fraction = 0;
+};
+Between placeBetween(const FlexGrid& fg, double value, bool alongRows) {
+    auto text = [&](int k) { return alongRows ? fg.TextMatrix(k, 0) : fg.TextMatrix(0, k); };
+    for (int k = 1; k <= 32; ++k) {
+        const double upper = parseLocaleNumber(text(k));
+        if (upper <= value) continue;
+        bool ok = false;
+        const double lower = localeNumber(text(k - 1), &ok); // the empty corner counts 0
+        return {k, checkedDivide(value - lower, upper - lower)};
+    }
+    return {};
+}
+
+} // namespace
+
+QColor analyserColour(float proposal) {
+    const double a = std::fabs(double(proposal));
+    auto level = [](double v, double floor) {
+        return int(roundHalfEven(std::min(255.0, std::max(floor, v))));
+    };
+    if (proposal > 2) {
+        const int g = level(255 - a / 10 * 250, 100);
+        return QColor(255, g, g);
+    }
+    if (proposal < -2) {
+        const int r = level(255 - a / 10 * 250, 100);
+        return QColor(r, r, 255);
+    }
+    const int r = level(255 - a * 70, 0);
+    return QColor(r, 255, r);
+}
+
+void frmBaseMap2::connectViews() {
+    // The marker is painted by the grid's overlay, in grid twips like the trace lines.
+    p->hide();
+    fg->setOverlayPainter([this](QPainter& painter) { paintTrace(painter); });
+    connect(chkTrace, &QCheckBox::clicked, this, [this] { chkTrace_Click(); });
+    connect(chkTraceLine, &QCheckBox::clicked, this, [this] { chkTraceLine_Click(); });
+    connect(chkVEInfo, &QCheckBox::clicked, this, [this] { chkVEInfo_Click(); });
+    connect(chkInjAnalyzer, &QCheckBox::clicked, this, [this] { chkInjAnalyzer_Click(); });
+    connect(btnInjScale, &QPushButton::clicked, this, [this] { btnInjScale_Click(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(fg, &FlexGrid::mouseMoved, this, [this] { fg_MouseMove(0, 0, 0, 0); });
+}
+
+// ---- Live cell and trail -----------------------------------------------------------------------
+
+void frmBaseMap2::updateMapPlace(int32_t pos) {
+    if (chkInjAnalyzer->isChecked() || pos == lastMapPlace_) return;
+    const GridCell left = gridCellOf(lastMapPlace_);
+    if (chkTrace->isChecked()) {
+        traceShade_ = traceShade_ > 140 ? uint8_t(traceShade_ - 20) : uint8_t(130);
+        skipOnError([&] { fg->setCellBackColor(left.row, left.col, QColor(traceShade_, traceShade_, 255)); });
+    } else {
+        skipOnError([&] { fg->setCellBackColor(left.row, left.col, white); });
+    }
+    const GridCell entered = gridCellOf(pos);
+    skipOnError([&] { traceShade_ = uint8_t(fg->cellBackColor(entered.row, entered.col).green()); });
+    if (traceShade_ == 0) traceShade_ = 255;
+    skipOnError([&] { fg->setCellBackColor(entered.row, entered.col, liveCellColour); });
+    lastMapPlace_ = pos;
+}
+
+void frmBaseMap2::chkTrace_Click() {
+    if (chkTrace->isChecked()) return;
+    fg->fillBackColor(1, 1, 32, 32, white);
+    fg->setCurrentCell(1, 1);
+}
+
+// ---- Operating-point marker and trace lines ----------------------------------------------------
+
+void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
+    if (ComboYSourceItem[0]->currentText() == QStringLiteral("Throttle")) load = throttle;
+    const double markerWidth = widthOf(p);
+    const double markerHeight = heightOf(p);
+
+    const Between down = placeBetween(*fg, load, true);
+    if (down.index > 0) {
+        const int row = down.index - 1;
+        markerTop_ =
+            fg->cellTop(row, 0) + roundHalfEven(fg->cellHeight(row, 0) * down.fraction) - markerHeight / 2;
+    }
+    const Between across = placeBetween(*fg, rpm, false);
+    if (across.index > 0) {
+        const int col = across.index - 1;
+        markerLeft_ =
+            fg->cellLeft(0, col) + roundHalfEven(fg->cellWidth(0, col) * across.fraction) - markerWidth / 2;
+    }
+    fg->viewport()->update();
+
+    if (chkTraceLine->isChecked()) {
+        QPointF from(markerWidth / 2 + lastMarkerLeft_, markerHeight / 2 + lastMarkerTop_);
+        const QPointF to(markerWidth / 2 + markerLeft_, markerHeight / 2 + markerTop_);
+        const double d = roundHalfEven(std::hypot(from.y() - to.y(), from.x() - to.x()));
+        if (from.x() < 300) from = to;
+        // A short move is not recorded: the next line starts where the last one ended.
+        if (d <= 100) return;
+        traceLines_.push_back({QString::number(traceLineSerial_) + QStringLiteral("MyLine"), from, to});
+        if (traceLines_.size() > maxTraceLines) traceLines_.pop_front();
+        ++traceLineSerial_;
+    }
+    lastMarkerTop_ = markerTop_;
+    lastMarkerLeft_ = toInt16(markerLeft_);
+}
+
+void frmBaseMap2::chkTraceLine_Click() {
+    if (chkTraceLine->isChecked()) return;
+    traceLines_.clear();
+    fg->viewport()->update();
+}
+
+void frmBaseMap2::paintTrace(QPainter& painter) const {
+    // Grid twips count from the grid's inner corner; the viewport starts after the fixed row
+    // and column.
+    const QPointF origin(fg->verticalHeader()->width(), fg->horizontalHeader()->height());
+    auto pixels = [&](QPointF twips) { return twips / twipsPerPixel - origin; };
+    painter.setPen(QPen(traceLineColour, 1));
+    for (const TraceLine& line : traceLines_)
+        painter.drawLine(pixels(line.from), pixels(line.to));
+    const QPointF corner = pixels(QPointF(markerLeft_, markerTop_));
+    painter.fillRect(QRectF(corner, QSizeF(p->width(), p->height())), QColor(0, 0, 192));
+}
+
+// ---- VE view -------------------------------------------------------------------------------------
+
+QString frmBaseMap2::CalculateVEfromMS(int16_t i) {
+    const int column = i % 32;
+    const int row = (i - column) / 32;
+    skipOnError([&] { fillSizeBox(txtInjSize, eeInjectorSize); });
+    skipOnError([&] { fillSizeBox(txtEngSize, eeEngineSize); });
+    double inj = 0, eng = 0;
+    skipOnError([&] { inj = leadingNumber(txtInjSize->text()); });
+    skipOnError([&] { eng = leadingNumber(txtEngSize->text()); });
+    float ms = 0;
+    skipOnError([&] { ms = toSingle(map_.rawValues.at(column, row).toDouble() / 1000); });
+    double afr = 11.5;
+    skipOnError([&] {
+        map_.afrValues.at(column, row) = 11.5;
+        afr = map_.afrValues.at(column, row).toDouble();
+    });
+    const float prod = toSingle(afr / 14.7 * ms);
+    float load = 0;
+    skipOnError([&] { load = parseLocaleSingle(fg->TextMatrix(row + 1, 0)); });
+    float fuel = 0, air = 1;
+    skipOnError([&] { fuel = toSingle(inj / 60 * 0.9 * (double(prod) / 1000) * 1000 * 6); });
+    skipOnError([&] {
+        air = toSingle(double(load) * 28.9 / 10 * eng / (double(8.31441f) * double(298.0f)) / double(11.5f));
+    });
+    if (air < 1) air = 1;
+    QString text;
+    skipOnError([&] {
+        const double ve = roundHalfEven(double(fuel) / double(air) * 1000) / 10;
+        map_.veValues.at(column, row) = ve;
+        text = numberText(ve);
+    });
+    return text;
+}
+
+void frmBaseMap2::populateFuelOUT() {
+    if (map_.MapName == QStringLiteral("Fuel1 map") || map_.MapName == QStringLiteral("Fuel2 map"))
+        for (int16_t i = 0; i < 1024; ++i)
+            CalculateVEfromMS(i);
+    fg->refresh();
+}
+
+void frmBaseMap2::chkVEInfo_Click() {
+    if (!chkInjAnalyzer->isChecked())
+        bindGrid(chkVEInfo->isChecked() ? &MapData::veValues : &MapData::mapValues);
+    populateFuelOUT();
+}
+
+// ---- Analyser view -------------------------------------------------------------------------------
+
+void frmBaseMap2::chkInjAnalyzer_Click() {
+    if (chkInjAnalyzer->isChecked()) {
+        injAnalyser().ClearTables();
+        bindGrid(&MapData::analyserValues);
+        injAnalyser().setLogData(true);
+        fg->refresh();
+        return;
+    }
+    injAnalyser().setLogData(false);
+    bindGrid(chkVEInfo->isChecked() ? &MapData::veValues : &MapData::mapValues);
+    populateFuelOUT();
+}
+
+void frmBaseMap2::Timer1_Timer() {
+    if (!chkInjAnalyzer->isChecked()) return;
+    paintAnalyserCells();
+    fg->refresh();
+    fg->viewport()->update();
+}
+
+void frmBaseMap2::paintAnalyserCells() {
+    if (!chkInjAnalyzer->isChecked()) return;
+    const clsInjAnalyser& analyser = injAnalyser();
+    for (int g = 1; g <= 32; ++g) {
+        for (int h = 1; h <= 32; ++h) {
+            const int k = (g - 1) * 32 + (h - 1);
+            const float mean = std::floor(analyser.LambdaAvg(k) * 100) / 100;
+            map_.analyserValues.at(h - 1, g - 1) = mean;
+            // The colour follows the mean itself, not its text, so that the decimal separator
+            // cannot make a sampled cell look empty.
+            fg->setCellBackColor(g, h, mean != 0 ? analyserColour(analyser.Proposal(k)) : white);
+        }
+    }
+}
+
+// ---- Tooltips ------------------------------------------------------------------------------------
+
+void frmBaseMap2::fg_MouseMove(int16_t, int16_t, float, float) {
+    // Over the fixed row or column, or outside the cells, the last row or column stands in.
+    const int row = fg->MouseRow() >= 1 ? fg->MouseRow() : 32;
+    const int col = fg->MouseCol() >= 1 ? fg->MouseCol() : 32;
+    if (row == tipRow_ && col == tipCol_) return;
+    tipRow_ = row;
+    tipCol_ = col;
+    QString tip =
+        QStringLiteral("Rpm:") + fg->TextMatrix(0, col) + QStringLiteral(" Map:") + fg->TextMatrix(row, 0);
+    tip += QStringLiteral(" VE: ");
+    skipOnError([&] { tip += map_.veValues.at(col - 1, row - 1).toText(); });
+    if (chkInjAnalyzer->isChecked())
+        tip += QStringLiteral(" Cor: ") +
+               numberText(toSingle(roundToDecimals(injAnalyser().Proposal((row - 1) * 32 + col - 1), 4))) +
+               QStringLiteral("%");
+    fg->setToolTip(tip);
+}
+
+// ---- Injector rescaling --------------------------------------------------------------------------
+
+void frmBaseMap2::btnInjScale_Click() {
+    frmInjScale& dialog = injScaleDialog();
+    dialog.show();
+    dialog.setMap(this);
+}

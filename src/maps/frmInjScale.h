@@ -1,0 +1,51 @@
+#pragma once
+// "Injection map rescaling": multiplies a fuel map's injection times by old injector size / new
+// injector size, so that new injectors deliver the same fuel, and remembers both sizes in
+// Settings.ini and in the program's injector-size globals.
+#include <QPointer>
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class frmBaseMap2;
+
+class frmInjScale : public QWidget {
+    Q_OBJECT
+  public:
+    explicit frmInjScale(QWidget* parent = nullptr);
+
+    // The editor "Change" rescales from now on.
+    void setMap(frmBaseMap2* map) { map_ = map; }
+    frmBaseMap2* map() const { return map_; }
+
+    // Checks both sizes (a whole part of 1 .. 32767), refusing with a message and changing
+    // nothing otherwise; stores their whole parts in Settings.ini and the globals, and rescales
+    // every cell of the attached editor (at most 35000) or, with none, of fuelMapOut (at most
+    // 25000) by the boxes' full numbers, rounded down.
+    void btnInjectorChange_Click();
+
+    QGroupBox* FrameInjector = nullptr;
+    QLabel* lblInjectorOld = nullptr;
+    QLineEdit* txtInjectorOld = nullptr;
+    QLabel* lblInjectorNew = nullptr;
+    QLineEdit* txtInjectorNew = nullptr;
+    QPushButton* btnInjectorChange = nullptr;
+    QGroupBox* FramePressure = nullptr;
+
+  private:
+    void Form_Load();
+
+    QPointer<frmBaseMap2> map_;
+};
+
+// The one rescaling dialog, made on first use. A closed dialog is destroyed and the next use
+// makes a new one.
+frmInjScale& injScaleDialog();
+// Destroys the dialog when there is one (tests, the program's end).
+void unloadInjScale();
+
+// The message a size that cannot be an injector size gets.
+inline const QString injectorSizeRangeText =
+    QStringLiteral("Injector sizes must be numbers from 1 to 32767 ccc; nothing was changed.");

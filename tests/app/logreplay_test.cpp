@@ -1,0 +1,139 @@
+// The data-log viewer's replay into a real main window: each tick writes the next row into the
+// live values, refreshes the live display and shows the replay's place in the received-byte label.
+#include "app/frmZorv2.h"
+#include "data/globals.h"
+#include "link/messagewindows.h"
+#include "platform/eventlog.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+#include "support/datalog_rows.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "support/windows.h"
+#include "tools/frmTrend_txt.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogReplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // Only the replay writes the received-byte label while the test watches it.
+        for (QTimer* timer : main.findChildren<QTimer*>())
+            timer->stop();
+        frmTrend_txt::unload();
+        mainRefresh = messageWindows().liveRefresh;
+        ASSERT_TRUE(mainRefresh) << "the main window installs its live refresh";
+        messageWindows().liveRefresh = [this] {
+            ++refreshes;
+            refreshedRpm.push_back(parameterTable[0].value);
+            mainRefresh();
+        };
+    }
+    void TearDown() override {
+        frmTrend_txt::unload();
+        messageWindows().liveRefresh = mainRefresh;
+    }
+    frmTrend_txt& viewerWithLog(const QByteArray& log) {
+        const QString path = dir.filePath("replay.txt");
+        writeBytes(path, log);
+        frmTrend_txt& w = frmTrend_txt::load();
+        prompts.pushText(path);
+        w.btnLoad->click();
+        return w;
+    }
+
+    ProgramStateGuard programState;
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    FastPacer pacer;
+    RecordingEventLog eventLog;
+    frmZorv2 main;
+    std::function<void()> mainRefresh;
+    int refreshes = 0;
+    std::vector<double> refreshedRpm;
+};
+
+TEST_F(LogReplay, ThreeRowsReplayIntoTheLiveDisplayThenStop) {
+    QByteArray log;
+    for (const char* rpm : {"1000", "2000", "3000"})
+        log += writerLine({"12:00:00", rpm, "80", "25", "13.5", "1", "40"}) + "\r\n";
+    frmTrend_txt& w = viewerWithLog(log);
+    ASSERT_EQ(w.lblMaxpoints->text(), "3");
+    ASSERT_TRUE(w.btnSimulate->isEnabled());
+
+    w.btnSimulate->click();
+    EXPECT_EQ(w.btnSimulate->text(), "STOP");
+    EXPECT_TRUE(w.TimerSim->isActive());
+    EXPECT_FALSE(main.Connected);
+
+    // One step, then a stop half-way: the next start goes on from row 2.
+    w.TimerSim_Timer();
+    EXPECT_EQ(parameterTable[0].value, 1000);
+    EXPECT_EQ(main.lblBytesRec->text(), "2");
+    w.btnSimulate->click();
+    EXPECT_EQ(w.btnSimulate->text(), "Simulate");
+    EXPECT_FALSE(w.TimerSim->isActive());
+    EXPECT_EQ(w.source.currentSimPlace(), 2);
+
+    w.btnSimulate->click();
+    ASSERT_TRUE(waitForEvents([&] { return !w.TimerSim->isActive(); }, 5000));
+    EXPECT_EQ(refreshes, 3);
+    EXPECT_EQ(refreshedRpm, (std::vector<double>{1000, 2000, 3000}));
+    EXPECT_EQ(parameterTable[2].value, 25);
+    EXPECT_EQ(parameterTable[4].value, 1);
+    EXPECT_EQ(parameterTable[5].value, 40);
+    EXPECT_EQ(main.lblValue[0]->text(), "3000") << "the main window showed the row";
+    EXPECT_EQ(w.btnSimulate->text(), "Simulate");
+    EXPECT_EQ(main.lblBytesRec->text(), "1") << "the last tick shows the replay back at row 1";
+    EXPECT_EQ(w.source.currentSimPlace(), 1);
+
+    // After the end the next start replays from row 1 again.
+    w.btnSimulate->click();
+    w.TimerSim_Timer();
+    EXPECT_EQ(refreshedRpm.back(), 1000);
+    w.btnSimulate->click();
+    EXPECT_TRUE(eventLog.entries.isEmpty());
+}
+
+TEST_F(LogReplay, EachTickSetsTheNextIntervalFromTheSpeedFactor) {
+    frmTrend_txt& w = viewerWithLog(writerLog(40, 15));
+    w.btnSimulate->click();
+    struct Case {
+        const char* speed;
+        int interval;
+    };
+    // The previous interval stays where the factor gives none.
+    for (const Case& c :
+         {Case{"100", 50}, Case{"-1", 50}, Case{"1e300", 1}, Case{"x", 5013}, Case{"-1", 5013}}) {
+        w.Textsim->setText(c.speed);
+        w.TimerSim_Timer();
+        EXPECT_EQ(w.TimerSim->interval(), c.interval) << c.speed;
+        EXPECT_TRUE(w.TimerSim->isActive());
+    }
+    w.btnSimulate->click();
+    EXPECT_FALSE(w.TimerSim->isActive());
+}
+
+TEST_F(LogReplay, UnloadStopsTheReplay) {
+    frmTrend_txt& w = viewerWithLog(writerLog(40, 15));
+    w.btnSimulate->click();
+    QPointer<QTimer> sim(w.TimerSim);
+    frmTrend_txt::unload();
+    EXPECT_TRUE(sim.isNull());
+    EXPECT_EQ(frmTrend_txt::loaded(), nullptr);
+    const int before = refreshes;
+    waitForEvents([] { return false; }, 150);
+    EXPECT_EQ(refreshes, before);
+}
+
+} // namespace

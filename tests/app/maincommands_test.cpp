@@ -1,0 +1,218 @@
+// The main window's commands offscreen on an in-memory port: the bytes of the restart, scope and
+// raw-byte buttons, the question and order of "Save All", the data-log name and the windows the
+// buttons open.
+#include "app/frmZorv2.h"
+#include "data/globals.h"
+#include "legacy/frmMisc.h"
+#include "link/params.h"
+#include "link/sequence.h"
+#include "maps/frmMaps_V4.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4parameters.h"
+#include "platform/clock.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+#include "platform/serialport.h"
+#include "support/memory_line.h"
+#include "support/program_state.h"
+#include "support/user_input.h"
+#include "support/windows.h"
+#include "tools/frmIGNDebug.h"
+#include "tools/frmPowerCalc.h"
+#include "tools/frmTrend_txt.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MainCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window = std::make_unique<frmZorv2>();
+        port = new MemorySerialPort;
+        window->setMSComm1(port);
+        pacer.watch(port);
+        window->TimerRequestData->stop(); // only the commands' own frames on the line
+        setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
+    }
+    void TearDown() override {
+        window.reset();
+        unloadEveryWindow();
+    }
+    std::string sent() { return hexText(port->takeWritten()); }
+
+    ProgramStateGuard programState;
+    ScriptedPrompts prompts;
+    RecordingPacer pacer;
+    std::unique_ptr<frmZorv2> window;
+    MemorySerialPort* port = nullptr;
+};
+
+TEST_F(MainCommands, RestartScopeAndRawBytesSendTheirBytesOnlyOnAnOpenPort) {
+    struct Case {
+        const char* name;
+        std::function<void(frmZorv2&)> press;
+        std::string open; // bytes with the port open; nothing with it closed
+    };
+    const std::vector<Case> cases = {
+        {"Restart device", [](frmZorv2& w) { w.Command2->click(); }, "BB 75 00 02 FF 00 76"},
+        {"Scope checked", [](frmZorv2& w) { w.chkScope->click(); }, "BB 73 00 02 01 01 77"},
+        {"Scope unchecked", [](frmZorv2& w) { w.chkScope->click(); }, ""},
+        {"+", [](frmZorv2& w) { w.Command3->click(); }, "70"},
+        {"-", [](frmZorv2& w) { w.Command4->click(); }, "6F"},
+        {"Command1", [](frmZorv2& w) { w.Commandtes->click(); }, ""},
+    };
+    for (bool open : {true, false}) {
+        port->setPortOpen(open);
+        window->chkScope->setChecked(false);
+        for (const Case& c : cases) {
+            c.press(*window);
+            EXPECT_EQ(sent(), open ? c.open : "") << c.name << (open ? " open" : " closed");
+        }
+    }
+    EXPECT_TRUE(prompts.seen.empty());
+}
+
+TEST_F(MainCommands, RestartUsesTheOlderProtocolsRawBytesOutsideTheNewCommunication) {
+    port->setPortOpen(true);
+    newCommunication = 0;
+    window->Command2->click();
+    EXPECT_EQ(sent(), "58 A7");
+}
+
+TEST_F(MainCommands, SaveAllAsksFirstAndWritesNothingUnlessTheParametersAreThere) {
+    port->setPortOpen(true);
+    // No: nothing written, and said so.
+    prompts.pushButton(MsgAnswer::No);
+    window->btnSaveAll->click();
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[0].text, "Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?");
+    EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(prompts.seen[0].title, programTitle);
+    EXPECT_EQ(prompts.seen[1].text, "Ei tallennettu mitään");
+    EXPECT_EQ(sent(), "");
+
+    // Yes, with the parameter window never loaded and a maps window present: still nothing.
+    fMaps = new frmMaps_V4;
+    prompts.seen.clear();
+    window->btnSaveAll->click();
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
+    EXPECT_EQ(sent(), "");
+    EXPECT_EQ(frmVlk4parameters::loaded(), nullptr) << "Save All loads nothing";
+}
+
+TEST_F(MainCommands, SaveAllWithoutAMapsWindowWritesTheParametersOnly) {
+    port->setPortOpen(true);
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    typeInto(parameters.fGenPar()->txtGen[0], "7000");
+    window->btnSaveAll->click();
+    EXPECT_EQ(takeSentFrameTexts(*port), (std::vector<std::string>{"W C8 00 02 00 1B 58"}));
+    EXPECT_TRUE(parameters.windowTitle().startsWith("ALL Parameters WRITE DONE. "));
+    EXPECT_TRUE(fMaps.isNull()) << "Save All creates no maps window";
+}
+
+TEST_F(MainCommands, AFailingParameterWriteSendsNoMapFrame) {
+    port->setPortOpen(true);
+    fMaps = new frmMaps_V4;
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    typeInto(parameters.fGenPar()->txtGen[0], "70000"); // no word
+    window->btnSaveAll->click();
+    EXPECT_TRUE(takeSentFrameTexts(*port).empty());
+    EXPECT_FALSE(window->statusCaption().contains("MAPS")) << window->statusCaption().toStdString();
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then the page's refusal";
+    EXPECT_TRUE(prompts.seen[1].text.contains("txtGen(0)")) << prompts.seen[1].text.toStdString();
+}
+
+TEST_F(MainCommands, LogNamesAreDatedWhenEmptyKeptWhenGivenAndRefusedWhenTheyLeaveTheFolder) {
+    window->chkDatalog->click();
+    EXPECT_EQ(window->txtDatalogFile->text(), "DATA_240131_1405");
+    EXPECT_TRUE(window->txtDatalogFile->isReadOnly());
+
+    window->chkDatalog->click();
+    window->txtDatalogFile->setText("run7");
+    window->chkDatalog->click();
+    window->chkDatalog->click();
+    window->chkDatalog->click();
+    EXPECT_TRUE(window->chkDatalog->isChecked());
+    EXPECT_EQ(window->txtDatalogFile->text(), "run7") << "a given name survives uncheck and check";
+    window->chkDatalog->click();
+    EXPECT_TRUE(prompts.seen.empty());
+
+    for (const char* name : {"../x", "a/b", "a\\b", ".."}) {
+        prompts.seen.clear();
+        window->txtDatalogFile->setText(name);
+        window->chkDatalog->click();
+        EXPECT_FALSE(window->chkDatalog->isChecked()) << name;
+        EXPECT_FALSE(window->txtDatalogFile->isReadOnly()) << name;
+        EXPECT_EQ(window->txtDatalogFile->text(), name) << "the name is left for the user to mend";
+        ASSERT_EQ(prompts.seen.size(), 1u) << name;
+        EXPECT_TRUE(prompts.seen[0].text.contains(name)) << prompts.seen[0].text.toStdString();
+    }
+}
+
+TEST_F(MainCommands, CarTextsAreReadAndWrittenInfoFirst) {
+    port->setPortOpen(true);
+    window->btnReadInfo->click();
+    EXPECT_EQ(takeSentFrameTexts(*port), (std::vector<std::string>{"R 32 00 64 00", "R 1E 00 13 00"}));
+    window->txtInfo[0]->setText("Red one");
+    window->txtName[0]->setText("Kit");
+    window->btnSaveInfo->click();
+    EXPECT_EQ(takeSentFrameTexts(*port), (std::vector<std::string>{"W 32 00 08 00 52 65 64 20 6F 6E 65 00",
+                                                                   "W 1E 00 04 00 4B 69 74 00"}));
+}
+
+TEST_F(MainCommands, TheButtonsOpenTheirWindowsOnceAndShowThem) {
+    window->btnKartat->click();
+    ASSERT_FALSE(fMaps.isNull());
+    frmMaps_V4* maps = fMaps;
+    EXPECT_TRUE(maps->isVisible());
+    maps->close();
+    window->btnKartat->click();
+    EXPECT_EQ(fMaps.data(), maps) << "the same window with its contents";
+    EXPECT_TRUE(maps->isVisible());
+
+    window->btnAsetukset->click();
+    ASSERT_NE(frmVlk4parameters::loaded(), nullptr);
+    EXPECT_TRUE(frmVlk4parameters::loaded()->isVisible());
+
+    window->btnDatalogTrend->click();
+    window->btnTuningHelp->click();
+    window->Command5->click();
+    ASSERT_NE(frmTrend_txt::loaded(), nullptr);
+    ASSERT_NE(frmPowerCalc::loaded(), nullptr);
+    ASSERT_NE(frmIGNDebug::loaded(), nullptr);
+    EXPECT_TRUE(frmTrend_txt::loaded()->isVisible());
+    EXPECT_TRUE(frmPowerCalc::loaded()->isVisible());
+    EXPECT_TRUE(frmIGNDebug::loaded()->isVisible());
+}
+
+TEST_F(MainCommands, SettingsOpenTheOlderWindowAfreshWithoutTheNewCommunication) {
+    window->CheckNewCommunication->setChecked(false);
+    frmMisc& first = frmMisc::load();
+    const QPointer<frmMisc> old(&first);
+    window->btnAsetukset->click();
+    EXPECT_TRUE(old.isNull()) << "the older window is unloaded first";
+    ASSERT_NE(frmMisc::loaded(), nullptr);
+    EXPECT_TRUE(frmMisc::loaded()->isVisible());
+    EXPECT_EQ(frmVlk4parameters::loaded(), nullptr);
+}
+
+TEST_F(MainCommands, BackupWithThePortClosedSaysSoAndTouchesNothing) {
+    eeBackupImage[3].value = Value(7);
+    window->btnBackup->click();
+    EXPECT_EQ(window->statusCaption(), notConnectedText);
+    EXPECT_FALSE(eeBackupMode);
+    EXPECT_EQ(eeBackupImage[3].value, Value(7));
+    EXPECT_TRUE(pendingEEReads.empty());
+    EXPECT_TRUE(prompts.seen.empty());
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// The framed large map window against the simulated ECU: a realtime step of a cell reaches the
+// ECU's map.
+#include "e2e/pty_bench.h"
+#include "legacy/frmMaps_LargeV4.h"
+#include "legacy/mapmarks.h"
+#include "platform/prompts.h"
+#include "platform/textboxgrid.h"
+
+#include <QCheckBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MapMarksReset {
+    MapMarksReset() { resetMapMarks(); }
+    ~MapMarksReset() { resetMapMarks(); }
+};
+
+TEST(LargeV4Pty, ARealtimeStepOfAnIgnitionCellChangesTheEcusMap) {
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    MapMarksReset marks;
+    ScriptedPrompts prompts;
+    frmMaps_LargeV4 window;
+    window.Form_Load(15500);
+    mapKnownCells[1].set();
+    ignMapOut[33] = 300;
+    bench.sim.model().setMapCell(1, 2, 1, 1, 7);
+    window.chkOnlineChanges->setChecked(true);
+
+    emit window.txtIgn->KeyDown(33, 187, 0);
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.sim.model().mapCell(1, 2, 1, 1), 301);
+    const std::vector<Frame> writes = bench.between(0, reqMapCellWrite);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].data, (Bytes{1, 2, 1, 1, 1, 45}));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The main window's commands against the simulated ECU on a pseudo-terminal: the EEPROM backup
+// files only this run's answers, and Read ALL followed by Save All gives the ECU back exactly
+// what it held, parameters and maps alike.
+#include "data/eepromfile.h"
+#include "e2e/param_seeds.h"
+#include "e2e/pty_bench.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4parameters.h"
+#include "platform/clock.h"
+#include "platform/programfolder.h"
+#include "platform/prompts.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainCommandsOnPty : public ::testing::Test {
+  protected:
+    MainCommandsOnPty() {
+        setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
+    }
+    ~MainCommandsOnPty() override {
+        delete fMaps.data();
+        frmVlk4parameters::unload();
+    }
+
+    // Every cell of the seven maps the maps window transfers, by the editors' map numbers.
+    std::vector<std::vector<uint16_t>> simulatorMaps() {
+        std::vector<std::vector<uint16_t>> out;
+        for (frmBaseMap2* editor : {fMaps->fInjMap, fMaps->fIgnMap, fMaps->fInjMap2, fMaps->fIgnMap2,
+                                    fMaps->f8bitMap1, fMaps->f8bitMap2, fMaps->f8bitMap3}) {
+            const MapData& m = editor->mapData();
+            for (int row = 0; row < 32; ++row)
+                out.push_back(bench.sim.model().mapRow(m.mapNumber, m.bytesPerCell, row));
+        }
+        return out;
+    }
+
+    PtyBench bench;
+    ScriptedPrompts prompts;
+};
+
+TEST_F(MainCommandsOnPty, BackupFilesOnlyThisRunsAnswersAndGivesThePollBack) {
+    ASSERT_TRUE(bench.connected);
+    bench.sim.model().setEeprom(200, {0x1B, 0x58});
+    eeBackupImage[3].value = Value(99); // left from an earlier run: an odd offset no backup asks for
+    bench.window.TimerRequestData->start();
+
+    bench.window.btnBackup->click();
+
+    EXPECT_EQ(bench.window.statusCaption(), " reading : 10000 /10000");
+    EXPECT_TRUE(bench.window.TimerRequestData->isActive()) << "the poll runs again";
+    EXPECT_FALSE(eeBackupMode);
+    const EEPROMFileRead file = readEEPROMFile(programFile(ecuEEFileName(currentDateTime())));
+    ASSERT_TRUE(file.ok) << file.error.toStdString();
+    ASSERT_FALSE(file.lines.empty());
+    bool sawWord200 = false;
+    for (const EEPROMFileLine& line : file.lines) {
+        ASSERT_EQ(line.action, EEPROMLineAction::Send) << line.text.toStdString();
+        EXPECT_EQ(line.offset % 2, 0) << line.text.toStdString();
+        EXPECT_LE(line.offset, 10000) << line.text.toStdString();
+        if (line.offset == 200) sawWord200 = line.value == "7000";
+    }
+    EXPECT_TRUE(sawWord200) << "the words the ECU answered are in the file";
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, QStringLiteral("Backup EEPROM: %1 values saved").arg(file.lines.size()));
+}
+
+TEST_F(MainCommandsOnPty, ReadAllThenSaveAllGivesTheEcuBackWhatItHeld) {
+    ASSERT_TRUE(bench.connected);
+    ecusim::EcuModel& m = bench.sim.model();
+    m.setEeprom(200, {0x1B, 0x58});
+    m.setEeprom(204, {0x17, 0x70});
+    m.setEeprom(216, {0x02});
+    seedMeasurementScales(m);
+    const std::string info = "Track car", name = "Kit";
+    m.setEeprom(50, std::vector<uint8_t>(info.begin(), info.end()));
+    m.setEeprom(59, {0});
+    m.setEeprom(30, std::vector<uint8_t>(name.begin(), name.end()));
+    m.setEeprom(33, {0});
+
+    ASSERT_TRUE(fMaps.isNull());
+    bench.window.btnReadAll->click();
+    EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
+    std::vector<Frame> reads;
+    for (const ReceivedFrame& f : bench.sim.received())
+        if (f.command == reqParamRead) reads.push_back(f);
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_EQ(reads[0].data, (Bytes{50, 0, 100, 0})) << "car info first";
+    EXPECT_EQ(reads[1].data, (Bytes{30, 0, 19, 0})) << "then the car name";
+    ASSERT_FALSE(fMaps.isNull()) << "Read ALL creates the maps window";
+    EXPECT_FALSE(fMaps->isVisible());
+    EXPECT_TRUE(frmVlk4parameters::loaded()->isHidden());
+    ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+    EXPECT_EQ(bench.window.txtInfo[0]->text().toStdString(), info);
+    EXPECT_EQ(bench.window.txtName[0]->text().toStdString(), name);
+    EXPECT_EQ(frmVlk4parameters::loaded()->fGenPar()->txtGen[0]->text(), "7000");
+
+    frmMaps_V4* maps = fMaps;
+    const std::vector<std::vector<uint16_t>> mapsBefore = simulatorMaps();
+    const frmBaseMap2& injection = *maps->fInjMap;
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(injection.Data(int16_t(i)), mapsBefore[size_t(i / 32)][size_t(i % 32)]) << i;
+    bench.window.btnKartat->click();
+    EXPECT_EQ(fMaps.data(), maps) << "Kartat shows the window Read ALL filled";
+    EXPECT_TRUE(maps->isVisible());
+
+    const Bytes eepromBefore = m.eeprom(0, 9000);
+    const int cellWritesBefore = m.mapCellWrites();
+    ASSERT_TRUE(bench.mark());
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_FALSE(bench.between(1, reqParamWrite).empty());
+    EXPECT_GT(m.mapCellWrites(), cellWritesBefore) << "the maps are written after the parameters";
+    for (const Frame& f : bench.between(1, reqParamWrite)) {
+        const int offset = f.data[0] | f.data[1] << 8;
+        EXPECT_TRUE(offset != 30 && offset != 50) << "Save All leaves the car texts alone";
+    }
+    EXPECT_EQ(m.eeprom(0, 9000), eepromBefore);
+    EXPECT_EQ(simulatorMaps(), mapsBefore);
+    EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!"))
+        << bench.window.statusCaption().toStdString();
+}
+
+} // namespace

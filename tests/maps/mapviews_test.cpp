@@ -1,0 +1,358 @@
+// The map editor's live views: the red live cell and its trail, the operating-point marker and
+// its trace lines, the VE view of the fuel maps, the lambda analyser view and the cell tooltips.
+#include "basic/numbers.h"
+#include "data/globals.h"
+#include "maps/clsInjAnalyser.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
+#include "platform/flexgrid.h"
+#include "support/fake_host.h"
+#include "support/program_state.h"
+#include "support/separators.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<frmBaseMap2> makeEditor(const char* name, int16_t number = 0, double scaling = 0.001) {
+    auto editor = std::make_unique<frmBaseMap2>();
+    editor->setMapParameters(QString::fromLatin1(name), number, 2, 32, 32, scaling);
+    return editor;
+}
+
+QColor trail(int shade) {
+    return QColor(shade, shade, 255);
+}
+const QColor red(255, 0, 0);
+const QColor white(255, 255, 255);
+
+// Moves the mouse over the middle of grid cell (row, col).
+void hover(FlexGrid& fg, int row, int col) {
+    const QPoint at = fg.visualRect(fg.model()->index(row - 1, col - 1)).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(fg.viewport()->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(fg.viewport(), &move);
+}
+
+class MapViewsTest : public SeparatorTest {
+  protected:
+    ~MapViewsTest() override { resetInjAnalyser(); }
+    ProgramStateGuard programState;
+};
+INSTANTIATE_FOR_BOTH_SEPARATORS(MapViewsTest);
+
+// ---- Live cell and trail -----------------------------------------------------------------------
+
+TEST_P(MapViewsTest, ACellLeftAgainAndAgainDarkensToItsDeepestTrail) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->chkTrace->setChecked(true);
+    const int shades[] = {235, 215, 195, 175, 155, 135, 130, 130};
+    for (int visit = 0; visit < 8; ++visit) {
+        editor->updateMapPlace(40);
+        EXPECT_EQ(editor->fg->cellBackColor(2, 9), red);
+        editor->updateMapPlace(41);
+        EXPECT_EQ(editor->fg->cellBackColor(2, 9), trail(shades[visit])) << "visit " << visit + 1;
+        EXPECT_EQ(editor->fg->cellBackColor(2, 10), red);
+    }
+    EXPECT_EQ(editor->lastMapPlace(), 41);
+}
+
+TEST_P(MapViewsTest, AFreshEditorPaintsItsFirstLiveCell) {
+    struct Case {
+        int32_t pos;
+        QColor corner, entered;
+    };
+    for (const Case c : {Case{5, trail(130), red}, Case{0, white, white}}) {
+        const auto editor = makeEditor("Fuel1 map");
+        editor->chkTrace->setChecked(true);
+        editor->updateMapPlace(c.pos);
+        EXPECT_EQ(editor->fg->cellBackColor(1, 1), c.corner) << c.pos;
+        EXPECT_EQ(editor->fg->cellBackColor(1, 6), c.pos == 5 ? c.entered : white) << c.pos;
+    }
+}
+
+TEST_P(MapViewsTest, WithoutTraceTheLeftCellTurnsWhite) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->updateMapPlace(100);
+    EXPECT_EQ(editor->fg->cellBackColor(4, 5), red);
+    editor->updateMapPlace(101);
+    EXPECT_EQ(editor->fg->cellBackColor(4, 5), white);
+    EXPECT_EQ(editor->fg->cellBackColor(4, 6), red);
+    // The same place again changes nothing.
+    editor->fg->setCellBackColor(4, 6, trail(200));
+    editor->updateMapPlace(101);
+    EXPECT_EQ(editor->fg->cellBackColor(4, 6), trail(200));
+}
+
+TEST_P(MapViewsTest, UntickingTraceWhitensEveryCellAndGoesToTheFirst) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->chkTrace->setChecked(true);
+    for (int32_t pos : {300, 301, 1023})
+        editor->updateMapPlace(pos);
+    editor->fg->setCurrentCell(20, 20);
+    editor->chkTrace->click();
+    for (int row = 1; row <= 32; ++row)
+        for (int col = 1; col <= 32; ++col)
+            ASSERT_EQ(editor->fg->cellBackColor(row, col), white) << row << "," << col;
+    EXPECT_EQ(editor->fg->Row(), 1);
+    EXPECT_EQ(editor->fg->Col(), 1);
+    EXPECT_EQ(editor->fg->RowSel(), 1);
+    // The next move paints the live cell again.
+    editor->updateMapPlace(5);
+    EXPECT_EQ(editor->fg->cellBackColor(1, 6), red);
+}
+
+TEST_P(MapViewsTest, PlacesOutsideTheMapAreSkippedAndRemembered) {
+    const auto editor = makeEditor("Fuel1 map");
+    EXPECT_NO_THROW(editor->updateMapPlace(5000));
+    EXPECT_EQ(editor->lastMapPlace(), 5000);
+    EXPECT_NO_THROW(editor->updateMapPlace(-7));
+    editor->updateMapPlace(2);
+    EXPECT_EQ(editor->fg->cellBackColor(1, 3), red);
+}
+
+// ---- Marker and trace lines --------------------------------------------------------------------
+
+// The marker's centre in grid twips.
+QPointF markerCentre(const frmBaseMap2& e) {
+    return {e.markerLeft() + 67.5, e.markerTop() + 67.5};
+}
+
+TEST_P(MapViewsTest, TheMarkerLiesBetweenTheBreakpointsAroundTheLivePoint) {
+    const auto editor = makeEditor("Fuel1 map");
+    FlexGrid& fg = *editor->fg;
+    for (int col = 0; col <= 32; ++col)
+        fg.setColWidth(col, 1500);
+    // Load breakpoints 1000 (grid row 4) and 1250 (grid row 5), RPM 400 (column 4) and 500.
+    editor->NewMapPoint(420, 1125, 0);
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).y(), fg.cellTop(4, 0) + roundHalfEven(fg.cellHeight(4, 0) / 2));
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).x(), fg.cellLeft(0, 4) + 300);
+    // Below the first breakpoint the marker lies in the fixed row; above the last it stays.
+    editor->NewMapPoint(420, 125, 0);
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).y(), roundHalfEven(fg.cellHeight(0, 0) / 2));
+    editor->NewMapPoint(99999, 99999, 0);
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).y(), roundHalfEven(fg.cellHeight(0, 0) / 2));
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).x(), fg.cellLeft(0, 4) + 300);
+    // With the throttle as load source the throttle stands for the load.
+    editor->ComboYSourceItem[0]->setCurrentIndex(editor->ComboYSourceItem[0]->findText("Throttle"));
+    editor->NewMapPoint(420, 99999, 1125);
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).y(), fg.cellTop(4, 0) + roundHalfEven(fg.cellHeight(4, 0) / 2));
+    // A breakpoint that is no number ends the call where it stands.
+    fg.setTextMatrix(2, 0, "x");
+    EXPECT_ANY_THROW(editor->NewMapPoint(480, 2000, 2000));
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).x(), fg.cellLeft(0, 4) + 300);
+}
+
+TEST_P(MapViewsTest, OnlyMovesLongerThanAHundredTwipsDrawLines) {
+    const auto editor = makeEditor("Fuel1 map");
+    for (int col = 0; col <= 32; ++col)
+        editor->fg->setColWidth(col, 1500);
+    const double left = editor->fg->cellLeft(0, 4);
+    editor->NewMapPoint(420, 0, 0); // the marker starts at 300 twips into column 4
+    const double y = markerCentre(*editor).y();
+    editor->chkTraceLine->setChecked(true);
+    editor->NewMapPoint(420 + 80.f / 15, 0, 0);
+    EXPECT_TRUE(editor->traceLines().empty());
+    editor->NewMapPoint(430, 0, 0); // 150 twips from where the last recorded move ended
+    ASSERT_EQ(editor->traceLines().size(), 1u);
+    const frmBaseMap2::TraceLine& line = editor->traceLines().front();
+    EXPECT_EQ(line.name, "0MyLine");
+    // The start is the recorded left, rounded to whole twips.
+    EXPECT_EQ(line.from, QPointF(67.5 + roundHalfEven(left + 300 - 67.5), y));
+    EXPECT_EQ(line.to, QPointF(left + 450, y));
+    // Unticking removes the lines; the names go on counting.
+    editor->chkTraceLine->click();
+    EXPECT_TRUE(editor->traceLines().empty());
+    editor->chkTraceLine->click();
+    editor->NewMapPoint(440, 0, 0);
+    ASSERT_EQ(editor->traceLines().size(), 1u);
+    EXPECT_EQ(editor->traceLines().front().name, "1MyLine");
+    EXPECT_EQ(editor->traceLines().front().from, QPointF(67.5 + roundHalfEven(left + 450 - 67.5), y));
+}
+
+TEST_P(MapViewsTest, ALineFromNearTheLeftEdgeStartsWhereItEnds) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->chkTraceLine->setChecked(true);
+    editor->NewMapPoint(2000, 3000, 0); // the marker starts at the grid's corner
+    ASSERT_EQ(editor->traceLines().size(), 1u);
+    EXPECT_EQ(editor->traceLines().front().from, editor->traceLines().front().to);
+}
+
+TEST_P(MapViewsTest, TraceLinesAreCappedOldestFirst) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->chkTraceLine->setChecked(true);
+    const int moves = int(frmBaseMap2::maxTraceLines) + 5;
+    for (int k = 0; k < moves; ++k)
+        editor->NewMapPoint(k % 2 ? 3000.f : 150.f, k % 2 ? 7000 : 300, 0);
+    ASSERT_EQ(editor->traceLines().size(), frmBaseMap2::maxTraceLines);
+    EXPECT_EQ(editor->traceLines().front().name, "5MyLine");
+    EXPECT_EQ(editor->traceLineSerial(), moves);
+}
+
+// A host whose live value captions the test sets.
+struct CaptionHost : FakeHost {
+    QString liveValueText(int i) const override {
+        const auto at = captions.find(i);
+        return at == captions.end() ? QString() : at->second;
+    }
+    std::map<int, QString> captions;
+};
+
+TEST_P(MapViewsTest, ALivePointWithoutRpmStillReachesEveryEditor) {
+    CaptionHost host;
+    fMaps = new frmMaps_V4;
+    host.captions = {{0, "n/a"}, {4, local("1.125")}, {5, "0"}};
+    mapPlace = 37;
+    fMaps->updateMapPlace();
+    for (frmBaseMap2* editor : fMaps->parColl) {
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->fg->cellBackColor(2, 6), red) << editor->MapName().toStdString();
+        // rpm 0: below the first RPM breakpoint, in the fixed column.
+        EXPECT_DOUBLE_EQ(markerCentre(*editor).x(), 0.0) << editor->MapName().toStdString();
+        EXPECT_DOUBLE_EQ(markerCentre(*editor).y(),
+                         editor->fg->cellTop(4, 0) + roundHalfEven(editor->fg->cellHeight(4, 0) / 2));
+    }
+    delete fMaps.data();
+    mapColl.clear();
+}
+
+// ---- VE view -------------------------------------------------------------------------------------
+
+TEST_P(MapViewsTest, VeFollowsInjectionTimeSizesAndLoad) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->txtInjSize->setText("550");
+    editor->txtEngSize->setText("2000");
+    editor->MapItemValue(3 * 32, 5000);     // breakpoint 1000
+    editor->MapItemValue(5 * 32 + 1, 8000); // breakpoint 1500
+    editor->populateFuelOUT();
+    EXPECT_EQ(editor->mapData().veValues.at(0, 3).toDouble(), 95.4);
+    EXPECT_EQ(editor->mapData().veValues.at(1, 5).toDouble(), 101.8);
+    EXPECT_EQ(editor->mapData().afrValues.at(1, 5).toDouble(), 11.5);
+    // Breakpoints 0 and 1 both give an air mass below 1, taken as 1.
+    editor->MapItemValue(32, 5000);
+    editor->MapItemValue(33, 5000);
+    editor->fg->setTextMatrix(2, 0, "0");
+    editor->CalculateVEfromMS(32);
+    editor->fg->setTextMatrix(2, 0, "1");
+    editor->CalculateVEfromMS(33);
+    const double ve = editor->mapData().veValues.at(0, 1).toDouble();
+    EXPECT_GT(ve, 1000);
+    EXPECT_EQ(editor->mapData().veValues.at(1, 1).toDouble(), ve);
+    // A breakpoint that is no number counts as load 0.
+    editor->fg->setTextMatrix(2, 0, "x");
+    EXPECT_EQ(editor->CalculateVEfromMS(32), numberText(ve));
+}
+
+TEST_P(MapViewsTest, EmptySizeBoxesTakeTheSizesTheEcuGave) {
+    const auto editor = makeEditor("Fuel2 map", 4);
+    eeImage[5052].value = 550;
+    eeImage[5060].value = 2000;
+    editor->MapItemValue(3 * 32, 5000);
+    editor->populateFuelOUT();
+    EXPECT_EQ(editor->txtInjSize->text(), "550");
+    EXPECT_EQ(editor->txtEngSize->text(), "2000");
+    EXPECT_EQ(editor->mapData().veValues.at(0, 3).toDouble(), 95.4);
+    // A size typed in stays.
+    editor->txtInjSize->setText("1100");
+    editor->populateFuelOUT();
+    EXPECT_EQ(editor->txtInjSize->text(), "1100");
+    EXPECT_EQ(editor->mapData().veValues.at(0, 3).toDouble(), 190.9);
+}
+
+TEST_P(MapViewsTest, ShowVeInfoShowsTheVeOfTheFuelMapsOnly) {
+    const auto fuel = makeEditor("Fuel1 map");
+    const auto ignition = makeEditor("Ignition1 map", 1, 0.1);
+    for (frmBaseMap2* e : {fuel.get(), ignition.get()}) {
+        e->txtInjSize->setText("550");
+        e->txtEngSize->setText("2000");
+        e->MapItemValue(3 * 32, 5000);
+        e->chkVEInfo->click();
+    }
+    EXPECT_EQ(fuel->fg->TextMatrix(4, 1), numberText(95.4));
+    EXPECT_EQ(ignition->fg->TextMatrix(4, 1), "");
+    fuel->chkVEInfo->click();
+    EXPECT_EQ(fuel->fg->TextMatrix(4, 1), numberText(5.0));
+}
+
+TEST_P(MapViewsTest, TheTooltipNamesTheCellOncePerCell) {
+    const auto fuel = makeEditor("Fuel1 map");
+    fuel->txtInjSize->setText("550");
+    fuel->txtEngSize->setText("2000");
+    fuel->MapItemValue(3 * 32 + 1, 5000);
+    fuel->populateFuelOUT();
+    hover(*fuel->fg, 4, 2);
+    EXPECT_EQ(fuel->fg->toolTip(), "Rpm:200 Map:1000 VE: " + numberText(95.4));
+    // Within the same cell the tooltip is not set again.
+    fuel->fg->setToolTip("kept");
+    hover(*fuel->fg, 4, 2);
+    EXPECT_EQ(fuel->fg->toolTip(), "kept");
+    hover(*fuel->fg, 4, 3);
+    EXPECT_EQ(fuel->fg->toolTip(), "Rpm:300 Map:1000 VE: 0");
+
+    const auto ignition = makeEditor("Ignition1 map", 1, 0.1);
+    ignition->populateFuelOUT();
+    hover(*ignition->fg, 2, 1);
+    EXPECT_EQ(ignition->fg->toolTip(), "Rpm:100 Map:500 VE: ");
+    ignition->chkInjAnalyzer->click();
+    hover(*ignition->fg, 2, 2);
+    EXPECT_EQ(ignition->fg->toolTip(), "Rpm:200 Map:500 VE:  Cor: 0%");
+}
+
+// ---- Analyser view -------------------------------------------------------------------------------
+
+TEST(AnalyserColour, FollowsTheProposal) {
+    struct Case {
+        float proposal;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {0, white},
+        {1, QColor(185, 255, 185)},
+        {2, QColor(115, 255, 115)},
+        {2.5f, QColor(255, 192, 192)},
+        {3, QColor(255, 180, 180)},
+        {10, QColor(255, 100, 100)},
+        {-4, QColor(155, 155, 255)},
+        {-50, QColor(100, 100, 255)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(analyserColour(c.proposal), c.colour) << c.proposal;
+}
+
+TEST_P(MapViewsTest, TheAnalyserShowsSampledCellsAndIsClearedFromAnyEditor) {
+    const auto fuel = makeEditor("Fuel1 map");
+    const auto xMap0 = makeEditor("xMap0", 0, 1.0);
+    fuel->chkInjAnalyzer->click();
+    injAnalyser().addValuesNew(15, 3, 1000, 0, 32);
+    injAnalyser().addValuesNew(15.5f, 3, 1000, 0, 32);
+    fuel->Timer1_Timer();
+    EXPECT_EQ(fuel->fg->TextMatrix(1, 4), numberText(15.25f));
+    EXPECT_EQ(fuel->fg->cellBackColor(1, 4), analyserColour(injAnalyser().Proposal(3)));
+    EXPECT_NE(fuel->fg->cellBackColor(1, 4), white);
+    EXPECT_EQ(fuel->fg->cellBackColor(1, 5), white);
+    // While the analyser is on, the live cell is not painted.
+    fuel->updateMapPlace(6);
+    EXPECT_EQ(fuel->fg->cellBackColor(1, 7), white);
+
+    xMap0->chkInjAnalyzer->click();
+    fuel->Timer1_Timer();
+    EXPECT_EQ(fuel->fg->TextMatrix(1, 4), "0");
+    EXPECT_EQ(fuel->fg->cellBackColor(1, 4), white);
+
+    // Unticking stops the sampling for all and shows the map again.
+    fuel->MapItemValue(3, 4000);
+    fuel->chkInjAnalyzer->click();
+    injAnalyser().addValuesNew(15, 3, 1000, 0, 32);
+    EXPECT_EQ(injAnalyser().LambdaAvg(3), 0);
+    EXPECT_EQ(fuel->fg->TextMatrix(1, 4), numberText(4.0));
+}
+
+} // namespace
