@@ -381,6 +381,7 @@ frmMisc::frmMisc() {
             [this](QTreeWidgetItem* row) { ListView1_Click(row); });
     registerSequenceStarter(btnLoad);
     connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoad_Click(); });
+    connectSaveButtons();
 
     // Its own use of the hand-over (the start-up one does the same).
     routeLegacyEEUpdates();
