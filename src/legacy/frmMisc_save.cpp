@@ -26,7 +26,7 @@
 #include <optional>
 
 // Where a field's number comes from.
-enum class FieldSource {
+enum class MiscFieldSource {
     Number,           // the leading number of the text, "." the decimal point
     SystemNumber,     // the whole text in the system's number format
     ToolTip,          // the leading number of the tool tip (the raw value of a value editor)
@@ -39,7 +39,7 @@ enum class FieldSource {
 };
 
 // How it goes out.
-enum class FieldWidth {
+enum class MiscFieldWidth {
     Byte,
     LowFirstWord, // signed 16 bits as two byte writes, low byte at the offset
     Word,         // signed 16 bits through the word writer
@@ -52,8 +52,8 @@ struct MiscSaveRow {
     int first = 0, last = 0;   // elements of a control array; 0, 0 for a single control
     int32_t offset = 0;        // of element 0: an offset-table name, or a fixed offset
     bool fixed = false;
-    FieldSource source = FieldSource::Number;
-    FieldWidth width = FieldWidth::Byte;
+    MiscFieldSource source = MiscFieldSource::Number;
+    MiscFieldWidth width = MiscFieldWidth::Byte;
     int pauseMs = 0;
     bool events = false; // events run after the pause
     int pauseEvery = 1;
@@ -61,8 +61,8 @@ struct MiscSaveRow {
 
 namespace {
 
-using Src = FieldSource;
-using W = FieldWidth;
+using Src = MiscFieldSource;
+using W = MiscFieldWidth;
 
 // A field that cannot be written; names the box so the user knows which one to mend.
 struct BadField {
@@ -198,7 +198,7 @@ double systemOf(const QString& text, const QString& box) {
 }
 
 // A field's number before it is made whole.
-double fieldNumber(QWidget* control, FieldSource source, const QString& box) {
+double fieldNumber(QWidget* control, MiscFieldSource source, const QString& box) {
     auto* edit = qobject_cast<QLineEdit*>(control);
     auto* option = qobject_cast<QRadioButton*>(control);
     auto* list = qobject_cast<QComboBox*>(control);
