@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 
 int32_t legacyLambdaType = 0;
 
@@ -56,12 +57,45 @@ const char* const launchModes[] = {"Launch -no delay",
 // The boxes that keep a raw value in their tool tip and show it scaled.
 struct RawValueBox {
     const char* name;
-    double scale; // per raw unit; 0: tickTime256, whose value is set at start-up
+    double scale;  // per raw unit; 0: tickTime256, whose value is set at start-up
+    int32_t limit; // the highest raw value its editor steps to
 };
 const RawValueBox rawValueBoxes[] = {
-    {"txtStart", 0},         {"txtRyyppy", 0},           {"txtVolt", 0},
-    {"txtChargeTime", 0.02}, {"txtALS_ign_retard", 4.5}, {"txtALS_fuel", 5},
+    {"txtStart", 0, 200},         {"txtRyyppy", 0, 200},          {"txtVolt", 0, 50},
+    {"txtChargeTime", 0.02, 250}, {"txtALS_ign_retard", 4.5, 15}, {"txtALS_fuel", 5, 15},
 };
+constexpr int32_t accelLimit = 100;
+
+// The key codes the value editors answer.
+constexpr int keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyPlus = 187, keyMinus = 189;
+
+// A Qt key as the value editors know it: the main keyboard's plus and minus (never the numeric
+// pad's) and the arrows; 0 for any other key.
+int editorKeyCode(const QKeyEvent& event) {
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return keypad ? 0 : keyPlus;
+    case Qt::Key_Minus:
+        return keypad ? 0 : keyMinus;
+    case Qt::Key_Left:
+        return keyLeft;
+    case Qt::Key_Up:
+        return keyUp;
+    case Qt::Key_Right:
+        return keyRight;
+    case Qt::Key_Down:
+        return keyDown;
+    default:
+        return 0;
+    }
+}
+
+int32_t steppedRaw(int32_t raw, int keyCode, int32_t limit) {
+    if (keyCode == keyPlus) return raw >= limit ? limit : raw + 1;
+    return raw <= 0 ? 0 : raw - 1;
+}
 
 // A scaled value as the window writes it: rounded to four decimals, no trailing zeros.
 QString scaledText(double value) {
@@ -347,6 +381,7 @@ frmMisc::frmMisc() {
             [this](QTreeWidgetItem* row) { ListView1_Click(row); });
     registerSequenceStarter(btnLoad);
     connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoad_Click(); });
+    connectSaveButtons();
 
     // Its own use of the hand-over (the start-up one does the same).
     routeLegacyEEUpdates();
@@ -391,6 +426,12 @@ void frmMisc::loadWindow() {
     ComboMapSensorType_Click();
     connect(ComboMapSensorType, &QComboBox::currentIndexChanged, this,
             [this] { skipOnError([&] { ComboMapSensorType_Click(); }); });
+
+    for (QLineEdit* box : {txtStart, txtRyyppy, txtChargeTime, txtALS_fuel, txtALS_ign_retard})
+        box->installEventFilter(this);
+    for (auto* array : {&txtAccel, &txtVolt})
+        for (QLineEdit* box : *array)
+            box->installEventFilter(this);
 
     TimeOutTimer->start();
     TimerInitialGetData->start();
@@ -467,6 +508,53 @@ void frmMisc::showRawValue(QLineEdit* box) {
 void frmMisc::putRawValue(QLineEdit* box, int32_t raw) {
     box->setToolTip(numberText(raw));
     showRawValue(box);
+}
+
+void frmMisc::valueEditorKey(QLineEdit* box, int keyCode) {
+    std::vector<QLineEdit*>* array = nullptr;
+    for (auto* candidate : {&txtAccel, &txtVolt})
+        if (std::find(candidate->begin(), candidate->end(), box) != candidate->end()) array = candidate;
+    if (array) {
+        const auto i = size_t(std::find(array->begin(), array->end(), box) - array->begin());
+        if (keyCode == keyUp) keyCode = keyPlus;
+        if (keyCode == keyDown) keyCode = keyMinus;
+        if (keyCode == keyLeft && i > 0) (*array)[i - 1]->setFocus();
+        if (keyCode == keyRight && i + 1 < array->size()) (*array)[i + 1]->setFocus();
+    }
+    const bool step = keyCode == keyPlus || keyCode == keyMinus;
+    if (array == &txtAccel) {
+        if (!step) return;
+        // The cell keeps its value as its own text in ms: step the count behind it.
+        bool ok = false;
+        const double ms = localeNumber(box->text(), &ok);
+        if (!ok || tickTime256 == 0) return;
+        const auto raw = int32_t(roundHalfEven(ms / tickTime256));
+        box->setText(numberText(raw));
+        box->setReadOnly(true);
+        const auto cell = size_t(std::find(txtAccel.begin(), txtAccel.end(), box) - txtAccel.begin());
+        showAccelValue(cell, steppedRaw(raw, keyCode, accelLimit));
+        return;
+    }
+    for (const RawValueBox& kind : rawValueBoxes) {
+        if (box->objectName() != QLatin1String(kind.name)) continue;
+        if (step) {
+            box->setReadOnly(false);
+            putRawValue(box, steppedRaw(int32_t(leadingNumber(box->toolTip())), keyCode, kind.limit));
+            box->setReadOnly(true);
+        }
+        showRawValue(box);
+        return;
+    }
+}
+
+bool frmMisc::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && event->type() == QEvent::KeyPress) {
+        const int code = editorKeyCode(*static_cast<QKeyEvent*>(event));
+        skipOnError([&] { valueEditorKey(box, code); });
+        if (code != 0) return true; // the step or the move is the whole effect of the key
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmMisc::showAccelValue(size_t cell, int32_t raw) {

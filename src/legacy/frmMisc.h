@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,7 @@ class QRadioButton;
 class QTabBar;
 class QTimer;
 class QTreeWidgetItem;
+struct MiscSaveRow;
 
 // The last value received for the lambda-type setting (non-zero: wideband); read only by the
 // older generation's live decoder.
@@ -34,6 +36,9 @@ extern int32_t legacyLambdaType;
 inline const QString legacyLoadingText = QStringLiteral("Receiving data from target device!:  Loading.. ");
 inline const QString legacyReceivedText =
     QStringLiteral("Receiving data from target device!:  Received 100%");
+
+// What "load from FILE" says after "Error loading data:" for a settings-file status other than 0.
+QString settingsFileStatusText(int16_t status);
 
 class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     Q_OBJECT
@@ -93,6 +98,62 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     // Redraws one of the boxes that keep a raw value in their tool tip: the raw value times the
     // box's scale, to four decimals without trailing zeros. Other boxes are left alone.
     void showRawValue(QLineEdit* box);
+
+    // The "Save" buttons. Each converts and checks every field before it sends anything (a bad
+    // field is named in a message and nothing goes out); with the port closed the host caption
+    // shows the "not connected" text instead. 16-bit settings go out low byte first, except the
+    // cold-RPM limit, which goes through the word writer as the read-all reads it back. Those
+    // marked "poll" hold the live poll off meanwhile and then put it back as it was.
+    void btnSaveChargeTime_Click();
+    void btnSaveMotorbrake_Click(); // poll
+    void btnIgnEdge_Click();
+    void btnSaveIdleAdv_Click();
+    void btnAccel_Click(); // poll
+    void btnSaveVolt_Click();
+    void btnStartHelp_Click();
+    void btnSaveInjAdv_Click();
+    void btnInjMode_Click();
+    void btnPWMmode_Click();
+    void btnSaveBoost_Click(); // poll
+    void btnSaveIdleValve_Click();
+    void btnSaveLambda_Click(); // poll
+    void btnSaveLambdaType_Click();
+    void btnSaveIdlemap_Click();
+    void btnLoadCalc_Click();
+    void btnSaveNTCCal_Click();
+    void btnSaveMisc3_Click();
+    void btnSaveWarnings_Click();
+    void btnSaveALSsettings_Click();
+
+    // The raw EEPROM tools on the offset in TextOs (a system number; the reads and "EE Write"
+    // round it down). "EE Read" and "EE Read 16bit" ask for one byte or a word (the answer
+    // reaches UpdateReadEE); "EE Write" writes the number of TextArvo as one byte; "EE Write
+    // 16bit" writes it as a word, high byte at the offset. A bad box is named and nothing goes out.
+    void Command2_Click();
+    void btnEEread16bit_Click();
+    void Command1_Click();
+    void btnWriteEE16bit_Click();
+
+    // "Save Param": the channel editor's fields into the selected record (numbers with either
+    // decimal separator), then its section of the channel definitions file.
+    void btnSaveParam_Click();
+    // "Save program settings": the injector offset type, at once and for the next start.
+    void Command3_Click();
+    // The launch and anti-lag help in a message box.
+    void btnLaunchHelp_Click();
+    // Throttle calibration: asks the ECU to store the present throttle signal as 0 % / 100 %.
+    void btn0thr_Click();
+    void btn100thr_Click();
+    // "load from FILE": a settings file into the map tables and this window's boxes; a status
+    // other than a complete read is shown.
+    void btnReadFromFile_Click();
+
+    // A key on one of the value editors (txtAccel, txtVolt, txtStart, txtRyyppy, txtChargeTime,
+    // txtALS_fuel, txtALS_ign_retard), as the older key codes: 187 plus, 189 minus, 37..40 the
+    // arrows, 0 any other key. Plus and minus step the raw value within its limits and leave
+    // the box read-only; the arrows of the two arrays move the focus along them (up and down
+    // step). Any other key redraws the box from its raw value.
+    void valueEditorKey(QLineEdit* box, int keyCode);
 
     // The time-out count that TimeOutTimer advances and LoadMisc2 clears.
     int32_t timeOutCount() const { return timeOutCount_; }
@@ -155,6 +216,7 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     QLineEdit* txtNTCMultiplier = nullptr;
     QComboBox* ComboMapSensorType = nullptr;
     QLabel* lblMAPtypeInfo = nullptr;
+    QPushButton* btnSaveMapType = nullptr; // disabled
 
     // "Misc2"
     std::vector<QCheckBox*> chkMisc2; // 0..7
@@ -181,9 +243,11 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     QLineEdit* txtALS_fuel = nullptr;
     QLineEdit* txtflatshiftstartdelay = nullptr;
     QLineEdit* txtflatshiftstopdelay = nullptr;
+    QPushButton* btnLaunchHelp = nullptr;
 
     // "Settings"
     std::vector<QRadioButton*> opt_injofftype; // 0 "Inj offset", 1 "Inj opening offset"
+    QPushButton* Command3 = nullptr;           // "Save program settings"
     std::vector<QRadioButton*> optInj8ms;      // 0..3, information only; nothing sets them
     EEListView* ListView1 = nullptr;
     QGroupBox* FrameMisc2 = nullptr;
@@ -207,6 +271,7 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     frmMisc();
@@ -220,6 +285,29 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     void showAccelValue(size_t cell, int32_t raw);
     // A tool-tip box's raw value and its redraw.
     void putRawValue(QLineEdit* box, int32_t raw);
+
+    // The writes of one "Save", planned before the first goes out.
+    struct SavePlan {
+        struct Step {
+            enum Kind { Byte, Word, Pause } kind;
+            int32_t offset;
+            int32_t value;
+            int pauseMs;
+            bool events;
+        };
+        std::vector<Step> writes;
+        void byte(int32_t offset, uint8_t value);
+        void littleEndianWord(int32_t offset, int16_t value);
+        void word(int32_t offset, int16_t value); // through the word writer
+        void pause(int ms, bool events);
+    };
+    // Plans through build, then sends; false when the port is closed or a field is bad.
+    bool runSave(const std::function<void(SavePlan&)>& build, bool holdPoll = false);
+    // The same for a group written as a table of fields.
+    bool saveRows(std::span<const MiscSaveRow> rows, bool holdPoll = false);
+    void planRows(SavePlan& plan, std::span<const MiscSaveRow> rows) const;
+    // Hooks the buttons of the writing side to their handlers.
+    void connectSaveButtons();
 
     QHash<QString, std::vector<QWidget*>> controls_; // by design name, elements in index order
     int16_t markedCell_ = -1;                        // the cell this window last marked red

@@ -39,6 +39,7 @@ const ControlRow design[] = {
     // ---- "Ignition"
     {Kind::Frame, "frameChargeTime", 0, "", 0, 120, 120, 2400, 1000, 0, 0, "Ignition Charge time"},
     {Kind::Box, "txtChargeTime", 0, "frameChargeTime", 0, 120, 300, 900, 285, 0, 0},
+    {Kind::Button, "btnSaveChargeTime", 0, "frameChargeTime", 0, 1140, 260, 1000, 375, 0, 0, "Save"},
     {Kind::Label, "", 0, "frameChargeTime", 0, 120, 640, 2160, 255, 0, 0, "Latausaika 13.5 Voltilla"},
     {Kind::Frame, "frameMotorBrake", 0, "", 0, 2640, 120, 4640, 1000, 0, 0},
     {Kind::Label, "", 0, "frameMotorBrake", 0, 120, 260, 4400, 255, 0, 0,
@@ -47,14 +48,17 @@ const ControlRow design[] = {
      "Polttoaineen katkaisu aloitetaan tästä RPM:stä"},
     {Kind::Box, "txtMotorBrakeLow", 0, "frameMotorBrake", 0, 2640, 560, 1000, 285, 0, 0, "",
      "Pottoaineensyöttö kytketään takaisin päälle."},
+    {Kind::Button, "btnSaveMotorbrake", 0, "frameMotorBrake", 0, 3760, 520, 800, 375, 0, 0, "Save"},
     {Kind::Frame, "frameIgnEdge", 0, "", 0, 120, 1240, 7160, 800, 0, 0, "Ignition sensor type"},
     {Kind::Box, "txtIgnEdge", 0, "frameIgnEdge", 0, 120, 300, 600, 285, 0, 0},
+    {Kind::Button, "btnIgnEdge", 0, "frameIgnEdge", 0, 6000, 240, 1000, 375, 0, 0, "Save"},
     {Kind::Label, "", 0, "frameIgnEdge", 0, 840, 320, 5000, 255, 0, 0,
      "1 = Rising edge (hamlin), others = falling edge "},
     {Kind::Frame, "frameIdleAdv", 0, "", 0, 120, 2160, 7160, 1000, 0, 0, "Idle Ignition"},
     {Kind::Label, "", 0, "frameIdleAdv", 0, 120, 260, 5000, 255, 0, 0,
      "RPM    500           600           700           800            900"},
     {Kind::Box, "txtIdleAdv", 0, "frameIdleAdv", 5, 600, 540, 600, 285, 720, 0},
+    {Kind::Button, "btnSaveIdleAdv", 0, "frameIdleAdv", 0, 6000, 500, 1000, 375, 0, 0, "Save"},
 
     // ---- "Injection"
     {Kind::Frame, "frameAccel", 1, "", 0, 120, 60, 7160, 1260, 0, 0, "Acceleration pump"},
@@ -63,10 +67,12 @@ const ControlRow design[] = {
     {Kind::Box, "txtAccel", 1, "frameAccel", 10, 120, 480, 560, 285, 640, 0},
     {Kind::Label, "", 1, "frameAccel", 0, 120, 880, 4000, 255, 0, 0, "delay                               engine rounds"},
     {Kind::Box, "txtAccelDelay", 1, "frameAccel", 0, 720, 860, 600, 285, 0, 0},
+    {Kind::Button, "btnAccel", 1, "frameAccel", 0, 6000, 820, 1000, 375, 0, 0, "Save"},
     {Kind::Frame, "frameVolt", 1, "", 0, 120, 1420, 3500, 1000, 0, 0, "Voltage correction factor   ms/V"},
     {Kind::Label, "lblVoltAxis", 1, "frameVolt", 0, 120, 240, 3300, 255, 0, 0,
      "Voltage    <13.5            <13              <12             <10"},
     {Kind::Box, "txtVolt", 1, "frameVolt", 4, 120, 520, 700, 285, 800, 0},
+    {Kind::Button, "btnSaveVolt", 1, "frameVolt", 0, 2600, 160, 800, 375, 0, 0, "Save"},
     {Kind::Frame, "frameStartHelp", 1, "", 0, 3740, 1420, 3540, 1500, 0, 0, "Start help"},
     {Kind::Label, "", 1, "frameStartHelp", 0, 120, 260, 1100, 255, 0, 0, "Start help"},
     {Kind::Box, "txtStart", 1, "frameStartHelp", 0, 1300, 240, 800, 285, 0, 0},
@@ -78,15 +84,18 @@ const ControlRow design[] = {
     {Kind::Box, "txtStartHelpLen", 1, "frameStartHelp", 0, 1300, 880, 800, 285, 0, 0, "", "Starthelp kestoaika"},
     {Kind::Label, "", 1, "frameStartHelp", 0, 120, 1220, 1100, 255, 0, 0, "Choke temp"},
     {Kind::Box, "txtChokeEnd", 1, "frameStartHelp", 0, 1300, 1200, 800, 285, 0, 0, "", "Ryypyn lopetuslämpötila"},
-    {Kind::Frame, "frameInjAdv", 1, "", 0, 120, 2980, 7160, 1000, 0, 0, "Injection advance"},
+    {Kind::Button, "btnStartHelp", 1, "frameStartHelp", 0, 2750, 1080, 700, 375, 0, 0, "Save"},
+    {Kind::Frame, "frameInjAdv", 1, "", 0, 120, 2980, 7160, 1300, 0, 0, "Injection advance"},
     {Kind::Label, "", 1, "frameInjAdv", 0, 120, 220, 7000, 255, 0, 0,
      "RPM      1.0    1.5    2.0    2.5   3.0    3.5    4.0   4.5    5.0    5.5   6.0    6.5    7.0   7.5    8.0    8.5"},
     {Kind::Label, "", 1, "frameInjAdv", 0, 120, 520, 700, 255, 0, 0, "Setpoint", "Setpoint for Lambda value"},
     {Kind::Box, "txtInjAdv", 1, "frameInjAdv", 16, 840, 500, 380, 285, 390, 0},
-    {Kind::Frame, "frameInjMode", 1, "", 0, 120, 4080, 3500, 800, 0, 0, "Injection mode"},
+    {Kind::Button, "btnSaveInjAdv", 1, "frameInjAdv", 0, 6000, 860, 1000, 375, 0, 0, "Save"},
+    {Kind::Frame, "frameInjMode", 1, "", 0, 120, 4380, 3500, 800, 0, 0, "Injection mode"},
     {Kind::Box, "txtInjMode", 1, "frameInjMode", 0, 120, 300, 600, 285, 0, 0},
     {Kind::Label, "", 1, "frameInjMode", 0, 900, 320, 1000, 255, 0, 0, "multiplier"},
     {Kind::Box, "txtInjMultiplier", 1, "frameInjMode", 0, 2000, 300, 600, 285, 0, 0},
+    {Kind::Button, "btnInjMode", 1, "frameInjMode", 0, 2700, 260, 700, 375, 0, 0, "Save"},
 
     // ---- "PWM, Boost, idle"
     {Kind::Frame, "framePWM1", 2, "", 0, 120, 60, 2400, 1400, 0, 0, "PWM1"},
@@ -95,24 +104,27 @@ const ControlRow design[] = {
     {Kind::Frame, "framePWM2", 2, "", 0, 2640, 60, 2400, 1400, 0, 0, "PWM2"},
     {Kind::Option, "OptionPWM2", 2, "framePWM2", 4, 120, 260, 2100, 255, 0, 270,
      "Boost valve|extra INJECTION|VTC (rpm,map)|not used", "||Valve Timing Control|"},
+    {Kind::Button, "btnPWMmode", 2, "", 0, 5200, 1000, 1000, 375, 0, 0, "Save"},
     {Kind::Frame, "frameBoost", 2, "", 0, 120, 1580, 7160, 1700, 0, 0, "Boost regulation"},
     {Kind::Label, "", 2, "frameBoost", 0, 120, 220, 7000, 255, 0, 0,
      "RPM      1.0    1.5    2.0    2.5   3.0    3.5    4.0   4.5    5.0    5.5   6.0    6.5    7.0   7.5    8.0    8.5"},
     {Kind::Label, "", 2, "frameBoost", 0, 120, 520, 700, 255, 0, 0, "Setpoint", "Setpoint for Lambda value"},
     {Kind::Box, "txtBoostTav", 2, "frameBoost", 16, 840, 500, 380, 285, 390, 0},
-    {Kind::Label, "", 2, "frameBoost", 0, 120, 900, 7000, 255, 0, 0,
+    {Kind::Label, "", 2, "frameBoost", 0, 120, 900, 5700, 255, 0, 0,
      "MPX sensor: value in 10mbars --> 1bar boost = 200, 1.25bar=225"},
-    {Kind::Label, "", 2, "frameBoost", 0, 120, 1200, 7000, 255, 0, 0,
+    {Kind::Label, "", 2, "frameBoost", 0, 120, 1200, 5700, 255, 0, 0,
      "Other sensors:  max boost = 250, smaller value = lowerboost"},
+    {Kind::Button, "btnSaveBoost", 2, "frameBoost", 0, 6000, 1200, 1000, 375, 0, 0, "Save"},
     {Kind::Frame, "frameIdleValve", 2, "", 0, 120, 3400, 7160, 1000, 0, 0, "Idle valve control (PWM)"},
     {Kind::Label, "", 2, "frameIdleValve", 0, 120, 260, 6900, 255, 0, 0,
      "rpm Setpoint                        % min                          % max"},
     {Kind::Box, "txtIdleValveSetpoint", 2, "frameIdleValve", 0, 120, 540, 900, 285, 0, 0},
     {Kind::Box, "txtIdleValveMin", 2, "frameIdleValve", 0, 2400, 540, 900, 285, 0, 0},
     {Kind::Box, "txtIdleValveMax", 2, "frameIdleValve", 0, 4600, 540, 900, 285, 0, 0},
+    {Kind::Button, "btnSaveIdleValve", 2, "frameIdleValve", 0, 6000, 500, 1000, 375, 0, 0, "Save"},
 
     // ---- "Lambda"
-    {Kind::Frame, "frameLambda", 3, "", 0, 120, 60, 7160, 1400, 0, 0, "Lambda correction"},
+    {Kind::Frame, "frameLambda", 3, "", 0, 120, 60, 7160, 1700, 0, 0, "Lambda correction"},
     {Kind::Label, "", 3, "frameLambda", 0, 1200, 220, 5900, 255, 0, 0,
      "Load             10          20         30          40         50          60         70         80        90        100"},
     {Kind::Label, "", 3, "frameLambda", 0, 120, 520, 1000, 255, 0, 0, "Setpoint", "Setpoint for Lambda value"},
@@ -120,14 +132,17 @@ const ControlRow design[] = {
     {Kind::Label, "", 3, "frameLambda", 0, 120, 900, 1000, 255, 0, 0, "Max control",
      "Maximum correction term that LambdaCorrection can make"},
     {Kind::Box, "txtLambdaVaik", 3, "frameLambda", 10, 1200, 880, 560, 285, 590, 0},
-    {Kind::Frame, "frameLambdaType", 3, "", 0, 120, 1580, 3000, 900, 0, 0, "Lambda type"},
-    {Kind::Option, "optLambdaType", 3, "frameLambdaType", 2, 120, 300, 2700, 255, 0, 280,
+    {Kind::Button, "btnSaveLambda", 3, "frameLambda", 0, 6000, 1240, 1000, 375, 0, 0, "Save"},
+    {Kind::Frame, "frameLambdaType", 3, "", 0, 120, 1880, 3000, 900, 0, 0, "Lambda type"},
+    {Kind::Option, "optLambdaType", 3, "frameLambdaType", 2, 120, 300, 1800, 255, 0, 280,
      "WideBand (0-5v)|NarrowBand (0-1v)"},
-    {Kind::Frame, "frameIdleFuel", 3, "", 0, 120, 2600, 7160, 1000, 0, 0, "Idle Fuel correction"},
+    {Kind::Button, "btnSaveLambdaType", 3, "frameLambdaType", 0, 2000, 400, 900, 375, 0, 0, "Save"},
+    {Kind::Frame, "frameIdleFuel", 3, "", 0, 120, 2900, 7160, 1300, 0, 0, "Idle Fuel correction"},
     {Kind::Label, "", 3, "frameIdleFuel", 0, 120, 220, 7000, 255, 0, 0,
      "RPM      0.5    0.6    0.7    0.8   0.9    1.0    1.1   1.2    1.3    1.4   1.5    1.6    1.7   1.8    1.9    2.0"},
     {Kind::Label, "", 3, "frameIdleFuel", 0, 120, 520, 700, 255, 0, 0, "Setpoint", "Setpoint for Lambda value"},
     {Kind::Box, "txtInjIdleMap", 3, "frameIdleFuel", 16, 840, 500, 380, 285, 390, 0},
+    {Kind::Button, "btnSaveIdlemap", 3, "frameIdleFuel", 0, 6000, 860, 1000, 375, 0, 0, "Save"},
 
     // ---- "Misc"
     {Kind::Frame, "frameThrottle", 4, "", 0, 120, 60, 3500, 1100, 0, 0, "Throttle calibration"},
@@ -142,6 +157,7 @@ const ControlRow design[] = {
     {Kind::Frame, "frameLoadCalc", 4, "", 0, 3740, 60, 3540, 1500, 0, 0, "Load calculation",
      "Kuormalaskennan tiedot. Käytetäänkö MAP vai Throttlea kuorman laskennassa"},
     {Kind::Option, "optLoadMode", 4, "frameLoadCalc", 2, 120, 260, 1400, 255, 0, 300, "MAP|Throttle"},
+    {Kind::Button, "btnLoadCalc", 4, "frameLoadCalc", 0, 2000, 260, 1000, 375, 0, 0, "Save"},
     {Kind::Label, "", 4, "frameLoadCalc", 0, 120, 900, 2200, 255, 0, 0, "Load Offset (Low limit)"},
     {Kind::Box, "txtLoadOffset", 4, "frameLoadCalc", 0, 2400, 880, 800, 285, 0, 0, "",
      "Offset kuormasignaalissa, muuta jos kuormapiste ei koskaan mene 0-10% alueelle."},
@@ -159,17 +175,20 @@ const ControlRow design[] = {
     {Kind::Box, "txtNTC4", 4, "frameNTC", 0, 1800, 1200, 800, 285, 0, 0},
     {Kind::Label, "", 4, "frameNTC", 0, 120, 1520, 1600, 255, 0, 0, "multiplier"},
     {Kind::Box, "txtNTCMultiplier", 4, "frameNTC", 0, 1800, 1500, 800, 285, 0, 0},
-    {Kind::Label, "", 4, "frameNTC", 0, 2800, 300, 4200, 1200, 0, 0,
+    {Kind::Button, "btnSaveNTCCal", 4, "frameNTC", 0, 6000, 1460, 1000, 375, 0, 0, "Save"},
+    {Kind::Label, "", 4, "frameNTC", 0, 2800, 300, 4200, 1100, 0, 0,
      "Mittaa anturin arvo 25 C lämmössä ja syötä arvo 10 kertaisena. Esim 2.2kOhm -> 22"},
     {Kind::Frame, "frameMapSensor", 4, "", 0, 120, 3700, 7160, 900, 0, 0, "Map sensor type"},
     {Kind::List, "ComboMapSensorType", 4, "frameMapSensor", 0, 120, 300, 2800, 315, 0, 0},
-    {Kind::Label, "lblMAPtypeInfo", 4, "frameMapSensor", 0, 3100, 330, 3900, 255, 0, 0, "info"},
+    {Kind::Label, "lblMAPtypeInfo", 4, "frameMapSensor", 0, 3100, 330, 2800, 255, 0, 0, "info"},
+    {Kind::Button, "btnSaveMapType", 4, "frameMapSensor", 0, 6000, 300, 1000, 375, 0, 0, "Save"},
 
     // ---- "Misc2"
     {Kind::Check, "chkMisc2", 5, "", 8, 240, 240, 4500, 285, 0, 360,
      "RpmLimit cuts IGN not FUEL|Multispark|Use Idle Map|Antilag|Intake Air Temp Correction|"
      "Intake Air Temp Correction 50%|Idle Lambda correction |---",
      "|||sytys myöhästetty|Teoreettisesti laskettu|IAT correction /2||"},
+    {Kind::Button, "btnSaveMisc3", 5, "", 0, 240, 3300, 1000, 375, 0, 0, "Save"},
 
     // ---- "Warnings"
     {Kind::Label, "lblZeroDisables", 6, "", 0, 120, 60, 7000, 375, 0, 0, "HUOM arvo 0 poistaa hälytyksen käytöstä."},
@@ -204,6 +223,7 @@ const ControlRow design[] = {
     {Kind::Frame, "frameVolt4Warning", 6, "", 0, 3740, 4060, 3500, 800, 0, 0, "Volt4 Warning"},
     {Kind::Box, "txtVolt4Warning", 6, "frameVolt4Warning", 0, 120, 300, 900, 285, 0, 0},
     {Kind::Label, "", 6, "frameVolt4Warning", 0, 1100, 320, 800, 255, 0, 0, "meas"},
+    {Kind::Button, "btnSaveWarnings", 6, "", 0, 120, 4920, 1000, 375, 0, 0, "Save"},
 
     // ---- "Launch/ALS"
     {Kind::Label, "", 7, "", 0, 120, 140, 3600, 255, 0, 0, "Launch control RPM limit"},
@@ -225,11 +245,14 @@ const ControlRow design[] = {
     {Kind::Box, "txtflatshiftstartdelay", 7, "", 0, 3840, 3480, 1200, 285, 0, 0},
     {Kind::Label, "", 7, "", 0, 120, 3980, 3600, 255, 0, 0, "Flat shift stop delay (0-255)"},
     {Kind::Box, "txtflatshiftstopdelay", 7, "", 0, 3840, 3960, 1200, 285, 0, 0},
+    {Kind::Button, "btnSaveALSsettings", 7, "", 0, 3840, 4440, 1200, 375, 0, 0, "Save"},
+    {Kind::Button, "btnLaunchHelp", 7, "", 0, 5200, 4440, 1200, 375, 0, 0, "Help"},
 
     // ---- "Settings"
     {Kind::Frame, "frameInjOffType", 8, "", 0, 120, 60, 2400, 900, 0, 0, "Inj offset type"},
     {Kind::Option, "opt_injofftype", 8, "frameInjOffType", 2, 120, 260, 2100, 255, 0, 300,
      "Inj offset|Inj opening offset"},
+    {Kind::Button, "Command3", 8, "", 0, 120, 4700, 2400, 375, 0, 0, "Save program settings"},
     {Kind::Frame, "frameInj8ms", 8, "", 0, 120, 1080, 2400, 1400, 0, 0, "Current Inj max time", "Information only."},
     {Kind::Option, "optInj8ms", 8, "frameInj8ms", 4, 120, 260, 2000, 255, 0, 270, "3.5ms|7ms|10.5ms|14ms"},
     {Kind::EEList, "ListView1", 8, "", 0, 2640, 60, 4700, 2400, 0, 0},
@@ -389,6 +412,7 @@ void frmMisc::bindMembers() {
     txtNTCMultiplier = one<QLineEdit>(*this, "txtNTCMultiplier");
     ComboMapSensorType = one<QComboBox>(*this, "ComboMapSensorType");
     lblMAPtypeInfo = one<QLabel>(*this, "lblMAPtypeInfo");
+    btnSaveMapType = one<QPushButton>(*this, "btnSaveMapType");
 
     chkMisc2 = many<QCheckBox>(*this, "chkMisc2");
 
@@ -412,8 +436,10 @@ void frmMisc::bindMembers() {
     txtALS_fuel = one<QLineEdit>(*this, "txtALS_fuel");
     txtflatshiftstartdelay = one<QLineEdit>(*this, "txtflatshiftstartdelay");
     txtflatshiftstopdelay = one<QLineEdit>(*this, "txtflatshiftstopdelay");
+    btnLaunchHelp = one<QPushButton>(*this, "btnLaunchHelp");
 
     opt_injofftype = many<QRadioButton>(*this, "opt_injofftype");
+    Command3 = one<QPushButton>(*this, "Command3");
     optInj8ms = many<QRadioButton>(*this, "optInj8ms");
     ListView1 = one<EEListView>(*this, "ListView1");
     FrameMisc2 = one<QGroupBox>(*this, "FrameMisc2");

@@ -1,8 +1,10 @@
 // The hidden older settings window against the simulated ECU: the first live record loads it,
-// its load asks for the lambda type once, and its initial read-all stays off the line.
+// its load asks for the lambda type once, and its initial read-all stays off the line; what its
+// "Save" writes lands in the ECU's EEPROM and its raw reads bring it back.
 #include "e2e/pty_bench.h"
 #include "legacy/frmMisc.h"
 
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -35,6 +37,28 @@ TEST_F(OlderSettingsOnPty, TheFirstLiveRecordLoadsItHiddenAndItAsksOnlyForTheLam
     // The answer reaches the window.
     ASSERT_TRUE(
         bench.pumpUntil([&] { return w.optLambdaType[0]->isChecked() || w.optLambdaType[1]->isChecked(); }));
+}
+
+TEST_F(OlderSettingsOnPty, ASavedEngineBrakeLandsLowByteFirstAndTheRawReadsBringItBack) {
+    ASSERT_TRUE(bench.connected);
+    frmMisc& w = frmMisc::load();
+    w.TimerInitialGetData->stop();
+    bench.sim.model().setEeprom(507, {0, 0, 0, 0});
+    w.txtMotorBrakeLow->setText("1000");
+    w.txtMotorBrakeHigh->setText("-2");
+    w.btnSaveMotorbrake_Click();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.sim.model().eeprom(507, 4), (Bytes{0xE8, 0x03, 0xFE, 0xFF}));
+
+    w.txtMotorBrakeLow->clear();
+    legacyEEImage[507] = legacyEEImage[508] = 0;
+    w.TextOs->setText("507");
+    w.Command2_Click();
+    ASSERT_TRUE(bench.pumpUntil([] { return legacyEEImage[507] == 0xE8; }));
+    w.TextOs->setText("508");
+    w.Command2_Click();
+    ASSERT_TRUE(bench.pumpUntil([&] { return w.txtMotorBrakeLow->text() == "1000"; }))
+        << w.txtMotorBrakeLow->text().toStdString();
 }
 
 } // namespace
