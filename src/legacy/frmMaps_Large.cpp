@@ -57,6 +57,8 @@ frmMaps_Large::frmMaps_Large(QWidget* parent) : QWidget(parent) {
     setFont(largeMapFont(8.25));
     buildDesign();
     setUpEditors();
+    setUpLiveCursor();
+    setUpPwmPage();
 }
 
 void frmMaps_Large::setUpEditors() {
@@ -92,7 +94,7 @@ int32_t frmMaps_Large::fuelCeiling() const {
 void frmMaps_Large::sendCell(char letter, int index, int32_t value) {
     if (!chkOnlineChanges->isChecked() || !hostPortOpen() || index >= 240) return;
     if (newCommunication == 1) {
-        setWindowTitle(QStringLiteral("not sent: the ECU uses the framed protocol"));
+        setWindowTitle(framedProtocolRefusal);
         return;
     }
     const auto l = uint8_t(letter);

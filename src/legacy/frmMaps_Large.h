@@ -10,6 +10,7 @@
 #include "basic/value.h"
 #include "legacy/largegridkeys.h"
 #include "legacy/largemaplayout.h"
+#include "legacy/largepwm.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -63,9 +64,8 @@ class frmMaps_Large : public QWidget {
     void populatePWM();
     void populatePWMOUT();
 
-    // Moves the live cursor of the window's grids to the engine's operating point (mapPlace);
-    // it comes with the live cursor itself, until then there is nothing to move.
-    void updateMapPlace() {}
+    // Moves the live cursor of the window's grids to the engine's operating point (mapPlace).
+    void updateMapPlace();
 
     // An EEPROM value of the older generation; this window keeps none, so it does nothing.
     void UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {}
@@ -158,6 +158,13 @@ class frmMaps_Large : public QWidget {
     // The help box's text.
     static const QString helpText;
 
+    // ---- Live cursor and PWM page: trace, the 333 ms tick, PWM keys, the PWM table send ----
+    void chkTrace_Click();
+    void Timer1_Timer();
+    void txtPWM_KeyDown(int index, int keyCode, int shift);
+    void btnSavePWM_Click();
+    const PwmPage& pwmPage() const { return pwmPage_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -184,6 +191,11 @@ class frmMaps_Large : public QWidget {
     std::optional<Value> replacedMode_;
     QPointer<QWidget> frmInjScale;
     GridEditor fuelEditor_, ignEditor_;
+
+    // ---- Live cursor and PWM page ----
+    void setUpLiveCursor();
+    void setUpPwmPage();
+    PwmPage pwmPage_;
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;

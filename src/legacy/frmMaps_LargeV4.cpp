@@ -70,6 +70,8 @@ frmMaps_LargeV4::frmMaps_LargeV4(QWidget* parent) : QWidget(parent) {
     setFont(largeMapFont(8.25));
     buildDesign();
     setUpEditors();
+    setUpLiveCursor();
+    setUpPwmPage();
 }
 
 frmMaps_LargeV4::~frmMaps_LargeV4() {
