@@ -77,49 +77,58 @@ void showStatusLeds(const std::vector<QLabel*>& leds) {
         leds[i]->setPixmap(QPixmap::fromImage((word & int32_t(bitMask[i])) != 0 ? ledRed : ledGrey));
 }
 
-// ---- The older generation's window ---------------------------------------------------------------
+// ---- The two windows ----------------------------------------------------------------------------
+
+namespace {
+
+template <class Window> std::vector<TextBoxGrid*> liveMaps(const Window& w) {
+    return {w.txtFuel, w.txtIgn, w.txtPWM};
+}
+
+template <class Window> void connectLiveCursor(Window& w) {
+    QObject::connect(w.chkTrace, &QCheckBox::clicked, &w, [&w] { w.chkTrace_Click(); });
+    QObject::connect(w.Timer1, &QTimer::timeout, &w, [&w] { w.Timer1_Timer(); });
+}
+
+template <class Window> void traceClicked(Window& w) {
+    if (!w.chkTrace->isChecked()) clearLiveTrail(liveMaps(w));
+}
+
+// The status LEDs (where the window has them) and the focus lock fail together; the analyser
+// colours run either way.
+template <class Window> void tick(Window& w, const std::vector<QLabel*>* leds) {
+    skipOnError([&] {
+        if (leds) showStatusLeds(*leds);
+        if (w.chkFocusOnMAP->isChecked()) focusLiveCell(liveMaps(w), w.TabStrip1->currentIndex());
+    });
+    if (w.chkInjAnal->isChecked())
+        skipOnError([&] { shadeAnalyserCells(*w.txtInjAnalys, w.chkModifyInjSetpoint->isChecked()); });
+}
+
+} // namespace
 
 void frmMaps_Large::setUpLiveCursor() {
-    connect(chkTrace, &QCheckBox::clicked, this, [this] { chkTrace_Click(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connectLiveCursor(*this);
 }
-
 void frmMaps_Large::updateMapPlace() {
-    moveLiveCursor({txtFuel, txtIgn, txtPWM}, chkTrace->isChecked());
+    moveLiveCursor(liveMaps(*this), chkTrace->isChecked());
 }
-
 void frmMaps_Large::chkTrace_Click() {
-    if (!chkTrace->isChecked()) clearLiveTrail({txtFuel, txtIgn, txtPWM});
+    traceClicked(*this);
 }
-
 void frmMaps_Large::Timer1_Timer() {
-    skipOnError([&] {
-        if (chkFocusOnMAP->isChecked()) focusLiveCell({txtFuel, txtIgn, txtPWM}, TabStrip1->currentIndex());
-    });
-    if (chkInjAnal->isChecked())
-        skipOnError([&] { shadeAnalyserCells(*txtInjAnalys, chkModifyInjSetpoint->isChecked()); });
+    tick(*this, nullptr);
 }
-
-// ---- The framed generation's window --------------------------------------------------------------
 
 void frmMaps_LargeV4::setUpLiveCursor() {
-    connect(chkTrace, &QCheckBox::clicked, this, [this] { chkTrace_Click(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connectLiveCursor(*this);
 }
-
 void frmMaps_LargeV4::updateMapPlace() {
-    moveLiveCursor({txtFuel, txtIgn, txtPWM}, chkTrace->isChecked());
+    moveLiveCursor(liveMaps(*this), chkTrace->isChecked());
 }
-
 void frmMaps_LargeV4::chkTrace_Click() {
-    if (!chkTrace->isChecked()) clearLiveTrail({txtFuel, txtIgn, txtPWM});
+    traceClicked(*this);
 }
-
 void frmMaps_LargeV4::Timer1_Timer() {
-    skipOnError([&] {
-        showStatusLeds(imgStatus2Led);
-        if (chkFocusOnMAP->isChecked()) focusLiveCell({txtFuel, txtIgn, txtPWM}, TabStrip1->currentIndex());
-    });
-    if (chkInjAnal->isChecked())
-        skipOnError([&] { shadeAnalyserCells(*txtInjAnalys, chkModifyInjSetpoint->isChecked()); });
+    tick(*this, &imgStatus2Led);
 }

@@ -205,37 +205,36 @@ void sendPwmTable(QWidget* window, TextBoxGrid& grid, bool loadComplete) {
 
 // ---- The two windows -------------------------------------------------------------------------------
 
-void frmMaps_Large::setUpPwmPage() {
-    pwmPage_.grid = txtPWM;
-    pwmPage_.columns = pwmCols;
-    pwmPage_.rows = pwmRows;
-    pwmPage_.redraw = [this] { populatePWMOUT(); };
-    connectPwmPage(pwmPage_, this);
-    connect(btnSavePWM, &QPushButton::clicked, this, [this] { btnSavePWM_Click(); });
-    registerSequenceStarter(btnSavePWM);
+namespace {
+
+template <class Window> void setUpPwmPageOf(Window& w, PwmPage& page, int columns, int rows) {
+    page.grid = w.txtPWM;
+    page.columns = columns;
+    page.rows = rows;
+    page.redraw = [&w] { w.populatePWMOUT(); };
+    connectPwmPage(page, &w);
+    QObject::connect(w.btnSavePWM, &QPushButton::clicked, &w, [&w] { w.btnSavePWM_Click(); });
 }
 
+} // namespace
+
+void frmMaps_Large::setUpPwmPage() {
+    setUpPwmPageOf(*this, pwmPage_, pwmCols, pwmRows);
+    registerSequenceStarter(btnSavePWM);
+}
 void frmMaps_Large::txtPWM_KeyDown(int index, int keyCode, int shift) {
     pwmKeyDown(pwmPage_, index, keyCode, shift);
 }
-
 void frmMaps_Large::btnSavePWM_Click() {
     sendPwmTable(this, *txtPWM, loadComplete_);
 }
 
 void frmMaps_LargeV4::setUpPwmPage() {
-    pwmPage_.grid = txtPWM;
-    pwmPage_.columns = pwmCols;
-    pwmPage_.rows = pwmRows;
-    pwmPage_.redraw = [this] { populatePWMOUT(); };
-    connectPwmPage(pwmPage_, this);
-    connect(btnSavePWM, &QPushButton::clicked, this, [this] { btnSavePWM_Click(); });
+    setUpPwmPageOf(*this, pwmPage_, pwmCols, pwmRows);
 }
-
 void frmMaps_LargeV4::txtPWM_KeyDown(int index, int keyCode, int shift) {
     pwmKeyDown(pwmPage_, index, keyCode, shift);
 }
-
 // The table send speaks the older protocol, which a framed ECU would take as garbage.
 void frmMaps_LargeV4::btnSavePWM_Click() {
     setWindowTitle(framedPwmTableRefusal);
