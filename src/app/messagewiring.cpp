@@ -3,9 +3,11 @@
 #include "data/datalog.h"
 #include "frmZorv2.h"
 #include "legacy/frmMisc.h"
+#include "legacy/largecursor.h"
 #include "link/host.h"
 #include "link/messagewindows.h"
 #include "link/sequence.h"
+#include "maps/clsInjAnalyser.h"
 #include "maps/mapfile.h"
 #include "params/frmVlk4OutputPar.h"
 #include "params/frmVlk4parameters.h"
@@ -44,6 +46,9 @@ void installHostHooks(frmZorv2& mainWindow) {
     };
 
     frmMisc::routeLegacyEEUpdates();
+    largeMapLambdaFigures = [](int cell) {
+        return LambdaCellFigures{injAnalyser().LambdaAvg(cell), injAnalyser().Proposal(cell)};
+    };
     // A map file's parameter list fills the parameter pages, so they must exist first.
     setMapFileWindowsLoader([] { frmVlk4parameters::load(); });
 
@@ -60,4 +65,5 @@ void uninstallHostHooks(frmZorv2& mainWindow) {
     if (linkHost() == &mainWindow) setLinkHost(nullptr);
     setDataLogNameSource({});
     setMapFileWindowsLoader({});
+    largeMapLambdaFigures = nullptr;
 }

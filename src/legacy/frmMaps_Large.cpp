@@ -3,6 +3,7 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "legacy/eeoffsets.h"
+#include "legacy/largemapwidgets.h"
 #include "legacy/mapdisplay.h"
 #include "link/host.h"
 #include "platform/controls.h"
@@ -30,51 +31,6 @@ namespace {
 
 const QColor white(255, 255, 255);
 
-QFont serifFont(double points, bool bold = false) {
-    QFont f(QStringLiteral("Serif"));
-    f.setStyleHint(QFont::Serif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-bool featureBit(int bit) {
-    return (ecuFeatures & int32_t(bitMask[size_t(bit)])) != 0;
-}
-
-void placeRect(QWidget* w, const QRectF& r) {
-    place(w, r.left(), r.top(), r.width(), r.height());
-}
-
-// Element 0 of a grid as designed: "0", right-aligned, locked.
-TextBoxGrid* designedGrid(QWidget* frame, const char* name, const QSizeF& size) {
-    auto* grid = named(new TextBoxGrid(frame), name);
-    grid->setCellFont(serifFont(8.25));
-    TextBoxCell cell;
-    cell.text = QStringLiteral("0");
-    cell.rect = QRectF(QPointF(0, 0), size);
-    grid->addCell(cell);
-    return grid;
-}
-
-// Element 0 of an axis label array as designed: bordered, in the serif font.
-std::vector<QLabel*> designedAxis(QWidget* frame, const char* name, const char* caption) {
-    QLabel* l = element(label(frame, name, QString::fromUtf8(caption)), name, 0);
-    l->setFrameShape(QFrame::Box);
-    l->setFont(serifFont(8.25));
-    return {l};
-}
-
-QLabel* copyLabel(QLabel* first, int index) {
-    auto* l = new QLabel(first->text(), first->parentWidget());
-    element(l, first->objectName().toLatin1().constData(), index);
-    l->setFrameShape(first->frameShape());
-    l->setFont(first->font());
-    l->resize(first->size());
-    l->show();
-    return l;
-}
-
 } // namespace
 
 const QString frmMaps_Large::helpText = QStringLiteral(
@@ -98,10 +54,12 @@ frmMaps_Large::frmMaps_Large(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Velkora Tuner, Maps, Large "));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFont(serifFont(8.25));
+    setFont(largeMapFont(8.25));
     buildDesign();
     setUpEditors();
     setUpMisc();
+    setUpLiveCursor();
+    setUpPwmPage();
 }
 
 void frmMaps_Large::setUpEditors() {
@@ -137,7 +95,7 @@ int32_t frmMaps_Large::fuelCeiling() const {
 void frmMaps_Large::sendCell(char letter, int index, int32_t value) {
     if (!chkOnlineChanges->isChecked() || !hostPortOpen() || index >= 240) return;
     if (newCommunication == 1) {
-        setWindowTitle(QStringLiteral("not sent: the ECU uses the framed protocol"));
+        setWindowTitle(framedProtocolRefusal);
         return;
     }
     const auto l = uint8_t(letter);
@@ -158,24 +116,16 @@ frmMaps_Large::~frmMaps_Large() {
 }
 
 void frmMaps_Large::buildDesign() {
-    TabStrip1 = named(new QTabBar(this), "TabStrip1");
-    for (const char* tab : {"Injection MAP", "Ignition MAP", "PWM Map", "Injection analyzer"})
-        TabStrip1->addTab(QString::fromLatin1(tab));
-    connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int tab) {
-        TabStrip1->setCurrentIndex(tab);
-        TabStrip1_Click();
-    });
-    for (int i = 0; i < 4; ++i)
-        picOptions.push_back(element(new QWidget(this), "picOptions", i));
+    TabStrip1 = buildLargeMapTabs(this, picOptions, [this] { TabStrip1_Click(); });
 
     // A map page: its frame, the grid's designed cell and the two axes' designed labels.
     auto mapPage = [this](int page, const char* frameName, const char* caption, TextBoxGrid*& grid,
                           const char* gridName, QSizeF cell, std::vector<QLabel*>& rpm, const char* rpmName,
                           std::vector<QLabel*>& load, const char* loadName) {
         auto* frame = named(new QGroupBox(QString::fromLatin1(caption), picOptions[size_t(page)]), frameName);
-        grid = designedGrid(frame, gridName, cell);
-        rpm = designedAxis(frame, rpmName, "RPM");
-        load = designedAxis(frame, loadName, "kuorma");
+        grid = designedCellGrid(frame, gridName, cell);
+        rpm = designedAxisLabels(frame, rpmName, "RPM");
+        load = designedAxisLabels(frame, loadName, "kuorma");
         return frame;
     };
     FrameFuel = mapPage(0, "FrameFuel", "Fuel injection MAP", txtFuel, "txtFuel", {645, 285}, lblRpmF,
@@ -283,7 +233,7 @@ void frmMaps_Large::Form_Load(double screenWidthTwips) {
 
     createLabels(); // yields once between the load and the rpm labels
     for (TextBoxGrid* grid : {txtFuel, txtIgn, txtPWM})
-        grid->setCellEnabled(0, featureBit(grid == txtFuel ? 3 : grid == txtIgn ? 5 : 0));
+        grid->setCellEnabled(0, ecuFeatureBit(grid == txtFuel ? 3 : grid == txtIgn ? 5 : 0));
     createCells();
     doEvents();
     for (int i = 0; i < 64; ++i)
@@ -306,15 +256,12 @@ void frmMaps_Large::Form_Load(double screenWidthTwips) {
 void frmMaps_Large::applyScreenWidth() {
     const LargeMapLayout& l = layout_;
     const std::vector<TextBoxGrid*> all = grids();
-    for (TextBoxGrid* grid : all)
-        grid->setCellFont(serifFont(l.cellFontSize, l.bold && grid != txtInjAnalys));
-    for (const auto* axis :
-         {&lblRpmF, &lblRpmI, &lblRpmIA, &lblRpmP, &lblMapF, &lblMapI, &lblMapP, &lblMapIA})
-        axis->front()->setFont(serifFont(l.labelFontSize, l.bold));
+    applyLargeMapFonts(l, all, txtInjAnalys,
+                       {&lblRpmF, &lblRpmI, &lblRpmIA, &lblRpmP, &lblMapF, &lblMapI, &lblMapP, &lblMapIA});
     if (l.compact) {
         for (QPushButton* b : {btnLoad, btnSave, btnReadFuel, btnReadIgn, btnReadMisc, btnReadPWM,
                                btnSaveMisc, btnSavePWM, btnShow3D, btnWriteFuel, btnWriteIgn})
-            b->setFont(serifFont(l.buttonFontSize));
+            b->setFont(largeMapFont(l.buttonFontSize));
     }
     // Every grid's template takes the fuel cell's size.
     for (TextBoxGrid* grid : all)
@@ -324,13 +271,9 @@ void frmMaps_Large::applyScreenWidth() {
 }
 
 void frmMaps_Large::createLabels() {
-    for (auto* axis : {&lblMapF, &lblMapI, &lblMapP, &lblMapIA})
-        for (int r = 1; r < mapRows; ++r)
-            axis->push_back(copyLabel(axis->front(), r));
+    copyAxisLabels({&lblMapF, &lblMapI, &lblMapP, &lblMapIA}, mapRows);
     doEvents();
-    for (auto* axis : {&lblRpmF, &lblRpmI, &lblRpmP, &lblRpmIA})
-        for (int c = 1; c < mapCols; ++c)
-            axis->push_back(copyLabel(axis->front(), c));
+    copyAxisLabels({&lblRpmF, &lblRpmI, &lblRpmP, &lblRpmIA}, mapCols);
 }
 
 void frmMaps_Large::createCells() {
@@ -347,13 +290,13 @@ void frmMaps_Large::placeControls() {
     const LargeMapLayout& l = layout_;
     for (int r = 0; r < mapRows; ++r)
         for (auto* axis : {&lblMapF, &lblMapI, &lblMapP, &lblMapIA}) {
-            placeRect((*axis)[size_t(r)], l.loadLabels[size_t(r)]);
+            placeRectTwips((*axis)[size_t(r)], l.loadLabels[size_t(r)]);
             (*axis)[size_t(r)]->setText(largeMapLoadCaption(r));
         }
     doEvents();
     for (int c = 0; c < mapCols; ++c)
         for (auto* axis : {&lblRpmF, &lblRpmI, &lblRpmP, &lblRpmIA}) {
-            placeRect((*axis)[size_t(c)], l.rpmLabels[size_t(c)]);
+            placeRectTwips((*axis)[size_t(c)], l.rpmLabels[size_t(c)]);
             (*axis)[size_t(c)]->setText(largeMapRpmCaption(c));
         }
     doEvents();
@@ -363,80 +306,70 @@ void frmMaps_Large::placeControls() {
     doEvents();
 
     for (int i = 0; i < 16; ++i) {
-        placeRect(CheckMisc[size_t(i)], l.checkMisc[size_t(i)]);
-        CheckMisc[size_t(i)]->setFont(serifFont(btnLoad->font().pointSizeF()));
-        CheckMisc[size_t(i)]->setEnabled(featureBit(i));
+        placeRectTwips(CheckMisc[size_t(i)], l.checkMisc[size_t(i)]);
+        CheckMisc[size_t(i)]->setFont(largeMapFont(btnLoad->font().pointSizeF()));
+        CheckMisc[size_t(i)]->setEnabled(ecuFeatureBit(i));
     }
     doEvents();
-    placeRect(btnReadMisc, l.btnReadMisc);
-    placeRect(btnSaveMisc, l.btnSaveMisc);
+    placeRectTwips(btnReadMisc, l.btnReadMisc);
+    placeRectTwips(btnSaveMisc, l.btnSaveMisc);
 
     for (QGroupBox* f : {FrameFuel, FrameIgn, FramePWM, FrameInjAnalys})
-        placeRect(f, l.frame);
+        placeRectTwips(f, l.frame);
     place(TabStrip1, 0, 0, l.tabStrip.width(), 350);
     for (QWidget* page : picOptions)
         place(page, leftOf(page), topOf(page), l.page.width(), l.page.height());
 
-    placeRect(chkShowPwm, l.chkShowPwm);
-    placeRect(chkOnlineChanges, l.chkOnlineChanges);
-    placeRect(chkFocusOnMAP, l.chkFocusOnMAP);
-    placeRect(chkTrace, l.chkTrace);
-    placeRect(btnReadFuel, l.btnReadFuel);
-    placeRect(btnWriteFuel, l.btnWriteFuel);
-    placeRect(btnHelp, l.btnHelp);
-    placeRect(btnInjScale, l.btnInjScale);
-    placeRect(btnReadIgn, l.btnReadIgn);
-    placeRect(btnWriteIgn, l.btnWriteIgn);
-    placeRect(btnReadPWM, l.btnReadPWM);
-    placeRect(btnSavePWM, l.btnSavePWM);
-    placeRect(btnShow3D, l.btnShow3D);
+    placeRectTwips(chkShowPwm, l.chkShowPwm);
+    placeRectTwips(chkOnlineChanges, l.chkOnlineChanges);
+    placeRectTwips(chkFocusOnMAP, l.chkFocusOnMAP);
+    placeRectTwips(chkTrace, l.chkTrace);
+    placeRectTwips(btnReadFuel, l.btnReadFuel);
+    placeRectTwips(btnWriteFuel, l.btnWriteFuel);
+    placeRectTwips(btnHelp, l.btnHelp);
+    placeRectTwips(btnInjScale, l.btnInjScale);
+    placeRectTwips(btnReadIgn, l.btnReadIgn);
+    placeRectTwips(btnWriteIgn, l.btnWriteIgn);
+    placeRectTwips(btnReadPWM, l.btnReadPWM);
+    placeRectTwips(btnSavePWM, l.btnSavePWM);
+    placeRectTwips(btnShow3D, l.btnShow3D);
     doEvents();
 
-    placeRect(chkInjAnal, l.chkInjAnal);
-    placeRect(chkUseTuningAgent, l.chkUseTuningAgent);
-    placeRect(chkSimplemode, l.chkSimplemode);
-    placeRect(chkModifyInjSetpoint, l.chkModifyInjSetpoint);
-    placeRect(imgAgentLed, l.imgAgentLed);
+    placeRectTwips(chkInjAnal, l.chkInjAnal);
+    placeRectTwips(chkUseTuningAgent, l.chkUseTuningAgent);
+    placeRectTwips(chkSimplemode, l.chkSimplemode);
+    placeRectTwips(chkModifyInjSetpoint, l.chkModifyInjSetpoint);
+    placeRectTwips(imgAgentLed, l.imgAgentLed);
     for (QWidget* w :
          std::initializer_list<QWidget*>{chkUseTuningAgent, chkSimplemode, chkModifyInjSetpoint, imgAgentLed})
         w->hide();
 
     enableByFeatures();
-    placeRect(frameMisc, l.frameMisc);
-    placeRect(btnSaveLambdaSetpoint, l.btnSaveLambdaSetpoint);
-    placeRect(btnloadLambdaSetpoint, l.btnloadLambdaSetpoint);
+    placeRectTwips(frameMisc, l.frameMisc);
+    placeRectTwips(btnSaveLambdaSetpoint, l.btnSaveLambdaSetpoint);
+    placeRectTwips(btnloadLambdaSetpoint, l.btnloadLambdaSetpoint);
     btnSaveLambdaSetpoint->show();
     btnloadLambdaSetpoint->show();
     doEvents();
 
-    placeRect(btnLoad, l.btnLoad);
-    placeRect(btnSave, l.btnSave);
+    placeRectTwips(btnLoad, l.btnLoad);
+    placeRectTwips(btnSave, l.btnSave);
     setFixedSize(twipsToPixels(l.window.width()), twipsToPixels(l.window.height()));
 }
 
 void frmMaps_Large::enableByFeatures() {
-    const bool ignition = featureBit(5);
-    const bool injection = featureBit(3);
+    const bool ignition = ecuFeatureBit(5);
+    const bool injection = ecuFeatureBit(3);
     for (QWidget* w : std::initializer_list<QWidget*>{btnReadIgn, btnWriteIgn, txtMisc[3]})
         w->setEnabled(ignition);
     for (QWidget* w : std::initializer_list<QWidget*>{chkFocusOnMAP, btnReadFuel, btnWriteFuel, txtMisc[2]})
         w->setEnabled(injection);
-    txtMisc[0]->setEnabled(featureBit(15));
-    txtMisc[1]->setEnabled(featureBit(14));
+    txtMisc[0]->setEnabled(ecuFeatureBit(15));
+    txtMisc[1]->setEnabled(ecuFeatureBit(14));
 }
 
 void frmMaps_Large::TabStrip1_Click() {
-    const int selected = TabStrip1->currentIndex();
-    for (int i = 0; i < int(picOptions.size()); ++i) {
-        QWidget* page = picOptions[size_t(i)];
-        if (i == selected) {
-            place(page, 50, 350, widthOf(page), heightOf(page));
-            page->setEnabled(true);
-        } else {
-            place(page, -20000, 50, widthOf(page), heightOf(page));
-            page->setEnabled(false);
-        }
-    }
+    showLargeMapPage(picOptions, TabStrip1->currentIndex());
 }
 
 void frmMaps_Large::btnHelp_Click() {
@@ -448,10 +381,7 @@ void frmMaps_Large::btnInjScale_Click() {
 }
 
 void frmMaps_Large::chkShowPwm_Click() {
-    if (!chkShowPwm->isChecked()) return;
-    place(FramePWM, 0, topOf(FramePWM), widthOf(FramePWM), heightOf(FramePWM));
-    place(btnReadPWM, 4000, topOf(btnReadPWM), widthOf(btnReadPWM), heightOf(btnReadPWM));
-    place(btnSavePWM, 6000, topOf(btnSavePWM), widthOf(btnSavePWM), heightOf(btnSavePWM));
+    if (chkShowPwm->isChecked()) placePwmPage(FramePWM, btnReadPWM, btnSavePWM);
 }
 
 void frmMaps_Large::chkInjAnal_Click() {

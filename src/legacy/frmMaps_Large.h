@@ -10,6 +10,7 @@
 #include "basic/value.h"
 #include "legacy/largegridkeys.h"
 #include "legacy/largemaplayout.h"
+#include "legacy/largepwm.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -64,9 +65,8 @@ class frmMaps_Large : public QWidget {
     void populatePWM();
     void populatePWMOUT();
 
-    // Moves the live cursor of the window's grids to the engine's operating point (mapPlace);
-    // it comes with the live cursor itself, until then there is nothing to move.
-    void updateMapPlace() {}
+    // Moves the live cursor of the window's grids to the engine's operating point (mapPlace).
+    void updateMapPlace();
 
     // An EEPROM value of the older generation; this window keeps none, so it does nothing.
     void UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {}
@@ -174,6 +174,12 @@ class frmMaps_Large : public QWidget {
     void txtMisc_LostFocus(int index);
     void btnSave_Click();
     void btnLoad_Click();
+    // ---- Live cursor and PWM page: trace, the 333 ms tick, PWM keys, the PWM table send ----
+    void chkTrace_Click();
+    void Timer1_Timer();
+    void txtPWM_KeyDown(int index, int keyCode, int shift);
+    void btnSavePWM_Click();
+    const PwmPage& pwmPage() const { return pwmPage_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -207,6 +213,10 @@ class frmMaps_Large : public QWidget {
     void fillMisc();
     void showMisc();
     void sendMisc();
+    // ---- Live cursor and PWM page ----
+    void setUpLiveCursor();
+    void setUpPwmPage();
+    PwmPage pwmPage_;
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;

@@ -4,6 +4,7 @@
 #include "data/globals.h"
 #include "legacy/eeoffsets.h"
 #include "legacy/frmMaps_Large.h"
+#include "legacy/largemapwidgets.h"
 #include "legacy/mapdisplay.h"
 #include "legacy/mapmarks.h"
 #include "link/compacket.h"
@@ -33,48 +34,6 @@ using namespace controls;
 namespace {
 
 const QColor white(255, 255, 255);
-
-QFont serifFont(double points, bool bold = false) {
-    QFont f(QStringLiteral("Serif"));
-    f.setStyleHint(QFont::Serif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-bool featureBit(int bit) {
-    return (ecuFeatures & int32_t(bitMask[size_t(bit)])) != 0;
-}
-
-void placeRect(QWidget* w, const QRectF& r) {
-    place(w, r.left(), r.top(), r.width(), r.height());
-}
-
-TextBoxGrid* designedGrid(QWidget* frame, const char* name) {
-    auto* grid = named(new TextBoxGrid(frame), name);
-    grid->setCellFont(serifFont(8.25));
-    TextBoxCell cell;
-    cell.text = QStringLiteral("0");
-    cell.rect = QRectF(0, 0, 645, 285);
-    grid->addCell(cell);
-    return grid;
-}
-
-std::vector<QLabel*> designedAxis(QWidget* frame, const char* name, const char* caption) {
-    QLabel* l = element(label(frame, name, QString::fromUtf8(caption)), name, 0);
-    l->setFrameShape(QFrame::Box);
-    l->setFont(serifFont(8.25));
-    return {l};
-}
-
-QLabel* copyLabel(QLabel* first, int index) {
-    auto* l = new QLabel(first->text(), first->parentWidget());
-    element(l, first->objectName().toLatin1().constData(), index);
-    l->setFrameShape(first->frameShape());
-    l->setFont(first->font());
-    l->show();
-    return l;
-}
 
 const char* const statusCaptions = "Warn Active;Warn LED;RPM lim;Ign Cut;Fuel Cut;Shut DOWN;6;7;8;9;10;11;"
                                    "Inj Start Err;Inj Stop Err;Ign Start Err;Ign Stop Err";
@@ -108,10 +67,12 @@ frmMaps_LargeV4::frmMaps_LargeV4(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Velkora Tuner, Maps, Large V4"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFont(serifFont(8.25));
+    setFont(largeMapFont(8.25));
     buildDesign();
     setUpEditors();
     setUpSettingsFiles();
+    setUpLiveCursor();
+    setUpPwmPage();
 }
 
 frmMaps_LargeV4::~frmMaps_LargeV4() {
@@ -119,15 +80,7 @@ frmMaps_LargeV4::~frmMaps_LargeV4() {
 }
 
 void frmMaps_LargeV4::buildDesign() {
-    TabStrip1 = named(new QTabBar(this), "TabStrip1");
-    for (const char* tab : {"Injection MAP", "Ignition MAP", "PWM Map", "Injection analyzer"})
-        TabStrip1->addTab(QString::fromLatin1(tab));
-    connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int tab) {
-        TabStrip1->setCurrentIndex(tab);
-        TabStrip1_Click();
-    });
-    for (int i = 0; i < 4; ++i)
-        picOptions.push_back(element(new QWidget(this), "picOptions", i));
+    TabStrip1 = buildLargeMapTabs(this, picOptions, [this] { TabStrip1_Click(); });
 
     // A paged grid: outer frame with the axis labels, a clip frame and the inner frame of cells.
     auto pagedGrid = [](QWidget* page, const char* frameName, const char* caption, const char* clipName,
@@ -135,12 +88,12 @@ void frmMaps_LargeV4::buildDesign() {
                         const char* gridName, std::vector<QLabel*>& rpm, const char* rpmName,
                         std::vector<QLabel*>& load, const char* loadName) {
         auto* frame = named(new QGroupBox(QString::fromLatin1(caption), page), frameName);
-        rpm = designedAxis(frame, rpmName, "RPM");
-        load = designedAxis(frame, loadName, "kuorma");
+        rpm = designedAxisLabels(frame, rpmName, "RPM");
+        load = designedAxisLabels(frame, loadName, "kuorma");
         clip = named(new QWidget(frame), clipName);
         inner = named(new QWidget(clip), innerName);
         inner->setAutoFillBackground(true);
-        grid = designedGrid(inner, gridName);
+        grid = designedCellGrid(inner, gridName, {645, 285});
         return frame;
     };
     FrameFuel = pagedGrid(picOptions[0], "FrameFuel", "Fuel injection MAP", "FrameFuel3", "FrameFuel2",
@@ -158,9 +111,9 @@ void frmMaps_LargeV4::buildDesign() {
     btnWriteIgn = button(picOptions[1], "btnWriteIgn", "Send Ign Values");
 
     FramePWM = named(new QGroupBox(QStringLiteral("PWM MAP"), picOptions[2]), "FramePWM");
-    lblRpmP = designedAxis(FramePWM, "lblRpmP", "RPM");
-    lblMapP = designedAxis(FramePWM, "lblMapP", "kuorma");
-    txtPWM = designedGrid(FramePWM, "txtPWM");
+    lblRpmP = designedAxisLabels(FramePWM, "lblRpmP", "RPM");
+    lblMapP = designedAxisLabels(FramePWM, "lblMapP", "kuorma");
+    txtPWM = designedCellGrid(FramePWM, "txtPWM", {645, 285});
     btnReadPWM = button(picOptions[2], "btnReadPWM", "Read PWM values");
     btnSavePWM = button(picOptions[2], "btnSavePWM", "Save PWM values");
 
@@ -263,9 +216,9 @@ void frmMaps_LargeV4::Form_Load(double screenWidthTwips) {
     doEvents();
 
     createLabels(); // yields once between the load and the rpm labels
-    txtFuel->setCellEnabled(0, featureBit(3));
-    txtIgn->setCellEnabled(0, featureBit(5));
-    txtPWM->setCellEnabled(0, featureBit(0));
+    txtFuel->setCellEnabled(0, ecuFeatureBit(3));
+    txtIgn->setCellEnabled(0, ecuFeatureBit(5));
+    txtPWM->setCellEnabled(0, ecuFeatureBit(0));
     createCells();
     doEvents();
 
@@ -294,11 +247,8 @@ void frmMaps_LargeV4::Form_Load(double screenWidthTwips) {
 
 void frmMaps_LargeV4::applyScreenWidth() {
     const LargeMapLayout& l = layout_;
-    for (TextBoxGrid* grid : grids())
-        grid->setCellFont(serifFont(l.cellFontSize, l.bold && grid != txtInjAnalys));
-    for (const auto* axis :
-         {&lblRpmF, &lblRpmI, &lblRpmIA, &lblRpmP, &lblMapF, &lblMapI, &lblMapP, &lblMapIA})
-        axis->front()->setFont(serifFont(l.labelFontSize, l.bold));
+    applyLargeMapFonts(l, grids(), txtInjAnalys,
+                       {&lblRpmF, &lblRpmI, &lblRpmIA, &lblRpmP, &lblMapF, &lblMapI, &lblMapP, &lblMapIA});
     if (l.compact) {
         for (QPushButton* b : {btnLoad, btnParams, btnSave})
             setSizeTwips(b, 1600, 300);
@@ -307,7 +257,7 @@ void frmMaps_LargeV4::applyScreenWidth() {
             setSizeTwips(b, 1300, 300);
         for (QPushButton* b : {btnLoad, btnSave, btnReadFuel, btnReadIgn, btnReadPWM, btnSavePWM, btnShow3D,
                                btnWriteFuel, btnWriteIgn})
-            b->setFont(serifFont(l.buttonFontSize));
+            b->setFont(largeMapFont(l.buttonFontSize));
     }
     geometry_ = largeV4Geometry(l.cell);
     for (TextBoxGrid* grid : grids())
@@ -319,13 +269,9 @@ void frmMaps_LargeV4::applyScreenWidth() {
 }
 
 void frmMaps_LargeV4::createLabels() {
-    for (auto* axis : {&lblMapF, &lblMapI, &lblMapP, &lblMapIA})
-        for (int r = 1; r < largeV4Rows; ++r)
-            axis->push_back(copyLabel(axis->front(), r));
+    copyAxisLabels({&lblMapF, &lblMapI, &lblMapP, &lblMapIA}, largeV4Rows);
     doEvents();
-    for (auto* axis : {&lblRpmF, &lblRpmI, &lblRpmP, &lblRpmIA})
-        for (int c = 1; c < largeV4Columns; ++c)
-            axis->push_back(copyLabel(axis->front(), c));
+    copyAxisLabels({&lblRpmF, &lblRpmI, &lblRpmP, &lblRpmIA}, largeV4Columns);
 }
 
 void frmMaps_LargeV4::createCells() {
@@ -347,7 +293,7 @@ void frmMaps_LargeV4::placeLabels() {
         const int load = (r + 1) * 100;
         for (auto* axis : {&lblMapF, &lblMapI, &lblMapP, &lblMapIA}) {
             QLabel* l = (*axis)[size_t(r)];
-            placeRect(l, geometry_.loadLabels[size_t(r)]);
+            placeRectTwips(l, geometry_.loadLabels[size_t(r)]);
             const bool marked = axis == &lblMapP || axis == &lblMapIA;
             l->setText((marked ? QStringLiteral(">") : QString()) + QString::number(load));
             if (!marked) l->setVisible(r < largeV4VisibleRows);
@@ -360,7 +306,7 @@ void frmMaps_LargeV4::placeLabels() {
         const int rpm = (c + 1) * 250;
         for (auto* axis : {&lblRpmF, &lblRpmI, &lblRpmP, &lblRpmIA}) {
             QLabel* l = (*axis)[size_t(c)];
-            placeRect(l, geometry_.rpmLabels[size_t(c)]);
+            placeRectTwips(l, geometry_.rpmLabels[size_t(c)]);
             l->setText(QString::number(rpm));
             if (axis == &lblRpmF || axis == &lblRpmI) l->setVisible(c < largeV4VisibleColumns);
         }
@@ -398,11 +344,11 @@ void frmMaps_LargeV4::placeControls() {
     const LargeV4Geometry& g = geometry_;
     for (QGroupBox* f : {FrameFuel, FrameIgn, FramePWM, FrameInjAnalys})
         place(f, 0, topOf(f), g.outerFrame.width(), g.outerFrame.height());
-    placeRect(FrameFuel3, g.clip);
-    placeRect(FrameIgn3, g.clip);
-    placeRect(FrameIA3, g.analyserClip);
+    placeRectTwips(FrameFuel3, g.clip);
+    placeRectTwips(FrameIgn3, g.clip);
+    placeRectTwips(FrameIA3, g.analyserClip);
     for (QWidget* inner : {FrameFuel2, FrameIgn2, FrameIA2})
-        placeRect(inner, g.inner);
+        placeRectTwips(inner, g.inner);
 
     const QRectF F(leftOf(FrameFuel), topOf(FrameFuel), widthOf(FrameFuel), heightOf(FrameFuel));
     const QRectF I(leftOf(FrameIgn), topOf(FrameIgn), widthOf(FrameIgn), heightOf(FrameIgn));
@@ -451,9 +397,9 @@ void frmMaps_LargeV4::placeControls() {
          std::initializer_list<QWidget*>{chkUseTuningAgent, chkSimplemode, chkModifyInjSetpoint, imgAgentLed})
         w->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{btnReadIgn, btnWriteIgn})
-        w->setEnabled(featureBit(5));
+        w->setEnabled(ecuFeatureBit(5));
     for (QWidget* w : std::initializer_list<QWidget*>{chkFocusOnMAP, btnReadFuel, btnWriteFuel})
-        w->setEnabled(featureBit(3));
+        w->setEnabled(ecuFeatureBit(3));
     place(frameMisc, tabWidth + 100, 0, 2295, 8200);
     place(btnSaveLambdaSetpoint, leftOf(btnWriteFuel), topOf(btnReadFuel), widthOf(btnSaveLambdaSetpoint),
           heightOf(btnSaveLambdaSetpoint));
@@ -474,13 +420,7 @@ void frmMaps_LargeV4::placeControls() {
 }
 
 void frmMaps_LargeV4::TabStrip1_Click() {
-    const int selected = TabStrip1->currentIndex();
-    for (int i = 0; i < int(picOptions.size()); ++i) {
-        QWidget* page = picOptions[size_t(i)];
-        const bool shown = i == selected;
-        place(page, shown ? 50 : -20000, shown ? 350 : 50, widthOf(page), heightOf(page));
-        page->setEnabled(shown);
-    }
+    showLargeMapPage(picOptions, TabStrip1->currentIndex());
 }
 
 // Paging moves the inner frames, never a value between cells, and writes the visible column
@@ -508,10 +448,7 @@ void frmMaps_LargeV4::VScroll1_Change() {
 }
 
 void frmMaps_LargeV4::chkShowPwm_Click() {
-    if (!chkShowPwm->isChecked()) return;
-    place(FramePWM, 0, topOf(FramePWM), widthOf(FramePWM), heightOf(FramePWM));
-    place(btnReadPWM, 4000, topOf(btnReadPWM), widthOf(btnReadPWM), heightOf(btnReadPWM));
-    place(btnSavePWM, 6000, topOf(btnSavePWM), widthOf(btnSavePWM), heightOf(btnSavePWM));
+    if (chkShowPwm->isChecked()) placePwmPage(FramePWM, btnReadPWM, btnSavePWM);
 }
 
 void frmMaps_LargeV4::chkInjAnal_Click() {

@@ -7,6 +7,7 @@
 #include "basic/value.h"
 #include "legacy/largegridkeys.h"
 #include "legacy/largemaplayout.h"
+#include "legacy/largepwm.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -72,7 +73,7 @@ class frmMaps_LargeV4 : public QWidget {
     void populateWBOLOG();
     void populatePWM();
     void populatePWMOUT();
-    void updateMapPlace() {}
+    void updateMapPlace();
     void UpdateReadEE(int32_t arvo, int32_t osote, bool bit16) {}
     Value CalcPower(float injTime, float rpmTime) const;
 
@@ -158,6 +159,12 @@ class frmMaps_LargeV4 : public QWidget {
     // ---- Settings files ----
     void btnSave_Click();
     void btnLoad_Click();
+    // ---- Live cursor and PWM page: trace, the 333 ms tick, PWM keys, the PWM table send ----
+    void chkTrace_Click();
+    void Timer1_Timer();
+    void txtPWM_KeyDown(int index, int keyCode, int shift);
+    void btnSavePWM_Click();
+    const PwmPage& pwmPage() const { return pwmPage_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -183,4 +190,8 @@ class frmMaps_LargeV4 : public QWidget {
 
     // ---- Settings files ----
     void setUpSettingsFiles();
+    // ---- Live cursor and PWM page ----
+    void setUpLiveCursor();
+    void setUpPwmPage();
+    PwmPage pwmPage_;
 };

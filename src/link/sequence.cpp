@@ -39,6 +39,12 @@ SequenceState& state() {
     return s;
 }
 
+// The control's own state: a button on a parked (disabled) page is itself still enabled, and must
+// stay so once the page is shown again.
+bool enabledItself(const QWidget* control) {
+    return !control->testAttribute(Qt::WA_ForceDisabled);
+}
+
 void prune() {
     std::erase_if(state().starters, [](const Starter& s) { return !s.control; });
 }
@@ -51,7 +57,7 @@ SequenceRun::SequenceRun() {
     held_ = true;
     prune();
     for (Starter& starter : s.starters) {
-        starter.enabledBefore = starter.control->isEnabled();
+        starter.enabledBefore = enabledItself(starter.control);
         starter.control->setEnabled(false);
     }
 }
@@ -73,7 +79,7 @@ void registerSequenceStarter(QWidget* control) {
     if (!control) return;
     unregisterSequenceStarter(control);
     SequenceState& s = state();
-    s.starters.push_back({control, control->isEnabled()});
+    s.starters.push_back({control, enabledItself(control)});
     if (s.running) control->setEnabled(false);
 }
 
