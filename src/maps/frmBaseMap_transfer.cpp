@@ -90,16 +90,18 @@ bool frmBaseMap::sendMapToEcu() {
             return false;
         };
 
-        writeAckState = 0;
+        writeAckState = cells == 0 ? waitingForAck : 0;
         const PollPause pause;
         showMapsCaption(QStringLiteral("Sending  data"));
         for (int i = 0; i < cells; ++i) {
             showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
             sendComPacket(reqMapCellWrite, packets[size_t(i)]);
+            // Only an acknowledgement that arrives after the last cell packet counts; an ECU
+            // that answers every cell answers the last one during its pause.
+            if (i == cells - 1) writeAckState = waitingForAck;
             sleepMs(cellPauseMs);
             if (!pump()) return lost();
         }
-        writeAckState = waitingForAck;
         bool stored = false;
         for (int k = 0; k < ackTries && !stored; ++k) {
             if (!pump()) return lost();

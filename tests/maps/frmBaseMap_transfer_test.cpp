@@ -19,22 +19,21 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-// A recording pacer whose ECU acknowledges the map write during the first acknowledgement wait
-// (taking the acknowledgement in lets events run once).
+// A recording pacer whose ECU acknowledges once, during the pause numbered ackAt (counted from 0)
+// among the pauses of ms milliseconds (taking the acknowledgement in lets events run once).
 class AckingPacer : public RecordingPacer {
   public:
-    explicit AckingPacer(MemorySerialPort* port) : RecordingPacer(port), port_(port) {}
+    AckingPacer(MemorySerialPort* port, int ms, int ackAt)
+        : RecordingPacer(port), port_(port), ms_(ms), ackAt_(ackAt) {}
     void sleepMs(int ms) override {
         RecordingPacer::sleepMs(ms);
-        if (ms == 500 && !acked_) {
-            acked_ = true;
-            receiveFrame(*port_, msgWriteAck, {0});
-        }
+        if (ms == ms_ && seen_++ == ackAt_) receiveFrame(*port_, msgWriteAck, {0});
     }
 
   private:
     MemorySerialPort* port_;
-    bool acked_ = false;
+    int ms_, ackAt_;
+    int seen_ = 0;
 };
 
 Rows cellRows(const frmBaseMap& e) {
@@ -139,7 +138,7 @@ TEST_P(OneMapTransferTest, SendingWritesEveryCellThenStoresOnTheAcknowledgement)
     expected.insert(expected.end(), {"pump", "sleep 500", "pump", "pump", "sleep 100", "pump",
                                      frameRow(reqApplyGroup, {1, 2}), "sleep 100"});
 
-    AckingPacer pacer(&host.port);
+    AckingPacer pacer(&host.port, 500, 0);
     EXPECT_TRUE(e.sendMapToEcu());
     const Rows table = pacer.table();
     EXPECT_EQ(table[33 * 3], frameRow(reqMapCellWrite, {3, 2, 1, 1, 3, 232}));
@@ -171,6 +170,24 @@ TEST_P(OneMapTransferTest, SendingWithoutAcknowledgementGivesUpAfter151Tries) {
     EXPECT_EQ(captions.last(), QString::fromUtf8("Fuel kartta lähetys ei onnistunut"));
     EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
     EXPECT_TRUE(host.poll);
+}
+
+TEST_P(OneMapTransferTest, OnlyAnAcknowledgementAfterTheLastCellPacketCounts) {
+    struct Case {
+        const char* name;
+        int ackAtCellPause; // the pause after this cell
+        bool stored;
+    };
+    for (const Case& c :
+         {Case{"after the last cell", 1023, true}, Case{"after the cell before it", 1022, false}}) {
+        SCOPED_TRACE(c.name);
+        frmBaseMap& e = make("xMap1", 1, 1, 1.0);
+        AckingPacer pacer(&host.port, 4, c.ackAtCellPause);
+        EXPECT_EQ(e.sendMapToEcu(), c.stored);
+        const Rows table = pacer.table();
+        EXPECT_EQ(std::count(table.begin(), table.end(), "sleep 500"), c.stored ? 1 : 151);
+        EXPECT_EQ(table[table.size() - 2] == frameRow(reqApplyGroup, {1, 1}), c.stored);
+    }
 }
 
 TEST_P(OneMapTransferTest, SendingIsRefusedBeforeTheFirstPacket) {
