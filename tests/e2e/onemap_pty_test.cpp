@@ -1,9 +1,11 @@
 // The one-map editor against the simulated ECU on a real pseudo-terminal: a map read into the
 // editor, one cell stepped, and the send leaves the simulator's map with that one cell changed.
+#include "data/globals.h"
 #include "e2e/pty_bench.h"
 #include "link/protocol.h"
 #include "maps/frmBaseMap.h"
 #include "maps/mapcoll.h"
+#include "platform/pacer.h"
 #include "platform/textboxgrid.h"
 #include "sim/map_store.h"
 
@@ -13,6 +15,18 @@
 namespace {
 
 namespace mapKind = ecusim::mapKind;
+
+// Cell packets go out at full speed, but the ECU's acknowledgement takes real time to come back
+// over the line: each acknowledgement wait lasts until it has come, or its 500 ms are up.
+class AckWaitPacer : public FastPacer {
+  public:
+    void sleepMs(int ms) override {
+        if (ms == 500)
+            waitForEvents([] { return writeAckState == 11; }, ms);
+        else
+            FastPacer::sleepMs(ms);
+    }
+};
 
 class OneMapOnTheLine : public ::testing::Test {
   protected:
@@ -45,7 +59,10 @@ TEST_F(OneMapOnTheLine, ReadStepAndSendChangesOnlyTheSteppedCell) {
     ASSERT_EQ(editor.Data(stepped), original(stepped) + 10);
     ASSERT_TRUE(bench.mark());
 
-    EXPECT_TRUE(editor.sendMapToEcu()) << "the simulator acknowledges the map";
+    {
+        AckWaitPacer pacer;
+        EXPECT_TRUE(editor.sendMapToEcu()) << "the simulator acknowledges the map";
+    }
     ASSERT_TRUE(bench.mark());
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, i / 32, i % 32),

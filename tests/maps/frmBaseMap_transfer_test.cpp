@@ -6,11 +6,14 @@
 #include "link/protocol.h"
 #include "onemap_support.h"
 #include "platform/pacer.h"
+#include "platform/prompts.h"
 #include "support/memory_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -281,4 +284,65 @@ TEST_P(OneMapTransferTest, ChangeWritesTheChosenLoadSource) {
     e.ComboYSourceItem[0]->setCurrentIndex(3);
     e.btnYItemSave->click();
     EXPECT_EQ(takeSentFrameTexts(host.port), (Rows{"W 3E 6B 01 00 03"}));
+}
+
+TEST_P(OneMapTransferTest, FileButtonsSaveAndLoadEveryEditorWithThisOne) {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    frmBaseMap& e = make("Test map", 9, 2, 0.001, true);
+    for (int i = 0; i < 1024; ++i)
+        e.setData(int16_t(i), 40000 + i);
+    fMaps->fIgnMap->setData(3, 77);
+    const QString path = dir.filePath("tune.txt");
+    prompts.pushText(path);
+    e.imgSave->click();
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].kind, PromptKind::SaveFile);
+    EXPECT_EQ(prompts.seen[0].filter, "TXT Files (*.txt)");
+    EXPECT_TRUE(prompts.seen[0].defaultText.endsWith("EcuMap.txt")) << prompts.seen[0].defaultText;
+    EXPECT_EQ(saveFileName, path);
+
+    for (int i = 0; i < 1024; ++i)
+        e.setData(int16_t(i), 1);
+    fMaps->fIgnMap->setData(3, 1);
+    prompts.pushText(path);
+    e.imgLoad->click();
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].kind, PromptKind::OpenFile);
+    EXPECT_EQ(prompts.seen[1].filter, "Text Files (*.TXT)");
+    EXPECT_EQ(e.Data(0), 40000);
+    EXPECT_EQ(e.Data(1023), 41023);
+    EXPECT_EQ(e.txtFuel->text(1023), local("41.023")) << "the loaded map is shown";
+    EXPECT_EQ(fMaps->fIgnMap->Data(3), 77);
+
+    // Cancelled: the name is emptied and nothing is read.
+    e.setData(0, 1);
+    e.imgLoad->click();
+    EXPECT_EQ(openFileName, "");
+    EXPECT_EQ(e.Data(0), 1);
+}
+
+TEST_P(OneMapTransferTest, ReadAndSendPicturesShowPressedUntilTheirTimerTicks) {
+    frmBaseMap& e = make("xMap0", 0, 1, 1.0);
+    auto onTop = [&](QWidget* w, QWidget* under) {
+        const QObjectList& order = e.children();
+        return order.indexOf(w) > order.indexOf(under);
+    };
+    EXPECT_TRUE(onTop(e.imgVie, e.imgViepressed));
+    RecordingPacer pacer(&host.port);
+    e.TimerVie->setInterval(3600 * 1000);
+    e.imgVie->click();
+    EXPECT_TRUE(onTop(e.imgViepressed, e.imgVie));
+    EXPECT_TRUE(e.TimerVie->isActive());
+    EXPECT_FALSE(pacer.table().empty());
+    e.TimerVie_Timer();
+    EXPECT_TRUE(onTop(e.imgVie, e.imgViepressed));
+    EXPECT_FALSE(e.TimerVie->isActive());
+
+    e.TimerHae->setInterval(3600 * 1000);
+    e.imgHae->click();
+    EXPECT_TRUE(onTop(e.imgHaepressed, e.imgHae));
+    e.TimerHae_Timer();
+    EXPECT_TRUE(onTop(e.imgHae, e.imgHaepressed));
+    EXPECT_FALSE(e.TimerHae->isActive());
 }
