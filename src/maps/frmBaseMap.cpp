@@ -474,14 +474,3 @@ void frmBaseMap::initCopyFrom() {
         ComboCopyFrom->addItem(editor->MapName());
     ComboCopyFrom->setCurrentIndex(0);
 }
-
-// ---- Keys ----------------------------------------------------------------------------------------
-
-void frmBaseMap::txtFuel_KeyDown(int index, int keyCode, int shift) {
-    gridKeyDown(editor_, index, keyCode, shift);
-}
-
-void frmBaseMap::txtFuel_MouseDown(int index, int shift) {
-    gridMouseDown(editor_, index, shift);
-    raiseMapsWindow();
-}

@@ -8,6 +8,7 @@
 #include "legacy/largegridkeys.h"
 #include "maps/mapeditor.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -82,9 +83,10 @@ class frmBaseMap : public QWidget, public MapEditor {
     bool sendMapToEcu();
 
     // ---- Handlers -----------------------------------------------------------------------------
-    void txtFuel_KeyDown(int index, int keyCode, int shift);
+    // The cells' keys, clicks and focus go to the shared key controller (keys()); a key release
+    // runs its selection part there, then this: the realtime cell writes, and the changed flag
+    // cleared.
     void txtFuel_KeyUp(int index, int keyCode, int shift);
-    void txtFuel_MouseDown(int index, int shift);
     void HScroll1_Change();
     void VScroll1_Change();
     void chkTrace_Click();

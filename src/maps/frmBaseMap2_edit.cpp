@@ -4,7 +4,6 @@
 #include "frmBaseMap2.h"
 
 #include "basic/numbers.h"
-#include "data/filedialogs.h"
 #include "data/globals.h"
 #include "frmSectorChange.h"
 #include "link/compacket.h"
@@ -16,7 +15,6 @@
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
-#include "platform/programfolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

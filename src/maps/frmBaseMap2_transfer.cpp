@@ -18,7 +18,6 @@
 
 #include <QComboBox>
 #include <QPointer>
-#include <cmath>
 #include <optional>
 
 namespace {
