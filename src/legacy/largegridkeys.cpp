@@ -47,6 +47,7 @@ void repaintMarks(GridEditor& e) {
         e.grid->setBackColor(k - 1, marked ? green : white);
         e.grid->setToolTip(k - 1, marked ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    if (e.policy.marked) e.policy.marked(r);
 }
 
 void shiftAction(GridEditor& e, int index) {
@@ -142,7 +143,10 @@ void stepCell(GridEditor& e, int index, bool up) {
     int32_t& cell = (*e.values)[size_t(index)];
     e.grid->setLocked(index, false);
     cell = up ? gridStepUp(cell, e.policy.step, e.policy.ceiling()) : gridStepDown(cell, e.policy.step);
-    e.redraw();
+    if (e.redrawCell)
+        e.redrawCell(index);
+    else
+        e.redraw();
     e.grid->setLocked(index, true);
     if (e.policy.send) e.policy.send(index, cell);
 }

@@ -41,6 +41,9 @@ struct GridKeyPolicy {
     std::function<int32_t()> ceiling;
     // Sends a single cell after a step (the window checks its own conditions).
     std::function<void(int index, int32_t value)> send;
+    // Runs once a Shift action has marked a range and painted it (the one-map editor shows the
+    // rectangle in its status line).
+    std::function<void(const GridRangeRect& rect)> marked;
 };
 
 // One grid's editor: the grid, its working copy, its range marks (cell numbers = index + 1,
@@ -54,6 +57,7 @@ struct GridEditor {
     GridRangeRect rect;
     GridKeyPolicy policy;
     std::function<void()> redraw;                   // repaints the grid from the working copy
+    std::function<void(int index)> redrawCell;      // after a single cell's step, when set (else redraw)
     std::function<void(const QString&)> setCaption; // the window's caption, its status line
 
     bool hasRange() const { return rangeStart != 0 && rangeEnd != 0; }

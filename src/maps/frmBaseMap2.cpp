@@ -2,6 +2,7 @@
 
 #include "basic/numbers.h"
 #include "mapcoll.h"
+#include "mapeditorparts.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
@@ -29,13 +30,6 @@ constexpr double frameCaptionHeight = 240;
 constexpr double markerSize = 135;
 
 const QColor black(0, 0, 0);
-
-// The load sources in the order of the ECU's load-source byte.
-const char* const loadSources[] = {"KTYPE1",     "KTYPE2",   "VOLT 5V",  "KNOCK1", "KNOCK2", "Throttle",
-                                   "Pressure 2", "VOLT 12V", "Toil",     "AD9",    "MAP",    "AD11",
-                                   "LAMBDA",     "Tair2",    "Twater",   "Tair",   " - ",    " input 1",
-                                   " input 2",   " input 3", " input 4", "RPM ",   " - ",    " - ",
-                                   " - ",        " PID1 ",   " PID2 ",   " PID3 ", " PID4 "};
 
 enum class Kind { Check, Button, List, Text };
 
@@ -228,12 +222,7 @@ void frmBaseMap2::Form_Load() {
     Form_Resize();
     layOutControls();
 
-    QComboBox* source = ComboYSourceItem[0];
-    for (const char* text : loadSources)
-        source->addItem(QString::fromLatin1(text));
-    source->setCurrentIndex(0);
-    source->setCurrentIndex(-1);
-    source->setEditText(QStringLiteral("not read"));
+    fillLoadSourceList(ComboYSourceItem[0]);
 
     const QString& name = map_.MapName;
     btnInjScale->setVisible(name.contains(QStringLiteral("fuel")) || name.contains(QStringLiteral("Fuel")));
@@ -344,7 +333,7 @@ void frmBaseMap2::updateMap() {
 
 void frmBaseMap2::initCopyFrom() {
     ComboCopyFrom->clear();
-    for (const frmBaseMap2* editor : mapColl.editors())
+    for (const MapEditor* editor : mapColl.editors())
         ComboCopyFrom->addItem(editor->MapName());
     ComboCopyFrom->setCurrentIndex(0);
 }

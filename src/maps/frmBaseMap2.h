@@ -3,8 +3,8 @@
 // and load axes, with the controls that edit, trace, read, write, save and load it. The maps
 // window makes eight of them, gives each its identity with setMapParameters and registers it in
 // mapColl, through which the map blocks from the ECU reach it.
-#include "link/messagewindows.h"
 #include "maps/mapdata.h"
+#include "maps/mapeditor.h"
 
 #include <QColor>
 #include <QPointF>
@@ -27,14 +27,14 @@ class QPainter;
 class QPushButton;
 class QTimer;
 
-class frmBaseMap2 : public QWidget, public MapBlockTarget {
+class frmBaseMap2 : public QWidget, public MapEditor {
     Q_OBJECT
   public:
     explicit frmBaseMap2(QWidget* parent = nullptr);
     ~frmBaseMap2() override;
 
     // ---- Public interface ----------------------------------------------------------------------
-    int16_t m_MAPRPMCount() const { return map_.m_MAPRPMCount; }
+    int16_t m_MAPRPMCount() const override { return map_.m_MAPRPMCount; }
     int16_t m_MAPLOADCount() const { return map_.m_MAPLOADCount; }
     // Gives the editor its identity. The name comes first: the first call then runs the load
     // handler, which decides the name's controls and sets defaults that the rest overwrites.
@@ -42,7 +42,7 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
                           int16_t yCount, double scaling);
     // The amount the step keys change a cell by.
     void updateResolution(float step) { map_.editStep = step; }
-    QString MapName() const { return map_.MapName; }
+    QString MapName() const override { return map_.MapName; }
 
     bool MapIdentifier(int Number, int size) override;
     void MapItemValue(int index, int value) override;
@@ -51,15 +51,15 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
 
     // Raw value of cell indx (read), or a raw value put into it (write) without touching its
     // colours or the display. A bad index reads 0 and writes nothing.
-    int32_t Data(int16_t indx) const;
-    void setData(int16_t indx, int32_t value);
-    int32_t getMapItemValue(double index) const;
-    bool SectorXDataRead() const { return map_.xAxisReceived; }
-    bool SectorYDataRead() const { return map_.yAxisReceived; }
+    int32_t Data(int16_t indx) const override;
+    void setData(int16_t indx, int32_t value) override;
+    int32_t getMapItemValue(double index) const override;
+    bool SectorXDataRead() const override { return map_.xAxisReceived; }
+    bool SectorYDataRead() const override { return map_.yAxisReceived; }
     // Axis breakpoint i as a whole number; 0 for a text that is no number or does not fit 16 bits.
-    int16_t getSectorXItemValue(int16_t i) const;
-    int16_t getSectorYItemValue(int16_t i) const;
-    int16_t getMapSize() const { return map_.getMapSize(); }
+    int16_t getSectorXItemValue(int16_t i) const override;
+    int16_t getSectorYItemValue(int16_t i) const override;
+    int16_t getMapSize() const override { return map_.getMapSize(); }
     void updateMap() override;
 
     // ---- Transfers with the ECU ----------------------------------------------------------------
@@ -96,12 +96,13 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     void NewMapPoint(float rpm, double load, float throttle);
 
     // Lists every map of mapColl in "copy from", the first chosen.
-    void initCopyFrom();
+    void initCopyFrom() override;
     // The frame and the grid take the window's width.
     void Form_Resize();
     // On the two fuel maps recomputes every cell's VE; then redisplays the grid from the bound
     // array.
-    void populateFuelOUT();
+    void populateFuelOUT() override;
+    QWidget* editorWindow() override { return this; }
 
     // ---- Editing ------------------------------------------------------------------------------
     // A key pressed on the grid, on every selected cell: the main keyboard's plus and minus step
@@ -162,10 +163,6 @@ class frmBaseMap2 : public QWidget, public MapBlockTarget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Status texts of the transfers and realtime writes go to the maps window's caption.
-    static void showTransferText(const QString& text);
-    // A cell that does not convert: the error and where the cell is.
-    static QString cellErrorText(const std::exception& error, int index);
     // Lets events run; false when the editor went away meanwhile or the line is gone.
     static bool pumpEvents(const QPointer<frmBaseMap2>& editor);
     void sendSelectedCells();

@@ -4,7 +4,6 @@
 #include "frmBaseMap2.h"
 
 #include "basic/numbers.h"
-#include "data/filedialogs.h"
 #include "data/globals.h"
 #include "frmSectorChange.h"
 #include "link/compacket.h"
@@ -12,11 +11,10 @@
 #include "link/params.h"
 #include "link/protocol.h"
 #include "mapcoll.h"
-#include "mapfile.h"
+#include "mapeditorparts.h"
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
-#include "platform/programfolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,7 +161,7 @@ void frmBaseMap2::sendSelectedCells() {
             } catch (const std::exception& e) {
                 // A value the cell cannot hold (or no number) would reach the ECU as some other
                 // value: the cell is left out.
-                showTransferText(cellErrorText(e, index));
+                showMapsCaption(mapCellErrorText(e, index));
                 continue;
             }
             skipOnError([&] {
@@ -180,7 +178,7 @@ void frmBaseMap2::sendSelectedCells() {
 }
 
 void frmBaseMap2::btnCopyFrom_Click() {
-    const frmBaseMap2* source = nullptr;
+    const MapEditor* source = nullptr;
     try {
         source = mapColl.Item(ComboCopyFrom->currentText());
     } catch (const std::exception&) {
@@ -213,43 +211,33 @@ frmSectorChange* frmBaseMap2::btnSectors_Click() {
 }
 
 void frmBaseMap2::imgHae_Click() {
-    imgHaepressed->raise();
-    imgHae->lower();
+    showButtonPressed(imgHae, imgHaepressed);
     TimerHae->start();
     readMapFromEcu();
 }
 
 void frmBaseMap2::imgVie_Click() {
-    imgViepressed->raise();
-    imgVie->lower();
+    showButtonPressed(imgVie, imgViepressed);
     TimerVie->start();
     sendMapToEcu();
 }
 
 void frmBaseMap2::TimerHae_Timer() {
-    imgHaepressed->lower();
-    imgHae->raise();
+    showButtonReleased(imgHae, imgHaepressed);
     TimerHae->stop();
 }
 
 void frmBaseMap2::TimerVie_Timer() {
-    imgViepressed->lower();
-    imgVie->raise();
+    showButtonReleased(imgVie, imgViepressed);
     TimerVie->stop();
 }
 
 void frmBaseMap2::imgLoad_Click() {
-    const QString path =
-        openFileDialog(programFolder(), QStringLiteral("Text Files|*.TXT"), QStringLiteral("*.TXT"));
-    openFileName = path;
-    if (!path.isEmpty()) loadMapFile();
+    loadMapFileFromDialog();
 }
 
 void frmBaseMap2::imgSave_Click() {
-    const QString path = saveFileDialog(programFolder(), QStringLiteral("EcuMap.txt"),
-                                        QStringLiteral("TXT Files|*.txt"), QStringLiteral("*.txt"));
-    saveFileName = path;
-    if (!path.isEmpty()) saveMapFile();
+    saveMapFileFromDialog();
 }
 
 bool frmBaseMap2::eventFilter(QObject* watched, QEvent* event) {

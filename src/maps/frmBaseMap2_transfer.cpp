@@ -11,21 +11,17 @@
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
+#include "mapeditorparts.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 
 #include <QComboBox>
 #include <QPointer>
-#include <cmath>
 #include <optional>
 
 namespace {
 
-// The fourth byte of a row request.
-constexpr uint8_t rowRequestTail = 100;
-constexpr int axisPauseMs = 50;
-constexpr int rowPauseMs = 15;
 constexpr int cellPauseMs = 4;
 constexpr int ackWaitMs = 500;
 constexpr int groupPauseMs = 100;
@@ -35,43 +31,23 @@ constexpr int32_t cellsSent = 32;
 
 // The transfer cannot go on: the editor is gone (nothing to show) or the line is.
 bool lineLost(const QPointer<frmBaseMap2>& editor) {
-    if (editor && fMaps) fMaps->setWindowTitle(notConnectedText);
+    if (editor) showMapsCaption(notConnectedText);
     return false;
 }
 
-// Runs a transfer in its own slot, or says why it cannot.
-template <class Transfer> bool inOwnRun(Transfer transfer) {
-    const SequenceRun run;
-    if (!run) {
-        if (fMaps) fMaps->setWindowTitle(sequenceBusyText);
-        return false;
-    }
-    return transfer(run);
-}
-
 } // namespace
-
-void frmBaseMap2::showTransferText(const QString& text) {
-    if (fMaps) fMaps->setWindowTitle(text);
-}
 
 bool frmBaseMap2::pumpEvents(const QPointer<frmBaseMap2>& editor) {
     doEvents();
     return editor && hostPortOpen();
 }
 
-QString frmBaseMap2::cellErrorText(const std::exception& error, int index) {
-    return errorDescription(error) + QStringLiteral(" (cell ") + numberText(index) +
-           QStringLiteral(", row ") + numberText(index / 32) + QStringLiteral(", column ") +
-           numberText(index % 32) + QStringLiteral(")");
-}
-
 bool frmBaseMap2::readMapFromEcu() {
-    return inOwnRun([this](const SequenceRun& run) { return readMapFromEcu(run); });
+    return runMapTransfer([this](const SequenceRun& run) { return readMapFromEcu(run); });
 }
 
 bool frmBaseMap2::sendMapToEcu() {
-    return inOwnRun([this](const SequenceRun& run) { return sendMapToEcu(run); });
+    return runMapTransfer([this](const SequenceRun& run) { return sendMapToEcu(run); });
 }
 
 int16_t frmBaseMap2::ReadAll() {
@@ -80,7 +56,7 @@ int16_t frmBaseMap2::ReadAll() {
 }
 
 int16_t frmBaseMap2::WriteAll() {
-    inOwnRun([this](const SequenceRun& run) {
+    runMapTransfer([this](const SequenceRun& run) {
         WriteAll(run);
         return true;
     });
@@ -97,28 +73,12 @@ int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
 
 bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
-    showTransferText(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
+    showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
     if (!hostPortOpen()) return lineLost(self);
-    const auto number = uint8_t(map_.mapNumber);
-    auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {
-        showTransferText(caption);
-        sendComPacket(reqMapRead, {number, kind, block, tail});
-        if (!pumpEvents(self)) return false;
-        sleepMs(pauseMs);
-        return pumpEvents(self);
-    };
-    if (!request(QStringLiteral("Downloading data: 0 %"), loadAxisKind, 0, 0, axisPauseMs))
-        return lineLost(self);
-    if (!request(QStringLiteral("Downloading data: 1 %"), rpmAxisKind, 0, 0, axisPauseMs))
-        return lineLost(self);
-    for (int row = 0; row < 32; ++row) {
-        const int percent = int(std::floor(row / 31.0 * 100));
-        if (!request(QStringLiteral("Downloading data: ") + numberText(percent) + QStringLiteral("%"),
-                     uint8_t(map_.bytesPerCell), uint8_t(row), rowRequestTail, rowPauseMs))
-            return lineLost(self);
-    }
+    if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this)))
+        return false;
     readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
-    showTransferText(QStringLiteral("Downloading data: 100 % DONE") + nowText());
+    showMapsCaption(QStringLiteral("Downloading data: 100 % DONE") + nowText());
     return true;
 }
 
@@ -139,14 +99,14 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
                 packet.push_back(byte);
             packets.push_back(std::move(packet));
         } catch (const std::exception& e) {
-            showTransferText(cellErrorText(e, i));
+            showMapsCaption(mapCellErrorText(e, i));
             return false;
         }
     }
 
     writeAckState = 0;
     const PollPause pause;
-    showTransferText(QStringLiteral("Sending  data"));
+    showMapsCaption(QStringLiteral("Sending  data"));
     for (int i = 0; i < cells; ++i) {
         const int row = i / 32;
         const int column = i - row * 32;
@@ -154,7 +114,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
         skipOnError([&] {
             map_.rawValues.at(column, row) = map_.mapValues.at(column, row).toDouble() / map_.scaling;
         });
-        showTransferText(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
+        showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
         sendComPacket(reqMapCellWrite, packets[size_t(i)]);
         sleepMs(cellPauseMs);
         if (!pumpEvents(self)) return lineLost(self);
@@ -164,12 +124,12 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     sleepMs(ackWaitMs);
     // The write is taken as acknowledged without waiting for the ECU's acknowledgements.
     writeAckState = writeAcknowledged;
-    showTransferText(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));
+    showMapsCaption(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));
     if (!pumpEvents(self)) return lineLost(self);
     sleepMs(groupPauseMs);
     if (!pumpEvents(self)) return lineLost(self);
     sendComPacket(reqApplyGroup, {1, width});
-    showTransferText(QStringLiteral("kartta lähetetty ja talletettu autoon"));
+    showMapsCaption(QStringLiteral("kartta lähetetty ja talletettu autoon"));
     sleepMs(groupPauseMs);
     return true;
 }

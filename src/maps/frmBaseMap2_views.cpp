@@ -6,6 +6,7 @@
 #include "data/globals.h"
 #include "frmBaseMap2.h"
 #include "frmInjScale.h"
+#include "mapeditorparts.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
@@ -30,10 +31,6 @@ const QColor liveCellColour(255, 0, 0);
 const QColor traceLineColour(255, 0, 0);
 const QColor white(255, 255, 255);
 
-// EEPROM offsets of the injector size and the engine displacement.
-constexpr int eeInjectorSize = 5052;
-constexpr int eeEngineSize = 5060;
-
 // Grid cell (row, column) of map cell index.
 struct GridCell {
     int row, col;
@@ -41,12 +38,6 @@ struct GridCell {
 GridCell gridCellOf(int32_t index) {
     const int32_t column = index % 32;
     return {int((index - column) / 32) + 1, int(column) + 1};
-}
-
-// Fills box from the EEPROM value at offset while the box holds no size yet.
-void fillSizeBox(QLineEdit* box, int offset) {
-    const Value& known = eeImage[size_t(offset)].value;
-    if (known.toDouble() != 0 && leadingNumber(box->text()) == 0) box->setText(known.toText());
 }
 
 // Where value lies between the breakpoints of the fixed row or column: the first breakpoint
@@ -183,8 +174,7 @@ void frmBaseMap2::paintTrace(QPainter& painter) const {
 QString frmBaseMap2::CalculateVEfromMS(int16_t i) {
     const int column = i % 32;
     const int row = (i - column) / 32;
-    skipOnError([&] { fillSizeBox(txtInjSize, eeInjectorSize); });
-    skipOnError([&] { fillSizeBox(txtEngSize, eeEngineSize); });
+    fillVeSizeBoxes(txtInjSize, txtEngSize);
     double inj = 0, eng = 0;
     skipOnError([&] { inj = leadingNumber(txtInjSize->text()); });
     skipOnError([&] { eng = leadingNumber(txtEngSize->text()); });
@@ -195,18 +185,12 @@ QString frmBaseMap2::CalculateVEfromMS(int16_t i) {
         map_.afrValues.at(column, row) = 11.5;
         afr = map_.afrValues.at(column, row).toDouble();
     });
-    const float prod = toSingle(afr / 14.7 * ms);
     float load = 0;
     skipOnError([&] { load = parseLocaleSingle(fg->TextMatrix(row + 1, 0)); });
-    float fuel = 0, air = 1;
-    skipOnError([&] { fuel = toSingle(inj / 60 * 0.9 * (double(prod) / 1000) * 1000 * 6); });
-    skipOnError([&] {
-        air = toSingle(double(load) * 28.9 / 10 * eng / (double(8.31441f) * double(298.0f)) / double(11.5f));
-    });
-    if (air < 1) air = 1;
+    const VeEstimate estimate = estimateVe(inj, eng, afr, ms, load);
     QString text;
     skipOnError([&] {
-        const double ve = roundHalfEven(double(fuel) / double(air) * 1000) / 10;
+        const double ve = estimate.veTenths / 10;
         map_.veValues.at(column, row) = ve;
         text = numberText(ve);
     });

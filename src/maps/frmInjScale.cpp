@@ -4,7 +4,7 @@
 #include "data/globals.h"
 #include "data/inifile.h"
 #include "data/paramdefs.h"
-#include "frmBaseMap2.h"
+#include "mapeditor.h"
 #include "platform/controls.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -75,6 +75,11 @@ void frmInjScale::Form_Load() {
     txtInjectorOld->setText(numberText(oldInjectorSize));
 }
 
+void frmInjScale::setMap(MapEditor* map) {
+    map_ = map;
+    window_ = map ? map->editorWindow() : nullptr;
+}
+
 void frmInjScale::btnInjectorChange_Click() {
     const double oldSize = leadingNumber(txtInjectorOld->text());
     const double newSize = leadingNumber(txtInjectorNew->text());
@@ -90,7 +95,7 @@ void frmInjScale::btnInjectorChange_Click() {
     newInjectorSize = n;
 
     const double factor = oldSize / newSize;
-    if (frmBaseMap2* editor = map_) {
+    if (MapEditor* editor = map()) {
         for (int i = 0; i < editor->getMapSize(); ++i)
             editor->MapItemValue(i, scaledCell(factor, editor->getMapItemValue(i), 35000));
         editor->populateFuelOUT();

@@ -9,7 +9,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class frmBaseMap2;
+class MapEditor;
 
 class frmInjScale : public QWidget {
     Q_OBJECT
@@ -17,8 +17,9 @@ class frmInjScale : public QWidget {
     explicit frmInjScale(QWidget* parent = nullptr);
 
     // The editor "Change" rescales from now on.
-    void setMap(frmBaseMap2* map) { map_ = map; }
-    frmBaseMap2* map() const { return map_; }
+    void setMap(MapEditor* map);
+    // The attached editor; null once its window is gone.
+    MapEditor* map() const { return window_ ? map_ : nullptr; }
 
     // Checks both sizes (a whole part of 1 .. 32767), refusing with a message and changing
     // nothing otherwise; stores their whole parts in Settings.ini and the globals, and rescales
@@ -37,7 +38,8 @@ class frmInjScale : public QWidget {
   private:
     void Form_Load();
 
-    QPointer<frmBaseMap2> map_;
+    MapEditor* map_ = nullptr;
+    QPointer<QWidget> window_;
 };
 
 // The one rescaling dialog, made on first use. A closed dialog is destroyed and the next use

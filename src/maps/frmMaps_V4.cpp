@@ -106,7 +106,8 @@ frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
 
 frmMaps_V4::~frmMaps_V4() {
     // Unload: every editor leaves mapColl by its name and is unloaded.
-    for (frmBaseMap2* editor : mapColl.editors()) {
+    for (MapEditor* entry : mapColl.editors()) {
+        auto* editor = dynamic_cast<frmBaseMap2*>(entry);
         if (std::find(parColl.begin(), parColl.end(), editor) == parColl.end()) continue;
         skipOnError([&] { mapColl.Remove(editor->MapName()); });
         delete editor;
@@ -125,7 +126,7 @@ void frmMaps_V4::Form_Load() {
         editorStack_->addWidget(editor);
         this->*d.member = editor;
     }
-    for (frmBaseMap2* editor : mapColl.editors())
+    for (MapEditor* editor : mapColl.editors())
         editor->initCopyFrom();
     editorStack_->setGeometry(twipsToPixels(editorLeft), twipsToPixels(editorTop), fInjMap->width(),
                               fInjMap->height());
@@ -158,8 +159,9 @@ void frmMaps_V4::Form_Resize() {
         place(StatusBar1, 0, heightOf(this) - 750, widthOf(this), statusBarHeight);
         StatusBar1->showMessage(sizeText());
     });
-    for (frmBaseMap2* editor : mapColl.editors())
-        skipOnError([editor] { editor->Form_Resize(); });
+    for (MapEditor* entry : mapColl.editors())
+        if (auto* editor = dynamic_cast<frmBaseMap2*>(entry))
+            skipOnError([editor] { editor->Form_Resize(); });
 }
 
 void frmMaps_V4::resizeEvent(QResizeEvent* event) {

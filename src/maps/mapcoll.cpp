@@ -1,7 +1,6 @@
 #include "mapcoll.h"
 
-#include "frmBaseMap2.h"
-#include "link/messagewindows.h"
+#include "mapeditor.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -18,12 +17,12 @@ ProgramError noSuchKey() {
 }
 } // namespace
 
-std::vector<std::pair<QString, frmBaseMap2*>>::const_iterator MapCollection::find(const QString& key) const {
+std::vector<std::pair<QString, MapEditor*>>::const_iterator MapCollection::find(const QString& key) const {
     return std::find_if(entries_.begin(), entries_.end(),
                         [&](const auto& e) { return e.first.compare(key, Qt::CaseInsensitive) == 0; });
 }
 
-void MapCollection::Add(frmBaseMap2* editor, const QString& key) {
+void MapCollection::Add(MapEditor* editor, const QString& key) {
     if (find(key) != entries_.end()) throw keyTaken();
     entries_.emplace_back(key, editor);
     auto& targets = mapBlockTargets();
@@ -36,19 +35,19 @@ void MapCollection::Remove(const QString& key) {
     entries_.erase(at);
 }
 
-frmBaseMap2* MapCollection::Item(const QString& key) const {
+MapEditor* MapCollection::Item(const QString& key) const {
     const auto at = find(key);
     if (at == entries_.end()) throw noSuchKey();
     return at->second;
 }
 
-std::vector<frmBaseMap2*> MapCollection::editors() const {
-    std::vector<frmBaseMap2*> all;
+std::vector<MapEditor*> MapCollection::editors() const {
+    std::vector<MapEditor*> all;
     for (const auto& e : entries_)
         all.push_back(e.second);
     return all;
 }
 
-void MapCollection::forget(const frmBaseMap2* editor) {
+void MapCollection::forget(const MapEditor* editor) {
     std::erase_if(entries_, [&](const auto& e) { return e.second == editor; });
 }

@@ -6,26 +6,26 @@
 #include <utility>
 #include <vector>
 
-class frmBaseMap2;
+class MapEditor;
 
 class MapCollection {
   public:
     // Raises error 457 when the key is taken.
-    void Add(frmBaseMap2* editor, const QString& key);
+    void Add(MapEditor* editor, const QString& key);
     // Raises error 5 when there is no such key.
     void Remove(const QString& key);
     // The editor under key; raises error 5 when there is none.
-    frmBaseMap2* Item(const QString& key) const;
+    MapEditor* Item(const QString& key) const;
     int Count() const { return int(entries_.size()); }
     // The editors in collection order.
-    std::vector<frmBaseMap2*> editors() const;
+    std::vector<MapEditor*> editors() const;
     // Drops an editor wherever it stands (an editor being destroyed).
-    void forget(const frmBaseMap2* editor);
+    void forget(const MapEditor* editor);
     void clear() { entries_.clear(); }
 
   private:
-    std::vector<std::pair<QString, frmBaseMap2*>>::const_iterator find(const QString& key) const;
-    std::vector<std::pair<QString, frmBaseMap2*>> entries_;
+    std::vector<std::pair<QString, MapEditor*>>::const_iterator find(const QString& key) const;
+    std::vector<std::pair<QString, MapEditor*>> entries_;
 };
 
 extern MapCollection mapColl;

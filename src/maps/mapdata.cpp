@@ -72,8 +72,19 @@ int16_t MapData::getMapSize() const {
                : int16_t(size);
 }
 
+int32_t mapLoadSourceOffset(int32_t number, int32_t bytesPerCell) {
+    return bytesPerCell == 2 ? number * 2500 + 12304 : number * 1250 + 26204;
+}
+
+std::vector<uint8_t> cellValueBytes(double raw, int32_t bytesPerCell) {
+    if (bytesPerCell == 1) return {toByte(raw)};
+    const int32_t whole = toInt32(raw);
+    if (whole < 0 || whole > 0xFFFF) throw overflowError();
+    return {uint8_t(whole >> 8), uint8_t(whole & 0xFF)};
+}
+
 int32_t MapData::loadSourceOffset() const {
-    return bytesPerCell == 2 ? mapNumber * 2500 + 12304 : mapNumber * 1250 + 26204;
+    return mapLoadSourceOffset(mapNumber, bytesPerCell);
 }
 
 bool MapData::hasData() const {
@@ -90,9 +101,5 @@ std::vector<uint8_t> MapData::cellWriteBytes(int index) const {
     if (index < 0) throw subscriptOutOfRange();
     const int column = index % 32;
     const int row = index / 32;
-    const double raw = mapValues.at(column, row).toDouble() / scaling;
-    if (bytesPerCell == 1) return {toByte(raw)};
-    const int32_t whole = toInt32(raw);
-    if (whole < 0 || whole > 0xFFFF) throw overflowError();
-    return {uint8_t(whole >> 8), uint8_t(whole & 0xFF)};
+    return cellValueBytes(mapValues.at(column, row).toDouble() / scaling, bytesPerCell);
 }

@@ -29,6 +29,12 @@ class CellArray {
 inline constexpr uint8_t loadAxisKind = 10;
 inline constexpr uint8_t rpmAxisKind = 11;
 
+// The EEPROM offset of the load-source byte of map number on a map of bytesPerCell.
+int32_t mapLoadSourceOffset(int32_t number, int32_t bytesPerCell);
+// The value bytes of a cell write: raw rounded halves to even, as one byte (bytesPerCell 1) or
+// two bytes high first. Raises the overflow error for a value outside 0..255 (0..65535).
+std::vector<uint8_t> cellValueBytes(double raw, int32_t bytesPerCell);
+
 class MapData {
   public:
     MapData();

@@ -4,9 +4,9 @@
 #include "basic/printlist.h"
 #include "data/fileerror.h"
 #include "data/globals.h"
-#include "frmBaseMap2.h"
 #include "link/binding.h"
 #include "mapcoll.h"
+#include "mapeditor.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
@@ -48,8 +48,8 @@ bool holdsSomething(const eeImageEntry& entry) {
 
 QStringList mapFileLines() {
     QStringList lines;
-    const std::vector<frmBaseMap2*> editors = mapColl.editors();
-    for (frmBaseMap2* editor : editors) {
+    const std::vector<MapEditor*> editors = mapColl.editors();
+    for (MapEditor* editor : editors) {
         const int size = editor->getMapSize();
         int perRow = 0;
         if (size == 1024)
@@ -71,19 +71,19 @@ QStringList mapFileLines() {
     lines << QStringLiteral("#HWrev;") + numberText(ecuVersion);
     lines << QStringLiteral("#SWtype;") + numberText(swType);
     bool xWritten = false, yWritten = false;
-    for (frmBaseMap2* editor : editors) {
-        auto axis = [&](int16_t (frmBaseMap2::*item)(int16_t) const) {
+    for (MapEditor* editor : editors) {
+        auto axis = [&](int16_t (MapEditor::*item)(int16_t) const) {
             std::vector<int16_t> values;
             for (int16_t k = 0; k < 32; ++k)
                 values.push_back((editor->*item)(k));
             return values;
         };
         if (!xWritten && editor->SectorXDataRead()) {
-            lines << axisLine(QStringLiteral("#SECTORX;"), axis(&frmBaseMap2::getSectorXItemValue));
+            lines << axisLine(QStringLiteral("#SECTORX;"), axis(&MapEditor::getSectorXItemValue));
             xWritten = true;
         }
         if (!yWritten && editor->SectorYDataRead()) {
-            lines << axisLine(QStringLiteral("#SECTORY;"), axis(&frmBaseMap2::getSectorYItemValue));
+            lines << axisLine(QStringLiteral("#SECTORY;"), axis(&MapEditor::getSectorYItemValue));
             yWritten = true;
         }
     }
@@ -181,7 +181,7 @@ class MapFileCursor {
 // A 1024-cell block into the editor the header names. A failure in the first row ends the
 // load; after it, a cell that does not read keeps its value, and the rest goes on.
 void readFullBlock(MapFileCursor& cursor, const QString& name) {
-    frmBaseMap2* editor = nullptr;
+    MapEditor* editor = nullptr;
     for (int r = 0; r < 32; ++r) {
         std::array<bool, 32> read{};
         for (int j = 0; j < 32; ++j) {
@@ -302,7 +302,7 @@ int16_t loadMapFile() {
             if (parts[0] == QLatin1String("#SECTORX")) {
                 const std::vector<int32_t> values = axisValues(parts);
                 for (size_t k = 0; k < values.size(); ++k)
-                    for (frmBaseMap2* editor : mapColl.editors())
+                    for (MapEditor* editor : mapColl.editors())
                         editor->MapXItemValue(int(k), values[k]);
             }
             if (parts[0] == QLatin1String("#SECTORY")) {

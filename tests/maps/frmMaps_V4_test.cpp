@@ -61,10 +61,10 @@ INSTANTIATE_FOR_BOTH_SEPARATORS(MapsWindowTest);
 
 TEST_P(MapsWindowTest, LoadRegistersTheEightEditorsInTableOrder) {
     QStringList keys;
-    for (frmBaseMap2* e : mapColl.editors())
+    for (MapEditor* e : mapColl.editors())
         keys << e->MapName();
     EXPECT_EQ(keys, tableOrder);
-    EXPECT_EQ(mapColl.Item(QStringLiteral("XMAP0")), fMaps->f8bitMap1);
+    EXPECT_EQ(mapColl.Item(QStringLiteral("XMAP0")), fMaps->f8bitMap1.data());
     ASSERT_EQ(mapBlockTargets().size(), 8u);
     for (size_t k = 0; k < 8; ++k)
         EXPECT_EQ(mapBlockTargets()[k], static_cast<MapBlockTarget*>(mapColl.editors()[k]));

@@ -144,7 +144,7 @@ TEST_P(MapFileTest, TheWriterProducesTheseBytes) {
 
 TEST_P(MapFileTest, SaveClearLoadBringsEverythingBack) {
     openMapsWindow();
-    const std::vector<frmBaseMap2*> editors = mapColl.editors();
+    const std::vector<MapEditor*> editors = mapColl.editors();
     auto cell = [](size_t k, int i) { return (i * 7 + int(k) * 11) % (k < 4 ? 65001 : 256); };
     for (size_t k = 0; k < editors.size(); ++k)
         for (int i = 0; i < 1024; ++i)
@@ -170,7 +170,7 @@ TEST_P(MapFileTest, SaveClearLoadBringsEverythingBack) {
     EXPECT_TRUE(prompts.seen.empty());
     EXPECT_EQ(loads, 1);
 
-    const std::vector<frmBaseMap2*> loaded = mapColl.editors();
+    const std::vector<MapEditor*> loaded = mapColl.editors();
     for (size_t k = 0; k < loaded.size(); ++k) {
         SCOPED_TRACE(loaded[k]->MapName().toStdString());
         for (int i = 0; i < 1024; ++i)
@@ -275,7 +275,7 @@ TEST_P(MapFileTest, TheReaderTakesBlanksCommasCaseAndOlderBlocks) {
     EXPECT_EQ(fuelMapIn[159], 160) << "the 160-cell block came last";
     EXPECT_EQ(fuelMapIn[160], 161);
     EXPECT_EQ(fuelMapIn[319], 320);
-    for (frmBaseMap2* editor : mapColl.editors()) {
+    for (MapEditor* editor : mapColl.editors()) {
         EXPECT_EQ(editor->getSectorXItemValue(31), 131);
         EXPECT_EQ(editor->getSectorYItemValue(0), editor == fMaps->fInjMap ? 100 : 250);
     }

@@ -72,7 +72,7 @@ class MapTransferTest : public SeparatorTest {
     }
 
     // Raw values into every cell of an editor: cell i gets value(i).
-    template <class F> static void fill(frmBaseMap2& editor, F value) {
+    template <class F> static void fill(MapEditor& editor, F value) {
         for (int i = 0; i < 1024; ++i)
             editor.setData(int16_t(i), value(i));
     }
@@ -294,7 +294,7 @@ TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRun
     EXPECT_TRUE(host.pollSwitches.empty());
 
     host.captions.clear();
-    for (frmBaseMap2* editor : mapColl.editors())
+    for (MapEditor* editor : mapColl.editors())
         fill(*editor, [](int i) { return i % 200 + 1; });
     EXPECT_EQ(fMaps->WriteAll(), 0);
     EXPECT_EQ(mapsOnTheLine(host.port, reqMapCellWrite), seven);
@@ -335,7 +335,7 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayEndsReadAllAndWriteAllOnNotConnecte
         {"read-all, closing in the second map", false, 34 + 10},
         {"write-all, closing in the second map", true, 1026 + 10},
     };
-    for (frmBaseMap2* editor : mapColl.editors())
+    for (MapEditor* editor : mapColl.editors())
         fill(*editor, [](int i) { return i % 100 + 1; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

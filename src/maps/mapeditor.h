@@ -1,0 +1,35 @@
+#pragma once
+// What the maps window's collection, the map file, "copy from" and the injector rescaling need
+// of a map editor, whichever window shows the map: its name and size, its cells as raw values,
+// a refresh of all its cells and, for editors that have them, the axes. An editor without axes
+// keeps the defaults: it reports no axis received and ignores axis values.
+#include "link/messagewindows.h"
+
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+class MapEditor : public MapBlockTarget {
+  public:
+    virtual QString MapName() const = 0;
+    virtual int16_t m_MAPRPMCount() const = 0;
+    virtual int16_t getMapSize() const = 0;
+    // Raw value of cell indx; 0 for an index without a cell.
+    virtual int32_t getMapItemValue(double index) const = 0;
+    virtual int32_t Data(int16_t indx) const = 0;
+    virtual void setData(int16_t indx, int32_t value) = 0;
+    // Redisplays every cell.
+    virtual void populateFuelOUT() = 0;
+    // Lists every editor of mapColl in the editor's "copy from" list.
+    virtual void initCopyFrom() = 0;
+    // The editor's window: the editor lives as long as it does.
+    virtual QWidget* editorWindow() = 0;
+
+    virtual bool SectorXDataRead() const { return false; }
+    virtual bool SectorYDataRead() const { return false; }
+    virtual int16_t getSectorXItemValue(int16_t) const { return 0; }
+    virtual int16_t getSectorYItemValue(int16_t) const { return 0; }
+    void MapXItemValue(int, int) override {}
+    void MapYItemValue(int, int) override {}
+};

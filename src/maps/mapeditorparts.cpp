@@ -1,0 +1,133 @@
+#include "mapeditorparts.h"
+
+#include "basic/numbers.h"
+#include "data/filedialogs.h"
+#include "data/globals.h"
+#include "frmMaps_V4.h"
+#include "link/compacket.h"
+#include "link/host.h"
+#include "link/protocol.h"
+#include "mapdata.h"
+#include "mapfile.h"
+#include "platform/errors.h"
+#include "platform/pacer.h"
+#include "platform/programfolder.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <cmath>
+
+namespace {
+
+const char* const loadSources[] = {"KTYPE1",     "KTYPE2",   "VOLT 5V",  "KNOCK1", "KNOCK2", "Throttle",
+                                   "Pressure 2", "VOLT 12V", "Toil",     "AD9",    "MAP",    "AD11",
+                                   "LAMBDA",     "Tair2",    "Twater",   "Tair",   " - ",    " input 1",
+                                   " input 2",   " input 3", " input 4", "RPM ",   " - ",    " - ",
+                                   " - ",        " PID1 ",   " PID2 ",   " PID3 ", " PID4 "};
+
+// EEPROM offsets of the injector size and the engine displacement.
+constexpr int eeInjectorSize = 5052;
+constexpr int eeEngineSize = 5060;
+
+// Fills box from the EEPROM value at offset while the box holds no size yet.
+void fillSizeBox(QLineEdit* box, int offset) {
+    const Value& known = eeImage[size_t(offset)].value;
+    if (known.toDouble() != 0 && leadingNumber(box->text()) == 0) box->setText(known.toText());
+}
+
+} // namespace
+
+void showMapsCaption(const QString& text) {
+    if (fMaps) fMaps->setWindowTitle(text);
+}
+
+void raiseMapsWindow() {
+    if (fMaps) fMaps->raise();
+}
+
+QString mapCellErrorText(const std::exception& error, int index) {
+    return errorDescription(error) + QStringLiteral(" (cell ") + numberText(index) +
+           QStringLiteral(", row ") + numberText(index / 32) + QStringLiteral(", column ") +
+           numberText(index % 32) + QStringLiteral(")");
+}
+
+bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor) {
+    auto pump = [&] {
+        doEvents();
+        return editor && hostPortOpen();
+    };
+    auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {
+        showMapsCaption(caption);
+        sendComPacket(reqMapRead, {number, kind, block, tail});
+        if (!pump()) return false;
+        sleepMs(pauseMs);
+        return pump();
+    };
+    auto lost = [&] {
+        if (editor) showMapsCaption(notConnectedText);
+        return false;
+    };
+    constexpr uint8_t rowRequestTail = 100;
+    constexpr int axisPauseMs = 50;
+    constexpr int rowPauseMs = 15;
+    if (!request(QStringLiteral("Downloading data: 0 %"), loadAxisKind, 0, 0, axisPauseMs)) return lost();
+    if (!request(QStringLiteral("Downloading data: 1 %"), rpmAxisKind, 0, 0, axisPauseMs)) return lost();
+    for (int row = 0; row < 32; ++row) {
+        const int percent = int(std::floor(row / 31.0 * 100));
+        if (!request(QStringLiteral("Downloading data: ") + numberText(percent) + QStringLiteral("%"),
+                     bytesPerCell, uint8_t(row), rowRequestTail, rowPauseMs))
+            return lost();
+    }
+    return true;
+}
+
+void fillLoadSourceList(QComboBox* list) {
+    for (const char* text : loadSources)
+        list->addItem(QString::fromLatin1(text));
+    list->setCurrentIndex(0);
+    list->setCurrentIndex(-1);
+    list->setEditText(QStringLiteral("not read"));
+}
+
+void loadMapFileFromDialog() {
+    const QString path =
+        openFileDialog(programFolder(), QStringLiteral("Text Files|*.TXT"), QStringLiteral("*.TXT"));
+    openFileName = path;
+    if (!path.isEmpty()) loadMapFile();
+}
+
+void saveMapFileFromDialog() {
+    const QString path = saveFileDialog(programFolder(), QStringLiteral("EcuMap.txt"),
+                                        QStringLiteral("TXT Files|*.txt"), QStringLiteral("*.txt"));
+    saveFileName = path;
+    if (!path.isEmpty()) saveMapFile();
+}
+
+void showButtonPressed(QWidget* button, QWidget* pressed) {
+    pressed->raise();
+    button->lower();
+}
+
+void showButtonReleased(QWidget* button, QWidget* pressed) {
+    pressed->lower();
+    button->raise();
+}
+
+void fillVeSizeBoxes(QLineEdit* injectorSize, QLineEdit* engineSize) {
+    skipOnError([&] { fillSizeBox(injectorSize, eeInjectorSize); });
+    skipOnError([&] { fillSizeBox(engineSize, eeEngineSize); });
+}
+
+VeEstimate estimateVe(double injectorSize, double engineSize, double afrTarget, float injectionMs,
+                      float load) {
+    VeEstimate e;
+    const float prod = toSingle(afrTarget / 14.7 * double(injectionMs));
+    skipOnError([&] { e.fuel = toSingle(injectorSize / 60 * 0.9 * (double(prod) / 1000) * 1000 * 6); });
+    skipOnError([&] {
+        e.air = toSingle(double(load) * 28.9 / 10 * engineSize / (double(8.31441f) * double(298.0f)) /
+                         double(11.5f));
+    });
+    if (e.air < 1) e.air = 1;
+    e.veTenths = roundHalfEven(double(e.fuel) / double(e.air) * 1000);
+    return e;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Pieces both map editors (the grid editor and the one-map text-box editor) share: their status
+// line in the maps window's caption, the one-transfer slot of their transfers, the load-source
+// list, the map file buttons, the pressed pictures of the read and send buttons and the VE
+// estimate of the fuel maps.
+#include "link/sequence.h"
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <exception>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+// Status texts go to the maps window's caption; nothing while there is no maps window.
+void showMapsCaption(const QString& text);
+// Brings the maps window to the front; nothing while there is none.
+void raiseMapsWindow();
+// A cell that does not convert: the error and where the cell is.
+QString mapCellErrorText(const std::exception& error, int index);
+
+// Runs a transfer in its own slot, or says in the maps window's caption why it cannot.
+template <class Transfer> bool runMapTransfer(Transfer transfer) {
+    const SequenceRun run;
+    if (!run) {
+        showMapsCaption(sequenceBusyText);
+        return false;
+    }
+    return transfer(run);
+}
+
+// The request part of a map read, the port being open: the load and RPM axes, 50 ms after
+// each, then the 32 rows [number, bytesPerCell, row, 100], 15 ms after each, with the progress
+// in the maps window's caption and pending events let run around each pause. Stops and returns
+// false when editor goes away meanwhile or the line is lost (then saying not connected).
+bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor);
+
+// The 29 load sources in the order of the ECU's load-source byte, into list, which then shows
+// "not read" with no item chosen until the ECU answers.
+void fillLoadSourceList(QComboBox* list);
+
+// "Hae arvot tiedostosta" and "Tallenna arvot tiedostoon": the file chosen in the program's
+// folder is loaded into (saved from) every editor of mapColl and the parameter list; a
+// cancelled dialog clears the stored name and does nothing more.
+void loadMapFileFromDialog();
+void saveMapFileFromDialog();
+
+// A read or send button pressed (its pressed picture in front) and released again.
+void showButtonPressed(QWidget* button, QWidget* pressed);
+void showButtonReleased(QWidget* button, QWidget* pressed);
+
+// The injector and engine size boxes take the EEPROM's sizes while they hold no size.
+void fillVeSizeBoxes(QLineEdit* injectorSize, QLineEdit* engineSize);
+
+// The volumetric efficiency of a fuel map cell from its injection time (ms), the cell's AFR
+// target, its load breakpoint and the injector (cc/min) and engine (cc) sizes, in single
+// precision: the fuel and air masses and the VE in tenths of a percent (rounded halves to
+// even). A step that overflows keeps the value it had (fuel 0, air at least 1, VE 0).
+struct VeEstimate {
+    float fuel = 0;
+    float air = 1;
+    double veTenths = 0;
+};
+VeEstimate estimateVe(double injectorSize, double engineSize, double afrTarget, float injectionMs,
+                      float load);

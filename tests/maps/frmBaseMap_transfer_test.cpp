@@ -1,0 +1,348 @@
+// The one-map editor's exchanges with the ECU on an in-memory line: the exact frames and pauses
+// of a map read and a map send, the acknowledgement wait, the refusals before the first packet,
+// the realtime cell writes of a key release and the load-source change.
+#include "basic/datetext.h"
+#include "link/params.h"
+#include "link/protocol.h"
+#include "onemap_support.h"
+#include "platform/pacer.h"
+#include "platform/prompts.h"
+#include "support/memory_line.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// A recording pacer whose ECU acknowledges once, during the pause numbered ackAt (counted from 0)
+// among the pauses of ms milliseconds (taking the acknowledgement in lets events run once).
+class AckingPacer : public RecordingPacer {
+  public:
+    AckingPacer(MemorySerialPort* port, int ms, int ackAt)
+        : RecordingPacer(port), port_(port), ms_(ms), ackAt_(ackAt) {}
+    void sleepMs(int ms) override {
+        RecordingPacer::sleepMs(ms);
+        if (ms == ms_ && seen_++ == ackAt_) receiveFrame(*port_, msgWriteAck, {0});
+    }
+
+  private:
+    MemorySerialPort* port_;
+    int ms_, ackAt_;
+    int seen_ = 0;
+};
+
+Rows cellRows(const frmBaseMap& e) {
+    Rows rows;
+    for (int i = 0; i < 1024; ++i) {
+        std::vector<uint8_t> data{uint8_t(e.mapNumber()), uint8_t(e.bytesPerCell()), uint8_t(i / 32),
+                                  uint8_t(i % 32)};
+        const int32_t v = e.Data(int16_t(i));
+        if (e.bytesPerCell() == 2)
+            data.insert(data.end(), {uint8_t(v / 256), uint8_t(v % 256)});
+        else
+            data.push_back(uint8_t(v));
+        rows.insert(rows.end(), {frameRow(reqMapCellWrite, data), "sleep 4", "pump"});
+    }
+    return rows;
+}
+
+class OneMapTransferTest : public OneMapTest {
+  protected:
+    OneMapTransferTest() { host.port.setPortOpen(true); }
+};
+INSTANTIATE_FOR_BOTH_SEPARATORS(OneMapTransferTest);
+
+} // namespace
+
+TEST_P(OneMapTransferTest, ReadingAsksForAxesRowsAndTheLoadSource) {
+    struct Case {
+        int16_t number, bytes;
+        int loadSource;
+    };
+    for (const Case& c : {Case{4, 2, 22304}, Case{2, 1, 28704}, Case{0, 2, 12304}, Case{0, 1, 26204}}) {
+        SCOPED_TRACE(std::to_string(c.number) + "/" + std::to_string(c.bytes));
+        frmBaseMap& e = make("Ignition2 map", c.number, c.bytes, 0.1);
+        resetParams();
+        captions.clear();
+        const auto n = uint8_t(c.number);
+        Rows expected;
+        auto request = [&](std::vector<uint8_t> data, int pause) {
+            expected.insert(expected.end(),
+                            {frameRow(reqMapRead, data), "pump", "sleep " + std::to_string(pause), "pump"});
+        };
+        request({n, 10, 0, 0}, 50);
+        request({n, 11, 0, 0}, 50);
+        for (uint8_t r = 0; r < 32; ++r)
+            request({n, uint8_t(c.bytes), r, 100}, 15);
+        expected.push_back(
+            frameRow(reqParamRead, {uint8_t(c.loadSource & 0xFF), uint8_t(c.loadSource >> 8), 1, 0}));
+        expected.push_back("sleep 5");
+
+        RecordingPacer pacer(&host.port);
+        EXPECT_TRUE(e.readMapFromEcu());
+        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(e.loadSourceOffset(), c.loadSource);
+        ASSERT_EQ(pendingEEReads.size(), 1u);
+        EXPECT_EQ(pendingEEReads[0].obj, e.ComboYSourceItem[0]);
+        EXPECT_TRUE(host.pollSwitches.empty()) << "a read leaves the live poll running";
+        ASSERT_EQ(captions.size(), 3 + 32 + 1);
+        EXPECT_EQ(captions[0], "Receiving FUEL data from Device...14:05:09");
+        EXPECT_EQ(captions[1], "Downloading data: 0 %");
+        EXPECT_EQ(captions[2], "Downloading data: 1 %");
+        EXPECT_EQ(captions[4], "Downloading data: 3%");
+        EXPECT_EQ(captions[34], "Downloading data: 100%");
+        EXPECT_EQ(captions[35], "Downloading data: 100 % DONE" + nowText());
+    }
+}
+
+TEST_P(OneMapTransferTest, ReadingWithThePortClosedOnlyQueuesTheLoadSource) {
+    frmBaseMap& e = make("xMap0", 0, 1, 1.0);
+    host.port.setPortOpen(false);
+    resetParams();
+    RecordingPacer pacer(&host.port);
+    EXPECT_TRUE(e.readMapFromEcu());
+    const Rows table = pacer.table();
+    EXPECT_TRUE(std::none_of(table.begin(), table.end(),
+                             [](const std::string& row) { return row.rfind("write", 0) == 0; }));
+    EXPECT_EQ(pendingEEReads.size(), 1u);
+    EXPECT_TRUE(captions.last().startsWith("Downloading data: 100 % DONE"));
+}
+
+TEST_P(OneMapTransferTest, RowsArrivingFromTheEcuFillTheMap) {
+    frmBaseMap& e = make("Test fuel map", 4, 2, 0.001, true);
+    frmBaseMap& bytes = make("Byte map", 4, 1, 1.0, true);
+    std::vector<uint8_t> row{4, 2, 1, 0};
+    for (int k = 0; k < 32; ++k)
+        row.insert(row.end(), {uint8_t((40000 + k) >> 8), uint8_t((40000 + k) & 0xFF)});
+    receiveFrame(host.port, msgMapBlock, row);
+    EXPECT_EQ(e.getMapItemValue(32), 40000);
+    EXPECT_EQ(e.receivedValue(63), 40031);
+    EXPECT_EQ(e.txtFuel->text(32), "40");
+    EXPECT_EQ(bytes.Data(32), 0) << "the 1-byte map of the same number takes only its own blocks";
+    receiveFrame(host.port, msgMapBlock, {4, 10, 0, 0, 0, 1});
+    EXPECT_EQ(e.Data(0), 0) << "axis blocks are not taken";
+}
+
+TEST_P(OneMapTransferTest, SendingWritesEveryCellThenStoresOnTheAcknowledgement) {
+    frmBaseMap& e = make("Fuel1 map", 3, 2, 0.001);
+    for (int i = 0; i < 1024; ++i)
+        e.setData(int16_t(i), (i * 61) % 65001);
+    e.setData(33, 1000);
+    captions.clear();
+    Rows expected = cellRows(e);
+    expected.insert(expected.end(), {"pump", "sleep 500", "pump", "pump", "sleep 100", "pump",
+                                     frameRow(reqApplyGroup, {1, 2}), "sleep 100"});
+
+    AckingPacer pacer(&host.port, 500, 0);
+    EXPECT_TRUE(e.sendMapToEcu());
+    const Rows table = pacer.table();
+    EXPECT_EQ(table[33 * 3], frameRow(reqMapCellWrite, {3, 2, 1, 1, 3, 232}));
+    EXPECT_EQ(table, expected);
+    EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
+    ASSERT_EQ(captions.size(), 1 + 1024 + 2);
+    EXPECT_EQ(captions[0], "Sending  data");
+    EXPECT_EQ(captions[2], local("Sending MAP: 0.1 %"));
+    EXPECT_EQ(captions[1024], local("Sending MAP: 102.3 %"));
+    EXPECT_EQ(captions[1025], "Sending .. 11  0");
+    EXPECT_EQ(captions[1026], QString::fromUtf8("kartta lähetetty ja talletettu autoon"));
+}
+
+TEST_P(OneMapTransferTest, SendingWithoutAcknowledgementGivesUpAfter151Tries) {
+    frmBaseMap& e = make("xMap1", 1, 1, 1.0);
+    e.setData(0, 200);
+    captions.clear();
+    RecordingPacer pacer(&host.port);
+    EXPECT_FALSE(e.sendMapToEcu());
+    Rows expected = cellRows(e);
+    EXPECT_EQ(expected[0], frameRow(reqMapCellWrite, {1, 1, 0, 0, 200}));
+    for (int k = 0; k < 151; ++k)
+        expected.insert(expected.end(), {"pump", "sleep 500"});
+    expected.push_back("sleep 100");
+    EXPECT_EQ(pacer.table(), expected);
+    ASSERT_EQ(captions.size(), 1 + 1024 + 151 + 1);
+    EXPECT_EQ(captions[1025], "Sending .. 32  0");
+    EXPECT_EQ(captions[1175], "Sending .. 32  150");
+    EXPECT_EQ(captions.last(), QString::fromUtf8("Fuel kartta lähetys ei onnistunut"));
+    EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(host.poll);
+}
+
+TEST_P(OneMapTransferTest, OnlyAnAcknowledgementAfterTheLastCellPacketCounts) {
+    struct Case {
+        const char* name;
+        int ackAtCellPause; // the pause after this cell
+        bool stored;
+    };
+    for (const Case& c :
+         {Case{"after the last cell", 1023, true}, Case{"after the cell before it", 1022, false}}) {
+        SCOPED_TRACE(c.name);
+        frmBaseMap& e = make("xMap1", 1, 1, 1.0);
+        AckingPacer pacer(&host.port, 4, c.ackAtCellPause);
+        EXPECT_EQ(e.sendMapToEcu(), c.stored);
+        const Rows table = pacer.table();
+        EXPECT_EQ(std::count(table.begin(), table.end(), "sleep 500"), c.stored ? 1 : 151);
+        EXPECT_EQ(table[table.size() - 2] == frameRow(reqApplyGroup, {1, 1}), c.stored);
+    }
+}
+
+TEST_P(OneMapTransferTest, SendingIsRefusedBeforeTheFirstPacket) {
+    struct Case {
+        const char* name;
+        int16_t bytes;
+        int cell;
+        int32_t value;
+        bool portOpen;
+        const char* caption; // the start of the last caption
+    };
+    const Case cases[] = {
+        {"300 in a 1-byte map", 1, 700, 300, true, "Overflow (cell 700, row 21, column 28)"},
+        {"-1 in a 2-byte map", 2, 5, -1, true, "Overflow (cell 5, row 0, column 5)"},
+        {"70000 in a 2-byte map", 2, 1023, 70000, true, "Overflow (cell 1023, row 31, column 31)"},
+        {"the port closed", 2, 0, 1, false, "Not connected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmBaseMap& e = make("xMap0", 0, c.bytes, 1.0);
+        e.setData(int16_t(c.cell), c.value);
+        if (host.port.portOpen() != c.portOpen) host.port.setPortOpen(c.portOpen);
+        writeAckState = 5;
+        RecordingPacer pacer(&host.port);
+        EXPECT_FALSE(e.sendMapToEcu());
+        EXPECT_TRUE(pacer.table().empty());
+        EXPECT_TRUE(host.pollSwitches.empty()) << "the poll is left alone";
+        EXPECT_EQ(writeAckState, 5);
+        EXPECT_TRUE(captions.last().startsWith(c.caption)) << captions.last();
+    }
+}
+
+TEST_P(OneMapTransferTest, RealtimeChangesSendTheEditedCellsOnRelease) {
+    frmBaseMap& e = make("Ignition1 map", 1, 2, 0.1);
+    for (int i = 0; i < 1024; ++i)
+        e.MapItemValue(i, 100);
+    e.chkOnlineChanges->setChecked(true);
+    takeSentFrames(host.port);
+
+    // A 2 x 3 rectangle: six packets, row by row, back to back.
+    markRange(e, 34, 68);
+    RecordingPacer pacer(&host.port);
+    press(e, 68, 187);
+    Rows expected;
+    for (int row : {1, 2})
+        for (int col : {2, 3, 4})
+            expected.push_back(frameRow(reqMapCellWrite, {1, 2, uint8_t(row), uint8_t(col), 0, 101}));
+    EXPECT_EQ(pacer.table(), expected);
+
+    // One cell; then Ctrl still held when the arrow is released: nothing until the next edit.
+    pacer.clear();
+    emit e.txtFuel->MouseDown(5, 1, 0, 0, 0);
+    press(e, 5, 189);
+    EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {1, 2, 0, 5, 0, 99})}));
+    pacer.clear();
+    emit e.txtFuel->KeyDown(5, 38, 2);
+    emit e.txtFuel->KeyUp(5, 38, 2);
+    emit e.txtFuel->KeyUp(5, 17, 0);
+    EXPECT_EQ(e.Data(5), 100);
+    EXPECT_TRUE(pacer.table().empty());
+
+    // Unticked, or with the port closed: nothing.
+    e.chkOnlineChanges->setChecked(false);
+    press(e, 5, 187);
+    e.chkOnlineChanges->setChecked(true);
+    host.port.setPortOpen(false);
+    press(e, 5, 187);
+    EXPECT_TRUE(pacer.table().empty());
+    EXPECT_EQ(e.Data(5), 102);
+}
+
+TEST_P(OneMapTransferTest, ARealtimeValueThatDoesNotFitIsClampedAndSaidSo) {
+    frmBaseMap& e = make("xMap0", 0, 1, 1.0);
+    e.chkOnlineChanges->setChecked(true);
+    e.setData(0, 300);
+    markRange(e, 0, 1);
+    RecordingPacer pacer(&host.port);
+    press(e, 1, 65); // A: both cells take 300
+    EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {0, 1, 0, 0, 255}),
+                                   frameRow(reqMapCellWrite, {0, 1, 0, 1, 255})}));
+    EXPECT_EQ(e.Data(0), 255);
+    EXPECT_EQ(e.Data(1), 255);
+    EXPECT_EQ(captions.last(), "Cell 1: 300 does not fit, sent as 255");
+}
+
+TEST_P(OneMapTransferTest, ChangeWritesTheChosenLoadSource) {
+    frmBaseMap& e = make("xMap1", 1, 1, 1.0);
+    takeSentFrames(host.port);
+    e.btnYItemSave->click();
+    EXPECT_TRUE(takeSentFrameTexts(host.port).empty()) << "nothing while the list reads \"not read\"";
+    e.ComboYSourceItem[0]->setCurrentIndex(3);
+    e.btnYItemSave->click();
+    EXPECT_EQ(takeSentFrameTexts(host.port), (Rows{"W 3E 6B 01 00 03"}));
+}
+
+TEST_P(OneMapTransferTest, FileButtonsSaveAndLoadEveryEditorWithThisOne) {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    frmBaseMap& e = make("Test map", 9, 2, 0.001, true);
+    for (int i = 0; i < 1024; ++i)
+        e.setData(int16_t(i), 40000 + i);
+    fMaps->fIgnMap->setData(3, 77);
+    const QString path = dir.filePath("tune.txt");
+    prompts.pushText(path);
+    e.imgSave->click();
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].kind, PromptKind::SaveFile);
+    EXPECT_EQ(prompts.seen[0].filter, "TXT Files (*.txt)");
+    EXPECT_TRUE(prompts.seen[0].defaultText.endsWith("EcuMap.txt")) << prompts.seen[0].defaultText;
+    EXPECT_EQ(saveFileName, path);
+
+    for (int i = 0; i < 1024; ++i)
+        e.setData(int16_t(i), 1);
+    fMaps->fIgnMap->setData(3, 1);
+    prompts.pushText(path);
+    e.imgLoad->click();
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].kind, PromptKind::OpenFile);
+    EXPECT_EQ(prompts.seen[1].filter, "Text Files (*.TXT)");
+    EXPECT_EQ(e.Data(0), 40000);
+    EXPECT_EQ(e.Data(1023), 41023);
+    EXPECT_EQ(e.txtFuel->text(1023), local("41.023")) << "the loaded map is shown";
+    EXPECT_EQ(fMaps->fIgnMap->Data(3), 77);
+
+    // Cancelled: the name is emptied and nothing is read.
+    e.setData(0, 1);
+    e.imgLoad->click();
+    EXPECT_EQ(openFileName, "");
+    EXPECT_EQ(e.Data(0), 1);
+}
+
+TEST_P(OneMapTransferTest, ReadAndSendPicturesShowPressedUntilTheirTimerTicks) {
+    frmBaseMap& e = make("xMap0", 0, 1, 1.0);
+    auto onTop = [&](QWidget* w, QWidget* under) {
+        const QObjectList& order = e.children();
+        return order.indexOf(w) > order.indexOf(under);
+    };
+    EXPECT_TRUE(onTop(e.imgVie, e.imgViepressed));
+    RecordingPacer pacer(&host.port);
+    e.TimerVie->setInterval(3600 * 1000);
+    e.imgVie->click();
+    EXPECT_TRUE(onTop(e.imgViepressed, e.imgVie));
+    EXPECT_TRUE(e.TimerVie->isActive());
+    EXPECT_FALSE(pacer.table().empty());
+    e.TimerVie_Timer();
+    EXPECT_TRUE(onTop(e.imgVie, e.imgViepressed));
+    EXPECT_FALSE(e.TimerVie->isActive());
+
+    e.TimerHae->setInterval(3600 * 1000);
+    e.imgHae->click();
+    EXPECT_TRUE(onTop(e.imgHaepressed, e.imgHae));
+    e.TimerHae_Timer();
+    EXPECT_TRUE(onTop(e.imgHae, e.imgHaepressed));
+    EXPECT_FALSE(e.TimerHae->isActive());
+}
