@@ -101,6 +101,7 @@ frmMaps_Large::frmMaps_Large(QWidget* parent) : QWidget(parent) {
     setFont(serifFont(8.25));
     buildDesign();
     setUpEditors();
+    connectAnalyserPage();
 }
 
 void frmMaps_Large::setUpEditors() {
@@ -477,6 +478,7 @@ void frmMaps_Large::chkInjAnal_Click() {
 }
 
 void frmMaps_Large::chkUseTuningAgent_Click() {
+    switchTuningAgent(chkUseTuningAgent);
     if (!chkUseTuningAgent->isChecked()) imgAgentLed->setPixmap(QPixmap::fromImage(ledGrey));
 }
 

@@ -8,6 +8,7 @@
 // window's unload destroys what it holds and clears it, and destroying the window clears the
 // slot by itself.
 #include "basic/value.h"
+#include "legacy/largeanalyser.h"
 #include "legacy/largegridkeys.h"
 #include "legacy/largemaplayout.h"
 
@@ -37,7 +38,7 @@ extern std::function<QWidget*()> openInjScaleDialog;
 // the box only shows and hides the page's switches.
 extern std::function<void(bool on)> largeMapAnalyserSwitch;
 
-class frmMaps_Large : public QWidget {
+class frmMaps_Large : public QWidget, public TuningAgentTarget {
     Q_OBJECT
   public:
     // Builds the designed controls: one template cell per grid and one label per axis.
@@ -158,6 +159,20 @@ class frmMaps_Large : public QWidget {
     // The help box's text.
     static const QString helpText;
 
+    // Analyser page and tuning agent target.
+    LargeAnalyserPage analyserPage() const;
+    void txtInjAnalys_KeyDown(int Index, int KeyCode, int Shift);
+    void btnSaveLambdaSetpoint_Click();
+    void btnloadLambdaSetpoint_Click();
+    void chkSimplemode_Click();
+    int agentColumns() const override;
+    int agentCells() const override;
+    void agentPressFuelKey(int index, int keyCode) override;
+    bool agentRealtimeChanges() const override;
+    void setAgentRealtimeChanges(bool on) override;
+    void showAgentLed(const QImage& picture) override;
+    void agentRedrawFuel() override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -184,6 +199,9 @@ class frmMaps_Large : public QWidget {
     std::optional<Value> replacedMode_;
     QPointer<QWidget> frmInjScale;
     GridEditor fuelEditor_, ignEditor_;
+
+    // Analyser page.
+    void connectAnalyserPage();
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;

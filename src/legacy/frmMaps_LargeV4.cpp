@@ -111,6 +111,7 @@ frmMaps_LargeV4::frmMaps_LargeV4(QWidget* parent) : QWidget(parent) {
     setFont(serifFont(8.25));
     buildDesign();
     setUpEditors();
+    connectAnalyserPage();
 }
 
 frmMaps_LargeV4::~frmMaps_LargeV4() {
@@ -285,6 +286,7 @@ void frmMaps_LargeV4::Form_Load(double screenWidthTwips) {
     chkShowPwm->setChecked(true);
     chkShowPwm->setEnabled(false);
     chkShowPwm_Click();
+    analyserPage().showStoredSetpoints();
     chkInjAnal->setChecked(true);
     chkInjAnal_Click();
     TimerInitialGetData->start();

@@ -5,6 +5,7 @@
 // rows at a time inside a clip frame; two scroll bars page them by moving the inner frame that
 // holds the cells. The PWM grid does not page.
 #include "basic/value.h"
+#include "legacy/largeanalyser.h"
 #include "legacy/largegridkeys.h"
 #include "legacy/largemaplayout.h"
 
@@ -155,6 +156,14 @@ class frmMaps_LargeV4 : public QWidget {
 
     std::vector<TextBoxGrid*> grids() const;
 
+    // Analyser page. Its tooltips start from the stored setpoints and follow "Load Lambda".
+    LargeAnalyserPage analyserPage() const;
+    void txtInjAnalys_KeyDown(int Index, int KeyCode, int Shift);
+    void btnSaveLambdaSetpoint_Click();
+    void btnloadLambdaSetpoint_Click();
+    void chkSimplemode_Click();
+    void chkUseTuningAgent_Click();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -176,4 +185,7 @@ class frmMaps_LargeV4 : public QWidget {
     LargeV4Geometry geometry_;
     QPointer<QWidget> frmInjScale;
     GridEditor fuelEditor_, ignEditor_;
+
+    // Analyser page.
+    void connectAnalyserPage();
 };
