@@ -162,9 +162,6 @@ class frmMaps_Large : public QWidget, public TuningAgentTarget {
     // Analyser page and tuning agent target.
     LargeAnalyserPage analyserPage() const;
     void txtInjAnalys_KeyDown(int Index, int KeyCode, int Shift);
-    void btnSaveLambdaSetpoint_Click();
-    void btnloadLambdaSetpoint_Click();
-    void chkSimplemode_Click();
     int agentColumns() const override;
     int agentCells() const override;
     void agentPressFuelKey(int index, int keyCode) override;

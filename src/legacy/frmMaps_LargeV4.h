@@ -159,9 +159,6 @@ class frmMaps_LargeV4 : public QWidget {
     // Analyser page. Its tooltips start from the stored setpoints and follow "Load Lambda".
     LargeAnalyserPage analyserPage() const;
     void txtInjAnalys_KeyDown(int Index, int KeyCode, int Shift);
-    void btnSaveLambdaSetpoint_Click();
-    void btnloadLambdaSetpoint_Click();
-    void chkSimplemode_Click();
     void chkUseTuningAgent_Click();
 
   protected:

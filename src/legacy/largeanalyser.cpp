@@ -39,6 +39,19 @@ std::optional<double> lineSetpoint(const QString& line) {
     return leadingNumber(t);
 }
 
+// The page's keys, lambda buttons and "simple mode", the same in both windows.
+template <class Window> void connectAnalyserControls(Window* w) {
+    QObject::connect(w->txtInjAnalys, &TextBoxGrid::KeyDown, w,
+                     [w](int index, int code, int shift) { w->txtInjAnalys_KeyDown(index, code, shift); });
+    QObject::connect(w->btnSaveLambdaSetpoint, &QPushButton::clicked, w,
+                     [w] { w->analyserPage().saveLambda(); });
+    QObject::connect(w->btnloadLambdaSetpoint, &QPushButton::clicked, w,
+                     [w] { w->analyserPage().loadLambda(); });
+    QObject::connect(w->chkSimplemode, &QCheckBox::clicked, w, [w] {
+        if (LargeMapAnalyser* a = analyser()) a->setSimpleMode(w->chkSimplemode->isChecked());
+    });
+}
+
 } // namespace
 
 double steppedSetpoint(double t, bool up) {
@@ -136,27 +149,11 @@ LargeAnalyserPage frmMaps_Large::analyserPage() const {
 }
 
 void frmMaps_Large::connectAnalyserPage() {
-    connect(txtInjAnalys, &TextBoxGrid::KeyDown, this,
-            [this](int index, int code, int shift) { txtInjAnalys_KeyDown(index, code, shift); });
-    connect(btnSaveLambdaSetpoint, &QPushButton::clicked, this, [this] { btnSaveLambdaSetpoint_Click(); });
-    connect(btnloadLambdaSetpoint, &QPushButton::clicked, this, [this] { btnloadLambdaSetpoint_Click(); });
-    connect(chkSimplemode, &QCheckBox::clicked, this, [this] { chkSimplemode_Click(); });
+    connectAnalyserControls(this);
 }
 
 void frmMaps_Large::txtInjAnalys_KeyDown(int Index, int KeyCode, int) {
     analyserPage().keyDown(Index, KeyCode);
-}
-
-void frmMaps_Large::btnSaveLambdaSetpoint_Click() {
-    analyserPage().saveLambda();
-}
-
-void frmMaps_Large::btnloadLambdaSetpoint_Click() {
-    analyserPage().loadLambda();
-}
-
-void frmMaps_Large::chkSimplemode_Click() {
-    if (LargeMapAnalyser* a = analyser()) a->setSimpleMode(chkSimplemode->isChecked());
 }
 
 int frmMaps_Large::agentColumns() const {
@@ -195,11 +192,7 @@ LargeAnalyserPage frmMaps_LargeV4::analyserPage() const {
 }
 
 void frmMaps_LargeV4::connectAnalyserPage() {
-    connect(txtInjAnalys, &TextBoxGrid::KeyDown, this,
-            [this](int index, int code, int shift) { txtInjAnalys_KeyDown(index, code, shift); });
-    connect(btnSaveLambdaSetpoint, &QPushButton::clicked, this, [this] { btnSaveLambdaSetpoint_Click(); });
-    connect(btnloadLambdaSetpoint, &QPushButton::clicked, this, [this] { btnloadLambdaSetpoint_Click(); });
-    connect(chkSimplemode, &QCheckBox::clicked, this, [this] { chkSimplemode_Click(); });
+    connectAnalyserControls(this);
     connect(chkUseTuningAgent, &QCheckBox::clicked, this, [this] { chkUseTuningAgent_Click(); });
     // Unticking "Show Injection analyser" stops the agent too.
     connect(chkInjAnal, &QCheckBox::clicked, this, [this] {
@@ -211,18 +204,6 @@ void frmMaps_LargeV4::connectAnalyserPage() {
 
 void frmMaps_LargeV4::txtInjAnalys_KeyDown(int Index, int KeyCode, int) {
     analyserPage().keyDown(Index, KeyCode);
-}
-
-void frmMaps_LargeV4::btnSaveLambdaSetpoint_Click() {
-    analyserPage().saveLambda();
-}
-
-void frmMaps_LargeV4::btnloadLambdaSetpoint_Click() {
-    analyserPage().loadLambda();
-}
-
-void frmMaps_LargeV4::chkSimplemode_Click() {
-    if (LargeMapAnalyser* a = analyser()) a->setSimpleMode(chkSimplemode->isChecked());
 }
 
 void frmMaps_LargeV4::chkUseTuningAgent_Click() {

@@ -164,6 +164,21 @@ TEST_P(LargeAnalyserTest, LoadLambdaSetsTheCellsItsLinesNameAndKeepsTheOthers) {
     EXPECT_EQ(setpoint(320), 13.0f);
 }
 
+TEST_P(LargeAnalyserTest, ShowInjectionAnalyserClearsTheMeansAndSwitchesCollection) {
+    clsInjAnalyser& a = injAnalyser();
+    a.setLogData(true);
+    a.addValuesNew(14, 5, 3000, 1, 20);
+    frmMaps_Large& w = loadLarge();
+    EXPECT_EQ(a.cellStats(5).sampleCount, 0) << "the load cleared the means and counts";
+    a.addValuesNew(14, 5, 3000, 1, 20);
+    EXPECT_EQ(a.cellStats(5).sampleCount, 1) << "and collects";
+    w.chkInjAnal->click();
+    a.addValuesNew(14, 5, 3000, 1, 20);
+    EXPECT_EQ(a.cellStats(5).sampleCount, 1) << "unticked: no collection";
+    w.chkInjAnal->click();
+    EXPECT_EQ(a.cellStats(5).sampleCount, 0);
+}
+
 TEST_P(LargeAnalyserTest, SimpleModeFollowsItsBox) {
     frmMaps_Large& w = loadLarge();
     w.chkSimplemode->click();

@@ -222,6 +222,21 @@ TEST_F(TuningAgentTest, SmoothingSendsOnlyToAnEcuOfTheOlderProtocol) {
     EXPECT_EQ(host.port.takeWritten().left(6), QByteArray("\x67\x03\x03\x5F\x5F\x98", 6));
 }
 
+TEST_F(TuningAgentTest, TheStatisticsKeepTheColumnCountThatFedThem) {
+    resetInjAnalyser();
+    clsInjAnalyser& a = injAnalyser();
+    EXPECT_EQ(a.statisticsColumns(), 0);
+    a.addValues(14, 20, 3000, 1);
+    EXPECT_EQ(a.statisticsColumns(), 0) << "not collecting: no sample";
+    a.setLogData(true);
+    a.addValues(14, 20, 3000, 1);
+    EXPECT_EQ(a.statisticsColumns(), 16);
+    a.addValuesNew(14, 20, 3000, 1, 32);
+    EXPECT_EQ(a.statisticsColumns(), 32);
+    a.addValuesNew(14, 20, 400, 1, 20);
+    EXPECT_EQ(a.statisticsColumns(), 32) << "below 500 RPM: no sample";
+}
+
 TEST_F(TuningAgentTest, StatisticsOfAnotherWidthAreRefused) {
     analyser().addValuesNew(16, 40, 3000, 1, 32);
     fuelMapOut.fill(0);
