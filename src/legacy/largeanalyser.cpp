@@ -39,6 +39,14 @@ std::optional<double> lineSetpoint(const QString& line) {
     return leadingNumber(t);
 }
 
+// A tooltip's setpoint: written in the system's number format, except the designed first box's
+// "12.5".
+double tipSetpoint(const QString& tip) {
+    bool ok = false;
+    const double value = localeNumber(tip, &ok);
+    return ok ? value : leadingNumber(tip);
+}
+
 // The page's keys, lambda buttons and "simple mode", the same in both windows.
 template <class Window> void connectAnalyserControls(Window* w) {
     QObject::connect(w->txtInjAnalys, &TextBoxGrid::KeyDown, w,
@@ -83,7 +91,7 @@ void LargeAnalyserPage::keyDown(int index, int keyCode) const {
         return;
     case 187:
     case 189: {
-        const double value = steppedSetpoint(localeNumber(grid->toolTip(index)), keyCode == 187);
+        const double value = steppedSetpoint(tipSetpoint(grid->toolTip(index)), keyCode == 187);
         const QString text = numberText(value);
         grid->setToolTip(index, text);
         grid->setText(index, text);
@@ -101,8 +109,7 @@ void LargeAnalyserPage::saveLambda() const {
     LargeMapAnalyser* a = analyser();
     std::vector<Value> lines(size_t(cells()) + 1); // the table writer leaves the last entry out
     for (int i = 0; i < cells(); ++i) {
-        const float setpoint =
-            a ? float(a->Setpointget(i).toDouble()) : float(localeNumber(grid->toolTip(i)));
+        const float setpoint = a ? float(a->Setpointget(i).toDouble()) : float(tipSetpoint(grid->toolTip(i)));
         lines[size_t(i)] = Value(lambdaFileNumber(setpoint));
     }
     saveValueTable(path, lines);
@@ -124,7 +131,7 @@ void LargeAnalyserPage::loadLambda() const {
         if (!value) continue;
         const float setpoint = float(*value);
         if (a) a->Setpoint(setpoint, k - 1);
-        grid->setToolTip(k - 1, numberText(setpoint));
+        if (k - 1 < grid->count()) grid->setToolTip(k - 1, numberText(setpoint));
     }
 }
 
@@ -145,7 +152,7 @@ void switchTuningAgent(QCheckBox* box) {
 // ---- frmMaps_Large ----------------------------------------------------------------------------
 
 LargeAnalyserPage frmMaps_Large::analyserPage() const {
-    return {const_cast<frmMaps_Large*>(this), txtInjAnalys, mapCols, mapRows};
+    return {txtInjAnalys, mapCols, mapRows};
 }
 
 void frmMaps_Large::connectAnalyserPage() {
@@ -188,7 +195,7 @@ void frmMaps_Large::agentRedrawFuel() {
 // ---- frmMaps_LargeV4 --------------------------------------------------------------------------
 
 LargeAnalyserPage frmMaps_LargeV4::analyserPage() const {
-    return {const_cast<frmMaps_LargeV4*>(this), txtInjAnalys, m_MAPRPMCount, m_MAPLOADCount};
+    return {txtInjAnalys, m_MAPRPMCount, m_MAPLOADCount};
 }
 
 void frmMaps_LargeV4::connectAnalyserPage() {

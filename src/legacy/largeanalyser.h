@@ -12,7 +12,6 @@
 
 class QCheckBox;
 class QImage;
-class QWidget;
 class TextBoxGrid;
 
 // What the analyser page asks of the lambda statistics.
@@ -55,7 +54,6 @@ double steppedSetpoint(double t, bool up);
 
 // One window's analyser page: its grid of columns x rows boxes and its switches.
 struct LargeAnalyserPage {
-    QWidget* window = nullptr;
     TextBoxGrid* grid = nullptr;
     int columns = 0;
     int rows = 0;

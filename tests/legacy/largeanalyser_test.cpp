@@ -93,6 +93,9 @@ TEST_P(LargeAnalyserTest, PlusAndMinusStepTheTooltipSetpointWithTheLimitTestedOn
     w.txtInjAnalys_KeyDown(7, 65, 0);
     EXPECT_EQ(w.txtInjAnalys->toolTip(7), local("9.95"));
     EXPECT_EQ(setpoint(7), 9.95f);
+    // The designed first box's "12.5" steps under either separator.
+    w.txtInjAnalys_KeyDown(0, 187, 0);
+    EXPECT_EQ(w.txtInjAnalys->toolTip(0), local("12.6"));
     // A box not yet changed starts from its tooltip, whatever the analyser holds.
     w.txtInjAnalys_KeyDown(300, 187, 0);
     EXPECT_EQ(w.txtInjAnalys->toolTip(300), local("12.6"));
