@@ -2,12 +2,14 @@
 
 #include "data/datalog.h"
 #include "frmZorv2.h"
+#include "legacy/frmMaps_Large.h"
 #include "legacy/frmMisc.h"
 #include "legacy/largecursor.h"
 #include "link/host.h"
 #include "link/messagewindows.h"
 #include "link/sequence.h"
 #include "maps/clsInjAnalyser.h"
+#include "maps/frmInjScale.h"
 #include "maps/mapfile.h"
 #include "params/frmVlk4OutputPar.h"
 #include "params/frmVlk4parameters.h"
@@ -46,11 +48,9 @@ void installHostHooks(frmZorv2& mainWindow) {
     };
 
     frmMisc::routeLegacyEEUpdates();
-    largeMapLambdaFigures = [](int cell) {
-        return LambdaCellFigures{injAnalyser().LambdaAvg(cell), injAnalyser().Proposal(cell)};
-    };
     // A map file's parameter list fills the parameter pages, so they must exist first.
     setMapFileWindowsLoader([] { frmVlk4parameters::load(); });
+    installLargeMapHooks();
 
     setDataLogNameSource(
         [box = QPointer<QLineEdit>(mainWindow.txtDatalogFile)] { return box ? box->text() : QString(); });
@@ -65,5 +65,36 @@ void uninstallHostHooks(frmZorv2& mainWindow) {
     if (linkHost() == &mainWindow) setLinkHost(nullptr);
     setDataLogNameSource({});
     setMapFileWindowsLoader({});
+    uninstallLargeMapHooks();
+}
+
+void installLargeMapHooks() {
+    largeMapLambdaFigures = [](int cell) {
+        return LambdaCellFigures{injAnalyser().LambdaAvg(cell), injAnalyser().Proposal(cell)};
+    };
+    largeMapAnalyser = []() -> LargeMapAnalyser* { return &injAnalyser(); };
+    largeMapAnalyserSwitch = [](bool on) {
+        clsInjAnalyser& analyser = injAnalyser();
+        if (on) {
+            analyser.ClearTables();
+            analyser.setLogData(true);
+            return;
+        }
+        analyser.setAgentEnable(false);
+        analyser.setLogData(false);
+    };
+    // The large windows rescale the shared fuel working map, not an editor's.
+    openInjScaleDialog = []() -> QWidget* {
+        frmInjScale& dialog = injScaleDialog();
+        dialog.setMap(nullptr);
+        dialog.show();
+        return &dialog;
+    };
+}
+
+void uninstallLargeMapHooks() {
     largeMapLambdaFigures = nullptr;
+    largeMapAnalyser = {};
+    largeMapAnalyserSwitch = {};
+    openInjScaleDialog = {};
 }

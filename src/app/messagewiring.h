@@ -8,3 +8,8 @@ class frmZorv2;
 void installHostHooks(frmZorv2& mainWindow);
 // Takes back what belonged to mainWindow (the host, the data-log name) as it goes.
 void uninstallHostHooks(frmZorv2& mainWindow);
+
+// The large map windows' reach into the map views: the lambda statistics behind the analyser
+// page and its "Show Injection analyser" switch, and the injector rescaling dialog.
+void installLargeMapHooks();
+void uninstallLargeMapHooks();

@@ -60,6 +60,7 @@ frmMaps_Large::frmMaps_Large(QWidget* parent) : QWidget(parent) {
     setUpMisc();
     setUpLiveCursor();
     setUpPwmPage();
+    connectAnalyserPage();
 }
 
 void frmMaps_Large::setUpEditors() {
@@ -408,6 +409,7 @@ void frmMaps_Large::chkInjAnal_Click() {
 }
 
 void frmMaps_Large::chkUseTuningAgent_Click() {
+    switchTuningAgent(chkUseTuningAgent);
     if (!chkUseTuningAgent->isChecked()) imgAgentLed->setPixmap(QPixmap::fromImage(ledGrey));
 }
 

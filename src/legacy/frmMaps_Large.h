@@ -8,6 +8,7 @@
 // window's unload destroys what it holds and clears it, and destroying the window clears the
 // slot by itself.
 #include "basic/value.h"
+#include "legacy/largeanalyser.h"
 #include "legacy/largegridkeys.h"
 #include "legacy/largemaplayout.h"
 #include "legacy/largepwm.h"
@@ -39,7 +40,7 @@ extern std::function<QWidget*()> openInjScaleDialog;
 // the box only shows and hides the page's switches.
 extern std::function<void(bool on)> largeMapAnalyserSwitch;
 
-class frmMaps_Large : public QWidget {
+class frmMaps_Large : public QWidget, public TuningAgentTarget {
     Q_OBJECT
   public:
     // Builds the designed controls: one template cell per grid and one label per axis.
@@ -180,6 +181,16 @@ class frmMaps_Large : public QWidget {
     void txtPWM_KeyDown(int index, int keyCode, int shift);
     void btnSavePWM_Click();
     const PwmPage& pwmPage() const { return pwmPage_; }
+    // Analyser page and tuning agent target.
+    LargeAnalyserPage analyserPage() const;
+    void txtInjAnalys_KeyDown(int Index, int KeyCode, int Shift);
+    int agentColumns() const override;
+    int agentCells() const override;
+    void agentPressFuelKey(int index, int keyCode) override;
+    bool agentRealtimeChanges() const override;
+    void setAgentRealtimeChanges(bool on) override;
+    void showAgentLed(const QImage& picture) override;
+    void agentRedrawFuel() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -217,6 +228,8 @@ class frmMaps_Large : public QWidget {
     void setUpLiveCursor();
     void setUpPwmPage();
     PwmPage pwmPage_;
+    // Analyser page.
+    void connectAnalyserPage();
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;

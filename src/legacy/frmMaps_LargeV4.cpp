@@ -73,6 +73,7 @@ frmMaps_LargeV4::frmMaps_LargeV4(QWidget* parent) : QWidget(parent) {
     setUpSettingsFiles();
     setUpLiveCursor();
     setUpPwmPage();
+    connectAnalyserPage();
 }
 
 frmMaps_LargeV4::~frmMaps_LargeV4() {
@@ -239,6 +240,7 @@ void frmMaps_LargeV4::Form_Load(double screenWidthTwips) {
     chkShowPwm->setChecked(true);
     chkShowPwm->setEnabled(false);
     chkShowPwm_Click();
+    analyserPage().showStoredSetpoints();
     chkInjAnal->setChecked(true);
     chkInjAnal_Click();
     TimerInitialGetData->start();

@@ -5,6 +5,7 @@
 // rows at a time inside a clip frame; two scroll bars page them by moving the inner frame that
 // holds the cells. The PWM grid does not page.
 #include "basic/value.h"
+#include "legacy/largeanalyser.h"
 #include "legacy/largegridkeys.h"
 #include "legacy/largemaplayout.h"
 #include "legacy/largepwm.h"
@@ -165,6 +166,10 @@ class frmMaps_LargeV4 : public QWidget {
     void txtPWM_KeyDown(int index, int keyCode, int shift);
     void btnSavePWM_Click();
     const PwmPage& pwmPage() const { return pwmPage_; }
+    // Analyser page. Its tooltips start from the stored setpoints and follow "Load Lambda".
+    LargeAnalyserPage analyserPage() const;
+    void txtInjAnalys_KeyDown(int Index, int KeyCode, int Shift);
+    void chkUseTuningAgent_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -194,4 +199,6 @@ class frmMaps_LargeV4 : public QWidget {
     void setUpLiveCursor();
     void setUpPwmPage();
     PwmPage pwmPage_;
+    // Analyser page.
+    void connectAnalyserPage();
 };

@@ -39,11 +39,6 @@ bool store(float& target, float result) {
     return true;
 }
 
-void showAgentLed(const QImage& picture) {
-    if (frmMaps_Large* window = fMapsLarge.data())
-        window->imgAgentLed->setPixmap(QPixmap::fromImage(picture));
-}
-
 clsInjAnalyser* instance = nullptr;
 
 } // namespace
@@ -108,6 +103,7 @@ void clsInjAnalyser::addValues(float lambda, float mapPlace, float rpm, float lo
     const int column = p % 16;
     const int row = p / 16;
     lambdaCellStat& c = lambdaCellStats[p];
+    statisticsColumns_ = 16;
 
     if (!store(c.lambdaMean, (c.lambdaMean * c.sampleCount + lambda * lambdaScale_) / (c.sampleCount + 1.0f)))
         return;
@@ -132,6 +128,7 @@ void clsInjAnalyser::addValuesNew(float lambda, float mapPlace, float rpm, float
     int p = 0;
     if (!sampleCell(mapPlace, p)) return;
     lambdaCellStat& c = lambdaCellStats[p];
+    statisticsColumns_ = Xsize;
 
     if (!store(c.lambdaMean, (c.lambdaMean * c.sampleCount + lambda * lambdaScale_) / (c.sampleCount + 1.0f)))
         return;
@@ -147,16 +144,6 @@ void clsInjAnalyser::ClearTables() {
     for (lambdaCellStat& c : lambdaCellStats) {
         c.lambdaMean = 0;
         c.sampleCount = 0;
-    }
-}
-
-void clsInjAnalyser::setAgentEnable(bool on) {
-    agentEnable_ = on;
-    if (on) {
-        timerAgent_.StartTimer(); // false when it already runs: it keeps running
-    } else {
-        timerAgent_.StopTimer();
-        showAgentLed(ledGrey);
     }
 }
 
@@ -179,16 +166,6 @@ void clsInjAnalyser::SaveControlToFile(const QString& msg) {
                                      fileStamp(currentDateTime(), QStringLiteral("HH_mm")) + ".txt");
     const TextWriteResult result = appendAnsiText(path, msg + QStringLiteral("\r\n"));
     if (!result.ok) showFileError(QStringLiteral("saveFuelTunerData"), result.error, result.errorNumber);
-}
-
-void clsInjAnalyser::timerAgent_Timer(int32_t, bool&) {
-    // The agent acts on the large map window's fuel grid. Without that window there is
-    // nothing to show or correct, and the shared fuel working map is left as it is: changing
-    // it where no window shows it would alter a map the user later saves or sends unseen.
-    if (!fMapsLarge) return;
-    showAgentLed(ledGreen);
-    // The per-cell corrections and the smoothing pass work through the window's own fuel-grid
-    // keys and display; they come together with the large map window itself.
 }
 
 clsInjAnalyser& injAnalyser() {

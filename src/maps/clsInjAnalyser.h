@@ -4,11 +4,13 @@
 // mean, sum of squares and variance of its samples and a correction proposal against its
 // target lambda. The map editors' analyser view shows the means and proposals.
 //
-// The same object carries the tuning agent's switch, settings, timer and log file. The agent
-// works on the large map window held in fMapsLarge; nothing in the running program opens that
-// window, so the slot stays empty and an agent step then does nothing.
+// The same object carries the tuning agent: every 300 ms it presses the fuel grid's + or - key
+// on cells whose lambda strays from the setpoint, then smooths the fuel working map. It works on
+// the large map window held in fMapsLarge; nothing in the running program opens that window, so
+// the slot stays empty and an agent step then does nothing.
 #include "basic/value.h"
 #include "data/clstimer.h"
+#include "legacy/largeanalyser.h"
 
 #include <QPointer>
 #include <QString>
@@ -30,7 +32,7 @@ struct lambdaCellStat {
     int32_t agentCount = 0;       // the agent's own copy of the count
 };
 
-class clsInjAnalyser {
+class clsInjAnalyser : public LargeMapAnalyser {
   public:
     static constexpr int cellCount = 1024; // cells 0 .. 1023 (row x 32 + column)
 
@@ -45,14 +47,14 @@ class clsInjAnalyser {
     // The cell's target. Setpoint also writes the value as the tooltip of cell indx of the
     // large map window's analyser grid when that window and cell exist. A cell outside
     // 0 .. 1023 raises ProgramError 9 "Subscript out of range" before anything changes.
-    void Setpoint(float value, int32_t indx);
-    Value Setpointget(int32_t indx) const; // holds a single
+    void Setpoint(float value, int32_t indx) override;
+    Value Setpointget(int32_t indx) const override; // holds a single
 
     // Checks the cell (subscript error outside 0 .. 1023) and answers 0.
     int16_t AutotuneChangeReq(int16_t inx) const;
 
     // Agent setting: correct only the cell itself, not its RPM and load neighbours.
-    void setSimpleMode(bool on) { simpleMode_ = on; }
+    void setSimpleMode(bool on) override { simpleMode_ = on; }
     bool simpleMode() const { return simpleMode_; }
 
     void setAutotune(bool on) { autotune_ = on; }
@@ -74,7 +76,8 @@ class clsInjAnalyser {
     // difference mean - setpoint.
     void addValues(float lambda, float mapPlace, float rpm, float load);
     // A sample of this generation: taken above 500 RPM; the proposal becomes
-    // (1 - setpoint / mean) x 100 percent. load and Xsize are not used.
+    // (1 - setpoint / mean) x 100 percent. load is not used; Xsize is kept as the statistics'
+    // column count.
     // mapPlace is rounded halves to even; a cell outside 0 .. 1023 drops the sample. A step
     // whose single-precision result cannot be formed (a division by a zero mean, an overflow)
     // ends the sample there, keeping the steps already stored.
@@ -86,8 +89,19 @@ class clsInjAnalyser {
 
     // The agent's switch. On starts timerAgent (a running timer keeps running); off stops it
     // and shows the grey LED on the large map window. Reading gives the last value written.
-    void setAgentEnable(bool on);
-    bool AgentEnable() const { return agentEnable_; }
+    // On is refused, with a message and the agent left off, when the statistics were fed for a
+    // map of another column count than the agent's window has.
+    void setAgentEnable(bool on) override;
+    bool AgentEnable() const override { return agentEnable_; }
+
+    // The column count of the map the samples came from: 16 from addValues, Xsize from
+    // addValuesNew, 0 before the first sample.
+    int32_t statisticsColumns() const { return statisticsColumns_; }
+
+    // The window the agent corrects: the large map window held in fMapsLarge, unless another
+    // target is given (nullptr goes back to that window).
+    void setAgentTarget(TuningAgentTarget* target) { agentTarget_ = target; }
+    TuningAgentTarget* agentTarget() const;
 
     // 160 -> 16 x 10, 1024 -> 32 x 32, anything else -> 20 x 16.
     void setMapSize(int16_t val);
@@ -110,6 +124,17 @@ class clsInjAnalyser {
 
   private:
     void timerAgent_Timer(int32_t lTickCount, bool& bContinueTimer);
+    // Why the agent cannot work on target with these statistics; empty when it can.
+    QString agentRefusal(const TuningAgentTarget& target) const;
+    TuningAgentTarget& stepTarget() const; // error 91 while there is none
+    void decideCorrections();
+    void spreadByRpm(int index, int steps);
+    void spreadByLoad(int index, int steps);
+    void applyToCell(int index, int steps);
+    void applyCorrection(int index, int steps, float weight);
+    float neighbourWeight(int index) const;
+    void smoothFuelMap();
+    void sendFuelCellLegacy(int k);
 
     std::array<lambdaCellStat, cellCount> lambdaCellStats{};
     float lambdaScale_ = 1.0f;
@@ -120,6 +145,9 @@ class clsInjAnalyser {
     int16_t mapCells_ = 0;
     int16_t mapColumns_ = 0;
     int16_t mapRows_ = 0;
+    int32_t statisticsColumns_ = 0;
+    TuningAgentTarget* agentTarget_ = nullptr;
+    bool agentStepRunning_ = false;
     clsTimer timerAgent_;
 };
 

@@ -5,6 +5,7 @@
 #include "data/inifile.h"
 #include "data/paramdefs.h"
 #include "mapeditor.h"
+#include "legacy/frmMaps_Large.h"
 #include "platform/controls.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -104,6 +105,7 @@ void frmInjScale::btnInjectorChange_Click() {
     // The older large map window works on the shared fuel array.
     for (int i = 0; i < mapSize && i < int(fuelMapOut.size()); ++i)
         fuelMapOut[size_t(i)] = scaledCell(factor, fuelMapOut[size_t(i)], 25000);
+    if (fMapsLarge) fMapsLarge->populateFuelOUT();
 }
 
 frmInjScale& injScaleDialog() {

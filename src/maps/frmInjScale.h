@@ -24,7 +24,8 @@ class frmInjScale : public QWidget {
     // Checks both sizes (a whole part of 1 .. 32767), refusing with a message and changing
     // nothing otherwise; stores their whole parts in Settings.ini and the globals, and rescales
     // every cell of the attached editor (at most 35000) or, with none, of fuelMapOut (at most
-    // 25000) by the boxes' full numbers, rounded down.
+    // 25000, then repainting the large map window's fuel grid) by the boxes' full numbers, rounded
+    // down.
     void btnInjectorChange_Click();
 
     QGroupBox* FrameInjector = nullptr;
