@@ -101,6 +101,7 @@ frmMaps_Large::frmMaps_Large(QWidget* parent) : QWidget(parent) {
     setFont(serifFont(8.25));
     buildDesign();
     setUpEditors();
+    connectTransfers();
 }
 
 void frmMaps_Large::setUpEditors() {

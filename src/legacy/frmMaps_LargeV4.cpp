@@ -111,6 +111,7 @@ frmMaps_LargeV4::frmMaps_LargeV4(QWidget* parent) : QWidget(parent) {
     setFont(serifFont(8.25));
     buildDesign();
     setUpEditors();
+    connectTransfers();
 }
 
 frmMaps_LargeV4::~frmMaps_LargeV4() {

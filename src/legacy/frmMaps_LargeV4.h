@@ -155,6 +155,23 @@ class frmMaps_LargeV4 : public QWidget {
 
     std::vector<TextBoxGrid*> grids() const;
 
+    // ---- Map transfers in framed packets (largev4transfer.cpp)
+    // Seconds counted by TimeOutTimer since it was last cleared; stops at 30000.
+    int16_t timeOutCount = 0;
+    // The reads request a map's axes and rows; the answers go to the registered map editors
+    // (and one-byte PWM rows to pwmMapOut), never to this window.
+    void btnReadFuel_Click();
+    void btnReadIgn_Click();
+    void btnReadPWM_Click();
+    void btnReadWBOLog_Click();
+    // The writes send every cell of the working copy and, once acknowledged, the store request.
+    void btnWriteFuel_Click();
+    void btnWriteIgn_Click();
+    void TimerInitialGetData_Timer();
+    void TimeOutTimer_Timer();
+    // Stops the time-out count and switches the live poll back on; returns 0.
+    int16_t LoadMisc(bool FromFile);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -176,4 +193,14 @@ class frmMaps_LargeV4 : public QWidget {
     LargeV4Geometry geometry_;
     QPointer<QWidget> frmInjScale;
     GridEditor fuelEditor_, ignEditor_;
+
+    // ---- Map transfers in framed packets (largev4transfer.cpp)
+    struct FramedRead;
+    struct FramedWrite;
+    void connectTransfers();
+    void readFramedMap(const FramedRead& read);
+    void writeFramedMap(const FramedWrite& write);
+    // Kept for the older ECUs, which answer on the line itself; nothing calls them.
+    bool readFuelSync();
+    bool readIgnSync(bool p);
 };

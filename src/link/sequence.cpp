@@ -51,7 +51,9 @@ SequenceRun::SequenceRun() {
     held_ = true;
     prune();
     for (Starter& starter : s.starters) {
-        starter.enabledBefore = starter.control->isEnabled();
+        // Its own state: a button on a page that is disabled while hidden must get its own
+        // state back, not the page's.
+        starter.enabledBefore = !starter.control->testAttribute(Qt::WA_ForceDisabled);
         starter.control->setEnabled(false);
     }
 }
@@ -73,7 +75,7 @@ void registerSequenceStarter(QWidget* control) {
     if (!control) return;
     unregisterSequenceStarter(control);
     SequenceState& s = state();
-    s.starters.push_back({control, control->isEnabled()});
+    s.starters.push_back({control, !control->testAttribute(Qt::WA_ForceDisabled)});
     if (s.running) control->setEnabled(false);
 }
 
