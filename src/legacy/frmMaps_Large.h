@@ -202,7 +202,7 @@ class frmMaps_Large : public QWidget {
     // ---- Map transfers in the older single-byte protocol (largetransfer.cpp)
     struct OlderMapWrite;
     void connectTransfers();
-    bool olderLineRefused();
+    bool olderLineRefused(bool runStarted);
     void readRequest(uint8_t letter);
     void writeOlderMap(const OlderMapWrite& map);
     bool writeOlderHalf(const OlderMapWrite& map, int first, bool second);

@@ -50,6 +50,20 @@ void switchPollOff() {
 
 } // namespace
 
+bool refusedWhileBusy(QWidget* window, bool runStarted) {
+    if (runStarted) return false;
+    window->setWindowTitle(sequenceBusyText);
+    return true;
+}
+
+bool pumpKeepsLine(const QPointer<QWidget>& window) {
+    doEvents();
+    if (!window) return false;
+    if (hostPortOpen()) return true;
+    window->setWindowTitle(notConnectedText);
+    return false;
+}
+
 void countTimeOutSecond(int16_t& count) {
     if (count < timeOutLimit) ++count;
 }
@@ -80,8 +94,10 @@ void frmMaps_Large::connectTransfers() {
     connect(TimeOutTimer, &QTimer::timeout, this, [this] { TimeOutTimer_Timer(); });
 }
 
-// The older protocol is only spoken to an ECU that does not use the framed one.
-bool frmMaps_Large::olderLineRefused() {
+// No transfer while another runs; the older protocol is only spoken to an ECU that does not use
+// the framed one.
+bool frmMaps_Large::olderLineRefused(bool runStarted) {
+    if (refusedWhileBusy(this, runStarted)) return true;
     if (newCommunication != 1) return false;
     Prompts::message(largeOlderProtocolOffText, MsgButtons::OK, MsgIcon::Exclamation);
     return true;
@@ -90,11 +106,7 @@ bool frmMaps_Large::olderLineRefused() {
 // A one-byte read request; the answer reaches DoCommand, nothing waits for it.
 void frmMaps_Large::readRequest(uint8_t letter) {
     const SequenceRun run;
-    if (!run) {
-        setWindowTitle(sequenceBusyText);
-        return;
-    }
-    if (olderLineRefused()) return;
+    if (olderLineRefused(run.started())) return;
     setWindowTitle(QStringLiteral("Receiving data from Device...") + timeNow());
     if (hostPortOpen()) hostPort()->writeByte(letter);
 }
@@ -111,11 +123,7 @@ void frmMaps_Large::btnReadMisc_Click() {
 
 void frmMaps_Large::btnReadPWM_Click() {
     const SequenceRun run;
-    if (!run) {
-        setWindowTitle(sequenceBusyText);
-        return;
-    }
-    if (olderLineRefused()) return;
+    if (olderLineRefused(run.started())) return;
     setWindowTitle(QStringLiteral("Receiving data from Device...") + timeNow());
     if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);
@@ -165,11 +173,7 @@ void frmMaps_Large::btnWriteIgn_Click() {
 // has no byte, so nothing goes at all.
 void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
     const SequenceRun run;
-    if (!run) {
-        setWindowTitle(sequenceBusyText);
-        return;
-    }
-    if (olderLineRefused()) return;
+    if (olderLineRefused(run.started())) return;
     if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);
         return;
@@ -225,20 +229,16 @@ void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
 // until the port has handed the earlier bytes on; a value above 255 goes as 255 and turns its
 // box's text blue. False when the window or the line went away meanwhile.
 bool frmMaps_Large::writeOlderHalf(const OlderMapWrite& map, int first, bool second) {
-    const QPointer<frmMaps_Large> self(this);
-    auto alive = [&] {
-        if (!self) return false;
-        if (hostPortOpen()) return true;
+    const QPointer<QWidget> self(this);
+    if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);
         return false;
-    };
-    if (!alive()) return false;
+    }
     const uint8_t open = second ? map.secondOpen : map.firstOpen;
     hostPort()->writeByte(open);
     for (int i = first; i < first + halfCells; ++i) {
         do {
-            doEvents();
-            if (!alive()) return false;
+            if (!pumpKeepsLine(self)) return false;
         } while (hostPort()->bytesToWrite() > 0);
         int32_t value = (*map.values)[size_t(i)];
         if (value > 255) {
@@ -246,15 +246,14 @@ bool frmMaps_Large::writeOlderHalf(const OlderMapWrite& map, int first, bool sec
             map.grid->setForeColor(i, blueText);
         }
         // The fuel map's first half lets events run before each byte, the other halves sleep.
-        if (map.fuel && !second)
-            doEvents();
-        else
+        if (map.fuel && !second) {
+            if (!pumpKeepsLine(self)) return false;
+        } else {
             sleepMs(1);
-        if (!alive()) return false;
+        }
         hostPort()->writeByte(uint8_t(value));
-        if (map.fuel && second) doEvents();
+        if (map.fuel && second && !pumpKeepsLine(self)) return false;
     }
-    if (!alive()) return false;
     hostPort()->writeByte(uint8_t(255 - open));
     return true;
 }

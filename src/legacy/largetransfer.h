@@ -2,6 +2,7 @@
 // What the two large map windows' map transfers share: the texts their refusals and results
 // show, the seconds count of their time-out timers, and the older protocol's synchronous read
 // of a map's first half that both windows keep.
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,12 @@ inline const QString largeIgnFailedText = QStringLiteral("Ignition kartta lähet
 // state a framed write leaves pending until an acknowledgement sets it to 11.
 inline constexpr int32_t largeWriteAcknowledged = 11;
 inline constexpr int32_t largeWritePending = 32;
+
+// A transfer asked for while another runs: the window's caption says so and true comes back.
+bool refusedWhileBusy(QWidget* window, bool runStarted);
+// Lets pending events run once in the middle of a transfer; false when the window went away
+// meanwhile or the line did (the caption then says "not connected").
+bool pumpKeepsLine(const QPointer<QWidget>& window);
 
 // One second more on a window's time-out count, which stops at 30000.
 void countTimeOutSecond(int16_t& count);

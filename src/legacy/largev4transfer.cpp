@@ -112,19 +112,10 @@ void frmMaps_LargeV4::btnReadWBOLog_Click() {
 // the answers arrive. The live poll goes on meanwhile.
 void frmMaps_LargeV4::readFramedMap(const FramedRead& read) {
     const SequenceRun run;
-    if (!run) {
-        setWindowTitle(sequenceBusyText);
-        return;
-    }
+    if (refusedWhileBusy(this, run.started())) return;
     setWindowTitle(read.startText + timeOfDayText());
-    const QPointer<frmMaps_LargeV4> self(this);
-    auto pumped = [&] {
-        doEvents();
-        if (!self) return false;
-        if (hostPortOpen()) return true;
-        setWindowTitle(notConnectedText);
-        return false;
-    };
+    const QPointer<QWidget> self(this);
+    auto pumped = [&] { return pumpKeepsLine(self); };
     if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);
         return;
@@ -168,10 +159,7 @@ void frmMaps_LargeV4::btnWriteIgn_Click() {
 // goes unless the whole map is known and every cell fits in two bytes.
 void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
     const SequenceRun run;
-    if (!run) {
-        setWindowTitle(sequenceBusyText);
-        return;
-    }
+    if (refusedWhileBusy(this, run.started())) return;
     if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);
         return;
@@ -191,14 +179,8 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         }
     }
 
-    const QPointer<frmMaps_LargeV4> self(this);
-    auto pumped = [&] {
-        doEvents();
-        if (!self) return false;
-        if (hostPortOpen()) return true;
-        setWindowTitle(notConnectedText);
-        return false;
-    };
+    const QPointer<QWidget> self(this);
+    auto pumped = [&] { return pumpKeepsLine(self); };
     const PollPause pause;
     if (write.fuel)
         writeAckState = 0;

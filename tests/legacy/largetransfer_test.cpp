@@ -5,6 +5,7 @@
 #include "basic/datetext.h"
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
+#include "legacy/large_refusal.h"
 #include "legacy/largetransfer.h"
 #include "legacy/legacy_bench.h"
 #include "link/sequence.h"
@@ -214,15 +215,7 @@ TEST_F(LargeTransferTest, AWriteIsRefusedBeforeItsFirstByte) {
         c.fuel ? window->btnWriteFuel_Click() : window->btnWriteIgn_Click();
 
         EXPECT_TRUE(line().isEmpty());
-        EXPECT_TRUE(pacer.table().empty());
-        EXPECT_TRUE(pollActive());
-        EXPECT_EQ(window->windowTitle(), c.caption.isEmpty() ? QStringLiteral("before") : c.caption);
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(bench.prompts.seen.empty());
-        } else {
-            ASSERT_EQ(bench.prompts.seen.size(), 1u);
-            EXPECT_EQ(bench.prompts.seen[0].text, c.message);
-        }
+        expectRefusedBeforeTheFirstByte(pacer, pollActive(), *window, bench.prompts, c.caption, c.message);
         fuelMapOut = fuel;
         ignMapOut = ign;
         newCommunication = protocol;

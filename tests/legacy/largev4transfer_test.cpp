@@ -5,6 +5,7 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "legacy/frmMaps_LargeV4.h"
+#include "legacy/large_refusal.h"
 #include "legacy/largetransfer.h"
 #include "legacy/legacy_bench.h"
 #include "legacy/mapmarks.h"
@@ -267,15 +268,7 @@ TEST_F(LargeV4TransferTest, AWordCellGoesHighByteFirstAndAnythingOutsideAWordIsR
         pacer.clear();
         c.arrange();
         window->btnWriteFuel_Click();
-        EXPECT_TRUE(pacer.table().empty());
-        EXPECT_TRUE(pollActive());
-        EXPECT_EQ(window->windowTitle(), c.caption.isEmpty() ? QStringLiteral("before") : c.caption);
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(bench.prompts.seen.empty());
-        } else {
-            ASSERT_EQ(bench.prompts.seen.size(), 1u);
-            EXPECT_EQ(bench.prompts.seen[0].text, c.message);
-        }
+        expectRefusedBeforeTheFirstByte(pacer, pollActive(), *window, bench.prompts, c.caption, c.message);
         fuelMapOut = saved;
         if (!bench.port->portOpen()) bench.port->setPortOpen(true);
     }
