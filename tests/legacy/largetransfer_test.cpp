@@ -10,7 +10,6 @@
 #include "legacy/legacy_bench.h"
 #include "link/sequence.h"
 #include "platform/textboxgrid.h"
-#include "support/events.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +32,8 @@ std::string byteRow(uint8_t b) {
 class LargeTransferTest : public ::testing::Test {
   protected:
     LargeTransferTest() {
+        // The live poll, where a test switches it on, stays off the line: only its state counts.
+        bench.window.setLivePollInterval(3600000);
         newCommunication = 0;
         window = std::make_unique<frmMaps_Large>();
         fMapsLarge = window.get();
@@ -293,9 +294,8 @@ TEST_F(LargeTransferTest, TheButtonsAndTimersRunTheirHandlers) {
     EXPECT_EQ(line(), QByteArray("m"));
     window->TimeOutTimer->start(1);
     window->TimerInitialGetData->start(1);
-    runEventsFor(50);
-    EXPECT_GT(window->timeOutCount, 0);
-    EXPECT_FALSE(window->TimerInitialGetData->isActive());
+    EXPECT_TRUE(waitForEvents(
+        [this] { return window->timeOutCount > 0 && !window->TimerInitialGetData->isActive(); }, 5000));
     EXPECT_EQ(line(), QByteArray("mfap\x00\x8F", 6));
 }
 

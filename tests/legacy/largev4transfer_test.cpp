@@ -29,6 +29,8 @@ using Rows = std::vector<std::string>;
 class LargeV4TransferTest : public ::testing::Test {
   protected:
     LargeV4TransferTest() {
+        // The live poll, where a test switches it on, stays off the line: only its state counts.
+        bench.window.setLivePollInterval(3600000);
         resetMapMarks();
         window = std::make_unique<frmMaps_LargeV4>();
         window->Form_Load(15500);
