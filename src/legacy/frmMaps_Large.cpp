@@ -61,6 +61,7 @@ frmMaps_Large::frmMaps_Large(QWidget* parent) : QWidget(parent) {
     setUpLiveCursor();
     setUpPwmPage();
     connectAnalyserPage();
+    connectTransfers();
 }
 
 void frmMaps_Large::setUpEditors() {

@@ -191,6 +191,19 @@ class frmMaps_Large : public QWidget, public TuningAgentTarget {
     void setAgentRealtimeChanges(bool on) override;
     void showAgentLed(const QImage& picture) override;
     void agentRedrawFuel() override;
+    // ---- Map transfers in the older single-byte protocol (largetransfer.cpp)
+    // Seconds counted by TimeOutTimer since it was last cleared; stops at 30000.
+    int16_t timeOutCount = 0;
+    // The reads ask the ECU for a map or the misc block; the answers reach DoCommand.
+    void btnReadFuel_Click();
+    void btnReadIgn_Click();
+    void btnReadMisc_Click();
+    void btnReadPWM_Click();
+    // The writes send the working copy in two halves and, once both are acknowledged, the store.
+    void btnWriteFuel_Click();
+    void btnWriteIgn_Click();
+    void TimerInitialGetData_Timer();
+    void TimeOutTimer_Timer();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -230,6 +243,17 @@ class frmMaps_Large : public QWidget, public TuningAgentTarget {
     PwmPage pwmPage_;
     // Analyser page.
     void connectAnalyserPage();
+    // ---- Map transfers in the older single-byte protocol (largetransfer.cpp)
+    struct OlderMapWrite;
+    void connectTransfers();
+    bool olderLineRefused(bool runStarted);
+    void readRequest(uint8_t letter);
+    void writeOlderMap(const OlderMapWrite& map);
+    bool writeOlderHalf(const OlderMapWrite& map, int first, bool second);
+    void waitFirstAcknowledgement(const int32_t& counter);
+    // Kept for the older ECUs, which answer on the line itself; nothing calls them.
+    bool readFuelSync();
+    bool readIgnSync(bool skip);
 };
 
 extern QPointer<frmMaps_Large> fMapsLarge;

@@ -74,6 +74,7 @@ frmMaps_LargeV4::frmMaps_LargeV4(QWidget* parent) : QWidget(parent) {
     setUpLiveCursor();
     setUpPwmPage();
     connectAnalyserPage();
+    connectTransfers();
 }
 
 frmMaps_LargeV4::~frmMaps_LargeV4() {

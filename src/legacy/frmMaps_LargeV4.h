@@ -170,6 +170,22 @@ class frmMaps_LargeV4 : public QWidget {
     LargeAnalyserPage analyserPage() const;
     void txtInjAnalys_KeyDown(int Index, int KeyCode, int Shift);
     void chkUseTuningAgent_Click();
+    // ---- Map transfers in framed packets (largev4transfer.cpp)
+    // Seconds counted by TimeOutTimer since it was last cleared; stops at 30000.
+    int16_t timeOutCount = 0;
+    // The reads request a map's axes and rows; the answers go to the registered map editors
+    // (and one-byte PWM rows to pwmMapOut), never to this window.
+    void btnReadFuel_Click();
+    void btnReadIgn_Click();
+    void btnReadPWM_Click();
+    void btnReadWBOLog_Click();
+    // The writes send every cell of the working copy and, once acknowledged, the store request.
+    void btnWriteFuel_Click();
+    void btnWriteIgn_Click();
+    void TimerInitialGetData_Timer();
+    void TimeOutTimer_Timer();
+    // Stops the time-out count and switches the live poll back on; returns 0.
+    int16_t LoadMisc(bool FromFile);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -201,4 +217,13 @@ class frmMaps_LargeV4 : public QWidget {
     PwmPage pwmPage_;
     // Analyser page.
     void connectAnalyserPage();
+    // ---- Map transfers in framed packets (largev4transfer.cpp)
+    struct FramedRead;
+    struct FramedWrite;
+    void connectTransfers();
+    void readFramedMap(const FramedRead& read);
+    void writeFramedMap(const FramedWrite& write);
+    // Kept for the older ECUs, which answer on the line itself; nothing calls them.
+    bool readFuelSync();
+    bool readIgnSync(bool p);
 };

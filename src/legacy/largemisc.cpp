@@ -152,6 +152,7 @@ bool frmMaps_Large::LoadMisc(bool FromFile) {
     }
     fillMisc();
     setWindowTitle(QStringLiteral("Misc datan haku onnistui"));
+    timeOutCount = 0;
     TimeOutTimer->stop();
     sleepMs(100);
     return true;

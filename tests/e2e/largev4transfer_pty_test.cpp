@@ -1,0 +1,47 @@
+// The framed large map window's map writes against the simulated ECU: "Send Fuel Values" puts
+// every cell of the working copy into the ECU's map, waits for the acknowledgement and asks for
+// the store.
+#include "e2e/pty_bench.h"
+#include "legacy/frmMaps_LargeV4.h"
+#include "legacy/largetransfer.h"
+#include "legacy/mapmarks.h"
+#include "platform/prompts.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+TEST(LargeV4TransferPty, SendFuelValuesPutsTheWholeMapIntoTheEcuAndStoresIt) {
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    setPacer(nullptr); // real sleeps: the ECU's answers arrive while the window waits
+    ScriptedPrompts prompts;
+    resetMapMarks();
+    auto window = std::make_unique<frmMaps_LargeV4>();
+    window->Form_Load(15500);
+    for (QTimer* t : window->findChildren<QTimer*>())
+        t->stop();
+    // A map as a settings file would load it: every cell known.
+    for (int i = 0; i < 1024; ++i)
+        fuelMapOut[size_t(i)] = (i * 37 + 500) % 20000;
+    mapKnownCells[0].set();
+
+    window->btnWriteFuel_Click();
+    EXPECT_EQ(window->windowTitle(), largeFuelStoredText);
+    ASSERT_TRUE(bench.mark());
+
+    EXPECT_EQ(bench.between(0, reqMapCellWrite).size(), 1024u);
+    const std::vector<Frame> stores = bench.between(0, reqApplyGroup);
+    ASSERT_EQ(stores.size(), 1u);
+    EXPECT_EQ(stores[0].data, (Bytes{1, 2}));
+    int differing = 0;
+    for (int i = 0; i < 1024; ++i)
+        if (bench.sim.model().mapCell(0, 2, i / 32, i % 32) != fuelMapOut[size_t(i)]) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(prompts.seen.empty());
+    window.reset();
+    resetMapMarks();
+}
+
+} // namespace
