@@ -9,13 +9,11 @@
 #include "app/frmZorv2.h"
 #include "basic/numbers.h"
 #include "data/globals.h"
-#include "legacy/frmMisc.h"
 #include "link/dispatcher.h"
 #include "link/messagewindows.h"
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/receiver.h"
-#include "maps/frm3Dmap.h"
 #include "platform/comports.h"
 #include "platform/pacer.h"
 #include "platform/picturebox.h"
@@ -23,6 +21,7 @@
 #include "sim/ecu_simulator.h"
 #include "support/events.h"
 #include "support/program_state.h"
+#include "support/windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +72,7 @@ double residentMiB() {
 class LiveDisplayOnPty : public ::testing::Test {
   protected:
     void SetUp() override {
+        unloadEveryWindow();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
         window = std::make_unique<frmZorv2>();
         // Received records, and records displayed: the refresh the link calls after each one,
@@ -94,8 +94,7 @@ class LiveDisplayOnPty : public ::testing::Test {
         messageWindows().liveRefresh = savedRefresh;
         if (window->Connected) window->btnConnect_Click();
         window.reset();
-        frm3Dmap::unload();
-        frmMisc::unload();
+        unloadEveryWindow();
     }
     size_t requestsSeen() const {
         size_t n = 0;

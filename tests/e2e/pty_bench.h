@@ -1,6 +1,6 @@
 #pragma once
 // The main window with its port open on the simulated ECU, from start-up state, for end-to-end
-// tests.
+// tests. No other window is loaded when it starts, and none it loaded outlives it.
 #include "app/frmZorv2.h"
 #include "data/globals.h"
 #include "link/binding.h"
@@ -14,6 +14,7 @@
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
 #include "support/program_state.h"
+#include "support/windows.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ constexpr int lineTimeoutMs = 5000;
 // the test's own requests reach the line.
 struct PtyBench {
     PtyBench() {
+        unloadEveryWindow();
         for (QTimer* timer : window.findChildren<QTimer*>())
             timer->stop();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
@@ -48,6 +50,7 @@ struct PtyBench {
         check->setProperty("index", 1);
     }
     ~PtyBench() {
+        unloadEveryWindow();
         if (window.MSComm1->portOpen()) window.MSComm1->setPortOpen(false);
     }
 
