@@ -39,6 +39,13 @@ constexpr KeyCode keypadCodes[] = {
     {Qt::Key_Period, 110},   {Qt::Key_Slash, 111},
 };
 
+// A cell's rectangle in the parent's pixels.
+QRect parentPixels(const QRectF& twips) {
+    return QRect(QPoint(twipsToPixels(twips.left()), twipsToPixels(twips.top())),
+                 QPoint(twipsToPixels(twips.left() + twips.width()) - 1,
+                        twipsToPixels(twips.top() + twips.height()) - 1));
+}
+
 int modifierBit(int qtKey) {
     switch (qtKey) {
     case Qt::Key_Shift:
@@ -84,6 +91,7 @@ TextBoxGrid::TextBoxGrid(QWidget* parent) : QWidget(parent) {
 
 int TextBoxGrid::addCell(const TextBoxCell& cell) {
     cells_.push_back(cell);
+    countEdges(cell.rect, true);
     fitToCells();
     repaintCell(count() - 1);
     return count() - 1;
@@ -141,7 +149,10 @@ void TextBoxGrid::setCellEnabled(int index, bool enabled) {
 
 void TextBoxGrid::setCellRect(int index, const QRectF& twips) {
     const QRect before = cellPixels(index);
-    at(index).rect = twips;
+    TextBoxCell& c = at(index);
+    countEdges(c.rect, false);
+    c.rect = twips;
+    countEdges(c.rect, true);
     update(before);
     fitToCells();
     repaintCell(index);
@@ -172,13 +183,32 @@ int TextBoxGrid::cellAt(const QPoint& pixel) const {
     return -1;
 }
 
+void TextBoxGrid::countEdges(const QRectF& twips, bool add) {
+    const QRect r = parentPixels(twips);
+    if (r.isEmpty()) {
+        emptyCells_ += add ? 1 : -1;
+        return;
+    }
+    for (auto [edges, edge] : {std::pair{&lefts_, r.left()}, std::pair{&tops_, r.top()},
+                               std::pair{&rights_, r.right()}, std::pair{&bottoms_, r.bottom()}}) {
+        if (add)
+            edges->insert(edge);
+        else
+            edges->erase(edges->find(edge));
+    }
+}
+
 void TextBoxGrid::fitToCells() {
     QRect bounds;
-    for (const TextBoxCell& c : cells_) {
-        const int left = twipsToPixels(c.rect.left());
-        const int top = twipsToPixels(c.rect.top());
-        bounds |= QRect(QPoint(left, top), QPoint(twipsToPixels(c.rect.left() + c.rect.width()) - 1,
-                                                  twipsToPixels(c.rect.top() + c.rect.height()) - 1));
+    if (emptyCells_ > 0) {
+        // An empty rectangle joins the union in its own way (a null one not at all, one that is
+        // its own first member as it stands): the union is taken cell by cell.
+        for (const TextBoxCell& c : cells_)
+            bounds |= parentPixels(c.rect);
+    } else if (!lefts_.empty()) {
+        // Rectangles that are not empty unite to the rectangle from their extreme edges.
+        bounds =
+            QRect(QPoint(*lefts_.begin(), *tops_.begin()), QPoint(*rights_.rbegin(), *bottoms_.rbegin()));
     }
     if (bounds == bounds_) return;
     bounds_ = bounds;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <set>
 #include <vector>
 
 // A key as the map windows' handlers take it: the key code and the shift state (Shift 1,
@@ -114,11 +115,18 @@ class TextBoxGrid : public QWidget {
   private:
     TextBoxCell& at(int index);
     void repaintCell(int index);
+    void countEdges(const QRectF& twips, bool add);
     void fitToCells();
     void keyEvent(QKeyEvent* event, bool pressed);
 
     std::vector<TextBoxCell> cells_;
     QRect bounds_; // the cells' bounding rectangle in the parent's pixels
+    // The edges of the cells' rectangles in the parent's pixels, so that the bounds follow a
+    // cell added or moved without a pass over every cell (a map window adds and then places a
+    // thousand cells one at a time). Cells whose rectangle is empty are only counted: while
+    // there are any, the bounds take the pass.
+    std::multiset<int> lefts_, tops_, rights_, bottoms_;
+    int emptyCells_ = 0;
     QFont cellFont_;
     bool alignRight_ = true;
     int focus_ = -1;

@@ -30,7 +30,7 @@ class LogReplay : public ::testing::Test {
         // Only the replay writes the received-byte label while the test watches it.
         for (QTimer* timer : main.findChildren<QTimer*>())
             timer->stop();
-        frmTrend_txt::unload();
+        unloadEveryWindow();
         mainRefresh = messageWindows().liveRefresh;
         ASSERT_TRUE(mainRefresh) << "the main window installs its live refresh";
         messageWindows().liveRefresh = [this] {
@@ -40,7 +40,8 @@ class LogReplay : public ::testing::Test {
         };
     }
     void TearDown() override {
-        frmTrend_txt::unload();
+        // The replay's live refresh loads the windows it writes into.
+        unloadEveryWindow();
         messageWindows().liveRefresh = mainRefresh;
     }
     frmTrend_txt& viewerWithLog(const QByteArray& log) {

@@ -1,7 +1,7 @@
 #pragma once
 // The main window on an in-memory line from start-up state: its timers held still (the live-data
-// poll stays off the line), sleeps that only let events run, and none of the windows ECU messages
-// write into loaded.
+// poll stays off the line), sleeps that only let events run, and no other window loaded when it
+// starts or after it ends.
 #include "app/frmZorv2.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
@@ -24,10 +24,10 @@ inline MemorySerialPort* quietOnMemoryPort(frmZorv2& window) {
 
 struct MainWindowBench {
     MainWindowBench() {
-        unloadMessageWindows();
+        unloadEveryWindow();
         port = quietOnMemoryPort(window);
     }
-    ~MainWindowBench() { unloadMessageWindows(); }
+    ~MainWindowBench() { unloadEveryWindow(); }
     MainWindowBench(const MainWindowBench&) = delete;
     MainWindowBench& operator=(const MainWindowBench&) = delete;
 

@@ -11,6 +11,7 @@
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
 #include "support/program_state.h"
+#include "support/windows.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@ struct Seen {
 class PtyLink : public ::testing::Test {
   protected:
     void SetUp() override {
+        unloadEveryWindow();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
         // These tests put every request on the line themselves: the window's poll stays off.
         window.TimerRequestData->stop();
@@ -41,6 +43,8 @@ class PtyLink : public ::testing::Test {
     }
     void TearDown() override {
         if (window.MSComm1->portOpen()) window.MSComm1->setPortOpen(false);
+        // The live display a record sets off loads the windows it writes into.
+        unloadEveryWindow();
     }
 
     // Runs the event loop until the condition holds (or a generous time passed).

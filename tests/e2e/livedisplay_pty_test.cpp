@@ -9,13 +9,12 @@
 #include "app/frmZorv2.h"
 #include "basic/numbers.h"
 #include "data/globals.h"
-#include "legacy/frmMisc.h"
+#include "e2e/pty_bench.h"
 #include "link/dispatcher.h"
 #include "link/messagewindows.h"
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/receiver.h"
-#include "maps/frm3Dmap.h"
 #include "platform/comports.h"
 #include "platform/pacer.h"
 #include "platform/picturebox.h"
@@ -23,6 +22,7 @@
 #include "sim/ecu_simulator.h"
 #include "support/events.h"
 #include "support/program_state.h"
+#include "support/windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +73,7 @@ double residentMiB() {
 class LiveDisplayOnPty : public ::testing::Test {
   protected:
     void SetUp() override {
+        unloadEveryWindow();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
         window = std::make_unique<frmZorv2>();
         // Received records, and records displayed: the refresh the link calls after each one,
@@ -94,8 +95,7 @@ class LiveDisplayOnPty : public ::testing::Test {
         messageWindows().liveRefresh = savedRefresh;
         if (window->Connected) window->btnConnect_Click();
         window.reset();
-        frm3Dmap::unload();
-        frmMisc::unload();
+        unloadEveryWindow();
     }
     size_t requestsSeen() const {
         size_t n = 0;
@@ -135,21 +135,20 @@ TEST_F(LiveDisplayOnPty, EveryAnsweredRecordIsDisplayedAtTheFastestPoll) {
     runEventsFor(seconds * 1000);
     const double elapsed = clock.elapsed() / 1000.0;
     const double heapEnd = heapInUseMiB(), rssEnd = residentMiB();
-    const long long draws = window->picTrend->clearCount() - drawsStart;
+    const double rate = (displayed - displayedStart) / elapsed;
 
-    // Stop polling and let the answers still on their way arrive.
+    // Stop polling and wait for the answers still on their way: every request sent has reached
+    // the ECU, and been answered, once a marker sent after them has; then every answer is in once
+    // as many records were received and displayed as the ECU sent. A loaded machine leaves many
+    // on the way.
     window->TimerRequestData->stop();
-    waitForEvents(
-        [&] {
-            return received >= sim.model().liveRecordsSent() &&
-                   sim.model().liveRecordsSent() >= int(requestsSeen());
-        },
-        3000);
-    runEventsFor(100);
+    ASSERT_TRUE(markLine(sim, 0));
+    const long long answers = sim.model().liveRecordsSent();
+    waitForEvents([&] { return received >= answers && displayed >= received; }, 4 * lineTimeoutMs);
 
     const size_t requests = requestsSeen();
-    const long long answers = sim.model().liveRecordsSent();
-    const double rate = (displayed - displayedStart) / elapsed;
+    // Counted with the records displayed after the stop.
+    const long long draws = window->picTrend->clearCount() - drawsStart;
     std::printf(
         "live display on the pty for %.1f s at the 10 ms poll: %zu requests, %lld answers, %lld received, "
         "%lld displayed (%.1f records/s), %lld redraws of each plot; heap in use %.2f -> %.2f MiB, "

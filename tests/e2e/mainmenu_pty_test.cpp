@@ -21,6 +21,9 @@ class MainCommandsOnPty : public ::testing::Test {
   protected:
     MainCommandsOnPty() {
         setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
+        setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+            if (command == msgMapBlock) ++mapBlocksReceived;
+        });
     }
     ~MainCommandsOnPty() override {
         delete fMaps.data();
@@ -41,6 +44,7 @@ class MainCommandsOnPty : public ::testing::Test {
 
     PtyBench bench;
     ScriptedPrompts prompts;
+    int mapBlocksReceived = 0;
 };
 
 TEST_F(MainCommandsOnPty, BackupFilesOnlyThisRunsAnswersAndGivesThePollBack) {
@@ -85,9 +89,13 @@ TEST_F(MainCommandsOnPty, ReadAllThenSaveAllGivesTheEcuBackWhatItHeld) {
     ASSERT_TRUE(fMaps.isNull());
     bench.window.btnReadAll->click();
     EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
-    std::vector<Frame> reads;
-    for (const ReceivedFrame& f : bench.sim.received())
-        if (f.command == reqParamRead) reads.push_back(f);
+    // Read ALL returns once its requests are out; the answers follow. Every request has reached
+    // the ECU, and been answered, once the marker has; every map row is in once as many blocks
+    // came back as rows were asked for.
+    ASSERT_TRUE(bench.mark());
+    const std::vector<Frame> reads = bench.between(0, reqParamRead);
+    const size_t mapReads = bench.between(0, reqMapRead).size();
+    ASSERT_TRUE(bench.pumpUntil([&] { return size_t(mapBlocksReceived) >= mapReads; }));
     ASSERT_GE(reads.size(), 2u);
     EXPECT_EQ(reads[0].data, (Bytes{50, 0, 100, 0})) << "car info first";
     EXPECT_EQ(reads[1].data, (Bytes{30, 0, 19, 0})) << "then the car name";
@@ -113,9 +121,9 @@ TEST_F(MainCommandsOnPty, ReadAllThenSaveAllGivesTheEcuBackWhatItHeld) {
     ASSERT_TRUE(bench.mark());
     bench.window.btnSaveAll->click();
     ASSERT_TRUE(bench.mark());
-    EXPECT_FALSE(bench.between(1, reqParamWrite).empty());
+    EXPECT_FALSE(bench.between(2, reqParamWrite).empty());
     EXPECT_GT(m.mapCellWrites(), cellWritesBefore) << "the maps are written after the parameters";
-    for (const Frame& f : bench.between(1, reqParamWrite)) {
+    for (const Frame& f : bench.between(2, reqParamWrite)) {
         const int offset = f.data[0] | f.data[1] << 8;
         EXPECT_TRUE(offset != 30 && offset != 50) << "Save All leaves the car texts alone";
     }

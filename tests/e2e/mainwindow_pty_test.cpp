@@ -17,6 +17,7 @@
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
 #include "support/program_state.h"
+#include "support/windows.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ class MainWindowOnPty : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        unloadEveryWindow();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
         window = std::make_unique<frmZorv2>();
         window->ComboPort->setCurrentIndex(0);
@@ -58,6 +60,8 @@ class MainWindowOnPty : public ::testing::Test {
     void TearDown() override {
         if (window->Connected) window->btnConnect_Click();
         window.reset();
+        // The live display a record sets off loads the windows it writes into.
+        unloadEveryWindow();
     }
 
     // Runs the event loop until the condition holds (or a generous time passed).

@@ -71,7 +71,7 @@ TEST_F(OneMapOnTheLine, ReadStepAndSendChangesOnlyTheSteppedCell) {
     EXPECT_EQ(bench.between(1, reqMapCellWrite).size(), 1024u);
     // The store request follows the last cell.
     std::vector<ReceivedFrame> frames = bench.sim.received();
-    frames.erase(frames.begin(), std::find_if(frames.begin(), frames.end(), PtyBench::isMarker));
+    frames.erase(frames.begin(), std::find_if(frames.begin(), frames.end(), isLineMarker));
     const auto group = std::find_if(frames.begin(), frames.end(), [](const ReceivedFrame& f) {
         return f.command == reqApplyGroup && f.data == Bytes{1, 2};
     });

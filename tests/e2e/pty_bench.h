@@ -1,6 +1,6 @@
 #pragma once
 // The main window with its port open on the simulated ECU, from start-up state, for end-to-end
-// tests.
+// tests. No other window is loaded when it starts, and none it loaded outlives it.
 #include "app/frmZorv2.h"
 #include "data/globals.h"
 #include "link/binding.h"
@@ -14,6 +14,7 @@
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
 #include "support/program_state.h"
+#include "support/windows.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -39,10 +40,27 @@ inline Bytes wordBytes(int v) {
     return {uint8_t((v >> 8) & 0xFF), uint8_t(v & 0xFF)};
 }
 
+// Marker frames: group codes no page uses, which the ECU takes without an answer.
+inline bool isLineMarker(const ReceivedFrame& f) {
+    return f.command == reqApplyGroup && !f.data.empty() && f.data[0] == 0xEE;
+}
+
+// Puts marker number `marker` (counted from 0) on the line and waits until the simulator has it:
+// every frame sent before it has arrived, and has been answered, by then.
+inline bool markLine(const ecusim::EcuSimulator& sim, int marker) {
+    sendComPacket(reqApplyGroup, {0xEE, static_cast<uint8_t>(marker)}, 2);
+    return sim.waitFor(
+        [marker](const std::vector<ReceivedFrame>& frames) {
+            return std::count_if(frames.begin(), frames.end(), isLineMarker) > marker;
+        },
+        lineTimeoutMs);
+}
+
 // The main window with its port open on the simulator; its timers are held still so that only
 // the test's own requests reach the line.
 struct PtyBench {
     PtyBench() {
+        unloadEveryWindow();
         for (QTimer* timer : window.findChildren<QTimer*>())
             timer->stop();
         setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
@@ -59,30 +77,19 @@ struct PtyBench {
         check->setProperty("index", 1);
     }
     ~PtyBench() {
+        unloadEveryWindow();
         if (window.MSComm1->portOpen()) window.MSComm1->setPortOpen(false);
     }
 
     template <class F> bool pumpUntil(F done) { return waitForEvents(done, lineTimeoutMs); }
-    // Puts a marker frame on the line and waits until the simulator has it: every frame sent
-    // before it has arrived by then. Markers are counted apart from the pages' own group codes.
-    bool mark() {
-        sendComPacket(reqApplyGroup, {0xEE, static_cast<uint8_t>(markers)}, 2);
-        ++markers;
-        return sim.waitFor(
-            [this](const std::vector<ReceivedFrame>& frames) {
-                return std::count_if(frames.begin(), frames.end(), isMarker) >= markers;
-            },
-            lineTimeoutMs);
-    }
-    static bool isMarker(const ReceivedFrame& f) {
-        return f.command == reqApplyGroup && !f.data.empty() && f.data[0] == 0xEE;
-    }
+    // The next marker on the line (see markLine); the frames between two are read by between().
+    bool mark() { return markLine(sim, markers++); }
     // The frames of one command that arrived between marker `from` and the next one.
     std::vector<Frame> between(int from, uint8_t command) const {
         std::vector<Frame> out;
         int seen = 0;
         for (const ReceivedFrame& f : sim.received()) {
-            if (isMarker(f)) {
+            if (isLineMarker(f)) {
                 ++seen;
                 continue;
             }

@@ -126,6 +126,35 @@ TEST_F(TextBoxGridTest, CoversItsCellsAndFindsTheCellUnderAPoint) {
     EXPECT_EQ(grid->cellRect(2), QRectF(150, 600, 600, 300));
 }
 
+// The bounds follow each cell added or moved, whichever edge it widens or gives up; a cell of no
+// size covers nothing until it gets one.
+TEST_F(TextBoxGridTest, CoversItsCellsAsEachIsAddedOrMoved) {
+    struct Step {
+        int index; // -1: a new cell
+        QRectF twips;
+        QRect geometry;
+    };
+    const Step steps[] = {
+        {0, QRectF(0, 0, 300, 150), QRect(0, 0, 130, 40)},
+        {0, QRectF(150, 300, 600, 300), QRect(10, 20, 120, 20)},
+        {-1, QRectF(3000, 3000, 0, 0), QRect(10, 20, 120, 20)},
+        {3, QRectF(3000, 3000, 150, 150), QRect(10, 20, 200, 190)},
+        {-1, QRectF(-150, 300, 150, 300), QRect(-10, 20, 220, 190)},
+        {3, QRectF(3000, 300, 0, 0), QRect(-10, 20, 140, 20)},
+        {2, QRectF(1350, 300, 600, 600), QRect(-10, 20, 140, 40)},
+    };
+    for (const Step& step : steps) {
+        if (step.index < 0) {
+            TextBoxCell cell;
+            cell.rect = step.twips;
+            grid->addCell(cell);
+        } else {
+            grid->setCellRect(step.index, step.twips);
+        }
+        EXPECT_EQ(grid->geometry(), step.geometry) << step.index << " " << step.twips.x();
+    }
+}
+
 TEST_F(TextBoxGridTest, ColoursReadBackExactlyAndArePainted) {
     const QColor cursor(255, 0, 0), range(0, 255, 0), focus(255, 255, 0), changed(0, 0, 255);
     grid->setBackColor(0, cursor);

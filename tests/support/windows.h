@@ -6,6 +6,7 @@
 #include "legacy/frmMisc.h"
 #include "maps/frm3Dmap.h"
 #include "maps/frmMaps_V4.h"
+#include "params/frmScalingCalc.h"
 #include "params/frmVlk4parameters.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
@@ -23,6 +24,7 @@ inline void unloadMessageWindows() {
 inline void unloadEveryWindow() {
     frm3Dmap::unload();
     frmPowerCalc::unload();
+    frmScalingCalc::unload();
     unloadMessageWindows();
     delete fMaps.data();
     delete fMapsLarge.data();
