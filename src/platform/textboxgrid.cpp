@@ -90,8 +90,9 @@ TextBoxGrid::TextBoxGrid(QWidget* parent) : QWidget(parent) {
 }
 
 int TextBoxGrid::addCell(const TextBoxCell& cell) {
+    // The caller may pass one of this grid's own cells, which the push can move.
     cells_.push_back(cell);
-    countEdges(cell.rect, true);
+    countEdges(cells_.back().rect, true);
     fitToCells();
     repaintCell(count() - 1);
     return count() - 1;

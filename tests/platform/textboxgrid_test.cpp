@@ -155,6 +155,16 @@ TEST_F(TextBoxGridTest, CoversItsCellsAsEachIsAddedOrMoved) {
     }
 }
 
+// Copying one of the grid's own cells is how windows grow a grid from its designed cell; the
+// copy must cover the same place even when adding it moves the cells in memory.
+TEST_F(TextBoxGridTest, ACopyOfItsOwnCellCoversTheSamePlace) {
+    for (int i = 0; i < 40; ++i)
+        grid->addCell(grid->cell(0));
+    EXPECT_EQ(grid->count(), 43);
+    EXPECT_EQ(grid->geometry(), QRect(10, 20, 120, 20));
+    EXPECT_EQ(grid->cellPixels(42), grid->cellPixels(0));
+}
+
 TEST_F(TextBoxGridTest, ColoursReadBackExactlyAndArePainted) {
     const QColor cursor(255, 0, 0), range(0, 255, 0), focus(255, 255, 0), changed(0, 0, 255);
     grid->setBackColor(0, cursor);
