@@ -88,7 +88,7 @@ void frmMaps_Large::connectTransfers() {
     };
     for (const auto& [button, handler] : buttons) {
         registerSequenceStarter(button);
-        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] { (this->*handler)(); });
     }
     connect(TimerInitialGetData, &QTimer::timeout, this, [this] { TimerInitialGetData_Timer(); });
     connect(TimeOutTimer, &QTimer::timeout, this, [this] { TimeOutTimer_Timer(); });
