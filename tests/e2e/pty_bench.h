@@ -28,7 +28,10 @@ using ecusim::Frame;
 using ecusim::ReceivedFrame;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int lineTimeoutMs = 5000;
+// How long a wait for an expected answer may take before the test gives up. Waits end as soon as
+// the answer is there, so this only bounds a failure; a whole Read ALL under the sanitizers on a
+// fully loaded machine can take longer than five seconds.
+constexpr int lineTimeoutMs = 20000;
 
 // EEPROM contents as the ECU stores them, high byte first: a single and a 16-bit word.
 inline Bytes singleBytes(float v) {
