@@ -7,6 +7,8 @@
 #include "legacy/mapmarks.h"
 #include "platform/prompts.h"
 
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -22,10 +24,22 @@ TEST(LargeV4TransferPty, SendFuelValuesPutsTheWholeMapIntoTheEcuAndStoresIt) {
     window->Form_Load(15500);
     for (QTimer* t : window->findChildren<QTimer*>())
         t->stop();
-    // A map as a settings file would load it: every cell known.
+    // The map comes from a 1024-cell settings file, which is what makes every cell known.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("map.txt");
     for (int i = 0; i < 1024; ++i)
         fuelMapOut[size_t(i)] = (i * 37 + 500) % 20000;
-    mapKnownCells[0].set();
+    const auto fromFile = fuelMapOut;
+    prompts.pushText(path);
+    window->btnSave->click();
+    fuelMapOut.fill(0);
+    resetMapMarks();
+    prompts.pushText(path);
+    window->btnLoad->click();
+    ASSERT_EQ(fuelMapOut, fromFile);
+    ASSERT_TRUE(mapKnownCells[0].all());
+    prompts.seen.clear();
 
     window->btnWriteFuel_Click();
     EXPECT_EQ(window->windowTitle(), largeFuelStoredText);
