@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <ctime>
+#include <sys/prctl.h>
 
 namespace {
 Pacer*& current() {
@@ -16,7 +18,24 @@ Pacer*& current() {
 
 void sleepMs(int ms) {
     if (current()) return current()->sleepMs(ms);
-    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+    if (ms <= 0) return;
+    // The kernel lets a sleeper wake up to its timer slack (50 us by default) late; a map write
+    // sleeps a thousand times, so the slack alone would stretch it by a visible share. The slack
+    // belongs to the thread, so it is set once in each thread that sleeps.
+    thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+    (void)precise;
+    // Sleeping to a deadline: a signal that wakes the thread early does not start the pause
+    // again from its full length, and the pause is never cut short either.
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += ms / 1000;
+    deadline.tv_nsec += long(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_nsec -= 1000000000L;
+        ++deadline.tv_sec;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
 }
 
 void doEvents() {

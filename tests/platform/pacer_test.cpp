@@ -3,7 +3,11 @@
 #include "platform/serialport.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <csignal>
 #include <memory>
+#include <pthread.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,28 @@ TEST(RecordingPacer, HexTextIsUpperCasePairsSeparatedBySpaces) {
     for (const auto& c : cases)
         EXPECT_EQ(hexText(c.bytes), c.text);
     EXPECT_EQ((PaceEntry{PaceEntry::Kind::Write, {}, 0}).text(), "write") << "an empty write";
+}
+
+// The real sleep lasts its whole length even when a signal wakes the thread part-way (a short
+// pause would reach the ECU as frames closer together than it takes them).
+TEST(RealPacer, ASignalDoesNotCutASleepShort) {
+    struct sigaction ignore {};
+    ignore.sa_handler = [](int) {};
+    struct sigaction previous {};
+    sigaction(SIGUSR1, &ignore, &previous);
+    const pthread_t sleeper = pthread_self();
+    std::thread waker([sleeper] {
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pthread_kill(sleeper, SIGUSR1);
+        }
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    sleepMs(80);
+    const auto slept = std::chrono::steady_clock::now() - t0;
+    waker.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_GE(slept, std::chrono::milliseconds(80));
 }
 
 } // namespace
