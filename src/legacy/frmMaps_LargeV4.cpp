@@ -15,6 +15,7 @@
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
 #include "platform/twips.h"
+#include "platform/windowteardown.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -78,6 +79,7 @@ frmMaps_LargeV4::frmMaps_LargeV4(QWidget* parent) : QWidget(parent) {
 }
 
 frmMaps_LargeV4::~frmMaps_LargeV4() {
+    dropFocusForTeardown(this);
     Form_Unload();
 }
 
