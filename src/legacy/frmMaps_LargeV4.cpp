@@ -5,6 +5,7 @@
 #include "legacy/eeoffsets.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/largemapwidgets.h"
+#include "legacy/largetransfer.h"
 #include "legacy/mapdisplay.h"
 #include "legacy/mapmarks.h"
 #include "link/compacket.h"
@@ -491,11 +492,11 @@ void frmMaps_LargeV4::txtIgn_KeyDown(int index, int keyCode, int shift) {
 }
 
 // One cell to the ECU as a framed map-cell write, the value big-endian, shown in the caption
-// first. A map that was never read or loaded as a whole is not written cell by cell.
+// first. A map that was never loaded whole is not written cell by cell.
 void frmMaps_LargeV4::sendCell(uint8_t map, int index, int32_t value) {
     if (!chkOnlineChanges->isChecked() || !hostPortOpen()) return;
     if (!mapFullyKnown(map)) {
-        setWindowTitle(QStringLiteral("not sent: map not read or loaded"));
+        setWindowTitle(largeCellMapUnknownText);
         return;
     }
     const int row = index / largeV4Columns, col = index - row * largeV4Columns;

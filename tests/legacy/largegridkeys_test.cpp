@@ -3,6 +3,7 @@
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMaps_LargeV4.h"
+#include "legacy/largetransfer.h"
 #include "legacy/mapmarks.h"
 #include "link/compacket.h"
 #include "link/protocol.h"
@@ -264,7 +265,7 @@ TEST_F(LargeGridKeysTest, FramedRealtimeSendIsOneMapCellWriteOnlyForAKnownMap) {
     emit w.txtIgn->KeyDown(33, 187, 0);
     EXPECT_EQ(ignMapOut[33], 300);
     EXPECT_TRUE(host.port.takeWritten().isEmpty());
-    EXPECT_EQ(w.windowTitle(), "not sent: map not read or loaded");
+    EXPECT_EQ(w.windowTitle(), largeCellMapUnknownText);
 
     mapKnownCells[1].set();
     emit w.txtIgn->KeyDown(33, 187, 0);
