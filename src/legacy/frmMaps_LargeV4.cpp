@@ -460,7 +460,11 @@ void frmMaps_LargeV4::chkShowPwm_Click() {
 void frmMaps_LargeV4::chkInjAnal_Click() {
     const bool on = chkInjAnal->isChecked();
     if (largeMapAnalyserSwitch) largeMapAnalyserSwitch(on);
-    if (on) imgAgentLed->setPixmap(QPixmap::fromImage(ledGrey));
+    if (on) {
+        imgAgentLed->setScaledContents(true);
+        imgAgentLed->setPixmap(QPixmap::fromImage(ledGrey));
+        place(imgAgentLed, leftOf(imgAgentLed), topOf(imgAgentLed), 200, 200);
+    }
     for (QWidget* w :
          std::initializer_list<QWidget*>{chkModifyInjSetpoint, chkUseTuningAgent, chkSimplemode, imgAgentLed})
         w->setVisible(on);
@@ -502,7 +506,7 @@ void frmMaps_LargeV4::sendCell(uint8_t map, int index, int32_t value) {
     const int row = index / largeV4Columns, col = index - row * largeV4Columns;
     const int hi = value / 256, lo = value - hi * 256;
     setWindowTitle(
-        QStringLiteral(" Sending X: %1 Y: %2 val %3 %4 %5 ").arg(col).arg(row).arg(value).arg(hi).arg(lo));
+        QStringLiteral(" Sending X: %1 Y: %2 val %3 %4 %5").arg(col).arg(row).arg(value).arg(hi).arg(lo));
     sendComPacket(reqMapCellWrite, {map, 2, uint8_t(row), uint8_t(col), uint8_t(hi), uint8_t(lo)});
 }
 

@@ -271,7 +271,7 @@ TEST_F(LargeGridKeysTest, FramedRealtimeSendIsOneMapCellWriteOnlyForAKnownMap) {
     emit w.txtIgn->KeyDown(33, 187, 0);
     const uint8_t data[] = {1, 2, 1, 1, 1, 45};
     EXPECT_EQ(host.port.takeWritten(), comPacket(reqMapCellWrite, data, 6));
-    EXPECT_EQ(w.windowTitle(), " Sending X: 1 Y: 1 val 301 1 45 ");
+    EXPECT_EQ(w.windowTitle(), " Sending X: 1 Y: 1 val 301 1 45");
 
     // The fuel map is another map: still unknown.
     emit w.txtFuel->KeyDown(33, 187, 0);
