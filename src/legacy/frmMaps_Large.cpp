@@ -11,6 +11,7 @@
 #include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "platform/textboxgrid.h"
+#include "platform/windowteardown.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -114,6 +115,7 @@ void frmMaps_Large::txtIgn_KeyDown(int index, int keyCode, int shift) {
 }
 
 frmMaps_Large::~frmMaps_Large() {
+    dropFocusForTeardown(this);
     Form_Unload();
 }
 

@@ -5,6 +5,7 @@
 #include "legacy/eeoffsets.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/largemapwidgets.h"
+#include "legacy/largetransfer.h"
 #include "legacy/mapdisplay.h"
 #include "legacy/mapmarks.h"
 #include "link/compacket.h"
@@ -15,6 +16,7 @@
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
 #include "platform/twips.h"
+#include "platform/windowteardown.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -78,6 +80,7 @@ frmMaps_LargeV4::frmMaps_LargeV4(QWidget* parent) : QWidget(parent) {
 }
 
 frmMaps_LargeV4::~frmMaps_LargeV4() {
+    dropFocusForTeardown(this);
     Form_Unload();
 }
 
@@ -457,7 +460,11 @@ void frmMaps_LargeV4::chkShowPwm_Click() {
 void frmMaps_LargeV4::chkInjAnal_Click() {
     const bool on = chkInjAnal->isChecked();
     if (largeMapAnalyserSwitch) largeMapAnalyserSwitch(on);
-    if (on) imgAgentLed->setPixmap(QPixmap::fromImage(ledGrey));
+    if (on) {
+        imgAgentLed->setScaledContents(true);
+        imgAgentLed->setPixmap(QPixmap::fromImage(ledGrey));
+        place(imgAgentLed, leftOf(imgAgentLed), topOf(imgAgentLed), 200, 200);
+    }
     for (QWidget* w :
          std::initializer_list<QWidget*>{chkModifyInjSetpoint, chkUseTuningAgent, chkSimplemode, imgAgentLed})
         w->setVisible(on);
@@ -489,17 +496,17 @@ void frmMaps_LargeV4::txtIgn_KeyDown(int index, int keyCode, int shift) {
 }
 
 // One cell to the ECU as a framed map-cell write, the value big-endian, shown in the caption
-// first. A map that was never read or loaded as a whole is not written cell by cell.
+// first. A map that was never loaded whole is not written cell by cell.
 void frmMaps_LargeV4::sendCell(uint8_t map, int index, int32_t value) {
     if (!chkOnlineChanges->isChecked() || !hostPortOpen()) return;
     if (!mapFullyKnown(map)) {
-        setWindowTitle(QStringLiteral("not sent: map not read or loaded"));
+        setWindowTitle(largeCellMapUnknownText);
         return;
     }
     const int row = index / largeV4Columns, col = index - row * largeV4Columns;
     const int hi = value / 256, lo = value - hi * 256;
     setWindowTitle(
-        QStringLiteral(" Sending X: %1 Y: %2 val %3 %4 %5 ").arg(col).arg(row).arg(value).arg(hi).arg(lo));
+        QStringLiteral(" Sending X: %1 Y: %2 val %3 %4 %5").arg(col).arg(row).arg(value).arg(hi).arg(lo));
     sendComPacket(reqMapCellWrite, {map, 2, uint8_t(row), uint8_t(col), uint8_t(hi), uint8_t(lo)});
 }
 

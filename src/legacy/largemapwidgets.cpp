@@ -71,12 +71,18 @@ QTabBar* buildLargeMapTabs(QWidget* window, std::vector<QWidget*>& pages, std::f
     auto* tabs = named(new QTabBar(window), "TabStrip1");
     for (const char* tab : {"Injection MAP", "Ignition MAP", "PWM Map", "Injection analyzer"})
         tabs->addTab(QString::fromLatin1(tab));
-    QObject::connect(tabs, &QTabBar::tabBarClicked, window, [tabs, onClick = std::move(onClick)](int tab) {
-        tabs->setCurrentIndex(tab);
-        onClick();
-    });
     for (int i = 0; i < 4; ++i)
         pages.push_back(element(new QWidget(window), "picOptions", i));
+    // The page follows the tab however it changed: a click, the arrow keys, the mouse wheel or
+    // the program. A click on the tab already selected changes nothing but is still a click.
+    QObject::connect(tabs, &QTabBar::tabBarClicked, window, [tabs, onClick](int tab) {
+        if (tab == tabs->currentIndex())
+            onClick();
+        else
+            tabs->setCurrentIndex(tab);
+    });
+    QObject::connect(tabs, &QTabBar::currentChanged, window,
+                     [onClick = std::move(onClick)](int) { onClick(); });
     return tabs;
 }
 

@@ -37,7 +37,8 @@ void applyLargeMapFonts(const LargeMapLayout& l, const std::vector<TextBoxGrid*>
                         const TextBoxGrid* analyser, std::initializer_list<std::vector<QLabel*>*> axes);
 
 // The tab strip "Injection MAP", "Ignition MAP", "PWM Map", "Injection analyzer" and its four
-// pages; a click selects the tab and then runs onClick.
+// pages; a click on a tab, and every change of the selected tab, runs onClick once the tab is
+// selected.
 QTabBar* buildLargeMapTabs(QWidget* window, std::vector<QWidget*>& pages, std::function<void()> onClick);
 
 // Moves the selected page into view (50, 350), enabled, and parks the others at -20000, disabled.

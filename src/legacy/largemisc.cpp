@@ -63,7 +63,9 @@ class MiscBoxEvents : public QObject {
         switch (event->type()) {
         case QEvent::KeyPress: {
             const QString typed = static_cast<QKeyEvent*>(event)->text();
-            if (typed.size() != 1) return false;
+            // Only typed characters are filtered: Tab, Enter and the other control keys keep their
+            // own meaning, so that Tab moves the focus on.
+            if (typed.size() != 1 || typed[0].category() == QChar::Other_Control) return false;
             const QChar kept = miscKeyFilter(typed[0]);
             if (kept == typed[0]) return false;
             if (!kept.isNull()) box->insert(QString(kept));

@@ -7,6 +7,7 @@
 #include "legacy/frmMaps_LargeV4.h"
 #include "link/host.h"
 #include "link/sequence.h"
+#include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "platform/textboxgrid.h"
@@ -191,7 +192,7 @@ void sendPwmTable(QWidget* window, TextBoxGrid& grid, bool loadComplete) {
     }
     const PollPause pause;
     sleepMs(200);
-    window->setWindowTitle(QStringLiteral("Sending PWM table ") + timeOfDayText());
+    window->setWindowTitle(QStringLiteral("Sending PWM table ") + systemTimeText(currentDateTime().time()));
     for (int i = pwmTableFirstCell; i <= pwmTableLastCell; ++i) {
         sendPwmCell(grid, i, loadComplete);
         sleepMs(50);
@@ -200,7 +201,8 @@ void sendPwmTable(QWidget* window, TextBoxGrid& grid, bool loadComplete) {
     if (hostPortOpen())
         for (uint8_t b : {uint8_t(0x6F), uint8_t(0x90), uint8_t(0x58), uint8_t(0xA7)})
             hostPort()->writeByte(b);
-    window->setWindowTitle(QStringLiteral("PWM table have been sent to ECU ") + timeOfDayText());
+    window->setWindowTitle(QStringLiteral("PWM table have been sent to ECU ") +
+                           systemTimeText(currentDateTime().time()));
 }
 
 // ---- The two windows -------------------------------------------------------------------------------

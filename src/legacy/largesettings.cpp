@@ -142,6 +142,11 @@ void frmMaps_Large::btnLoad_Click() {
     openFileName = path;
     try {
         const int16_t status = loadSettingsFile(false);
+        // The load rewrites the first cells of the shared maps, so a map the framed window loaded
+        // whole is whole no more.
+        const SettingsLoadOutcome got = settingsLoadOutcome(status);
+        if (got.fuel) forgetMapCells(fuelMapNumber, 0, largeMapCells);
+        if (got.ignition) forgetMapCells(ignitionMapNumber, 0, largeMapCells);
         showLoadedSettings(*this, status, largeMapCells, [this] { showMisc(); });
     } catch (const std::exception& e) {
         showLoadError(e);

@@ -18,8 +18,13 @@ inline const QString largeNegativeCellText =
     QStringLiteral("Not sent: cell %1 of the map holds %2, below 0. Nothing was sent.");
 inline const QString largeCellAboveWordText =
     QStringLiteral("Not sent: cell %1 of the map holds %2, above 65535. Nothing was sent.");
+// The framed window's reads fill no array of its own, so only a settings file of the window's
+// size makes a map known there.
 inline const QString largeMapUnknownText =
-    QStringLiteral("Not sent: only %1 of the map's 1024 cells have been read or loaded. Nothing was sent.");
+    QStringLiteral("Not sent: only %1 of the map's 1024 cells are known. In this window only \"Hae arvot "
+                   "tiedostosta\" with a file of 1024 cells makes a map known. Nothing was sent.");
+inline const QString largeCellMapUnknownText =
+    QStringLiteral("not sent: map not loaded whole with \"Hae arvot tiedostosta\"");
 // The results of the map writes.
 inline const QString largeFuelStoredText = QStringLiteral("Fuel kartta lähetetty ja talletettu autoon");
 inline const QString largeFuelFailedText = QStringLiteral("Fuel kartta lähetys ei onnistunut");

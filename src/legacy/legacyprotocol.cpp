@@ -392,9 +392,13 @@ void LegacyProtocol::TimerOffline_Timer() {
     DoCommand('R', std::span<const uint8_t>(offlineFrame).subspan(2, 19));
 }
 
+// Showing the window runs its load first, so that it appears with its grids, timers and
+// initial reads, and the map answers that follow find every cell.
 void LegacyProtocol::showLargeMaps() {
-    fMapsLarge = new frmMaps_Large;
-    fMapsLarge->show();
+    auto* window = new frmMaps_Large;
+    fMapsLarge = window;
+    window->Form_Load();
+    window->show();
 }
 
 void LegacyProtocol::legacyEepromBackup() {

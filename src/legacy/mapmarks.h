@@ -12,6 +12,12 @@ inline bool mapFullyKnown(int map) {
     return map >= 0 && map < int(mapKnownCells.size()) && mapKnownCells[size_t(map)].all();
 }
 
+// Cells first to first + count - 1 of a map no longer hold what was loaded for it.
+inline void forgetMapCells(int map, int first, int count) {
+    for (int i = first; i < first + count; ++i)
+        mapKnownCells[size_t(map)].reset(size_t(i));
+}
+
 inline void resetMapMarks() {
     for (auto& marks : mapKnownCells)
         marks.reset();

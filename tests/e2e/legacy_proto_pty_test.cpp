@@ -2,6 +2,9 @@
 // framed protocol selected, the live poll runs and nothing but framed requests goes out; the
 // older version request is never started.
 #include "e2e/pty_bench.h"
+#include "legacy/frmMaps_Large.h"
+#include "platform/prompts.h"
+#include "platform/textboxgrid.h"
 #include "sim/sim_frame.h"
 
 #include <QComboBox>
@@ -38,6 +41,36 @@ TEST(OlderProtocolOnPty, ConnectAndPollSendOnlyFramedRequests) {
     EXPECT_GT(
         std::count_if(frames.begin(), frames.end(), [](const Frame& f) { return f.command == reqLiveData; }),
         10);
+}
+
+TEST(OlderProtocolOnPty, AShownLargeWindowTakesAFuelAnswerAndAsksForTheSecondHalfOnTheLine) {
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    ScriptedPrompts prompts;
+    newCommunication = 0;
+    swType = 14;
+    bench.window.showLargeMaps();
+    ASSERT_FALSE(fMapsLarge.isNull());
+    for (QTimer* t : fMapsLarge->findChildren<QTimer*>())
+        t->stop();
+    const size_t before = bench.sim.rawReceived().size();
+
+    Bytes answer(160);
+    for (size_t k = 0; k < answer.size(); ++k)
+        answer[k] = uint8_t(1 + k);
+    bench.window.DoCommand('f', answer);
+    ASSERT_EQ(fMapsLarge->txtFuel->count(), 320);
+    for (int k = 0; k < 160; ++k)
+        EXPECT_NE(fMapsLarge->txtFuel->text(k), "0") << k;
+
+    // The request for the second half, and nothing else, precedes the marker on the line.
+    ASSERT_TRUE(bench.mark());
+    const std::vector<uint8_t> raw = bench.sim.rawReceived();
+    const uint8_t firstMarker[] = {0xEE, 0};
+    const QByteArray marker = comPacket(reqApplyGroup, firstMarker, 2);
+    std::vector<uint8_t> expected = {0xF5};
+    expected.insert(expected.end(), marker.begin(), marker.end());
+    EXPECT_EQ(std::vector<uint8_t>(raw.begin() + std::ptrdiff_t(before), raw.end()), expected);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -132,6 +133,23 @@ TEST_F(LargeV4WindowTest, TabsMoveThePages) {
     w.TabStrip1->setCurrentIndex(0);
     w.TabStrip1_Click();
     EXPECT_TRUE(w.picOptions[0]->isEnabled());
+}
+
+TEST_F(LargeV4WindowTest, TheTickedAnalyserBoxStretchesTheAgentLedTo200Twips) {
+    frmMaps_LargeV4& w = load();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass); // after the load, then after unticking and ticking the box again
+        EXPECT_TRUE(w.chkInjAnal->isChecked());
+        EXPECT_TRUE(w.imgAgentLed->hasScaledContents());
+        EXPECT_EQ(w.imgAgentLed->size(), QSize(twipsToPixels(200), twipsToPixels(200)));
+        EXPECT_EQ(w.imgAgentLed->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                  ledGrey.convertToFormat(QImage::Format_ARGB32));
+        w.chkInjAnal->setChecked(false);
+        w.chkInjAnal_Click();
+        w.imgAgentLed->resize(30, 30);
+        w.chkInjAnal->setChecked(true);
+        w.chkInjAnal_Click();
+    }
 }
 
 TEST_F(LargeV4WindowTest, FeatureBitsDisableWholeGrids) {

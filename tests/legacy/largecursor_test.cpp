@@ -7,13 +7,18 @@
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
+#include "platform/twips.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QTabBar>
+#include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -31,6 +36,50 @@ std::vector<int> redCells(const TextBoxGrid& grid) {
     for (int i = 0; i < grid.count(); ++i)
         if (grid.backColor(i) == red) cells.push_back(i);
     return cells;
+}
+
+// The ways the selected tab of a large window changes from the first to the second.
+struct TabChange {
+    const char* name;
+    std::function<void(QTabBar*)> change;
+};
+const TabChange tabChanges[] = {
+    {"a click", [](QTabBar* tabs) { emit tabs->tabBarClicked(1); }},
+    {"the right arrow key",
+     [](QTabBar* tabs) {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+         QApplication::sendEvent(tabs, &key);
+     }},
+    {"the mouse wheel",
+     [](QTabBar* tabs) {
+         const QPointF at(5, 5);
+         QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+         QApplication::sendEvent(tabs, &wheel);
+     }},
+    {"the program", [](QTabBar* tabs) { tabs->setCurrentIndex(1); }},
+};
+
+// However the tab changed, its page is the one shown, and "Lock focus" puts the focus on the
+// live cell of that page's grid, not of a parked one.
+template <class Window> void expectThePageToFollowTheTab(Window& w) {
+    w.chkFocusOnMAP->setEnabled(true);
+    w.chkFocusOnMAP->setChecked(true);
+    mapPlace = 70;
+    for (const TabChange& c : tabChanges) {
+        SCOPED_TRACE(c.name);
+        w.TabStrip1->setCurrentIndex(0);
+        w.TabStrip1_Click();
+        w.txtIgn->setCellFocus(3);
+        c.change(w.TabStrip1);
+        ASSERT_EQ(w.TabStrip1->currentIndex(), 1);
+        EXPECT_EQ(w.picOptions[1]->pos(), QPoint(twipsToPixels(50), twipsToPixels(350)));
+        EXPECT_TRUE(w.picOptions[1]->isEnabled());
+        EXPECT_FALSE(w.picOptions[0]->isEnabled());
+        w.Timer1_Timer();
+        EXPECT_EQ(w.txtIgn->focusIndex(), 70);
+        EXPECT_TRUE(w.txtIgn->isEnabled()) << "the focus is on the shown page";
+    }
 }
 
 class LiveCursorTest : public SeparatorTest {
@@ -210,6 +259,10 @@ TEST_P(LiveCursorTest, LockFocusMovesTheFocusToTheLiveCellOfTheShownMap) {
     EXPECT_NE(large->txtPWM->focusIndex(), 71);
 }
 
+TEST_P(LiveCursorTest, ThePageFollowsTheTabHoweverItChanged) {
+    expectThePageToFollowTheTab(*large);
+}
+
 INSTANTIATE_FOR_BOTH_SEPARATORS(LiveCursorTest);
 
 class LiveCursorV4Test : public ::testing::Test {
@@ -244,6 +297,10 @@ TEST_F(LiveCursorV4Test, TheTickLightsTheStatusLedsFromTheWarningWord) {
         }
         EXPECT_EQ(lit, c.lit) << c.raw;
     }
+}
+
+TEST_F(LiveCursorV4Test, ThePageFollowsTheTabHoweverItChanged) {
+    expectThePageToFollowTheTab(window);
 }
 
 TEST_F(LiveCursorV4Test, TheCursorCoversAll1024CellsAndTheFocusLockFollowsIt) {

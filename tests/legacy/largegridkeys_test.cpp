@@ -3,6 +3,7 @@
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMaps_LargeV4.h"
+#include "legacy/largetransfer.h"
 #include "legacy/mapmarks.h"
 #include "link/compacket.h"
 #include "link/protocol.h"
@@ -264,13 +265,13 @@ TEST_F(LargeGridKeysTest, FramedRealtimeSendIsOneMapCellWriteOnlyForAKnownMap) {
     emit w.txtIgn->KeyDown(33, 187, 0);
     EXPECT_EQ(ignMapOut[33], 300);
     EXPECT_TRUE(host.port.takeWritten().isEmpty());
-    EXPECT_EQ(w.windowTitle(), "not sent: map not read or loaded");
+    EXPECT_EQ(w.windowTitle(), largeCellMapUnknownText);
 
     mapKnownCells[1].set();
     emit w.txtIgn->KeyDown(33, 187, 0);
     const uint8_t data[] = {1, 2, 1, 1, 1, 45};
     EXPECT_EQ(host.port.takeWritten(), comPacket(reqMapCellWrite, data, 6));
-    EXPECT_EQ(w.windowTitle(), " Sending X: 1 Y: 1 val 301 1 45 ");
+    EXPECT_EQ(w.windowTitle(), " Sending X: 1 Y: 1 val 301 1 45");
 
     // The fuel map is another map: still unknown.
     emit w.txtFuel->KeyDown(33, 187, 0);

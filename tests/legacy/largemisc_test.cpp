@@ -12,8 +12,10 @@
 #include "support/separators.h"
 #include "support/user_input.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -254,6 +256,36 @@ TEST_P(LargeMiscTest, TypingIntoTheBoxesKeepsNumbersOnly) {
     box->clear();
     typeKeysInto(box, "1,5x-");
     EXPECT_EQ(box->text(), "1.5-");
+}
+
+TEST_P(LargeMiscTest, ControlKeysPassTheFilterSoThatTabLeavesABox) {
+    w().show();
+    QApplication::setActiveWindow(&w());
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool leaves; // the focus leaves the box; else the box selects its whole text
+    } cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", true},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "\t", true},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, QString(QChar(1)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* box = w().txtMisc[1];
+        box->setText("4000");
+        box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        QApplication::sendEvent(box, &press);
+        EXPECT_EQ(box->text(), "4000");
+        if (c.leaves)
+            EXPECT_NE(QApplication::focusWidget(), box);
+        else
+            EXPECT_EQ(box->selectedText(), "4000");
+    }
 }
 
 TEST_P(LargeMiscTest, TheIgnitionOffsetKeepsItsRawByteInRangeAsItIsTyped) {

@@ -1,12 +1,14 @@
 // The PWM page of the large map windows: single-cell and range keys with their colours, the
 // Shift range (also completed by a Shift+click), and "Save PWM values": the exact frames and
 // pauses of the older window's table send, and every way it is refused.
+#include "basic/datetext.h"
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMaps_LargeV4.h"
 #include "legacy/largepwm.h"
 #include "link/host.h"
 #include "link/sequence.h"
+#include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
@@ -15,6 +17,7 @@
 #include "support/separators.h"
 
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -221,12 +224,17 @@ TEST_P(PwmPageTest, TheOlderProtocolsTableSendWrites99CellFramesWithThePollHeldO
     for (int i = 0; i < 1024; ++i)
         pwmMapOut[size_t(i)] = i % 256;
     pwmMapOut[100] = 300;
+    const QTime now(14, 5, 9);
+    setClock([now] { return QDateTime(QDate(2026, 3, 5), now); });
+    QStringList captions;
+    QObject::connect(window.get(), &QWidget::windowTitleChanged, [&](const QString& t) { captions << t; });
 
     window->btnSavePWM_Click();
     EXPECT_EQ(pacer.table(), tableSend([](int i) { return i == 100 ? 255 : i; }));
     EXPECT_EQ(host.switches, (std::vector<std::string>{"off after 0", "on after 797"}));
-    EXPECT_TRUE(window->windowTitle().startsWith("PWM table have been sent to ECU "))
-        << window->windowTitle();
+    // Both captions give the time as the system formats it.
+    EXPECT_EQ(captions, (QStringList{"Sending PWM table " + systemTimeText(now),
+                                     "PWM table have been sent to ECU " + systemTimeText(now)}));
     EXPECT_EQ(grid().toolTip(61), "61");
     EXPECT_EQ(grid().toolTip(100), "300");
     EXPECT_EQ(grid().toolTip(160), "");

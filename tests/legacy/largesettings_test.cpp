@@ -279,6 +279,32 @@ TEST_P(LargeSettingsTest, OnlyASectionOfTheWindowsSizeMakesAMapKnown) {
     EXPECT_TRUE(mapFullyKnown(1));
 }
 
+TEST_P(LargeSettingsTest, ALoadInTheOlderWindowForgetsTheMarksOfTheCellsItRewrote) {
+    frmMaps_Large& w = large();
+    const QByteArray file = section("Injection_320", 320, 20, [](int) { return 4; }) +
+                            section("Ignition_320", 320, 20, [](int) { return 5; }) + miscSection +
+                            section("PWM", 160, 16, [](int) { return 100; });
+    for (int map : {0, 1})
+        mapKnownCells[size_t(map)].set();
+    loadFile(w.btnLoad, file);
+    EXPECT_EQ(texts(prompts), QStringList{"Open Settings file"});
+    for (int map : {0, 1}) {
+        SCOPED_TRACE(map);
+        const auto& marks = mapKnownCells[size_t(map)];
+        EXPECT_FALSE(marks[0]);
+        EXPECT_FALSE(marks[319]);
+        EXPECT_TRUE(marks[320]);
+        EXPECT_TRUE(marks[1023]);
+        EXPECT_EQ(marks.count(), 1024u - 320u);
+        EXPECT_FALSE(mapFullyKnown(map));
+    }
+
+    // A load that fails before the maps leaves the marks as they were.
+    mapKnownCells[0].set();
+    loadFile(w.btnLoad, "");
+    EXPECT_TRUE(mapFullyKnown(0));
+}
+
 INSTANTIATE_FOR_BOTH_SEPARATORS(LargeSettingsTest);
 
 } // namespace

@@ -256,7 +256,11 @@ TEST_F(LargeV4TransferTest, AWordCellGoesHighByteFirstAndAnythingOutsideAWordIsR
     const Case cases[] = {
         {"65536", [] { fuelMapOut[1023] = 65536; }, largeCellAboveWordText.arg(1023).arg(65536), {}},
         {"-1", [] { fuelMapOut[0] = -1; }, largeNegativeCellText.arg(0).arg(-1), {}},
-        {"a fresh program", [] { resetMapMarks(); }, largeMapUnknownText.arg(0), {}},
+        {"a fresh program",
+         [] { resetMapMarks(); },
+         "Not sent: only 0 of the map's 1024 cells are known. In this window only \"Hae arvot tiedostosta\" "
+         "with a file of 1024 cells makes a map known. Nothing was sent.",
+         {}},
         {"one cell unknown", [] { mapKnownCells[0].reset(700); }, largeMapUnknownText.arg(1023), {}},
         {"the port closed", [this] { bench.port->setPortOpen(false); }, {}, notConnectedText},
     };

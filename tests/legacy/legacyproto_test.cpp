@@ -7,6 +7,7 @@
 #include "legacy/frmMisc.h"
 #include "legacy/legacy_bench.h"
 #include "legacy/legacyprotocol.h"
+#include "platform/textboxgrid.h"
 #include "support/separators.h"
 #include "tools/frmIGNDebug.h"
 
@@ -122,6 +123,32 @@ TEST_F(OlderDispatcher, TheFuelMapsFirstHalfAsksForTheSecondOnlyForTwoHalfTypes)
     EXPECT_EQ(bench.written(), "F7");
     EXPECT_EQ(fMapsLarge->windowTitle(), "Received Ignition map " + timeNow());
     EXPECT_EQ(ignMapOut[159], uint8_t(3 + 159));
+}
+
+TEST_F(OlderDispatcher, TheShownLargeWindowTakesTheFuelAnswerIntoAll320CellsAndAsksForTheSecondHalf) {
+    swType = 14;
+    bench.window.showLargeMaps();
+    ASSERT_FALSE(fMapsLarge.isNull());
+    frmMaps_Large& w = *fMapsLarge;
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.loadComplete()) << "showing ran the load first";
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_TRUE(w.TimerInitialGetData->isActive());
+    for (QTimer* t : w.findChildren<QTimer*>())
+        t->stop();
+    EXPECT_EQ(bench.written(), "") << "the load sends nothing";
+    for (size_t k = 160; k < 320; ++k)
+        fuelMapIn[k] = 100;
+
+    bench.command('f', filled(160, 1));
+    EXPECT_EQ(bench.written(), "F5");
+    EXPECT_EQ(w.windowTitle(), "Received 50% Fuel map " + timeNow());
+    ASSERT_EQ(w.txtFuel->count(), 320);
+    for (int k = 0; k < 320; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NE(w.txtFuel->text(k), "0");
+        EXPECT_EQ(fuelMapIn[size_t(k)], k < 160 ? 1 + k : 100);
+    }
 }
 
 TEST_F(OlderDispatcher, MapHalvesWithoutALargeMapWindowFillBothCopiesAndMarkTheirCells) {
