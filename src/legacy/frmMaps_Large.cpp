@@ -4,6 +4,7 @@
 #include "data/globals.h"
 #include "legacy/eeoffsets.h"
 #include "legacy/largemapwidgets.h"
+#include "legacy/largetransfer.h"
 #include "legacy/mapdisplay.h"
 #include "link/host.h"
 #include "platform/controls.h"
@@ -94,11 +95,16 @@ int32_t frmMaps_Large::fuelCeiling() const {
 
 // A single cell's frame of the older protocol, byte by byte: the letter, the cell twice, the
 // value twice and the letter's complement. Only cells below 240 have such a frame. The older
-// protocol is only spoken to an ECU that does not use the framed one.
+// protocol is only spoken to an ECU that does not use the framed one. A value that is no byte
+// (a settings file can bring one) would reach the ECU as another value: nothing goes.
 void frmMaps_Large::sendCell(char letter, int index, int32_t value) {
     if (!chkOnlineChanges->isChecked() || !hostPortOpen() || index >= 240) return;
     if (newCommunication == 1) {
         setWindowTitle(framedProtocolRefusal);
+        return;
+    }
+    if (const QString refusal = cellRangeRefusal(index, value, 255); !refusal.isEmpty()) {
+        setWindowTitle(refusal);
         return;
     }
     const auto l = uint8_t(letter);

@@ -496,11 +496,16 @@ void frmMaps_LargeV4::txtIgn_KeyDown(int index, int keyCode, int shift) {
 }
 
 // One cell to the ECU as a framed map-cell write, the value big-endian, shown in the caption
-// first. A map that was never loaded whole is not written cell by cell.
+// first. A map that was never loaded whole is not written cell by cell, nor a value that two
+// bytes cannot carry (a settings file can bring one).
 void frmMaps_LargeV4::sendCell(uint8_t map, int index, int32_t value) {
     if (!chkOnlineChanges->isChecked() || !hostPortOpen()) return;
     if (!mapFullyKnown(map)) {
         setWindowTitle(largeCellMapUnknownText);
+        return;
+    }
+    if (const QString refusal = cellRangeRefusal(index, value, 65535); !refusal.isEmpty()) {
+        setWindowTitle(refusal);
         return;
     }
     const int row = index / largeV4Columns, col = index - row * largeV4Columns;
@@ -519,12 +524,12 @@ std::array<double, 32> frmMaps_LargeV4::columnRpm() const {
 
 void frmMaps_LargeV4::populateFuel() {
     InjectionJakaja = 0.001f;
-    paintMapCells(*txtFuel, v4FuelCells({fuelMapIn, fuelMapIn, fuelMapOut}, columnRpm(), newInjectorSize),
+    paintMapCells(*txtFuel, v4FuelCells({fuelMapIn, fuelMapIn, fuelMapOut}, columnRpm(), oldInjectorSize),
                   false);
 }
 void frmMaps_LargeV4::populateFuelOUT() {
     InjectionJakaja = 0.001f;
-    paintMapCells(*txtFuel, v4FuelCells({fuelMapOut, fuelMapIn, fuelMapOut}, columnRpm(), newInjectorSize),
+    paintMapCells(*txtFuel, v4FuelCells({fuelMapOut, fuelMapIn, fuelMapOut}, columnRpm(), oldInjectorSize),
                   true);
 }
 void frmMaps_LargeV4::populateIGN() {
@@ -544,6 +549,6 @@ void frmMaps_LargeV4::populatePWMOUT() {
 }
 
 Value frmMaps_LargeV4::CalcPower(float injTime, float rpmTime) const {
-    const std::optional<double> power = calcPower(injTime, rpmTime, newInjectorSize);
+    const std::optional<double> power = calcPower(injTime, rpmTime, oldInjectorSize);
     return power ? Value(*power) : Value();
 }

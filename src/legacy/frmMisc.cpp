@@ -12,6 +12,7 @@
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/eventlog.h"
+#include "platform/keycodes.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 
@@ -67,18 +68,14 @@ const RawValueBox rawValueBoxes[] = {
 constexpr int32_t accelLimit = 100;
 
 // The key codes the value editors answer.
-constexpr int keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyPlus = 187, keyMinus = 189;
+constexpr int keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyPlus = mainPlusKeyCode,
+              keyMinus = mainMinusKeyCode;
 
 // A Qt key as the value editors know it: the main keyboard's plus and minus (never the numeric
-// pad's) and the arrows; 0 for any other key.
+// pad's, with or without Shift) and the arrows; 0 for any other key.
 int editorKeyCode(const QKeyEvent& event) {
-    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    if (const int plusMinus = mainPlusMinusCode(event)) return plusMinus;
     switch (event.key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        return keypad ? 0 : keyPlus;
-    case Qt::Key_Minus:
-        return keypad ? 0 : keyMinus;
     case Qt::Key_Left:
         return keyLeft;
     case Qt::Key_Up:

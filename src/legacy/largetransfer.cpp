@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -49,6 +50,13 @@ void switchPollOff() {
 }
 
 } // namespace
+
+QString cellRangeRefusal(int index, int32_t value, int32_t highest) {
+    if (value < 0) return largeNegativeCellText.arg(index).arg(value);
+    if (value > highest)
+        return (highest == 255 ? largeCellAboveByteText : largeCellAboveWordText).arg(index).arg(value);
+    return {};
+}
 
 bool refusedWhileBusy(QWidget* window, bool runStarted) {
     if (runStarted) return false;
@@ -170,7 +178,7 @@ void frmMaps_Large::btnWriteIgn_Click() {
 // One map in two halves of 160 bytes, each between its opening letter and that letter's
 // complement, the acknowledgement of the first awaited before the second goes, and the store
 // command once both are acknowledged. Checked as a whole before the first byte: a cell below 0
-// has no byte, so nothing goes at all.
+// has no byte, so nothing goes at all (one above 255 goes as 255).
 void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
     const SequenceRun run;
     if (olderLineRefused(run.started())) return;
@@ -179,9 +187,10 @@ void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
         return;
     }
     for (int i = 0; i < 2 * halfCells; ++i)
-        if ((*map.values)[size_t(i)] < 0) {
-            Prompts::message(largeNegativeCellText.arg(i).arg((*map.values)[size_t(i)]), MsgButtons::OK,
-                             MsgIcon::Exclamation);
+        if (const QString refusal =
+                cellRangeRefusal(i, (*map.values)[size_t(i)], std::numeric_limits<int32_t>::max());
+            !refusal.isEmpty()) {
+            Prompts::message(refusal, MsgButtons::OK, MsgIcon::Exclamation);
             return;
         }
 

@@ -18,6 +18,8 @@ inline const QString largeNegativeCellText =
     QStringLiteral("Not sent: cell %1 of the map holds %2, below 0. Nothing was sent.");
 inline const QString largeCellAboveWordText =
     QStringLiteral("Not sent: cell %1 of the map holds %2, above 65535. Nothing was sent.");
+inline const QString largeCellAboveByteText =
+    QStringLiteral("Not sent: cell %1 of the map holds %2, above 255. Nothing was sent.");
 // The framed window's reads fill no array of its own, so only a settings file of the window's
 // size makes a map known there.
 inline const QString largeMapUnknownText =
@@ -35,6 +37,10 @@ inline const QString largeIgnFailedText = QStringLiteral("Ignition kartta lähet
 // state a framed write leaves pending until an acknowledgement sets it to 11.
 inline constexpr int32_t largeWriteAcknowledged = 11;
 inline constexpr int32_t largeWritePending = 32;
+
+// Why cell index cannot go out as a value of 0 .. highest (255 for one byte, 65535 for two),
+// as a refusal text naming the cell; empty when it fits.
+QString cellRangeRefusal(int index, int32_t value, int32_t highest);
 
 // A transfer asked for while another runs: the window's caption says so and true comes back.
 bool refusedWhileBusy(QWidget* window, bool runStarted);

@@ -170,14 +170,12 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         return;
     }
     const int cells = largeV4Columns * largeV4Rows;
-    for (int i = 0; i < cells; ++i) {
-        const int32_t v = (*write.values)[size_t(i)];
-        if (v < 0 || v > 65535) {
-            Prompts::message((v < 0 ? largeNegativeCellText : largeCellAboveWordText).arg(i).arg(v),
-                             MsgButtons::OK, MsgIcon::Exclamation);
+    for (int i = 0; i < cells; ++i)
+        if (const QString refusal = cellRangeRefusal(i, (*write.values)[size_t(i)], 65535);
+            !refusal.isEmpty()) {
+            Prompts::message(refusal, MsgButtons::OK, MsgIcon::Exclamation);
             return;
         }
-    }
 
     const QPointer<QWidget> self(this);
     auto pumped = [&] { return pumpKeepsLine(self); };

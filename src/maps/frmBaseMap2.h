@@ -109,7 +109,8 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // mapValues by editStep (stopping at 0 and at maxRawValue x scaling), A copies the current
     // cell, L interpolates between the selection's corners; each result snapped to a whole
     // number of edit steps. True for those four keys (the grid then does nothing more with it).
-    bool fg_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Shift does not count: the native scan code tells a shifted plus or minus key.
+    bool fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0);
     // A key released on the grid: with no Shift, the port open and "Realtime changes" ticked,
     // every selected cell goes to the ECU, row by row, 15 ms apart when there is more than one.
     // A cell that does not convert is skipped and named in the maps window's caption.

@@ -14,6 +14,7 @@
 #include "mapeditorparts.h"
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
+#include "platform/keycodes.h"
 #include "platform/pacer.h"
 
 #include <QCheckBox>
@@ -32,15 +33,18 @@ constexpr int cellPauseMs = 15;
 
 enum class EditKey { None, StepUp, StepDown, CopyCurrent, Interpolate };
 
-// The main keyboard's plus and minus (the keypad's are other keys), A and L.
-EditKey editKeyOf(int key, Qt::KeyboardModifiers modifiers) {
-    const bool keypad = modifiers & Qt::KeypadModifier;
+// The main keyboard's plus and minus, with or without Shift (the keypad's are other keys), A
+// and L.
+EditKey editKeyOf(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode) {
+    switch (mainPlusMinusCode(key, modifiers, nativeScanCode)) {
+    case mainPlusKeyCode:
+        return EditKey::StepUp;
+    case mainMinusKeyCode:
+        return EditKey::StepDown;
+    default:
+        break;
+    }
     switch (key) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        return keypad ? EditKey::None : EditKey::StepUp;
-    case Qt::Key_Minus:
-        return keypad ? EditKey::None : EditKey::StepDown;
     case Qt::Key_A:
         return EditKey::CopyCurrent;
     case Qt::Key_L:
@@ -69,8 +73,8 @@ frmBaseMap2::Selection frmBaseMap2::selection() const {
             std::min(fg->Col(), fg->ColSel()), std::max(fg->Col(), fg->ColSel())};
 }
 
-bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    const EditKey edit = editKeyOf(key, modifiers);
+bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode) {
+    const EditKey edit = editKeyOf(key, modifiers, nativeScanCode);
     if (edit == EditKey::None) return false;
     const Selection s = selection();
     // Grid row g, column h shows element (h - 1, g - 1).
@@ -155,8 +159,10 @@ void frmBaseMap2::sendSelectedCells() {
             const int row = r - 1, column = c - 1;
             const int index = row * 32 + column;
             std::vector<uint8_t> packet{number, width, uint8_t(row), uint8_t(column)};
+            int32_t sent = 0;
             try {
-                for (uint8_t byte : map_.cellWriteBytes(index))
+                sent = map_.cellWriteRaw(index);
+                for (uint8_t byte : cellValueBytes(sent, width))
                     packet.push_back(byte);
             } catch (const std::exception& e) {
                 // A value the cell cannot hold (or no number) would reach the ECU as some other
@@ -164,11 +170,9 @@ void frmBaseMap2::sendSelectedCells() {
                 showMapsCaption(mapCellErrorText(e, index));
                 continue;
             }
-            skipOnError([&] {
-                const double raw = map_.mapValues.at(column, row).toDouble() / map_.scaling;
-                map_.rawValues.at(column, row) = raw;
-                map_.mapValues.at(column, row) = raw * map_.scaling;
-            });
+            // The cell holds what the ECU now holds: the whole number sent and its scaled value,
+            // not a residue of the single-precision step.
+            map_.storeRaw(index, sent);
             sendComPacket(reqMapCellWrite, packet);
             if (paced) {
                 sleepMs(cellPauseMs);

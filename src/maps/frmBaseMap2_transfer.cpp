@@ -91,11 +91,14 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     // Every cell is converted before the first goes out: a map the ECU would take only in part
     // is not sent at all.
     std::vector<std::vector<uint8_t>> packets;
+    std::vector<int32_t> sent;
     packets.reserve(size_t(std::max(cells, 0)));
+    sent.reserve(size_t(std::max(cells, 0)));
     for (int i = 0; i < cells; ++i) {
         try {
             std::vector<uint8_t> packet{number, width, uint8_t(i / 32), uint8_t(i % 32)};
-            for (uint8_t byte : map_.cellWriteBytes(i))
+            sent.push_back(map_.cellWriteRaw(i));
+            for (uint8_t byte : cellValueBytes(sent.back(), width))
                 packet.push_back(byte);
             packets.push_back(std::move(packet));
         } catch (const std::exception& e) {
@@ -110,10 +113,9 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     for (int i = 0; i < cells; ++i) {
         const int row = i / 32;
         const int column = i - row * 32;
-        // A cell edited meanwhile (events run between the cells) goes out as it was checked.
-        skipOnError([&] {
-            map_.rawValues.at(column, row) = map_.mapValues.at(column, row).toDouble() / map_.scaling;
-        });
+        // A cell edited meanwhile (events run between the cells) goes out as it was checked, and
+        // its raw value is what went out: the edit stays in mapValues for the next send.
+        skipOnError([&] { map_.rawValues.at(column, row) = sent[size_t(i)]; });
         showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
         sendComPacket(reqMapCellWrite, packets[size_t(i)]);
         sleepMs(cellPauseMs);

@@ -82,6 +82,12 @@ void frmInjScale::setMap(MapEditor* map) {
 }
 
 void frmInjScale::btnInjectorChange_Click() {
+    // Opened for an editor that is gone: rescaling the large windows' fuel array instead would
+    // change a map nobody asked to change.
+    if (map_ && !window_) {
+        Prompts::message(injScaleEditorGoneText, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     const double oldSize = leadingNumber(txtInjectorOld->text());
     const double newSize = leadingNumber(txtInjectorNew->text());
     int16_t o = 0, n = 0;

@@ -25,7 +25,7 @@ class frmInjScale : public QWidget {
     // nothing otherwise; stores their whole parts in Settings.ini and the globals, and rescales
     // every cell of the attached editor (at most 35000) or, with none, of fuelMapOut (at most
     // 25000, then repainting the large map window's fuel grid) by the boxes' full numbers, rounded
-    // down.
+    // down. Refused in the same way when the editor it was opened for has been closed since.
     void btnInjectorChange_Click();
 
     QGroupBox* FrameInjector = nullptr;
@@ -52,3 +52,6 @@ void unloadInjScale();
 // The message a size that cannot be an injector size gets.
 inline const QString injectorSizeRangeText =
     QStringLiteral("Injector sizes must be numbers from 1 to 32767 ccc; nothing was changed.");
+// The message when the map editor the dialog was opened for has been closed.
+inline const QString injScaleEditorGoneText =
+    QStringLiteral("The map editor this rescaling was opened for has been closed; nothing was changed.");

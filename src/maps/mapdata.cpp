@@ -76,10 +76,16 @@ int32_t mapLoadSourceOffset(int32_t number, int32_t bytesPerCell) {
     return bytesPerCell == 2 ? number * 2500 + 12304 : number * 1250 + 26204;
 }
 
-std::vector<uint8_t> cellValueBytes(double raw, int32_t bytesPerCell) {
-    if (bytesPerCell == 1) return {toByte(raw)};
+int32_t cellWriteValue(double raw, int32_t bytesPerCell) {
+    if (bytesPerCell == 1) return toByte(raw);
     const int32_t whole = toInt32(raw);
     if (whole < 0 || whole > 0xFFFF) throw overflowError();
+    return whole;
+}
+
+std::vector<uint8_t> cellValueBytes(double raw, int32_t bytesPerCell) {
+    const int32_t whole = cellWriteValue(raw, bytesPerCell);
+    if (bytesPerCell == 1) return {uint8_t(whole)};
     return {uint8_t(whole >> 8), uint8_t(whole & 0xFF)};
 }
 
@@ -97,9 +103,13 @@ bool MapData::hasData() const {
     return false;
 }
 
-std::vector<uint8_t> MapData::cellWriteBytes(int index) const {
+int32_t MapData::cellWriteRaw(int index) const {
     if (index < 0) throw subscriptOutOfRange();
     const int column = index % 32;
     const int row = index / 32;
-    return cellValueBytes(mapValues.at(column, row).toDouble() / scaling, bytesPerCell);
+    return cellWriteValue(mapValues.at(column, row).toDouble() / scaling, bytesPerCell);
+}
+
+std::vector<uint8_t> MapData::cellWriteBytes(int index) const {
+    return cellValueBytes(cellWriteRaw(index), bytesPerCell);
 }

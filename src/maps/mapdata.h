@@ -31,8 +31,11 @@ inline constexpr uint8_t rpmAxisKind = 11;
 
 // The EEPROM offset of the load-source byte of map number on a map of bytesPerCell.
 int32_t mapLoadSourceOffset(int32_t number, int32_t bytesPerCell);
-// The value bytes of a cell write: raw rounded halves to even, as one byte (bytesPerCell 1) or
-// two bytes high first. Raises the overflow error for a value outside 0..255 (0..65535).
+// The whole number a cell write carries for raw: rounded halves to even. Raises the overflow
+// error for a value outside 0..255 (bytesPerCell 1) or 0..65535.
+int32_t cellWriteValue(double raw, int32_t bytesPerCell);
+// The value bytes of a cell write: that whole number as one byte (bytesPerCell 1) or two bytes
+// high first.
 std::vector<uint8_t> cellValueBytes(double raw, int32_t bytesPerCell);
 
 class MapData {
@@ -59,10 +62,11 @@ class MapData {
     // True when some cell holds something other than 0 (an empty cell counts as 0, a text that
     // is no number as something).
     bool hasData() const;
-    // The value bytes a reqMapCellWrite sends for cell `index`: its engineering value / scaling,
-    // rounded halves to even, as one byte (8-bit map) or two bytes high first (16-bit map).
-    // Raises the overflow error for a value outside 0..255 (0..65535), a type mismatch for a
-    // cell that holds no number.
+    // The whole number a reqMapCellWrite sends for cell `index`: its engineering value /
+    // scaling, rounded halves to even. Raises the overflow error for a value outside 0..255
+    // (8-bit map) or 0..65535 (16-bit map), a type mismatch for a cell that holds no number.
+    int32_t cellWriteRaw(int index) const;
+    // Its value bytes: one byte (8-bit map) or two bytes high first (16-bit map).
     std::vector<uint8_t> cellWriteBytes(int index) const;
 
     QString MapName;

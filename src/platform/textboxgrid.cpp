@@ -1,6 +1,7 @@
 #include "textboxgrid.h"
 
 #include "platform/errors.h"
+#include "platform/keycodes.h"
 #include "platform/twips.h"
 
 #include <QFontMetrics>
@@ -25,12 +26,11 @@ struct KeyCode {
 
 // Keys of the main keyboard (and of the keypad where it has the same key) with fixed codes.
 constexpr KeyCode fixedCodes[] = {
-    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},     {Qt::Key_Backtab, 9},  {Qt::Key_Return, 13},
-    {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},  {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
-    {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},  {Qt::Key_PageUp, 33},  {Qt::Key_PageDown, 34},
-    {Qt::Key_End, 35},      {Qt::Key_Home, 36},   {Qt::Key_Left, 37},    {Qt::Key_Up, 38},
-    {Qt::Key_Right, 39},    {Qt::Key_Down, 40},   {Qt::Key_Insert, 45},  {Qt::Key_Delete, 46},
-    {Qt::Key_Plus, 187},    {Qt::Key_Equal, 187}, {Qt::Key_Minus, 189},
+    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},    {Qt::Key_Backtab, 9},  {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16}, {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
+    {Qt::Key_Escape, 27},   {Qt::Key_Space, 32}, {Qt::Key_PageUp, 33},  {Qt::Key_PageDown, 34},
+    {Qt::Key_End, 35},      {Qt::Key_Home, 36},  {Qt::Key_Left, 37},    {Qt::Key_Up, 38},
+    {Qt::Key_Right, 39},    {Qt::Key_Down, 40},  {Qt::Key_Insert, 45},  {Qt::Key_Delete, 46},
 };
 
 // The keypad's own keys.
@@ -61,7 +61,8 @@ int modifierBit(int qtKey) {
 
 } // namespace
 
-std::optional<GridKey> translateGridKey(int qtKey, Qt::KeyboardModifiers modifiers, bool pressed) {
+std::optional<GridKey> translateGridKey(int qtKey, Qt::KeyboardModifiers modifiers, bool pressed,
+                                        quint32 nativeScanCode) {
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     int shift = gridShiftState(modifiers);
     if (const int bit = modifierBit(qtKey)) shift = pressed ? (shift | bit) : (shift & ~bit);
@@ -79,6 +80,8 @@ std::optional<GridKey> translateGridKey(int qtKey, Qt::KeyboardModifiers modifie
         for (const KeyCode& k : fixedCodes)
             if (k.qtKey == qtKey) code = k.code;
     }
+    if (!code)
+        if (const int plusMinus = mainPlusMinusCode(qtKey, modifiers, nativeScanCode)) code = plusMinus;
     if (!code) return std::nullopt;
     return GridKey{*code, shift};
 }
@@ -264,7 +267,8 @@ void TextBoxGrid::paintEvent(QPaintEvent* event) {
 
 void TextBoxGrid::keyEvent(QKeyEvent* event, bool pressed) {
     if (focus_ < 0) return;
-    const std::optional<GridKey> key = translateGridKey(event->key(), event->modifiers(), pressed);
+    const std::optional<GridKey> key =
+        translateGridKey(event->key(), event->modifiers(), pressed, event->nativeScanCode());
     if (!key) return;
     event->accept();
     if (pressed)

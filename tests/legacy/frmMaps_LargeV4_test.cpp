@@ -2,6 +2,7 @@
 // values), the layouts by screen width, and paging with the scroll bars.
 #include "data/globals.h"
 #include "legacy/frmMaps_LargeV4.h"
+#include "platform/locale.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
@@ -150,6 +151,20 @@ TEST_F(LargeV4WindowTest, TheTickedAnalyserBoxStretchesTheAgentLedTo200Twips) {
         w.chkInjAnal->setChecked(true);
         w.chkInjAnal_Click();
     }
+}
+
+TEST_F(LargeV4WindowTest, FuelTipsAndPowerQuoteTheOldInjectorSize) {
+    frmMaps_LargeV4& w = load();
+    ASSERT_NE(oldInjectorSize, newInjectorSize) << "the sizes a fresh program starts with";
+    fuelMapIn[11] = fuelMapOut[11] = 2500; // column 11 is labelled 3000 rpm
+    const QString tip = QString("2500 17.8 hp (450cc) 11").replace('.', systemDecimalPoint());
+    for (void (frmMaps_LargeV4::*repaint)() :
+         {&frmMaps_LargeV4::populateFuel, &frmMaps_LargeV4::populateFuelOUT}) {
+        w.txtFuel->setToolTip(11, {});
+        (w.*repaint)();
+        EXPECT_EQ(w.txtFuel->toolTip(11), tip);
+    }
+    EXPECT_EQ(w.CalcPower(2.5f, 40).toDouble(), 17.8);
 }
 
 TEST_F(LargeV4WindowTest, FeatureBitsDisableWholeGrids) {

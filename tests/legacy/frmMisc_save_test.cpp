@@ -14,6 +14,7 @@
 #include "support/files.h"
 #include "support/prompt_texts.h"
 #include "support/separators.h"
+#include "support/user_input.h"
 #include "support/window_test.h"
 
 #include <QApplication>
@@ -644,6 +645,16 @@ TEST_P(OlderValueEditors, PlusAndMinusStepTheRawValueWithinItsLimits) {
         EXPECT_EQ(box->toolTip(), QString::number(c.rawAfter));
         EXPECT_EQ(box->text(), local(c.shown));
         EXPECT_TRUE(box->isReadOnly()) << "typing changes it no more";
+    }
+}
+
+TEST_P(OlderValueEditors, ShiftedPlusAndMinusKeysStepAsWithoutShift) {
+    QLineEdit* box = w().txtChargeTime;
+    for (const X11Key& k : shiftedPlusMinusKeys) {
+        SCOPED_TRACE(k.name);
+        box->setToolTip("100");
+        sendShiftedX11Key(box, k);
+        EXPECT_EQ(box->toolTip(), k.plusMinus == 187 ? "101" : k.plusMinus == 189 ? "99" : "100");
     }
 }
 

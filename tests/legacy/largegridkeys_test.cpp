@@ -11,7 +11,9 @@
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
 #include "support/fake_host.h"
+#include "support/memory_line.h"
 #include "support/program_state.h"
+#include "support/user_input.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -281,6 +283,72 @@ TEST_F(LargeGridKeysTest, FramedRealtimeSendIsOneMapCellWriteOnlyForAKnownMap) {
     emit w.txtFuel->KeyDown(1023, 187, 0);
     const uint8_t fuel[] = {0, 2, 31, 31, 0xFD, 0xE8};
     EXPECT_EQ(host.port.takeWritten(), comPacket(reqMapCellWrite, fuel, 6));
+}
+
+// A cell a settings file brought outside what its frame can carry is refused before any byte,
+// and named in the caption; one step back inside the range goes out as usual.
+TEST_F(LargeGridKeysTest, ARealtimeStepOfACellOutsideItsFrameSendsNothing) {
+    using Rows = std::vector<std::string>;
+    const Rows olderFrame = {"write 67", "write 03", "write 03", "write FF", "write FF", "write 98"};
+    struct Case {
+        const char* name;
+        bool framed;
+        int cell;
+        int32_t value;
+        int key;
+        Rows line;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"older, 1000 then minus", false, 3, 1000, 189, {}, largeCellAboveByteText.arg(3).arg(999)},
+        {"older, -50 then plus", false, 3, -50, 187, {}, largeNegativeCellText.arg(3).arg(-49)},
+        {"older, 256 then minus", false, 3, 256, 189, olderFrame, "alku 0 Loppu 0 "},
+        {"framed, 70000 then minus", true, 33, 70000, 189, {}, largeCellAboveWordText.arg(33).arg(69990)},
+        {"framed, -50 then plus", true, 33, -50, 187, {}, largeNegativeCellText.arg(33).arg(-40)},
+        {"framed, 65545 then minus",
+         true,
+         33,
+         65545,
+         189,
+         {frameRow(reqMapCellWrite, {0, 2, 1, 1, 0xFF, 0xFF})},
+         " Sending X: 1 Y: 1 val 65535 255 255 "},
+    };
+    newCommunication = 0;
+    mapKnownCells[0].set();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fuelMapOut[size_t(c.cell)] = c.value;
+        QWidget* window = nullptr;
+        TextBoxGrid* grid = nullptr;
+        if (c.framed) {
+            frmMaps_LargeV4& w = loadV4();
+            openLine(w.chkOnlineChanges);
+            window = &w;
+            grid = w.txtFuel;
+        } else {
+            frmMaps_Large& w = loadLarge();
+            openLine(w.chkOnlineChanges);
+            window = &w;
+            grid = w.txtFuel;
+        }
+        pacer.watch(&host.port);
+        pacer.clear();
+        emit grid->KeyDown(c.cell, c.key, 0);
+        EXPECT_EQ(pacer.table(), c.line);
+        EXPECT_EQ(window->windowTitle(), c.caption);
+        pacer.watch(nullptr);
+    }
+}
+
+TEST_F(LargeGridKeysTest, ShiftedPlusAndMinusKeysStepTheFocusedCell) {
+    frmMaps_LargeV4& w = loadV4();
+    for (const X11Key& k : shiftedPlusMinusKeys) {
+        SCOPED_TRACE(k.name);
+        fuelMapOut[33] = 100;
+        w.txtFuel->setCellFocus(33);
+        sendShiftedX11Key(w.txtFuel, k);
+        EXPECT_EQ(fuelMapOut[33], k.plusMinus == 187 ? 110 : k.plusMinus == 189 ? 90 : 100);
+    }
 }
 
 TEST_F(LargeGridKeysTest, InterpolationKeepsBothEnds) {

@@ -147,10 +147,30 @@ TEST_P(InjScaleTest, WithoutAnEditorTheSharedFuelArrayIsScaled) {
     EXPECT_EQ(fuelMapOut[159], 2002);
     EXPECT_EQ(fuelMapOut[160], 1000);
     EXPECT_EQ(editor->getMapItemValue(0), 0);
-    // An editor that is gone leaves the dialog without one.
+}
+
+// Opened for an editor that has been closed since, the dialog neither rescales the large
+// windows' fuel array in its place nor stores the sizes.
+TEST_P(InjScaleTest, ChangeForAClosedEditorIsRefused) {
+    writeBytes(settingsFile(), "[OldInjector]\r\n450\r\n[NewInjector]\r\n550\r\n");
+    const QByteArray before = fileBytes(settingsFile());
+    mapSize = 160;
+    fuelMapOut[0] = 6000;
     injScaleDialog().setMap(editor.get());
     editor.reset();
     EXPECT_EQ(injScaleDialog().map(), nullptr);
+    change("500", "600");
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, injScaleEditorGoneText);
+    EXPECT_EQ(fuelMapOut[0], 6000);
+    EXPECT_EQ(fileBytes(settingsFile()), before);
+    EXPECT_EQ(oldInjectorSize, 450);
+    EXPECT_EQ(newInjectorSize, 550);
+
+    // Opened again for the large windows, it rescales their fuel array.
+    injScaleDialog().setMap(nullptr);
+    change("500", "600");
+    EXPECT_EQ(fuelMapOut[0], 5000);
 }
 
 } // namespace

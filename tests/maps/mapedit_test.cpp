@@ -15,6 +15,7 @@
 #include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/separators.h"
+#include "support/user_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,6 +126,19 @@ TEST_P(MapEditTest, KeysReachTheGridThroughItsKeyboardAndLeaveTextCellsAlone) {
     EXPECT_FALSE(fuel.fg->isEditing()) << "an editing key opens no cell editor";
 }
 
+TEST_P(MapEditTest, ShiftedPlusAndMinusKeysStepAsWithoutShift) {
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    for (const X11Key& k : shiftedPlusMinusKeys) {
+        SCOPED_TRACE(k.name);
+        fuel.setData(int16_t(cellIndex(2, 2)), 5000);
+        fuel.fg->setCurrentCell(2, 2);
+        sendShiftedX11Key(fuel.fg, k);
+        EXPECT_EQ(fuel.Data(int16_t(cellIndex(2, 2))), k.plusMinus == 187   ? 5010
+                                                       : k.plusMinus == 189 ? 4990
+                                                                            : 5000);
+    }
+}
+
 TEST_P(MapEditTest, KeyACopiesTheCurrentCellOverTheSelection) {
     frmBaseMap2& fuel = *fMaps->fInjMap;
     fuel.setData(int16_t(cellIndex(4, 2)), 7500);
@@ -212,8 +226,10 @@ TEST_P(MapEditTest, ReleasingAKeySendsTheSelectedCellsRowByRow) {
     release(fuel.fg, Qt::Key_Plus);
     EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {0, 2, 2, 3, 19, 146})}))
         << "one cell goes at once";
-    EXPECT_EQ(fuel.mapData().rawValues.at(3, 2).toDouble(),
-              fuel.mapData().mapValues.at(3, 2).toDouble() / 0.001);
+    // The cell holds what the ECU now holds, not the single-precision step's residue.
+    EXPECT_EQ(fuel.mapData().rawValues.at(3, 2), Value(int32_t(5010)));
+    EXPECT_EQ(fuel.mapData().mapValues.at(3, 2).toDouble(), 5010 * 0.001);
+    EXPECT_EQ(fuel.fg->TextMatrix(3, 4), local("5.01"));
     EXPECT_EQ(fuel.fg->cellForeColor(3, 4), blue) << "sending keeps the cell marked";
 
     // A selection dragged upwards and to the left from grid (5, 5) to (3, 3).

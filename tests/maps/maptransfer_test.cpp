@@ -23,6 +23,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -169,7 +171,25 @@ TEST_P(MapTransferTest, WritingSendsEveryCellThenTheGroupCompletionWithThePollPa
     EXPECT_EQ(mapsCaptions[1024], local("Sending MAP: 102.3 %"));
     EXPECT_EQ(mapsCaptions[1025], "Sending .. 11  0");
     EXPECT_EQ(mapsCaptions[1026], QString::fromUtf8("kartta lähetetty ja talletettu autoon"));
-    EXPECT_EQ(fuel.mapData().rawValues.at(1, 0).toDouble(), 12.5);
+    EXPECT_EQ(fuel.mapData().rawValues.at(1, 0), Value(12)) << "the raw value is the number sent";
+    EXPECT_EQ(fuel.mapData().rawValues.at(2, 0), Value(14));
+}
+
+// Events run between the cells: a cell typed over meanwhile still goes out as it was checked,
+// and its raw value says so, while the typed value waits in the grid for the next send.
+TEST_P(MapTransferTest, ACellEditedDuringTheWriteKeepsTheRawValueThatWasSent) {
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    fill(fuel, [](int i) { return 1000 + i; });
+    QTimer::singleShot(0, fuel.fg, [&fuel] { typeCell(fuel, 500, "30"); });
+    RecordingPacer pacer(&host.port);
+    EXPECT_TRUE(fuel.sendMapToEcu());
+    const std::vector<std::string> table = pacer.table();
+    EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqMapCellWrite, {0, 2, 15, 20, 0x05, 0xDC})),
+              1)
+        << "cell 500 as it was when the write began";
+    EXPECT_EQ(fuel.mapData().rawValues.at(20, 15), Value(1500));
+    EXPECT_EQ(fuel.fg->TextMatrix(16, 21), "30");
+    EXPECT_EQ(fuel.mapData().rawValues.at(21, 15), Value(1501));
 }
 
 TEST_P(MapTransferTest, CellsConvertToWireBytesOrRefuse) {

@@ -2,6 +2,7 @@
 // keep their colours exactly, focus that a disabled cell refuses, and the events' cell index.
 #include "platform/errors.h"
 #include "platform/textboxgrid.h"
+#include "support/user_input.h"
 
 #include <QApplication>
 #include <QImage>
@@ -52,6 +53,20 @@ TEST(GridKeys, QtKeysBecomeTheHandlersCodesAndShiftStates) {
     }
     EXPECT_FALSE(translateGridKey(Qt::Key_unknown, none, true).has_value());
     EXPECT_FALSE(translateGridKey(Qt::Key_VolumeUp, none, true).has_value());
+}
+
+TEST(GridKeys, ShiftedPlusAndMinusAreTakenByTheirKey) {
+    for (const X11Key& k : shiftedPlusMinusKeys) {
+        SCOPED_TRACE(k.name);
+        const std::optional<GridKey> key = translateGridKey(k.qtKey, Qt::ShiftModifier, true, k.scanCode);
+        if (k.plusMinus == 0)
+            EXPECT_FALSE(key.has_value());
+        else
+            EXPECT_EQ(key, (GridKey{k.plusMinus, 1}));
+    }
+    // The same characters without a known key are no plus or minus key.
+    EXPECT_FALSE(translateGridKey(Qt::Key_Underscore, Qt::NoModifier, true, 17).has_value());
+    EXPECT_FALSE(translateGridKey(Qt::Key_Question, Qt::ShiftModifier, true, 0).has_value());
 }
 
 class TextBoxGridTest : public ::testing::Test {

@@ -23,3 +23,31 @@ inline void typeKeysInto(QLineEdit* box, const QString& text) {
         QApplication::sendEvent(box, &release);
     }
 }
+
+// A key as X11 reports it: the Qt key of the character it makes, the modifiers, the native scan
+// code (the X key code), the keysym and the X modifier state (1: Shift).
+struct X11Key {
+    const char* name;
+    int qtKey;
+    quint32 scanCode;
+    quint32 keysym;
+    const char* text;
+    int plusMinus; // what the editors take it as: 187 plus, 189 minus, 0 neither
+};
+
+// The main keyboard's plus and minus keys held with Shift on US and Nordic layouts, and a key
+// with the same character that is neither.
+inline const X11Key shiftedPlusMinusKeys[] = {
+    {"US Shift+minus", Qt::Key_Underscore, 20, 0x5f, "_", 189},
+    {"Nordic Shift+minus", Qt::Key_Underscore, 61, 0x5f, "_", 189},
+    {"Nordic Shift+plus", Qt::Key_Question, 20, 0x3f, "?", 187},
+    {"US Shift+plus", Qt::Key_Plus, 21, 0x2b, "+", 187},
+    {"US Shift+slash", Qt::Key_Question, 61, 0x3f, "?", 0},
+};
+
+// Presses (or releases) key with Shift held on target, as X11 delivers it.
+inline void sendShiftedX11Key(QWidget* target, const X11Key& key, QEvent::Type type = QEvent::KeyPress) {
+    QKeyEvent event(type, key.qtKey, Qt::ShiftModifier, key.scanCode, key.keysym, 1,
+                    QString::fromLatin1(key.text));
+    QApplication::sendEvent(target, &event);
+}
