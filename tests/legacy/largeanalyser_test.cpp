@@ -62,6 +62,22 @@ class LargeAnalyserTest : public SeparatorTest {
         return *v4;
     }
     static float setpoint(int cell) { return float(injAnalyser().Setpointget(cell).toDouble()); }
+    // A tick of a running agent that can no longer run: the agent stops, the box that started it
+    // is unticked, the window's picture is grey, the fuel map (with a step the smoothing would
+    // level) is left alone and one message says why.
+    void expectTickStopsTheAgent(QCheckBox* box, QLabel* led, const char* message) {
+        fuelMapOut.fill(0);
+        fuelMapOut[2] = 100;
+        const auto before = fuelMapOut;
+        modTimerCallBack::apiTimerTick(injAnalyser().timerAgent().timerId(), 2);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(injAnalyser().AgentEnable());
+        EXPECT_FALSE(injAnalyser().timerAgent().isRunning());
+        EXPECT_TRUE(shows(led, ledGrey));
+        EXPECT_EQ(fuelMapOut, before);
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].text, message);
+    }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     ProgramStateGuard programState;
@@ -299,16 +315,8 @@ TEST_P(LargeAnalyserTest, TheV4BoxRunsTheAgentOnTheOlderWindowAndIsUntickedWhenT
 
     // The older window goes: the next tick stops the agent and unticks the box that started it.
     large.reset();
-    fuelMapOut[2] = 100;
-    const auto before = fuelMapOut;
-    modTimerCallBack::apiTimerTick(injAnalyser().timerAgent().timerId(), 2);
-    EXPECT_FALSE(w.chkUseTuningAgent->isChecked());
-    EXPECT_FALSE(injAnalyser().AgentEnable());
-    EXPECT_FALSE(injAnalyser().timerAgent().isRunning());
-    EXPECT_TRUE(shows(w.imgAgentLed, ledGrey));
-    EXPECT_EQ(fuelMapOut, before) << "no smoothing without the window";
-    ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, "Tuning agent stopped: the large map window it corrects is gone.");
+    expectTickStopsTheAgent(w.chkUseTuningAgent, w.imgAgentLed,
+                            "Tuning agent stopped: the large map window it corrects is gone.");
 }
 
 TEST_P(LargeAnalyserTest, StatisticsOfAnotherWidthArrivingWhileTheAgentRunsUntickItsBox) {
@@ -321,18 +329,9 @@ TEST_P(LargeAnalyserTest, StatisticsOfAnotherWidthArrivingWhileTheAgentRunsUntic
 
     // A live sample of the framed generation's 32-column map.
     injAnalyser().addValuesNew(16, 40, 3000, 1, 32);
-    fuelMapOut.fill(0);
-    fuelMapOut[2] = 100;
-    const auto before = fuelMapOut;
-    modTimerCallBack::apiTimerTick(injAnalyser().timerAgent().timerId(), 2);
-    EXPECT_FALSE(w.chkUseTuningAgent->isChecked());
-    EXPECT_FALSE(injAnalyser().AgentEnable());
-    EXPECT_FALSE(injAnalyser().timerAgent().isRunning());
-    EXPECT_TRUE(shows(w.imgAgentLed, ledGrey));
-    EXPECT_EQ(fuelMapOut, before);
-    ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, "Tuning agent stopped: lambda statistics of a 32-column map arrived, "
-                                    "the large map window has 20 columns.");
+    expectTickStopsTheAgent(w.chkUseTuningAgent, w.imgAgentLed,
+                            "Tuning agent stopped: lambda statistics of a 32-column map arrived, "
+                            "the large map window has 20 columns.");
 }
 
 TEST_P(LargeAnalyserTest, InjScaleRescalesTheSharedFuelMapAndRepaintsTheWindow) {
