@@ -9,8 +9,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <array>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -260,6 +262,36 @@ TEST_F(OlderLiveDisplay, TheCombinedProceduresLogRowHoldsTheFirst27ItemsInTenCha
     for (size_t c = 0; c < size_t(expected.size()); ++c)
         EXPECT_EQ(logBuffer[0][c].text(), expected[qsizetype(c)].leftJustified(10, ' ', true)) << c;
     EXPECT_EQ(logBuffer[0][28].text(), "stale     ") << "columns from 28 on are not written";
+}
+
+TEST_F(OlderLiveDisplay, TheCombinedProcedureRedrawsEverySixthFrameOrOncePerSecondsFlag) {
+    const Bytes frame{0x0B, 0xB8, 90, 30, 125, 51, 37, 128, 40, 0x37, 0x21, 0, 0, 7, 9, 20, 61};
+    PictureBox* plots[] = {bench.window.picTrend, bench.window.picTrend2};
+    const auto redrawn = [&](const std::array<long long, 2>& before) {
+        return plots[0]->clearCount() > before[0] && plots[1]->clearCount() > before[1];
+    };
+    const auto counts = [&] {
+        return std::array<long long, 2>{plots[0]->clearCount(), plots[1]->clearCount()};
+    };
+    bench.window.chkSlowTrend->setChecked(false);
+    std::vector<int> redrawnAt;
+    for (int n = 1; n <= 13; ++n) {
+        const auto before = counts();
+        bench.window.legacyUpdateData(frame);
+        if (redrawn(before)) redrawnAt.push_back(n);
+    }
+    EXPECT_EQ(redrawnAt, (std::vector<int>{7, 13})) << "the 7th frame, then every 6th";
+
+    // Slow trend: one redraw of both plots per flag of the trend timer, not one per frame.
+    bench.window.chkSlowTrend->setChecked(true);
+    auto before = counts();
+    for (int n = 0; n < 8; ++n)
+        bench.window.legacyUpdateData(frame);
+    EXPECT_EQ(counts(), before);
+    bench.window.TimerTrendRefresh_Timer();
+    for (int n = 0; n < 3; ++n)
+        bench.window.legacyUpdateData(frame);
+    EXPECT_EQ(counts(), (std::array<long long, 2>{before[0] + 1, before[1] + 1}));
 }
 
 TEST_F(OlderLiveDisplay, ClosedThrottleAtSpeedAddsNoLambdaSample) {
