@@ -255,7 +255,12 @@ void frmZorv2::TimerEEReadUpdater_Timer() {
 
 void frmZorv2::TimerRequestData_Timer() {
     try {
-        if (MSComm1 && MSComm1->portOpen()) sendComPacket(reqLiveData, {1}, 1);
+        if (!MSComm1 || !MSComm1->portOpen()) return;
+        // An ECU of the older generation is asked with its single letter.
+        if (newCommunication == 1)
+            sendComPacket(reqLiveData, {1}, 1);
+        else
+            MSComm1->writeByte('x');
     } catch (const std::exception&) {
         // The next tick tries again.
     }

@@ -228,6 +228,8 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // EEPROM reads dropped, the caption says when and why.
     void handleLineLost(const QString& reason);
     void TimerEEReadUpdater_Timer();
+    // One live-data request while the port is open: the framed request, or the single letter
+    // "x" while newCommunication is not 1.
     void TimerRequestData_Timer();
     void Timer1_Timer();
     void TimerTrendRefresh_Timer();

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <vector>
 
@@ -145,6 +146,10 @@ void LargeAnalyserPage::showStoredSetpoints() const {
 void switchTuningAgent(QCheckBox* box) {
     LargeMapAnalyser* a = analyser();
     if (!a) return;
+    if (box->isChecked())
+        a->setAgentStopHook([guard = QPointer<QCheckBox>(box)] {
+            if (guard && guard->isChecked()) guard->click();
+        });
     a->setAgentEnable(box->isChecked());
     box->setChecked(a->AgentEnable());
 }

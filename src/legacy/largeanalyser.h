@@ -26,6 +26,8 @@ class LargeMapAnalyser {
     // On may be refused (the agent then stays off and says why); AgentEnable tells the outcome.
     virtual void setAgentEnable(bool on) = 0;
     virtual bool AgentEnable() const = 0;
+    // What the agent calls when it stops on its own while running (it says why itself).
+    virtual void setAgentStopHook(std::function<void()> hook) = 0;
 };
 
 // The statistics, once the map views have installed them; none (nullptr) before that, when the
@@ -72,7 +74,8 @@ struct LargeAnalyserPage {
 };
 
 // The "Tuning Agent" box's handler: switches the agent as the box says and unticks the box when
-// the agent refused to start.
+// the agent refused to start. Should the agent stop on its own later, the box is unticked
+// through its click handler, as if the user had unticked it.
 void switchTuningAgent(QCheckBox* box);
 
 // The lambda file's text of a setpoint: the value as the program prints it, always with ".".

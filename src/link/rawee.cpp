@@ -46,12 +46,21 @@ void olderByteWrite(int32_t offset, uint8_t value) {
     requireMainPort().write(olderFrame('W', offset, {value, value, 0xA8}));
 }
 
-void olderWordWrite(int16_t offset, int32_t value) {
+// A byte write the older ECU takes as a word: the low byte at offset, then, once events have run
+// and the ECU has had 50 ms, the high byte at offset + 1. Both are checked before the first goes.
+void olderSplitWrite(int16_t offset, int32_t value) {
     const auto [high, low] = wordBytes(value);
     if (offset == INT16_MAX) throw overflowError();
     olderByteWrite(offset, low);
+    doEvents();
     sleepMs(50);
     olderByteWrite(offset + 1, high);
+}
+
+// Whether the image marks the entry at offset as a 16-bit value; index error 9 outside it.
+bool markedWord(int16_t offset) {
+    checkSubscript(offset, eeImageSize - 1);
+    return eeImage[static_cast<size_t>(offset)].is16bit;
 }
 
 bool framedProtocol() {
@@ -70,12 +79,7 @@ void requestEEWord(int16_t offset, const Value&, bool fromReply) {
 
 void writeEEBytes(int16_t offset, int32_t value, bool force16) {
     if (!hostPortOpen()) return;
-    bool word = force16;
-    if (!word) {
-        checkSubscript(offset, eeImageSize - 1);
-        word = eeImage[static_cast<size_t>(offset)].is16bit;
-    }
-    if (word) {
+    if (force16 || markedWord(offset)) {
         // Both frames are checked before the first goes out: a word is never half written.
         const auto [high, low] = wordBytes(value);
         if (offset == INT16_MAX) throw overflowError();
@@ -100,13 +104,17 @@ void readEEWord(int16_t offset, const Value& target, bool fromReply) {
 
 void writeEEByte(int16_t offset, int32_t value, bool force16) {
     if (framedProtocol()) return writeEEBytes(offset, value, force16);
-    if (force16) return olderWordWrite(offset, value);
+    if (force16 || markedWord(offset)) return olderSplitWrite(offset, value);
     olderByteWrite(offset, toByte(value));
 }
 
 void writeEEWord(int16_t offset, int32_t value) {
     if (framedProtocol()) return writeEEBytes(offset, value, true);
-    olderWordWrite(offset, value);
+    // A signed 16-bit word, low byte first, as two byte writes with no pause between them.
+    const auto word = static_cast<uint16_t>(toInt16(value));
+    if (offset == INT16_MAX) throw overflowError();
+    writeEEByte(offset, word & 0xFF, false);
+    writeEEByte(static_cast<int16_t>(offset + 1), word >> 8, false);
 }
 
 void checkPortOpen() {

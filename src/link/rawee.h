@@ -19,7 +19,11 @@ void requestEEWord(int16_t offset, const Value& target, bool fromReply);
 void writeEEBytes(int16_t offset, int32_t value, bool force16);
 
 // With the framed protocol selected (newCommunication = 1, always) these forward to the calls
-// above; otherwise they send the older generation's single-byte frames directly.
+// above; otherwise they send the older generation's single-byte frames directly. There a byte
+// write whose flag is set or whose image entry is marked 16-bit goes as two frames, the low byte
+// at offset, then, after letting events run and 50 ms, the high byte at offset + 1; a word write
+// takes the value as a signed 16-bit number and writes its low byte at offset, then its high
+// byte at offset + 1, with no pause between them.
 void readEEByte(int16_t offset, const Value& target, bool fromReply);
 void readEEWord(int16_t offset, const Value& target, bool fromReply);
 void writeEEByte(int16_t offset, int32_t value, bool force16);

@@ -6,8 +6,9 @@
 //
 // The same object carries the tuning agent: every 300 ms it presses the fuel grid's + or - key
 // on cells whose lambda strays from the setpoint, then smooths the fuel working map. It works on
-// the large map window held in fMapsLarge; nothing in the running program opens that window, so
-// the slot stays empty and an agent step then does nothing.
+// the large map window held in fMapsLarge. It runs only while it has that window and statistics
+// of that window's width: without them it does not start, and when they go while it runs it
+// stops, says why and has the box that started it unticked.
 #include "basic/value.h"
 #include "data/clstimer.h"
 #include "legacy/largeanalyser.h"
@@ -17,6 +18,8 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 // One cell of the statistics. All figures are single precision, as the sums are kept.
 struct lambdaCellStat {
@@ -89,10 +92,13 @@ class clsInjAnalyser : public LargeMapAnalyser {
 
     // The agent's switch. On starts timerAgent (a running timer keeps running); off stops it
     // and shows the grey LED on the large map window. Reading gives the last value written.
-    // On is refused, with a message and the agent left off, when the statistics were fed for a
-    // map of another column count than the agent's window has.
+    // On is refused, with a message and the agent left off, when there is no window to correct
+    // or the statistics were fed for a map of another column count than that window has.
     void setAgentEnable(bool on) override;
     bool AgentEnable() const override { return agentEnable_; }
+    // Called once when the agent stops on its own (its window gone, or statistics of another
+    // width arrived), after it is off and before its message.
+    void setAgentStopHook(std::function<void()> hook) override { agentStopHook_ = std::move(hook); }
 
     // The column count of the map the samples came from: 16 from addValues, Xsize from
     // addValuesNew, 0 before the first sample.
@@ -124,8 +130,11 @@ class clsInjAnalyser : public LargeMapAnalyser {
 
   private:
     void timerAgent_Timer(int32_t lTickCount, bool& bContinueTimer);
-    // Why the agent cannot work on target with these statistics; empty when it can.
-    QString agentRefusal(const TuningAgentTarget& target) const;
+    // Why the agent cannot run now (no window to correct, or statistics of another width); empty
+    // when it can. starting: the text for a refused start, else for a stop.
+    QString agentRefusal(bool starting) const;
+    // Switches the agent off, has its box unticked and shows reason.
+    void stopAgent(const QString& reason);
     TuningAgentTarget& stepTarget() const; // error 91 while there is none
     void decideCorrections();
     void spreadByRpm(int index, int steps);
@@ -147,6 +156,7 @@ class clsInjAnalyser : public LargeMapAnalyser {
     int16_t mapRows_ = 0;
     int32_t statisticsColumns_ = 0;
     TuningAgentTarget* agentTarget_ = nullptr;
+    std::function<void()> agentStopHook_;
     bool agentStepRunning_ = false;
     clsTimer timerAgent_;
 };

@@ -51,18 +51,34 @@ TuningAgentTarget& clsInjAnalyser::stepTarget() const {
     return *target;
 }
 
-QString clsInjAnalyser::agentRefusal(const TuningAgentTarget& target) const {
-    if (statisticsColumns_ == 0 || statisticsColumns_ == target.agentColumns()) return {};
-    return QStringLiteral("Tuning agent not started: the lambda statistics are kept for a %1-column map, "
-                          "this window has %2 columns.")
+QString clsInjAnalyser::agentRefusal(bool starting) const {
+    const TuningAgentTarget* target = agentTarget();
+    if (!target)
+        return starting ? QStringLiteral("Tuning agent not started: it corrects the older large map window, "
+                                         "and none is open.")
+                        : QStringLiteral("Tuning agent stopped: the large map window it corrects is gone.");
+    if (statisticsColumns_ == 0 || statisticsColumns_ == target->agentColumns()) return {};
+    return (starting ? QStringLiteral("Tuning agent not started: the lambda statistics are kept for a "
+                                      "%1-column map, this window has %2 columns.")
+                     : QStringLiteral("Tuning agent stopped: lambda statistics of a %1-column map arrived, "
+                                      "the large map window has %2 columns."))
         .arg(statisticsColumns_)
-        .arg(target.agentColumns());
+        .arg(target->agentColumns());
+}
+
+void clsInjAnalyser::stopAgent(const QString& reason) {
+    setAgentEnable(false);
+    if (agentStopHook_) {
+        const std::function<void()> hook = agentStopHook_; // the hook may replace itself
+        hook();
+    }
+    Prompts::message(reason, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 void clsInjAnalyser::setAgentEnable(bool on) {
     TuningAgentTarget* target = agentTarget();
-    if (on && target) {
-        const QString refusal = agentRefusal(*target);
+    if (on) {
+        const QString refusal = agentRefusal(true);
         if (!refusal.isEmpty()) {
             Prompts::message(refusal, MsgButtons::OK, MsgIcon::Exclamation);
             on = false;
@@ -78,13 +94,17 @@ void clsInjAnalyser::setAgentEnable(bool on) {
 }
 
 void clsInjAnalyser::timerAgent_Timer(int32_t, bool&) {
+    // A tick that falls due while a step presses keys is skipped.
+    if (agentStepRunning_) return;
     // Without a window there is nothing to show or correct, and the shared fuel working map is
     // left as it is: changing it where no window shows it would alter a map the user later
-    // saves or sends unseen. A tick that falls due while a step presses keys is skipped.
-    TuningAgentTarget* target = agentTarget();
-    if (!target || agentStepRunning_) return;
-    // Samples of another map shape arrived after the start: they name other cells.
-    if (!agentRefusal(*target).isEmpty()) return;
+    // saves or sends unseen. Samples of another map shape name other cells. Either way the
+    // agent stops and says so rather than ticking on without effect.
+    const QString refusal = agentRefusal(false);
+    if (!refusal.isEmpty()) {
+        stopAgent(refusal);
+        return;
+    }
     const StepRunning running(agentStepRunning_);
     skipOnError([this] { stepTarget().showAgentLed(ledGreen); });
     skipOnError([this] { decideCorrections(); });

@@ -1,6 +1,7 @@
 #include "frmIGNDebug.h"
 
 #include "basic/numbers.h"
+#include "data/globals.h"
 #include "link/compacket.h"
 #include "link/host.h"
 #include "link/protocol.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <span>
 
 namespace {
 constexpr int debugLabelCount = 16;
@@ -53,6 +56,18 @@ void setLivePoll(bool active) {
 
 // Runs a click handler; what it raises (a number beyond range in a box) is shown, not thrown
 // into the event loop.
+// Bytes of the older protocol, written to the main window's port one at a time while it is open.
+void writeOlderBytes(std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) {
+        SerialPort* port = hostPort();
+        if (!port || !port->portOpen()) return;
+        port->writeByte(b);
+    }
+}
+void writeOlderBytes(std::initializer_list<uint8_t> bytes) {
+    writeOlderBytes(std::span<const uint8_t>(bytes.begin(), bytes.size()));
+}
+
 template <class F> void reportingErrors(F&& handler) {
     try {
         handler();
@@ -197,13 +212,17 @@ void frmIGNDebug::Command3_Click() {
 void frmIGNDebug::TimeruartDebug_Timer() {
     // A line lost between the check and the write: the next tick finds the port closed.
     skipOnError([] {
-        if (hostPortOpen()) sendComPacket(reqIgnDebug, {1});
+        if (!hostPortOpen()) return;
+        if (newCommunication == 1)
+            sendComPacket(reqIgnDebug, {1});
+        else
+            writeOlderBytes(ignDebugOlderBytes);
     });
 }
 
 // ---- Test fire -------------------------------------------------------------------------------
 
-std::optional<std::vector<uint8_t>> frmIGNDebug::testFirePayload() {
+std::optional<double> frmIGNDebug::testFireCount() {
     const double typed = leadingNumber(txtSparks->text());
     const double count = std::min(roundHalfEven(typed), maxTestFireCount);
     txtSparks->setText(numberText(count));
@@ -211,6 +230,10 @@ std::optional<std::vector<uint8_t>> frmIGNDebug::testFirePayload() {
         Prompts::message(QStringLiteral("The count cannot be negative"));
         return std::nullopt;
     }
+    return count;
+}
+
+std::optional<std::vector<uint8_t>> frmIGNDebug::testFirePayload(double count) {
     const double rpm = std::floor(leadingNumber(TextTestSpeed->text()));
     if (!(rpm >= 1)) {
         Prompts::message(QStringLiteral("Test fire needs an engine speed of at least 1 rpm"));
@@ -230,7 +253,16 @@ std::optional<std::vector<uint8_t>> frmIGNDebug::testFirePayload() {
 
 void frmIGNDebug::btnCleanSparkPlugs_Click() {
     reportingErrors([this] {
-        if (const auto payload = testFirePayload()) sendComPacket(reqTestFire, *payload);
+        const std::optional<double> count = testFireCount();
+        if (!count) return;
+        if (newCommunication != 1) {
+            // The older ECU takes the count as one byte and no speed; a count that does not fit
+            // is refused before a byte goes out.
+            const uint8_t sparks = toByte(*count);
+            writeOlderBytes({0x21, 0x01, sparks, 0xDE});
+            return;
+        }
+        if (const auto payload = testFirePayload(*count)) sendComPacket(reqTestFire, *payload);
     });
 }
 
@@ -260,11 +292,5 @@ void frmIGNDebug::Command2_Click() {
 }
 
 void frmIGNDebug::TimerIGN_Timer() {
-    skipOnError([] {
-        for (uint8_t b : ignPollBytes) {
-            SerialPort* port = hostPort();
-            if (!port || !port->portOpen()) return;
-            port->writeByte(b);
-        }
-    });
+    skipOnError([] { writeOlderBytes(ignPollBytes); });
 }

@@ -3,7 +3,8 @@
 // destroys it. It polls the ECU's debug values (written into its debug labels when msgIgnDebug
 // arrives; such a message creates the window hidden when it does not exist), fires a coil or an
 // injector a given number of times at a given engine speed, requests one map block by hand, and
-// runs the older protocol's "S" debug poll with the main window's live poll held off.
+// runs the older protocol's "S" debug poll with the main window's live poll held off. While
+// newCommunication is not 1 the debug poll and test fire speak the older single-byte protocol.
 #include "platform/singlewindow.h"
 
 #include <QString>
@@ -78,11 +79,15 @@ class frmIGNDebug : public QWidget, public SingleWindow<frmIGNDebug> {
   private:
     frmIGNDebug();
     void buildControls();
-    // The test-fire payload from the inputs (device, output, count high, low, period high, low),
-    // with txtSparks rewritten to the count sent; nothing, after a message, when the inputs form
-    // no request.
-    std::optional<std::vector<uint8_t>> testFirePayload();
+    // The test-fire count, with txtSparks rewritten to it; nothing, after a message, when it is
+    // negative.
+    std::optional<double> testFireCount();
+    // The framed test-fire payload for count (device, output, count high, low, period high,
+    // low); nothing, after a message, when the speed forms no period.
+    std::optional<std::vector<uint8_t>> testFirePayload(double count);
 };
 
 // The bytes of the older protocol's debug poll, written one at a time.
 inline constexpr uint8_t ignPollBytes[] = {0x53, 0x00, 0xAC};
+// The older protocol's request for the debug values ("d", 0, the complement of "d").
+inline constexpr uint8_t ignDebugOlderBytes[] = {0x64, 0x00, 0x9B};

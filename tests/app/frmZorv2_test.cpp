@@ -332,6 +332,35 @@ TEST_F(MainWindow, ConnectRaisesTheSpeedAndAsksForTheCarTexts) {
     EXPECT_TRUE(w.TimerRequestData->isActive());
 }
 
+TEST_F(MainWindow, ThePollTickAsksInTheSelectedProtocol) {
+    frmZorv2& w = load();
+    MemorySerialPort& port = memoryPort();
+    w.btnConnect_Click();
+    ASSERT_TRUE(port.portOpen());
+    port.takeWritten();
+    const struct {
+        int16_t newCommunication;
+        std::vector<std::string> table;
+    } cases[] = {
+        {1, {"write BB 78 00 01 01 7A"}}, // the framed live-data request
+        {0, {"write 78"}},                // the older ECU's single letter "x"
+        {2, {"write 78"}},
+    };
+    for (const auto& c : cases) {
+        newCommunication = c.newCommunication;
+        RecordingPacer pacer(&port);
+        w.TimerRequestData_Timer();
+        EXPECT_EQ(pacer.table(), c.table) << c.newCommunication;
+    }
+    w.btnConnect_Click();
+    ASSERT_FALSE(port.portOpen());
+    newCommunication = 0;
+    RecordingPacer pacer(&port);
+    w.TimerRequestData_Timer();
+    EXPECT_TRUE(pacer.table().empty()) << "a closed port is not polled";
+    newCommunication = 1;
+}
+
 TEST_F(MainWindow, SpeedsUpTo57600LeaveThePortAsOpened) {
     frmZorv2& w = load();
     MemorySerialPort& port = memoryPort();

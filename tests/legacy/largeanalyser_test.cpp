@@ -62,6 +62,22 @@ class LargeAnalyserTest : public SeparatorTest {
         return *v4;
     }
     static float setpoint(int cell) { return float(injAnalyser().Setpointget(cell).toDouble()); }
+    // A tick of a running agent that can no longer run: the agent stops, the box that started it
+    // is unticked, the window's picture is grey, the fuel map (with a step the smoothing would
+    // level) is left alone and one message says why.
+    void expectTickStopsTheAgent(QCheckBox* box, QLabel* led, const char* message) {
+        fuelMapOut.fill(0);
+        fuelMapOut[2] = 100;
+        const auto before = fuelMapOut;
+        modTimerCallBack::apiTimerTick(injAnalyser().timerAgent().timerId(), 2);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(injAnalyser().AgentEnable());
+        EXPECT_FALSE(injAnalyser().timerAgent().isRunning());
+        EXPECT_TRUE(shows(led, ledGrey));
+        EXPECT_EQ(fuelMapOut, before);
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].text, message);
+    }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     ProgramStateGuard programState;
@@ -260,12 +276,62 @@ TEST_P(LargeAnalyserTest, TheV4PageStartsFromTheStoredSetpointsAndShowsLoadedOne
     w.btnSaveLambdaSetpoint->click();
     EXPECT_EQ(QString::fromLatin1(fileBytes(path("v4out.lam"))).split("\r\n").size(), 1025);
 
+    // With no older large window open the agent has nothing to correct: the box does not stay
+    // ticked over an agent that does nothing.
     w.chkUseTuningAgent->click();
-    EXPECT_TRUE(injAnalyser().AgentEnable());
+    EXPECT_FALSE(w.chkUseTuningAgent->isChecked());
+    EXPECT_FALSE(injAnalyser().AgentEnable());
+    EXPECT_FALSE(injAnalyser().timerAgent().isRunning());
+    EXPECT_TRUE(shows(w.imgAgentLed, ledGrey));
+    ASSERT_EQ(prompts.seen.size(), 3u);
+    EXPECT_EQ(prompts.seen[2].text,
+              "Tuning agent not started: it corrects the older large map window, and none is open.");
+}
+
+TEST_P(LargeAnalyserTest, TheV4BoxRunsTheAgentOnTheOlderWindowAndIsUntickedWhenThatGoes) {
+    frmMaps_Large& older = loadLarge();
+    frmMaps_LargeV4& w = loadV4();
+    injAnalyser().Setpoint(15, 37);
+    for (int i = 0; i < 30; ++i)
+        injAnalyser().addValuesNew(16, 37, 3000, 1, 20);
+    fuelMapOut.fill(50);
+    w.chkUseTuningAgent->click();
+    ASSERT_TRUE(w.chkUseTuningAgent->isChecked());
+    ASSERT_TRUE(injAnalyser().AgentEnable());
+    modTimerCallBack::apiTimerTick(injAnalyser().timerAgent().timerId(), 1);
+    EXPECT_EQ(fuelMapOut[37], 51) << "the older window's cell is corrected";
+    EXPECT_TRUE(shows(older.imgAgentLed, ledRed));
+
+    // Unticking "Show Injection analyser" stops the agent and greys both pictures.
     w.chkInjAnal->click();
     EXPECT_FALSE(w.chkUseTuningAgent->isChecked());
     EXPECT_FALSE(injAnalyser().AgentEnable());
     EXPECT_TRUE(shows(w.imgAgentLed, ledGrey));
+    EXPECT_TRUE(shows(older.imgAgentLed, ledGrey));
+    w.chkInjAnal->click();
+    w.chkUseTuningAgent->click();
+    ASSERT_TRUE(injAnalyser().AgentEnable());
+    EXPECT_TRUE(prompts.seen.empty());
+
+    // The older window goes: the next tick stops the agent and unticks the box that started it.
+    large.reset();
+    expectTickStopsTheAgent(w.chkUseTuningAgent, w.imgAgentLed,
+                            "Tuning agent stopped: the large map window it corrects is gone.");
+}
+
+TEST_P(LargeAnalyserTest, StatisticsOfAnotherWidthArrivingWhileTheAgentRunsUntickItsBox) {
+    frmMaps_Large& w = loadLarge();
+    injAnalyser().addValuesNew(16, 37, 3000, 1, 20);
+    w.chkUseTuningAgent->click();
+    ASSERT_TRUE(injAnalyser().AgentEnable());
+    modTimerCallBack::apiTimerTick(injAnalyser().timerAgent().timerId(), 1);
+    EXPECT_TRUE(shows(w.imgAgentLed, ledGreen));
+
+    // A live sample of the framed generation's 32-column map.
+    injAnalyser().addValuesNew(16, 40, 3000, 1, 32);
+    expectTickStopsTheAgent(w.chkUseTuningAgent, w.imgAgentLed,
+                            "Tuning agent stopped: lambda statistics of a 32-column map arrived, "
+                            "the large map window has 20 columns.");
 }
 
 TEST_P(LargeAnalyserTest, InjScaleRescalesTheSharedFuelMapAndRepaintsTheWindow) {

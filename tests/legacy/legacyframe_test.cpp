@@ -4,12 +4,15 @@
 #include "legacy/eeoffsets.h"
 #include "legacy/legacy_bench.h"
 #include "legacy/legacyframe.h"
+#include "maps/clsInjAnalyser.h"
 #include "platform/picturebox.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <array>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -233,6 +236,93 @@ TEST_F(OlderLiveDisplay, TheCombinedProcedureConvertsAndReadsTheLabelsBack) {
         Bytes{0x0B, 0xB8, 90, 30, 125, 51, 37, 128, 40, 0x37, 0x21, 0x80, 0x01, 7, 9, 20, 61, 0xC0, 100});
     EXPECT_EQ(logCount, 1);
     EXPECT_EQ(parameterTable[24].raw, 0);
+}
+
+TEST_F(OlderLiveDisplay, TheCombinedProceduresLogRowHoldsTheFirst27ItemsInTenCharacters) {
+    parameterTable[0].offset = 100;
+    parameterTable[0].scale = 1;
+    parameterTable[14].scale = 2;
+    parameterTable[14].offset = 5;
+    parameterTable[24].value = 12345.678901; // longer than a field: cut
+    parameterTable[25].value = -3;
+    parameterTable[26].value = 0.25;
+    bench.window.chkDatalog->setChecked(true);
+    for (auto& cell : logBuffer[0])
+        cell = "stale";
+    bench.window.legacyUpdateData(
+        Bytes{0x0B, 0xB8, 90, 30, 125, 51, 37, 128, 40, 0x37, 0x21, 0x80, 0x01, 7, 9, 20, 61, 0x20, 100});
+    ASSERT_EQ(logCount, 1);
+    // The time, then items 0 to 26: RPM less its offset, the labels read back, the PID outputs,
+    // the multiplexed labels 0 to 7 (design captions but the channel that arrived), the cells,
+    // the LED word and the frame's fixed 16.
+    const QStringList expected = {"14:05:09", "2900", "90",    "30", "12.5",       "0.6",  "37",
+                                  "15",       "40",   "7",     "9",  "100",        "12.2", "0",
+                                  "1",        "205",  "3",     "4",  "5",          "6",    "7",
+                                  "7",        "801",  "32769", "16", "12345.6789", "-3",   "0.25"};
+    for (size_t c = 0; c < size_t(expected.size()); ++c)
+        EXPECT_EQ(logBuffer[0][c].text(), expected[qsizetype(c)].leftJustified(10, ' ', true)) << c;
+    EXPECT_EQ(logBuffer[0][28].text(), "stale     ") << "columns from 28 on are not written";
+}
+
+TEST_F(OlderLiveDisplay, TheCombinedProcedureRedrawsEverySixthFrameOrOncePerSecondsFlag) {
+    const Bytes frame{0x0B, 0xB8, 90, 30, 125, 51, 37, 128, 40, 0x37, 0x21, 0, 0, 7, 9, 20, 61};
+    PictureBox* plots[] = {bench.window.picTrend, bench.window.picTrend2};
+    const auto redrawn = [&](const std::array<long long, 2>& before) {
+        return plots[0]->clearCount() > before[0] && plots[1]->clearCount() > before[1];
+    };
+    const auto counts = [&] {
+        return std::array<long long, 2>{plots[0]->clearCount(), plots[1]->clearCount()};
+    };
+    bench.window.chkSlowTrend->setChecked(false);
+    std::vector<int> redrawnAt;
+    for (int n = 1; n <= 13; ++n) {
+        const auto before = counts();
+        bench.window.legacyUpdateData(frame);
+        if (redrawn(before)) redrawnAt.push_back(n);
+    }
+    EXPECT_EQ(redrawnAt, (std::vector<int>{7, 13})) << "the 7th frame, then every 6th";
+
+    // Slow trend: one redraw of both plots per flag of the trend timer, not one per frame.
+    bench.window.chkSlowTrend->setChecked(true);
+    auto before = counts();
+    for (int n = 0; n < 8; ++n)
+        bench.window.legacyUpdateData(frame);
+    EXPECT_EQ(counts(), before);
+    bench.window.TimerTrendRefresh_Timer();
+    for (int n = 0; n < 3; ++n)
+        bench.window.legacyUpdateData(frame);
+    EXPECT_EQ(counts(), (std::array<long long, 2>{before[0] + 1, before[1] + 1}));
+}
+
+TEST_F(OlderLiveDisplay, ClosedThrottleAtSpeedAddsNoLambdaSample) {
+    parameterTable[0].offset = 0;
+    parameterTable[0].scale = 1;
+    const struct {
+        int throttle, rpm;
+        bool sample;
+    } cases[] = {
+        {1, 2500, false}, // closed throttle above 2000 RPM: overrun
+        {2, 2500, true},
+        {1, 2000, true},
+        {0, 1500, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.throttle << "% at " << c.rpm);
+        resetInjAnalyser();
+        injAnalyser().setLogData(true);
+        // Map cell 37 (byte 9's high nibble 0, byte 10 37), lambda byte 128: 15; a whole frame.
+        bench.window.legacyUpdateData(Bytes{uint8_t(c.rpm >> 8), uint8_t(c.rpm & 0xFF), 90, 30, 125, 51,
+                                            uint8_t(c.throttle), 128, 40, 0x00, 37, 0, 0, 7, 9, 20, 61});
+        EXPECT_EQ(label(5), QString::number(c.throttle));
+        const lambdaCellStat& cell = injAnalyser().cellStats(37);
+        EXPECT_EQ(cell.sampleCount, c.sample ? 1 : 0);
+        if (c.sample) {
+            EXPECT_EQ(injAnalyser().statisticsColumns(), 16) << "the older path's sample";
+            EXPECT_EQ(cell.lambdaMean, 15);
+            EXPECT_FLOAT_EQ(cell.loadOffsetMean, 0.6f - 0.3f) << "MAP 0.6 over cell 37's row 2";
+        }
+    }
+    resetInjAnalyser();
 }
 
 } // namespace

@@ -244,24 +244,20 @@ TEST_F(OlderDispatcher, SmallAnswersFillWhatTheyCarry) {
 }
 
 TEST_F(OlderDispatcher, IgnitionDebugSamplesCountErrorsAndLogAShortRow) {
-    frmIGNDebug& debug = frmIGNDebug::load();
-    for (const char* name :
-         {"lblIgnDeb", "lblSparkDeb", "lblRPMticks", "lblEnnakkoTicks", "lblIgnErr", "lblSparkErr"}) {
-        auto* l = new QLabel(&debug);
-        l->setObjectName(name);
-        l->setText("0");
-    }
-    const auto label = [&](const char* name) { return debug.findChild<QLabel*>(name)->text(); };
     bench.window.chkDatalog->setChecked(true);
     logBuffer[0][20] = "stale";
     // IgnDeb 0x5555 (a test pattern), RPMticks 1000, SparkDeb 7, EnnakkoTicks 300.
     bench.command('S', {0x55, 0x55, 0xE8, 0x03, 7, 0, 0x2C, 0x01});
-    EXPECT_EQ(label("lblIgnDeb"), "21845");
-    EXPECT_EQ(label("lblRPMticks"), "1000");
-    EXPECT_EQ(label("lblSparkDeb"), "7");
-    EXPECT_EQ(label("lblEnnakkoTicks"), "300");
-    EXPECT_EQ(label("lblIgnErr"), "0");
-    EXPECT_EQ(label("lblSparkErr"), "1");
+    // The answer creates the debug window, hidden, and fills its own labels.
+    frmIGNDebug* debug = frmIGNDebug::loaded();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_TRUE(debug->isHidden());
+    EXPECT_EQ(debug->lblIgnDeb->text(), "21845");
+    EXPECT_EQ(debug->lblRPMticks->text(), "1000");
+    EXPECT_EQ(debug->lblSparkDeb->text(), "7");
+    EXPECT_EQ(debug->lblEnnakkoTicks->text(), "300");
+    EXPECT_EQ(debug->lblIgnErr->text(), "0") << "a test pattern is no error";
+    EXPECT_EQ(debug->lblSparkErr->text(), "1");
     EXPECT_EQ(bench.window.trendBuffer1[0].number(2), 2184.5);
     EXPECT_EQ(bench.window.trendBuffer2[1].number(2), 30);
     ASSERT_EQ(logCount, 1);
@@ -270,6 +266,15 @@ TEST_F(OlderDispatcher, IgnitionDebugSamplesCountErrorsAndLogAShortRow) {
     EXPECT_EQ(logBuffer[0][3].text(), "21845     ");
     EXPECT_EQ(logBuffer[0][6].text(), "1         ");
     EXPECT_EQ(logBuffer[0][20].text(), QString(10, ' '));
+
+    // The other test pattern counts no error either; any other value counts one.
+    bench.command('S', {0xAA, 0xAA, 0, 0, 0x55, 0x55, 0, 0});
+    EXPECT_EQ(debug->lblIgnErr->text(), "0");
+    EXPECT_EQ(debug->lblSparkErr->text(), "1");
+    bench.command('S', {5, 0, 0, 0, 9, 0, 0, 0});
+    EXPECT_EQ(debug->lblIgnDeb->text(), "5");
+    EXPECT_EQ(debug->lblIgnErr->text(), "1");
+    EXPECT_EQ(debug->lblSparkErr->text(), "2");
 }
 
 TEST_F(OlderDispatcher, TheVersionRequestGoesOutWhileThePortIsOpen) {

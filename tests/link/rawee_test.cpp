@@ -6,9 +6,13 @@
 #include "link/rawee.h"
 #include "link_bench.h"
 #include "platform/errors.h"
+#include "platform/pacer.h"
 #include "support/errors.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,20 +90,64 @@ TEST_F(RawEE, ReadsQueueNothingAndRepliesAskNothing) {
     EXPECT_TRUE(eeImage[518].value.isEmpty());
 }
 
-TEST_F(RawEE, OlderProtocolFramesWhenTheFramedOneIsOff) {
+// The older generation's writers on the line, one case a call: every frame and pause as the
+// recording pacer sees them.
+TEST_F(RawEE, OlderProtocolFramesAndPausesWhenTheFramedOneIsOff) {
     newCommunication = 0;
-    readEEByte(0x0102, Value(), false);
-    readEEWord(0x0102, Value(), false);
-    writeEEByte(0x0102, 0x42, false);
-    writeEEWord(0x0102, 0x1234);
-    EXPECT_EQ(bench.host.port.takeWritten(), QByteArray::fromHex("520201AD"
-                                                                 "550201AA"
-                                                                 "5702014242A8"
-                                                                 "5702013434A8"
-                                                                 "5703011212A8"));
-    EXPECT_EQ(bench.pacer.totalSleptMs, 50);
-    readEEByte(1, Value(), true);
-    EXPECT_TRUE(bench.host.port.takeWritten().isEmpty());
+    eeImage[300].is16bit = true;
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        std::vector<std::string> table;
+    } cases[] = {
+        {"byte read", [] { readEEByte(0x0102, Value(), false); }, {"write 52 02 01 AD"}},
+        {"word read", [] { readEEWord(0x0102, Value(), false); }, {"write 55 02 01 AA"}},
+        {"byte write", [] { writeEEByte(0x0102, 0x42, false); }, {"write 57 02 01 42 42 A8"}},
+        {"byte write to an entry marked 16-bit",
+         [] { writeEEByte(300, 5, false); },
+         {"write 57 2C 01 05 05 A8", "pump", "sleep 50", "write 57 2D 01 00 00 A8"}},
+        {"byte write forced to 16 bits",
+         [] { writeEEByte(0x0102, 0x1234, true); },
+         {"write 57 02 01 34 34 A8", "pump", "sleep 50", "write 57 03 01 12 12 A8"}},
+        {"word write",
+         [] { writeEEWord(0x0102, 0x1234); },
+         {"write 57 02 01 34 34 A8", "write 57 03 01 12 12 A8"}},
+        {"negative word",
+         [] { writeEEWord(0x0102, -2); },
+         {"write 57 02 01 FE FE A8", "write 57 03 01 FF FF A8"}},
+        {"word over an entry marked 16-bit",
+         [] { writeEEWord(300, 0x0107); },
+         {"write 57 2C 01 07 07 A8", "pump", "sleep 50", "write 57 2D 01 00 00 A8",
+          "write 57 2D 01 01 01 A8"}},
+        {"a reply asks nothing", [] { readEEByte(1, Value(), true); }, {}},
+    };
+    for (const auto& c : cases) {
+        RecordingPacer pacer(&bench.host.port);
+        c.call();
+        EXPECT_EQ(pacer.table(), c.table) << c.name;
+    }
+    EXPECT_TRUE(bench.sent().empty()) << "nothing framed";
+    newCommunication = 1;
+}
+
+TEST_F(RawEE, OlderWritesThatDoNotFitRaiseBeforeAnythingIsSent) {
+    newCommunication = 0;
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        int error;
+    } cases[] = {
+        {"byte 300", [] { writeEEByte(200, 300, false); }, errOverflow},
+        {"forced word 65536", [] { writeEEByte(200, 65536, true); }, errOverflow},
+        {"forced word at the last offset", [] { writeEEByte(32767, 1, true); }, errOverflow},
+        {"offset outside the image", [] { writeEEByte(-5, 1, false); }, 9},
+        {"word 32768", [] { writeEEWord(200, 32768); }, errOverflow},
+        {"word at the last offset", [] { writeEEWord(32767, 1); }, errOverflow},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorNumberOf(c.call), c.error) << c.name;
+        EXPECT_TRUE(bench.host.port.takeWritten().isEmpty()) << c.name;
+    }
     newCommunication = 1;
 }
 

@@ -406,6 +406,8 @@ INSTANTIATE_FOR_BOTH_SEPARATORS(InjAnalyserSetpointTest);
 // ---- The agent's switch and timer -----------------------------------------------------------
 
 TEST_F(InjAnalyserTest, AgentEnableStartsAndStopsTheTimer) {
+    LargeMapWindow w; // the window the agent corrects
+    fMapsLarge = w.window.get();
     clsInjAnalyser& a = injAnalyser();
     std::vector<std::string> events;
     QObject::connect(&a.timerAgent(), &clsTimer::TimerStarted, [&] { events.push_back("started"); });
@@ -426,12 +428,14 @@ TEST_F(InjAnalyserTest, AgentEnableStartsAndStopsTheTimer) {
     EXPECT_FALSE(modTimerCallBack::timerCollExists());
 }
 
-TEST_F(InjAnalyserTest, AnAgentStepWithoutTheLargeMapWindowChangesNothing) {
+TEST_F(InjAnalyserTest, WithoutTheLargeMapWindowTheAgentChangesNothingAndDoesNotRun) {
+    ScriptedPrompts prompts;
     clsInjAnalyser& a = injAnalyser();
     a.setLogData(true);
-    // A lean cell with plenty of samples and a fuel map with steps that smoothing would level.
+    // A lean cell with plenty of samples of the window's 20 columns and a fuel map with steps
+    // that smoothing would level.
     for (int i = 0; i < 30; ++i)
-        sample(16.5f, 20);
+        a.addValuesNew(16.5f, 20, 3000, 1.2f, 20);
     for (int k = 0; k < 1024; ++k)
         fuelMapOut[k] = (k % 3 == 0) ? 100 : 40;
     const auto fuelBefore = fuelMapOut;
@@ -441,10 +445,24 @@ TEST_F(InjAnalyserTest, AnAgentStepWithoutTheLargeMapWindowChangesNothing) {
     setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 5, 32)); });
 
     a.setAgentEnable(true);
-    for (int tick = 0; tick < 3; ++tick)
-        modTimerCallBack::apiTimerTick(a.timerAgent().timerId(), tick);
+    EXPECT_FALSE(a.AgentEnable()) << "no window: no start";
+    EXPECT_FALSE(a.timerAgent().isRunning());
+    EXPECT_EQ(prompts.seen.size(), 1u);
 
-    EXPECT_TRUE(a.timerAgent().isRunning());
+    // Started on a window that then goes: its first tick stops it.
+    {
+        LargeMapWindow w;
+        fMapsLarge = w.window.get();
+        a.setAgentEnable(true);
+        ASSERT_TRUE(a.AgentEnable());
+    }
+    const int32_t id = a.timerAgent().timerId();
+    for (int tick = 0; tick < 3; ++tick)
+        modTimerCallBack::apiTimerTick(id, tick);
+
+    EXPECT_FALSE(a.AgentEnable());
+    EXPECT_FALSE(a.timerAgent().isRunning());
+    EXPECT_EQ(prompts.seen.size(), 2u) << "one message for the stop";
     EXPECT_EQ(fuelMapOut, fuelBefore);
     EXPECT_EQ(a.cellStats(20).sampleCount, before.sampleCount);
     EXPECT_EQ(a.cellStats(20).lambdaMean, before.lambdaMean);

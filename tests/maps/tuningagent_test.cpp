@@ -1,7 +1,8 @@
 // The tuning agent on a window of 16 columns by 20 rows: which cells it corrects and where the
 // presses go, the spreads to the RPM and load neighbours, the smoothing of the fuel working map,
-// its log line, the pacing of a press, "Realtime changes" and the LED, and its refusal of
-// statistics kept for a map of another width.
+// its log line, the pacing of a press, "Realtime changes" and the LED, and how it refuses to
+// start, or stops, without a window to correct or with statistics kept for a map of another
+// width.
 #include "data/globals.h"
 #include "maps/clsInjAnalyser.h"
 #include "platform/clock.h"
@@ -253,7 +254,13 @@ TEST_F(TuningAgentTest, StatisticsOfAnotherWidthAreRefused) {
     EXPECT_TRUE(target.presses.empty());
 }
 
-TEST_F(TuningAgentTest, SamplesOfAnotherWidthArrivingLaterStopTheSteps) {
+TEST_F(TuningAgentTest, SamplesOfAnotherWidthArrivingLaterStopTheAgent) {
+    int stops = 0;
+    analyser().setAgentStopHook([&] {
+        EXPECT_FALSE(analyser().AgentEnable()) << "the agent is off when its box is unticked";
+        EXPECT_TRUE(prompts.seen.empty()) << "the box is unticked before the message";
+        ++stops;
+    });
     lean(20, 30);
     analyser().setAgentEnable(true);
     analyser().addValuesNew(16, 40, 3000, 1, 32);
@@ -263,6 +270,44 @@ TEST_F(TuningAgentTest, SamplesOfAnotherWidthArrivingLaterStopTheSteps) {
     modTimerCallBack::apiTimerTick(analyser().timerAgent().timerId(), 1);
     EXPECT_TRUE(target.presses.empty());
     EXPECT_EQ(fuelMapOut, before);
+    EXPECT_FALSE(analyser().AgentEnable());
+    EXPECT_FALSE(analyser().timerAgent().isRunning());
+    EXPECT_EQ(target.leds, std::vector<std::string>{"grey"});
+    EXPECT_EQ(stops, 1);
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, "Tuning agent stopped: lambda statistics of a 32-column map arrived, "
+                                    "the large map window has 16 columns.");
+}
+
+TEST_F(TuningAgentTest, WithoutAWindowToCorrectTheAgentDoesNotStartOrStops) {
+    int stops = 0;
+    analyser().setAgentStopHook([&] { ++stops; });
+    lean(20, 30);
+    analyser().setAgentTarget(nullptr); // and fMapsLarge holds no window
+    analyser().setAgentEnable(true);
+    EXPECT_FALSE(analyser().AgentEnable());
+    EXPECT_FALSE(analyser().timerAgent().isRunning());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text,
+              "Tuning agent not started: it corrects the older large map window, and none is open.");
+    EXPECT_EQ(stops, 0) << "a refused start leaves its box to the caller";
+
+    // The window goes while the agent runs: the next tick stops it.
+    analyser().setAgentTarget(&target);
+    analyser().setAgentEnable(true);
+    ASSERT_TRUE(analyser().AgentEnable());
+    analyser().setAgentTarget(nullptr);
+    fuelMapOut.fill(0);
+    fuelMapOut[2] = 100;
+    const auto before = fuelMapOut;
+    modTimerCallBack::apiTimerTick(analyser().timerAgent().timerId(), 1);
+    EXPECT_FALSE(analyser().AgentEnable());
+    EXPECT_FALSE(analyser().timerAgent().isRunning());
+    EXPECT_EQ(fuelMapOut, before);
+    EXPECT_TRUE(target.presses.empty());
+    EXPECT_EQ(stops, 1);
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].text, "Tuning agent stopped: the large map window it corrects is gone.");
 }
 
 TEST_F(TuningAgentTest, ATickDuringAStepIsSkipped) {

@@ -1,5 +1,6 @@
 // The ignition debug window's requests on an in-memory line: test fire, the manual map-block
 // request, the debug poll and the older protocol's "S" poll with the live poll held off.
+#include "data/globals.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "support/fake_host.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -187,6 +189,53 @@ TEST_P(IgnitionDebugRequests, DebugPollRequestsWhileThePortIsOpenAndToggles) {
     EXPECT_FALSE(w.TimeruartDebug->isActive());
     EXPECT_EQ(w.Command3->text(), "Start");
     EXPECT_TRUE(prompts.seen.empty());
+}
+
+TEST_P(IgnitionDebugRequests, DebugPollAndTestFireSpeakTheSelectedProtocol) {
+    frmIGNDebug& w = frmIGNDebug::load();
+    w.txtSparks->setText("200");
+    const auto poll = [&w] { w.TimeruartDebug_Timer(); };
+    const auto fire = [&w] { w.btnCleanSparkPlugs->click(); };
+    const struct {
+        const char* name;
+        int16_t newCommunication;
+        std::function<void()> action;
+        Rows table;
+    } cases[] = {
+        {"framed debug poll", 1, poll, {"write BB 64 00 01 01 66"}},
+        {"older debug poll", 0, poll, {"write 64", "write 00", "write 9B"}},
+        {"framed test fire", 1, fire, {"write BB 21 00 06 00 00 00 C8 00 3C 2B"}},
+        // The older ECU takes output 1 and the count, and no speed.
+        {"older test fire", 0, fire, {"write 21", "write 01", "write C8", "write DE"}},
+    };
+    for (const auto& c : cases) {
+        newCommunication = c.newCommunication;
+        RecordingPacer pacer(&host.port);
+        c.action();
+        EXPECT_EQ(pacer.table(), c.table) << c.name;
+    }
+    EXPECT_TRUE(prompts.seen.empty());
+
+    // The older test fire needs no engine speed, but a count that fits one byte.
+    newCommunication = 0;
+    RecordingPacer pacer(&host.port);
+    w.TextTestSpeed->setText("0");
+    w.txtSparks->setText("255");
+    fire();
+    EXPECT_EQ(pacer.table(), (Rows{"write 21", "write 01", "write FF", "write DE"}));
+    pacer.clear();
+    w.txtSparks->setText("256");
+    fire();
+    EXPECT_TRUE(pacer.table().empty());
+    EXPECT_EQ(promptTexts(prompts), QStringList{"Overflow"});
+
+    // Nothing goes to a closed port.
+    host.port.setPortOpen(false);
+    w.txtSparks->setText("5");
+    poll();
+    fire();
+    EXPECT_TRUE(pacer.table().empty());
+    newCommunication = 1;
 }
 
 TEST_P(IgnitionDebugRequests, SPollWritesThreeRawBytesAndHoldsTheLivePollOff) {
