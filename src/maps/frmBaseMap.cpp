@@ -8,6 +8,7 @@
 #include "mapcoll.h"
 #include "mapdata.h"
 #include "mapeditorparts.h"
+#include "mappictures.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/textboxgrid.h"
@@ -166,6 +167,7 @@ void frmBaseMap::buildDesign() {
     }
     imgLoad->setToolTip(QStringLiteral("Hae arvot tiedostosta"));
     imgSave->setToolTip(QStringLiteral("Tallenna arvot tiedostoon"));
+    showMapPictures({imgHae, imgHaepressed, imgVie, imgViepressed, imgLoad, imgSave});
 
     Timer1 = timer(this, "Timer1", 1000);
     TimerHae = timer(this, "TimerHae", 300);

@@ -3,6 +3,7 @@
 #include "basic/numbers.h"
 #include "mapcoll.h"
 #include "mapeditorparts.h"
+#include "mappictures.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
@@ -166,6 +167,7 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
     find(chkVEInfo, "chkVEInfo");
     find(txtInjSize, "txtInjSize");
     find(txtEngSize, "txtEngSize");
+    showMapPictures({imgHae, imgHaepressed, imgVie, imgViepressed, imgLoad, imgSave});
     QFont serif(QStringLiteral("MS Serif"));
     serif.setPointSizeF(9.75);
     chkOnlineChanges->setFont(serif);

@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -134,7 +133,7 @@ void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
         markerLeft_ =
             fg->cellLeft(0, col) + roundHalfEven(fg->cellWidth(0, col) * across.fraction) - markerWidth / 2;
     }
-    fg->viewport()->update();
+    fg->updateOverlay();
 
     if (chkTraceLine->isChecked()) {
         QPointF from(markerWidth / 2 + lastMarkerLeft_, markerHeight / 2 + lastMarkerTop_);
@@ -154,14 +153,13 @@ void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
 void frmBaseMap2::chkTraceLine_Click() {
     if (chkTraceLine->isChecked()) return;
     traceLines_.clear();
-    fg->viewport()->update();
+    fg->updateOverlay();
 }
 
 void frmBaseMap2::paintTrace(QPainter& painter) const {
-    // Grid twips count from the grid's inner corner; the viewport starts after the fixed row
-    // and column.
-    const QPointF origin(fg->verticalHeader()->width(), fg->horizontalHeader()->height());
-    auto pixels = [&](QPointF twips) { return twips / twipsPerPixel - origin; };
+    // The overlay counts from the grid's inner corner, as grid twips do; below the first
+    // breakpoint the marker lies over the fixed row or column.
+    auto pixels = [](QPointF twips) { return twips / twipsPerPixel; };
     painter.setPen(QPen(traceLineColour, 1));
     for (const TraceLine& line : traceLines_)
         painter.drawLine(pixels(line.from), pixels(line.to));

@@ -244,6 +244,40 @@ void applyParameterLine(const QString& line) {
     if (hasDescriptor) skipOnError([&] { entry().descriptor = descriptor; });
 }
 
+// What a load was reading when it stopped, and what it therefore left out, for its message.
+struct LoadStop {
+    QString reading;
+    QString notLoaded;
+};
+
+const QString allOfIt = QStringLiteral("the maps, the axes and the parameter list");
+const QString parameterList = QStringLiteral("the parameter list");
+
+LoadStop fileEndsBeforeList() {
+    return {QStringLiteral("the file ends without a \"PARAMS\" line"), parameterList};
+}
+
+// Where in a map block the load stopped: that map and everything after it is left out.
+LoadStop blockStop(const QString& where, const QString& name) {
+    return {where + name + QStringLiteral("\" holds a number that is missing or no number"),
+            QStringLiteral("\"") + name +
+                QStringLiteral("\", the maps and axes after it and the parameter list")};
+}
+
+LoadStop axisStop(const QString& label) {
+    return {QStringLiteral("the axis line \"") + label + QStringLiteral(";\" could not be read"),
+            QStringLiteral("that axis, the lines after it and the parameter list")};
+}
+
+// A load that stopped early says so once: the file, the stage it reached and what it left out.
+int16_t reportStop(int16_t stage, const LoadStop& stop) {
+    Prompts::message(QStringLiteral("The map file was not loaded completely: ") + openFileName +
+                         QStringLiteral("\nStage ") + QString::number(stage) + QStringLiteral(": ") +
+                         stop.reading + QStringLiteral(".\nNot loaded: ") + stop.notLoaded + QLatin1Char('.'),
+                     MsgButtons::OK);
+    return stage;
+}
+
 } // namespace
 
 QString encodeText(const QString& text) {
@@ -271,13 +305,18 @@ void saveMapFile() {
 int16_t loadMapFile() {
     int16_t stage = 0;
     const TextReadResult file = readAnsiLines(openFileName);
-    if (!file.ok) return stage;
+    if (!file.ok)
+        return reportStop(
+            stage,
+            {QStringLiteral("the file could not be opened (") + file.error + QLatin1Char(')'), allOfIt});
     MapFileCursor cursor(file.lines);
     stage = 1;
+    LoadStop stop;
     try {
         QString field;
         QStringList parts;
         for (;;) {
+            stop = fileEndsBeforeList();
             field = cursor.field();
             parts = field.split(QLatin1Char(';'));
             if (parts.size() >= 3) {
@@ -287,9 +326,11 @@ int16_t loadMapFile() {
                     if (parts[2] == QString::number(shape.cells)) old = &shape;
                 if (map && parts[2] == QLatin1String("1024")) {
                     stage = 11;
+                    stop = blockStop(QStringLiteral("the first row of \""), parts[1]);
                     readFullBlock(cursor, parts[1]);
                 } else if (map && old) {
                     stage = 11;
+                    stop = blockStop(QStringLiteral("a row of \""), parts[1]);
                     readOldBlock(cursor, *old);
                 } else {
                     Prompts::message(QStringLiteral("Tuntematon kartta"), MsgButtons::OK);
@@ -300,22 +341,25 @@ int16_t loadMapFile() {
         }
         while (!field.contains(QLatin1String("PARAM"))) {
             if (parts[0] == QLatin1String("#SECTORX")) {
+                stop = axisStop(parts[0]);
                 const std::vector<int32_t> values = axisValues(parts);
                 for (size_t k = 0; k < values.size(); ++k)
                     for (MapEditor* editor : mapColl.editors())
                         editor->MapXItemValue(int(k), values[k]);
             }
             if (parts[0] == QLatin1String("#SECTORY")) {
+                stop = axisStop(parts[0]);
                 const std::vector<int32_t> values = axisValues(parts);
                 for (size_t k = 0; k < values.size(); ++k)
                     mapColl.Item(QStringLiteral("Fuel1 map"))->MapYItemValue(int(k), values[k]);
             }
+            stop = fileEndsBeforeList();
             field = cursor.field();
             parts = field.split(QLatin1Char(';'));
         }
         stage = 3;
     } catch (const std::exception&) {
-        return stage;
+        return reportStop(stage, stop);
     }
 
     // The controls the list fills must exist, or their values would reach eeImage only.
@@ -324,7 +368,9 @@ int16_t loadMapFile() {
         try {
             applyParameterLine(cursor.line());
         } catch (const std::exception&) {
-            if (first) return stage;
+            if (first)
+                return reportStop(stage,
+                                  {QStringLiteral("the list's first line could not be read"), parameterList});
             Prompts::message(QStringLiteral(" Error while reading parameter data"), MsgButtons::OK);
             return 0;
         }

@@ -25,8 +25,10 @@ void saveMapFile();
 //
 // Returns 0 after reading to the end; when reading stops early, the stage reached: 0 the file
 // could not be opened, 1 before any map block, 11 once a map block has begun, 3 once the
-// parameter list has begun. An unknown map header shows "Tuntematon kartta"; cells of a block
-// that do not read after its first row keep their values.
+// parameter list has begun. Such a stop shows one message naming the file, the stage, what was
+// being read and what was not loaded (a map block's first row, an axis line, a file without
+// "PARAMS"). An unknown map header shows "Tuntematon kartta" instead; cells of a block that do
+// not read after its first row keep their values.
 int16_t loadMapFile();
 
 // A descriptor as the file stores it, and back: both unchanged.

@@ -84,6 +84,33 @@ void FlexGridModel::reshape() {
     endResetModel();
 }
 
+// ---- Overlay -------------------------------------------------------------------------------------
+
+namespace {
+
+// A see-through layer over the headers and the viewport: what the overlay painter draws there
+// lies over the fixed row and column as well as over the cells.
+class FlexGridOverlay : public QWidget {
+  public:
+    FlexGridOverlay(QWidget* parent, const std::function<void(QPainter&)>& paint)
+        : QWidget(parent), paint_(paint) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!paint_) return;
+        QPainter painter(this);
+        paint_(painter);
+    }
+
+  private:
+    const std::function<void(QPainter&)>& paint_;
+};
+
+} // namespace
+
 // ---- Grid ----------------------------------------------------------------------------------------
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
@@ -102,6 +129,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setMouseTracking(true);
+    overlayWidget_ = new FlexGridOverlay(this, overlay_);
+    overlayWidget_->setObjectName(QStringLiteral("overlay"));
     setShape(2, 2);
 }
 
@@ -270,7 +299,20 @@ void FlexGrid::setRowHeight(int row, double twips) {
 
 void FlexGrid::setOverlayPainter(std::function<void(QPainter&)> painter) {
     overlay_ = std::move(painter);
-    viewport()->update();
+    updateOverlay();
+}
+
+void FlexGrid::updateOverlay() {
+    overlayWidget_->update();
+}
+
+void FlexGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    if (!overlayWidget_) return; // while the view is being built
+    const QRect cells = viewport()->geometry();
+    overlayWidget_->setGeometry(
+        cells.adjusted(-verticalHeader()->width(), -horizontalHeader()->height(), 0, 0));
+    overlayWidget_->raise();
 }
 
 void FlexGrid::keyPressEvent(QKeyEvent* event) {
@@ -342,11 +384,4 @@ void FlexGrid::mousePressEvent(QMouseEvent* event) {
         setSelectionEnd(row, col);
     else
         setCurrentCell(row, col);
-}
-
-void FlexGrid::paintEvent(QPaintEvent* event) {
-    QTableView::paintEvent(event);
-    if (!overlay_) return;
-    QPainter painter(viewport());
-    overlay_(painter);
 }

@@ -112,8 +112,12 @@ class FlexGrid : public QTableView {
     // Sees every key press before the grid acts on it (and before a cell editor opens for it);
     // returning true consumes the key.
     void setKeyFilter(std::function<bool(QKeyEvent*)> filter) { keyFilter_ = std::move(filter); }
-    // Paints over the cells after each repaint of the viewport, in viewport pixels.
+    // Paints over the cells and the fixed row and column after each repaint, in pixels from the
+    // grid's inner corner (the top-left of fixed cell (0, 0)), as the twips of cellLeft and
+    // cellTop count.
     void setOverlayPainter(std::function<void(QPainter&)> painter);
+    // Asks for the overlay to be painted again (with what lies under it).
+    void updateOverlay();
 
   signals:
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -125,7 +129,7 @@ class FlexGrid : public QTableView {
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
 
   private:
     friend class FlexGridModel;
@@ -154,4 +158,6 @@ class FlexGrid : public QTableView {
     int mouseRow_ = -1, mouseCol_ = -1;
     std::function<bool(QKeyEvent*)> keyFilter_;
     std::function<void(QPainter&)> overlay_;
+    // Lies over the fixed row and column and the cells, letting the mouse through.
+    QWidget* overlayWidget_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "data/globals.h"
 #include "platform/errors.h"
 #include "platform/eventlog.h"
+#include "platform/locale.h"
 #include "platform/textcodec.h"
 
 #include <QByteArrayView>
@@ -207,9 +208,11 @@ double clsTXTdata::cellNumber(int32_t item, int32_t point) const {
     bool ok = false;
     const double value = localeNumber(text, &ok);
     if (ok) return value;
-    // A damaged or foreign row must not stop the replay: it gives what its text starts with.
+    // A damaged or foreign row must not stop the replay: it gives what its text starts with,
+    // read with the system's decimal separator as the logger wrote it (a value cut inside its
+    // exponent keeps its digits).
     try {
-        return leadingNumber(text);
+        return leadingNumber(QString(text).replace(systemDecimalPoint(), QLatin1Char('.')));
     } catch (const ProgramError&) {
         return 0;
     }

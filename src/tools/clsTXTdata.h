@@ -71,7 +71,7 @@ class clsTXTdata {
     void getTrendData(trendArray& target, bool withLimits, int16_t indx, int32_t fromIndex) const;
 
     // The cell as a number, as the replay takes it: a text that is no number in the system's
-    // format gives its leading number.
+    // format gives its leading number, read with the system's decimal separator.
     double cellNumber(int32_t item, int32_t point) const;
 
   private:

@@ -253,6 +253,8 @@ void frmTrend_txt::btnLoad_Click() {
     setWindowTitle(loadCaption(source.lastLoad()));
     lblMaxpoints->setText(QString::number(source.ItemCount()));
     Combopoints_Click();
+    // The redraw draws nothing without rows: the earlier log's picture goes with its rows.
+    if (source.ItemCount() == 0) Picture1->cls();
     btnSimulate->setEnabled(true);
 }
 

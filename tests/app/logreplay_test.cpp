@@ -1,6 +1,7 @@
 // The data-log viewer's replay into a real main window: each tick writes the next row into the
 // live values, refreshes the live display and shows the replay's place in the received-byte label.
 #include "app/frmZorv2.h"
+#include "data/datalog.h"
 #include "data/globals.h"
 #include "link/messagewindows.h"
 #include "platform/eventlog.h"
@@ -9,9 +10,12 @@
 #include "support/datalog_rows.h"
 #include "support/files.h"
 #include "support/program_state.h"
+#include "support/separators.h"
 #include "support/windows.h"
 #include "tools/frmTrend_txt.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,6 +24,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -135,6 +140,76 @@ TEST_F(LogReplay, UnloadStopsTheReplay) {
     const int before = refreshes;
     waitForEvents([] { return false; }, 150);
     EXPECT_EQ(refreshes, before);
+}
+
+// Rows the live refresh logs, read back by the viewer and replayed: each live value comes back as
+// the ten characters of its cell hold it, under either decimal separator.
+class LoggedRowsReplay : public SeparatorTest {
+  protected:
+    void SetUp() override {
+        for (QTimer* timer : main.findChildren<QTimer*>())
+            timer->stop();
+        unloadEveryWindow();
+    }
+    void TearDown() override { unloadEveryWindow(); }
+
+    ProgramStateGuard programState;
+    ScriptedPrompts prompts;
+    FastPacer pacer;
+    RecordingEventLog eventLog;
+    frmZorv2 main;
+};
+INSTANTIATE_FOR_BOTH_SEPARATORS(LoggedRowsReplay);
+
+TEST_P(LoggedRowsReplay, TheViewerReplaysWhatTheLoggedCellsHold) {
+    struct Item {
+        int item;
+        double live;     // what the live refresh logs
+        double replayed; // what the replay gives back
+    };
+    // Items 0 to 22 replay from their cells (23 replays the log's rows a second).
+    std::vector<Item> items = {
+        {0, 6543, 6543},                   // RPM, in tens in the viewer's table
+        {1, -1234.5678, -1234.5678},       // fills its cell exactly
+        {2, 3.14159265358979, 3.14159265}, // cut after ten characters
+        {3, 1.2345678e-05, 1.2345678},     // "1.2345678E-05": the exponent is cut off
+        {4, 1.23456789, 1.23456789},       // MAP, in hundredths in the viewer's table
+        {5, -4.5e-07, -4.5e-07},           // an exponent that fits
+        {6, 0.000123456789, 0.00012345},   // cut digits
+        {7, 9999999999, 9999999999},       // ten digits
+        {8, -98765432.1, -98765432},       // cut at the decimal separator
+    };
+    for (int i = 9; i <= 22; ++i)
+        items.push_back({i, i * 1.5, i * 1.5});
+
+    main.txtDatalogFile->setText("roundtrip");
+    const QString path = dataLogFilePath();
+    QFile::remove(path); // rows are appended: the other separator's run wrote there too
+    main.chkDatalog->setChecked(true);
+    for (const Item& it : items)
+        parameterTable[size_t(it.item)].value = it.live;
+    main.updateData_new();
+    for (int i = 0; i <= 22; ++i)
+        parameterTable[size_t(i)].value = 100 + i;
+    main.updateData_new();
+    main.chkDatalog->setChecked(false);
+    ASSERT_EQ(fileBytes(path).count("\r\n"), 2);
+
+    frmTrend_txt& w = frmTrend_txt::load();
+    prompts.pushText(path);
+    w.btnLoad->click();
+    ASSERT_EQ(w.windowTitle(), "Datalog & Simulation") << "the whole log loaded";
+    ASSERT_EQ(w.lblMaxpoints->text(), "2");
+    for (int i = 0; i <= 22; ++i)
+        parameterTable[size_t(i)].value = -1;
+    w.TimerSim_Timer();
+    for (const Item& it : items)
+        EXPECT_DOUBLE_EQ(parameterTable[size_t(it.item)].value, it.replayed) << "item " << it.item;
+    w.TimerSim_Timer();
+    for (int i = 0; i <= 22; ++i)
+        EXPECT_DOUBLE_EQ(parameterTable[size_t(i)].value, 100 + i) << "item " << i;
+    EXPECT_EQ(prompts.seen.size(), 1u) << "the open-file dialog only";
+    EXPECT_TRUE(eventLog.entries.isEmpty());
 }
 
 } // namespace

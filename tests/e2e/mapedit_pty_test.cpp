@@ -32,6 +32,14 @@ TEST_F(MapEditOnTheLine, ARealtimeStepOnASelectionChangesTheSimulatorsCells) {
     frmBaseMap2& fuel = *fMaps->fInjMap;
     for (int i = 0; i < 1024; ++i)
         fuel.setData(int16_t(i), 5000 + 10 * i);
+    // What the simulator holds before: no cell of it equals the editor's, so a cell that was
+    // sent shows.
+    std::vector<int> before;
+    for (int row = 0; row < 32; ++row)
+        for (int col = 0; col < 32; ++col) {
+            before.push_back(bench.sim.model().mapCell(0, mapKind::wordCells, row, col));
+            ASSERT_NE(before.back(), 5000 + 10 * (row * 32 + col)) << row << "," << col;
+        }
     fuel.chkOnlineChanges->setChecked(true);
     fuel.fg->setCurrentCell(4, 6);
     fuel.fg->setSelectionEnd(2, 4);
@@ -46,12 +54,9 @@ TEST_F(MapEditOnTheLine, ARealtimeStepOnASelectionChangesTheSimulatorsCells) {
             const int i = row * 32 + col;
             const bool selected = row >= 1 && row <= 3 && col >= 3 && col <= 5;
             // Unselected cells were never sent: the simulator keeps its own.
-            if (selected)
-                EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, row, col), 5000 + 10 * i + 10)
-                    << row << "," << col;
-            else
-                EXPECT_NE(bench.sim.model().mapCell(0, mapKind::wordCells, row, col), 5000 + i)
-                    << row << "," << col;
+            EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, row, col),
+                      selected ? 5000 + 10 * i + 10 : before[size_t(i)])
+                << row << "," << col;
         }
 }
 

@@ -1,6 +1,7 @@
 // The maps window: its eight editors registered in mapColl in table order, the tab strip, the
 // status bar and its timer, hiding on close, unloading, the map blocks reaching the editors
 // through the real dispatcher, and the live operating point read from the live value captions.
+#include "basic/numbers.h"
 #include "data/globals.h"
 #include "link/messages.h"
 #include "link/messagewindows.h"
@@ -205,11 +206,34 @@ TEST_P(MapsWindowTest, TheLivePointComesFromTheCaptionsKeepingWhatDoesNotConvert
         EXPECT_DOUBLE_EQ(p.load, c.expected.load) << c.load;
         EXPECT_EQ(p.throttle, c.expected.throttle) << c.throttle;
     }
-    // Captions that convert and captions that do not: every editor still gets its calls.
+    // Captions that convert and captions that do not: every editor still gets its live cell
+    // and its marker. RPM 3000 lies on the breakpoint of grid column 30, load 850 four tenths
+    // of the way from 750 (grid row 3) to 1000.
+    const QColor red(255, 0, 0);
+    auto markerCentre = [](const frmBaseMap2& e) {
+        return QPointF(e.markerLeft(), e.markerTop()) + QPointF(67.5, 67.5);
+    };
+    host.captions = {{0, local("3000")}, {4, local("0.85")}, {5, local("12.5")}};
     mapPlace = 5;
-    EXPECT_NO_THROW(fMaps->updateMapPlace());
+    fMaps->updateMapPlace();
+    for (frmBaseMap2* e : fMaps->parColl) {
+        SCOPED_TRACE(e->MapName().toStdString());
+        EXPECT_EQ(e->fg->cellBackColor(1, 6), red);
+        EXPECT_EQ(markerCentre(*e),
+                  QPointF(e->fg->cellLeft(0, 30),
+                          e->fg->cellTop(3, 0) + roundHalfEven(e->fg->cellHeight(3, 0) * 0.4)));
+    }
+    // Nothing converts: the point starts from zero, below the first breakpoints, at the grid's
+    // inner corner.
     host.captions.clear();
-    EXPECT_NO_THROW(fMaps->updateMapPlace());
+    mapPlace = 6;
+    fMaps->updateMapPlace();
+    for (frmBaseMap2* e : fMaps->parColl) {
+        SCOPED_TRACE(e->MapName().toStdString());
+        EXPECT_EQ(e->fg->cellBackColor(1, 6), QColor(255, 255, 255));
+        EXPECT_EQ(e->fg->cellBackColor(1, 7), red);
+        EXPECT_EQ(markerCentre(*e), QPointF(0, 0));
+    }
 }
 
 } // namespace

@@ -203,27 +203,49 @@ TEST_P(MapFileTest, SaveClearLoadBringsEverythingBack) {
     EXPECT_EQ(fileBytes(saveFileName), saved);
 }
 
-TEST_P(MapFileTest, TheReaderStopsAtTheStageItReached) {
+TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
     openMapsWindow();
     const QString fuelBlock = block("#MAP;Fuel1 map;1024", [](int i) { return i + 1; });
+    // A stop's message, %1 standing for the file.
+    const QString stopped = "The map file was not loaded completely: %1\nStage ";
+    const QString noList =
+        stopped + "%2: the file ends without a \"PARAMS\" line.\nNot loaded: the parameter list.";
+    const QString badAxis = stopped +
+                            "1: the axis line \"%2;\" could not be read.\nNot loaded: that axis, the lines "
+                            "after it and the parameter list.";
+    const QString badFirstRow = stopped +
+                                "11: the first row of \"Fuel1 map\" holds a number that is missing or no "
+                                "number.\nNot loaded: \"Fuel1 map\", the maps and axes after it and the "
+                                "parameter list.";
+    const QString badOldBlock = stopped +
+                                "11: a row of \"old\" holds a number that is missing or no number.\n"
+                                "Not loaded: \"old\", the maps and axes after it and the parameter list.";
     struct Case {
         const char* name;
         QString text;
         int16_t stage;
-        const char* prompt; // "" none
+        QString prompt; // "" none
         bool fuelRead;
     };
     const Case cases[] = {
-        {"an empty file", "", 1, "", false},
+        {"an empty file", "", 1, noList.arg("%1", "1"), false},
         {"a bad first header", "#MAP;Fuel1 map;999" + crlf + fuelBlock, 1, "Tuntematon kartta", false},
         {"a bad header after a block", fuelBlock + "#MAP;Fuel1 map;999" + crlf, 11, "Tuntematon kartta",
          true},
         {"a header of three parts that is no map", "a;b;c" + crlf, 1, "Tuntematon kartta", false},
-        {"a bad number in the first row", "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf, 11, "", false},
-        {"no parameter list after a block", fuelBlock + "#HWrev;4.056" + crlf, 11, "", true},
-        {"no parameter list and no block", "#HWrev;4,056" + crlf + "#SWtype;0" + crlf, 1, "", false},
-        {"an axis value that is no number", "#SECTORX; 1  2  zz" + crlf + "PARAMS" + crlf, 1, "", false},
-        {"an axis line without values", "#SECTORX;" + crlf + "PARAMS" + crlf, 1, "", false},
+        {"a bad number in the first row", "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf, 11, badFirstRow,
+         false},
+        {"a first row cut short", "#MAP;Fuel1 map;1024" + crlf + " 1  2  3" + crlf, 11, badFirstRow, false},
+        {"a bad number in an older block", "#MAP;old;320" + crlf + oldRows(300, 20) + "x" + crlf, 11,
+         badOldBlock, false},
+        {"no parameter list after a block", fuelBlock + "#HWrev;4.056" + crlf, 11, noList.arg("%1", "11"),
+         true},
+        {"no parameter list and no block", "#HWrev;4,056" + crlf + "#SWtype;0" + crlf, 1,
+         noList.arg("%1", "1"), false},
+        {"an axis value that is no number", "#SECTORX; 1  2  zz" + crlf + "PARAMS" + crlf, 1,
+         badAxis.arg("%1", "#SECTORX"), false},
+        {"an axis line without values", "#SECTORY;" + crlf + "PARAMS" + crlf, 1,
+         badAxis.arg("%1", "#SECTORY"), false},
         {"a file that begins with the list", "PARAMS" + crlf + "30#30#Abc#frmZorv2;TextBox;txtName;0" + crlf,
          0, "", false},
         {"a whole file", fuelBlock + "PARAMS" + crlf, 0, "", true},
@@ -234,9 +256,9 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReached) {
         for (int i = 0; i < 1024; ++i)
             fMaps->fInjMap->setData(int16_t(i), 0);
         EXPECT_EQ(load(c.text), c.stage);
-        if (*c.prompt) {
+        if (!c.prompt.isEmpty()) {
             ASSERT_EQ(prompts.seen.size(), 1u);
-            EXPECT_EQ(prompts.seen[0].text, c.prompt);
+            EXPECT_EQ(prompts.seen[0].text, QString(c.prompt).replace("%1", openFileName));
             EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
         } else {
             EXPECT_TRUE(prompts.seen.empty());
@@ -245,8 +267,15 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReached) {
     }
     EXPECT_EQ(eeImage[30].value, Value("Abc"));
 
+    // A file that cannot be opened loads nothing and says why.
+    prompts.seen.clear();
     openFileName = dir.filePath("missing.txt");
     EXPECT_EQ(loadMapFile(), 0);
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, "The map file was not loaded completely: " + openFileName +
+                                        "\nStage 0: the file could not be opened (File not found).\n"
+                                        "Not loaded: the maps, the axes and the parameter list.");
+    EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
 }
 
 TEST_P(MapFileTest, TheReaderTakesBlanksCommasCaseAndOlderBlocks) {
@@ -289,7 +318,10 @@ TEST_P(MapFileTest, CellsThatDoNotReadAfterTheFirstRowKeepTheirValues) {
     for (int i = 0; i < 20 * 32; ++i)
         text += (i == 100 ? QStringLiteral("x") : QString::number(i + 10)) + ' ';
     EXPECT_EQ(load(text), 11) << "the file ends inside the block";
-    EXPECT_TRUE(prompts.seen.empty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_TRUE(prompts.seen[0].text.endsWith("Stage 11: the file ends without a \"PARAMS\" line.\n"
+                                              "Not loaded: the parameter list."))
+        << prompts.seen[0].text;
     EXPECT_EQ(fMaps->fInjMap->Data(99), 109);
     EXPECT_EQ(fMaps->fInjMap->Data(100), 3);
     EXPECT_EQ(fMaps->fInjMap->Data(101), 111);

@@ -7,6 +7,7 @@
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "platform/flexgrid.h"
+#include "platform/twips.h"
 #include "support/fake_host.h"
 #include "support/program_state.h"
 #include "support/separators.h"
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -149,6 +152,35 @@ TEST_P(MapViewsTest, TheMarkerLiesBetweenTheBreakpointsAroundTheLivePoint) {
     fg.setTextMatrix(2, 0, "x");
     EXPECT_ANY_THROW(editor->NewMapPoint(480, 2000, 2000));
     EXPECT_DOUBLE_EQ(markerCentre(*editor).x(), fg.cellLeft(0, 4) + 300);
+}
+
+// The colour the editor's grid shows at a point in grid twips.
+QColor shownAt(FlexGrid& fg, QPointF twips) {
+    const QImage shot = fg.grab().toImage();
+    const QPoint corner = fg.viewport()->geometry().topLeft() -
+                          QPoint(fg.verticalHeader()->width(), fg.horizontalHeader()->height());
+    return shot.pixelColor(corner + (twips / twipsPerPixel).toPoint());
+}
+
+TEST_P(MapViewsTest, TheWholeMarkerShowsOverTheFixedRowAndColumn) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->show();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* where;
+        float rpm;
+        double load;
+    };
+    // Load breakpoints from 250, RPM breakpoints from 100.
+    for (const Case& c : {Case{"in the fixed row", 420, 125}, Case{"in the fixed column", 50, 1125},
+                          Case{"in the cells", 420, 1125}}) {
+        SCOPED_TRACE(c.where);
+        editor->NewMapPoint(c.rpm, c.load, 0);
+        const QPointF centre = markerCentre(*editor);
+        for (QPointF corner : {QPointF(-45, -45), QPointF(45, -45), QPointF(-45, 45), QPointF(45, 45)})
+            EXPECT_EQ(shownAt(*editor->fg, centre + corner), QColor(0, 0, 192))
+                << corner.x() << "," << corner.y();
+    }
 }
 
 TEST_P(MapViewsTest, OnlyMovesLongerThanAHundredTwipsDrawLines) {

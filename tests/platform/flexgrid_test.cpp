@@ -7,6 +7,7 @@
 #include "support/program_state.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
@@ -158,11 +159,27 @@ TEST_F(FlexGridTest, CellGeometryIsInTwips) {
     EXPECT_THROW(grid.cellLeft(0, 40), ProgramError);
 }
 
-TEST_F(FlexGridTest, TheOverlayPaintsOverTheCells) {
+TEST_F(FlexGridTest, TheOverlayPaintsOverTheFixedRowAndColumnAndTheCells) {
     bindArray();
-    grid.setOverlayPainter([](QPainter& p) { p.fillRect(0, 0, 5, 5, QColor(0, 0, 192)); });
-    const QImage image = grid.viewport()->grab().toImage();
-    EXPECT_EQ(image.pixelColor(2, 2), QColor(0, 0, 192));
+    const QColor blue(0, 0, 192);
+    // A small square in the middle of each cell given, in pixels from the grid's inner corner.
+    const std::vector<std::pair<int, int>> cells = {{0, 0}, {0, 3}, {3, 0}, {3, 3}};
+    auto middle = [this](int row, int col) {
+        return QPointF(grid.cellLeft(row, col) + grid.cellWidth(row, col) / 2,
+                       grid.cellTop(row, col) + grid.cellHeight(row, col) / 2) /
+               twipsPerPixel;
+    };
+    grid.setOverlayPainter([&](QPainter& p) {
+        for (auto [row, col] : cells)
+            p.fillRect(QRectF(middle(row, col) - QPointF(2, 2), QSizeF(4, 4)), blue);
+    });
+    const QImage shot = grid.grab().toImage();
+    const QPoint corner = grid.viewport()->geometry().topLeft() -
+                          QPoint(grid.verticalHeader()->width(), grid.horizontalHeader()->height());
+    for (auto [row, col] : cells)
+        EXPECT_EQ(shot.pixelColor(corner + middle(row, col).toPoint()), blue) << row << "," << col;
+    // The mouse goes through to the cells.
+    EXPECT_EQ(grid.childAt(corner + middle(3, 3).toPoint()), grid.viewport());
 }
 
 } // namespace

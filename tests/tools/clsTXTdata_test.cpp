@@ -185,7 +185,8 @@ TEST_P(LogStore, ReplayCopiesEveryRowInOrderThenStartsAgain) {
 
 TEST_P(LogStore, AReplayCellThatIsNoNumberGivesItsLeadingNumber) {
     const QByteArray other = QByteArray(1, otherSeparator().toLatin1());
-    load("a 10 12abc x -3e2 " + local("2.5").toLatin1() + " 1" + other + "5\n");
+    load("a 10 12abc x -3e2 " + local("2.5").toLatin1() + " 1" + other + "5 " +
+         local("-1.2345678E").toLatin1() + "\n");
     store.getNextSimDataPacket();
     EXPECT_EQ(parameterTable[1].value, 12);
     EXPECT_EQ(parameterTable[2].value, 0);
@@ -193,6 +194,8 @@ TEST_P(LogStore, AReplayCellThatIsNoNumberGivesItsLeadingNumber) {
     EXPECT_EQ(parameterTable[4].value, 2.5);
     // "1,5" is no number under "."; "1.5" under "," reads as its leading number.
     EXPECT_EQ(parameterTable[5].value, systemDecimalPoint() == '.' ? 1 : 1.5);
+    // A value the logger's cell cut inside its exponent keeps its digits.
+    EXPECT_DOUBLE_EQ(parameterTable[6].value, -1.2345678);
 }
 
 TEST_P(LogStore, CellsOutsideTheTableAreSubscriptErrors) {

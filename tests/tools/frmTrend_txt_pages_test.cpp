@@ -212,6 +212,31 @@ TEST_F(LogViewer, CancelledLoadChangesNothing) {
     EXPECT_EQ(w.windowTitle(), "Datalog & Simulation");
 }
 
+// Pixels of the viewer's picture that differ from its back colour.
+int drawnPixels(const PictureBox& box) {
+    const QImage& image = box.image();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != box.backColor()) ++drawn;
+    return drawn;
+}
+
+TEST_F(LogViewer, ALoadThatGivesNoRowsClearsTheEarlierLogsPicture) {
+    frmTrend_txt& w = frmTrend_txt::load();
+    // The open-file dialog offers existing files only: a log whose first line does not load,
+    // and an empty one.
+    for (const QString& failed : {logFile("1 abc\r\n", "stopped.txt"), logFile("", "empty.txt")}) {
+        SCOPED_TRACE(failed.toStdString());
+        loadThroughButton(w, logFile(writerLog(300, 15)));
+        ASSERT_EQ(w.lblMaxpoints->text(), "300");
+        ASSERT_GT(drawnPixels(*w.Picture1), 0);
+        loadThroughButton(w, failed);
+        EXPECT_EQ(w.lblMaxpoints->text(), "0");
+        EXPECT_EQ(drawnPixels(*w.Picture1), 0) << "no rows, no drawing";
+    }
+}
+
 class LogViewerSeparators : public WindowTest<frmTrend_txt, SeparatorTest> {
   protected:
     void SetUp() override {
