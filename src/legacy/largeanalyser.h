@@ -75,5 +75,6 @@ struct LargeAnalyserPage {
 // the agent refused to start.
 void switchTuningAgent(QCheckBox* box);
 
-// The lambda file's text of a setpoint: the value as the program prints it, always with ".".
+// The lambda file's text of a setpoint: a printed-list item (" 14.7 ", "-1.5 "), always with
+// ".".
 QString lambdaFileNumber(float value);

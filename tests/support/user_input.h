@@ -1,6 +1,7 @@
 #pragma once
 // The user's own input, as the widgets receive it (so the signals only the user raises fire).
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QString>
@@ -22,4 +23,10 @@ inline void typeKeysInto(QLineEdit* box, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(box, &release);
     }
+}
+
+// Types text over what a list's edit field shows, as the user does after selecting its text.
+inline void typeOver(QComboBox* list, const QString& text) {
+    list->lineEdit()->selectAll();
+    typeInto(list->lineEdit(), text);
 }
