@@ -11,6 +11,7 @@
 #include "legacy/frmMisc.h"
 #include "link/host.h"
 #include "link/rawee.h"
+#include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -227,7 +228,8 @@ double fieldNumber(QWidget* control, MiscFieldSource source, const QString& box)
         if (option) return option->isChecked() ? 0 : 1;
         break;
     case Src::Position:
-        if (list) return list->currentIndex();
+        // No entry chosen (text typed over it is none) is no position: the field is refused.
+        if (list) return listIndex(list);
         break;
     }
     throw BadField{box};
@@ -241,16 +243,18 @@ template <class F> auto whole(F convert, double value, const QString& box) {
     }
 }
 
-// The offset of the raw tools' box: its system number, rounded down (or to the nearest), within
-// the older image.
-int16_t rawOffset(const QString& text, bool roundDown, int32_t last) {
+constexpr int32_t rawImageLast = 3000;
+
+// The offset of the raw tools' box: its system number, rounded down (or to the nearest). The
+// framed requests carry any word (32768 to 65535 go on as negative 16-bit numbers, whose bits
+// the frame keeps); the older protocol reaches its image only. A word takes the next offset too.
+int16_t rawOffset(const QString& text, bool roundDown, bool word) {
     const double value = systemOf(text, QStringLiteral("TextOs"));
     const double at = roundDown ? std::floor(value) : roundHalfEven(value);
+    const int32_t last = (newCommunication == 1 ? int32_t(UINT16_MAX) : rawImageLast) - (word ? 1 : 0);
     if (!(at >= 0 && at <= last)) throw BadField{QStringLiteral("TextOs")};
-    return int16_t(at);
+    return int16_t(uint16_t(at));
 }
-
-constexpr int32_t rawImageLast = 3000;
 
 // Runs step; a bad field is named in a message instead. False when it was refused.
 template <class F> bool namingBadField(F step) {
@@ -518,23 +522,23 @@ void frmMisc::btnSaveALSsettings_Click() {
 // ---- Raw EEPROM tools ------------------------------------------------------------------------
 
 void frmMisc::Command2_Click() {
-    namingBadField([&] { readEEByte(rawOffset(TextOs->text(), true, rawImageLast), Value(), false); });
+    namingBadField([&] { readEEByte(rawOffset(TextOs->text(), true, false), Value(), false); });
 }
 
 void frmMisc::btnEEread16bit_Click() {
-    namingBadField([&] { readEEWord(rawOffset(TextOs->text(), true, rawImageLast - 1), Value(), false); });
+    namingBadField([&] { readEEWord(rawOffset(TextOs->text(), true, true), Value(), false); });
 }
 
 void frmMisc::Command1_Click() {
     runSave([&](SavePlan& p) {
-        const int16_t at = rawOffset(TextOs->text(), true, rawImageLast);
+        const int16_t at = rawOffset(TextOs->text(), true, false);
         p.byte(at, whole(toByte, leadingOf(TextArvo->text(), "TextArvo"), "TextArvo"));
     });
 }
 
 void frmMisc::btnWriteEE16bit_Click() {
     runSave([&](SavePlan& p) {
-        const int16_t at = rawOffset(TextOs->text(), false, rawImageLast - 1);
+        const int16_t at = rawOffset(TextOs->text(), false, true);
         const int16_t value = whole(toInt16, leadingOf(TextArvo->text(), "TextArvo"), "TextArvo");
         if (newCommunication == 1) {
             p.word(at, value);

@@ -1,6 +1,7 @@
 #include "largeanalyser.h"
 
 #include "basic/numbers.h"
+#include "basic/printlist.h"
 #include "data/filedialogs.h"
 #include "data/globals.h"
 #include "data/tablefiles.h"
@@ -69,7 +70,9 @@ double steppedSetpoint(double t, bool up) {
 }
 
 QString lambdaFileNumber(float value) {
-    QString text = numberText(value);
+    // A table file's number: the sign place, the number and a blank; "." keeps the file
+    // loadable whatever the system's separator.
+    QString text = printItem(value);
     text.replace(systemDecimalPoint(), QChar('.'));
     return text;
 }

@@ -78,5 +78,6 @@ struct LargeAnalyserPage {
 // through its click handler, as if the user had unticked it.
 void switchTuningAgent(QCheckBox* box);
 
-// The lambda file's text of a setpoint: the value as the program prints it, always with ".".
+// The lambda file's text of a setpoint: a printed-list item (" 14.7 ", "-1.5 "), always with
+// ".".
 QString lambdaFileNumber(float value);

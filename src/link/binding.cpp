@@ -222,6 +222,11 @@ void trackUserEdits(QWidget* control) {
                          [box](const QString&) { setControlKnown(box, true); });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         QObject::connect(combo, &QComboBox::activated, combo, [combo](int) { setControlKnown(combo, true); });
+        // Typing into the edit field is the user's too: a write then names the list when the
+        // text is none of its entries.
+        if (QLineEdit* edit = combo->lineEdit())
+            QObject::connect(edit, &QLineEdit::textEdited, combo,
+                             [combo](const QString&) { setControlKnown(combo, true); });
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         QObject::connect(check, &QCheckBox::clicked, check, [check](bool) { setControlKnown(check, true); });
     }

@@ -8,6 +8,7 @@
 #include "data/legacyhook.h"
 #include "host.h"
 #include "platform/clock.h"
+#include "platform/controls.h"
 #include "platform/pacer.h"
 #include "platform/textcodec.h"
 #include "protocol.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -169,7 +171,8 @@ std::optional<Value> controlWriteValue(const QWidget* control, int16_t type, Val
             if (type != parText) value = Value(checkedDivide(localNumber(text), scale));
         }
     } else if (kind == QLatin1String("ComboBox")) {
-        const int index = static_cast<const QComboBox*>(control)->currentIndex();
+        // Text typed over the entry chooses none: the list writes nothing then.
+        const int index = listIndex(static_cast<const QComboBox*>(control));
         value = Value(index);
         send = index != -1;
     } else if (kind == QLatin1String("Label")) {
@@ -266,6 +269,13 @@ bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& 
 
 std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, int16_t readType) {
     std::vector<uint8_t> bytes = encodeParamValue(value, writeType, 0);
+    if (writeType == parSingle) {
+        // A number too small for a single becomes 0 or loses its precision: it would read back
+        // as another number.
+        const double number = numberOf(value);
+        const float single = toSingle(number);
+        if (number != 0 && (single == 0 || std::fpclassify(single) == FP_SUBNORMAL)) throw overflowError();
+    }
     // What a read of the parameter would give back: the written bytes decoded by the read's
     // type. A whole number must come back as the number it rounds to, a single as itself.
     std::vector<uint8_t> answer{0, 0};

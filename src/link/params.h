@@ -62,7 +62,8 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, in
 //   TextBox  - text: as a number (either decimal separator) divided by the scale in its tag
 //              (tag read as a single; empty tag = 1), or the text itself for parText;
 //              nothing is sent for an empty text
-//   ComboBox - the selected index; nothing is sent when none is selected
+//   ComboBox - the selected index; nothing is sent when none is selected, also when text that
+//              is not the entry's was typed over it (listIndex)
 //   Label    - the caption; nothing is sent when it is empty
 //   CheckBox - 1 when ticked, else 0 (a greyed box writes 0)
 // Any other widget is written as a plain value of its user property.
@@ -98,7 +99,8 @@ std::vector<uint8_t> encodeParamValue(const Value& value, int16_t type, int16_t 
 // give the same value back (whole numbers: the number the value rounds to; singles: the value
 // in single precision). Raises the overflow error otherwise, and the conversion errors of
 // encodeParamValue: parWord refuses what a word cannot hold (-1, 70000), a word read back as
-// parInt what a 16-bit signed number cannot.
+// parInt what a 16-bit signed number cannot, a single a nonzero number whose single is 0 or
+// subnormal (1e-50, 1e-40).
 std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, int16_t readType);
 
 // The retry tick, run by the main window's TimerEEReadUpdater after it raised EEtime: resends

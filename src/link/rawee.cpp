@@ -79,14 +79,18 @@ void requestEEWord(int16_t offset, const Value&, bool fromReply) {
 
 void writeEEBytes(int16_t offset, int32_t value, bool force16) {
     if (!hostPortOpen()) return;
-    if (force16 || markedWord(offset)) {
+    // The frame carries the offset as a word: 32768 to 65535 arrive here as negative numbers.
+    const int32_t at = static_cast<uint16_t>(offset);
+    // An offset beyond the image has no entry that marks it 16-bit.
+    const bool word = force16 || (at < eeImageSize && eeImage[static_cast<size_t>(at)].is16bit);
+    if (word) {
         // Both frames are checked before the first goes out: a word is never half written.
         const auto [high, low] = wordBytes(value);
-        if (offset == INT16_MAX) throw overflowError();
-        sendByteWrite(offset, high);
-        sendByteWrite(offset + 1, low);
+        if (at == UINT16_MAX) throw overflowError();
+        sendByteWrite(at, high);
+        sendByteWrite(at + 1, low);
     } else {
-        sendByteWrite(offset, toByte(value));
+        sendByteWrite(at, toByte(value));
     }
 }
 

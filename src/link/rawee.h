@@ -13,9 +13,9 @@ void requestEEWord(int16_t offset, const Value& target, bool fromReply);
 
 // Nothing while the main window's port is closed. Otherwise, when force16 or the eeImage entry
 // at offset is marked 16-bit: two one-byte reqParamWrites, value div 256 at offset, value mod
-// 256 at offset + 1; else one with the byte value. Raises overflow for a byte out of 0..255
-// (a word out of 0..65535) or a word at offset 32767, and an index error (9) for an offset
-// outside the image when the image must be consulted - before anything is sent.
+// 256 at offset + 1; else one with the byte value. The offset is the word the frame carries
+// (-1 is 65535); one beyond the image is not marked. Raises overflow for a byte out of 0..255
+// (a word out of 0..65535) or a word at offset 65535 - before anything is sent.
 void writeEEBytes(int16_t offset, int32_t value, bool force16);
 
 // With the framed protocol selected (newCommunication = 1, always) these forward to the calls

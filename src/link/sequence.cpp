@@ -177,10 +177,15 @@ QString controlDisplayName(const QWidget* control) {
     return index ? QStringLiteral("%1(%2)").arg(control->objectName()).arg(*index) : control->objectName();
 }
 
-QString skippedWritesText(int skipped) {
-    return QStringLiteral("%1 parameter(s) not written: never read from the ECU, loaded from a file or "
-                          "edited, or empty.")
-        .arg(skipped);
+QString skippedWritesText(int skipped, const QStringList& typedOver) {
+    QString text =
+        QStringLiteral("%1 parameter(s) not written: never read from the ECU, loaded from a file or "
+                       "edited, or empty.")
+            .arg(skipped);
+    if (!typedOver.isEmpty())
+        text += QStringLiteral("\r\nNo entry of the list chosen (the text typed is none of them): ") +
+                typedOver.join(QStringLiteral(", "));
+    return text;
 }
 
 namespace {
@@ -211,6 +216,7 @@ void showCaption(const CaptionStep& caption) {
 int16_t runSequence(const Sequence& sequence) {
     const std::vector<SequenceStep>& steps = sequence.steps();
     int skipped = 0;
+    QStringList typedOver; // skipped selectors whose typed text is none of their entries
     {
         SequenceRun run;
         if (!run) {
@@ -225,6 +231,7 @@ int16_t runSequence(const Sequence& sequence) {
         // Every value is converted before the first byte goes out: a run either sends all its
         // values or none.
         std::vector<std::optional<std::vector<uint8_t>>> planned(steps.size());
+        std::vector<bool> noEntry(steps.size());
         for (size_t i = 0; i < steps.size(); ++i) {
             const SequenceStep& step = steps[i];
             if (step.isCaption || step.kind != StepKind::Write) continue;
@@ -233,6 +240,8 @@ int16_t runSequence(const Sequence& sequence) {
             try {
                 if (const std::optional<Value> value = controlWriteValue(control, step.parameter.writeType))
                     planned[i] = checkedParamBytes(*value, step.parameter.writeType, step.parameter.readType);
+                else if (const auto* list = qobject_cast<const QComboBox*>(control))
+                    noEntry[i] = list->isEditable() && !list->currentText().isEmpty();
             } catch (const std::exception& e) {
                 const QWidget* page = bindingWindowOf(control);
                 Prompts::message(QStringLiteral("Nothing was written. %1: %2 \"%3\" cannot be written (%4).")
@@ -272,6 +281,9 @@ int16_t runSequence(const Sequence& sequence) {
                     ++sentInGroup;
                 } else {
                     ++skipped;
+                    if (noEntry[i] && step.parameter.control)
+                        typedOver << controlDisplayName(step.parameter.control) + QStringLiteral(" \"") +
+                                         shownValueText(step.parameter.control) + QStringLiteral("\"");
                 }
                 break;
             case StepKind::Sleep:
@@ -297,6 +309,7 @@ int16_t runSequence(const Sequence& sequence) {
         for (int code : restarts)
             sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
     }
-    if (skipped > 0) Prompts::message(skippedWritesText(skipped), MsgButtons::OK, MsgIcon::Information);
+    if (skipped > 0)
+        Prompts::message(skippedWritesText(skipped, typedOver), MsgButtons::OK, MsgIcon::Information);
     return sequenceDone;
 }

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <span>
@@ -175,10 +176,12 @@ inline constexpr int16_t sequenceDone = 100;
 //    read back the same refuses the whole run: nothing is sent, one message names page,
 //    control and text, result 0;
 //  - a write of a control that is not known (controlKnown) or holds nothing to send is
-//    skipped; after the run one message says how many were skipped;
+//    skipped; after the run one message says how many were skipped and names the selectors
+//    the user typed text over that is none of their entries;
 //  - a group code goes out only when a write of its list went out.
 // Controls destroyed while the run lets events run are skipped. Result sequenceDone.
 int16_t runSequence(const Sequence& sequence);
 
-// The message after a run that skipped writes.
-QString skippedWritesText(int skipped);
+// The message after a run that skipped writes; typedOver names the skipped selectors whose
+// text is none of their entries, as "ComboIgnMode(0) \"garbage\"".
+QString skippedWritesText(int skipped, const QStringList& typedOver = {});

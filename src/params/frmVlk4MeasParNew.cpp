@@ -178,7 +178,8 @@ void frmVlk4MeasParNew::TabStrip1_Click() {
 
 bool frmVlk4MeasParNew::scaleIsZero(int k) const {
     try {
-        return leadingNumber(toDotDecimal(txtMeasScale[size_t(k)]->text())) == 0;
+        // The scale goes out as a single: one too small for it is 0 too.
+        return toSingle(leadingNumber(toDotDecimal(txtMeasScale[size_t(k)]->text()))) == 0;
     } catch (const std::exception&) {
         return false; // beyond any number: the write refuses it as it refuses any value that does not fit
     }

@@ -130,6 +130,7 @@ class frmVlk4MeasParNew : public ParameterPage {
     void btnScaleHelp_Click();
 
     // True when channel k's scale box reads as 0: its leading number after the system's decimal
-    // separator became "." (an empty or non-numeric box is 0).
+    // separator became "." (an empty or non-numeric box is 0), taken as the single it is written
+    // as (1e-50 is 0 too).
     bool scaleIsZero(int k) const;
 };

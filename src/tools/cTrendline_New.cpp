@@ -2,6 +2,7 @@
 
 #include "basic/numbers.h"
 #include "basic/printlist.h"
+#include "data/globals.h"
 #include "platform/errors.h"
 #include "platform/eventlog.h"
 #include "platform/picturebox.h"
@@ -152,10 +153,11 @@ void cTrendline_New::DrawSQLTrend(const clsTXTdata* DataRec, const std::array<in
         const QColor colour = trendTraceColour(k, limits);
         box.setForeColor(colour);
         box.printAt(legendX, legend.next(k).first, source.TData(column, 0));
-        // The fifth slot reads the number a cell starts with, written with a point.
+        // The fifth slot reads the number a cell starts with, in the system's number format as
+        // the log writes it (a point is read too); a text that is no number is 0, not a failure.
         auto value = [&](long long r) {
             const QString text = source.TData(column, int32_t(r));
-            return k == 4 ? leadingNumber(text) : parseLocaleNumber(text);
+            return k == 4 ? leadingNumber(toDotDecimal(text)) : parseLocaleNumber(text);
         };
         drawJoinedLines(
             box, first, last, colour,

@@ -143,13 +143,20 @@ clsTXTdata::Cell clsTXTdata::cell(int32_t item, int32_t point) const {
     if (item == rpmColumn || item == mapColumn || item == speedColumn) {
         c.kind = Kind::Number;
         c.number = item == rpmColumn ? row.rpm : item == mapColumn ? row.map : row.sameSecond;
-    } else if (item < row.fieldCount) {
-        const QByteArrayView f = field(row, item);
-        c.kind = Kind::Text;
-        c.text = f.data();
-        c.length = f.size();
+        return c;
     }
-    return c;
+    return fileCell(row, item);
+}
+
+clsTXTdata::Cell clsTXTdata::fileCell(const Row& row, int32_t c) const {
+    Cell out;
+    if (c < row.fieldCount) {
+        const QByteArrayView f = field(row, c);
+        out.kind = Kind::Text;
+        out.text = f.data();
+        out.length = f.size();
+    }
+    return out;
 }
 
 QByteArrayView clsTXTdata::field(const Row& row, int c) const {
@@ -201,7 +208,10 @@ Value clsTXTdata::cellValue(int32_t item, int32_t point) const {
 }
 
 double clsTXTdata::cellNumber(int32_t item, int32_t point) const {
-    const Cell c = cell(item, point);
+    return numberOf(cell(item, point));
+}
+
+double clsTXTdata::numberOf(const Cell& c) {
     if (c.kind == Kind::Number) return c.number;
     if (c.kind != Kind::Text) return 0;
     const QString text = decodeAnsi(QByteArray::fromRawData(c.text, c.length));
@@ -226,8 +236,11 @@ bool clsTXTdata::getNextSimDataPacket() {
     const int32_t p = currentSimPlace_;
     parameterTable[0].value = 10 * cellNumber(rpmColumn, p);
     parameterTable[4].value = cellNumber(mapColumn, p) / 100;
-    for (int32_t c = 2; c <= speedColumn; ++c)
+    for (int32_t c = 2; c < speedColumn; ++c)
         if (c != mapColumn) parameterTable[size_t(c - 1)].value = cellNumber(c, p);
+    // Column 24 holds the replay's pace; the 5 V supply is the line's own field.
+    parameterTable[size_t(speedColumn - 1)].value =
+        p <= ItemCount() ? numberOf(fileCell(rows_[size_t(p - 1)], speedColumn)) : 0;
     if (p + 1 <= ItemCount()) {
         currentSimPlace_ = p + 1;
         return true;
@@ -372,13 +385,17 @@ void clsTXTdata::loadRows(LineReader& lines) {
              QStringLiteral("The file could not be read past line %1.").arg(rows_.size()));
 }
 
+trendArray clsTXTdata::Data() const {
+    trendArray copy = newTrendArray(lastColumn, lastRow);
+    for (int32_t c = 0; c <= lastColumn; ++c)
+        for (int32_t r = 0; r <= lastRow; ++r)
+            copy[size_t(c)].set(r, cellValue(c, r));
+    return copy;
+}
+
 void clsTXTdata::getTrendData(trendArray& target, bool withLimits, int16_t indx, int32_t fromIndex) const {
     if (withLimits) {
-        trendArray copy = newTrendArray(lastColumn, lastRow);
-        for (int32_t c = 0; c <= lastColumn; ++c)
-            for (int32_t r = 0; r <= lastRow; ++r)
-                copy[size_t(c)].set(r, cellValue(c, r));
-        target = std::move(copy);
+        target = Data();
         return;
     }
     try {

@@ -5,7 +5,8 @@
 // ItemCount() hold the loaded log, one file line a row; every other cell reads "0". A loaded
 // row holds the texts of the line's fields, except columns 1 and 5, which hold the engine speed
 // in tens and the manifold pressure times 100 (so they share one value scale with the other
-// columns), and column 24, which holds how many rows a second the log had around that row.
+// columns), and column 24, which holds how many rows a second the log had around that row
+// (the replay's pace; the replay still gives the file's own column 24 as the 5 V supply).
 //
 // Only the rows the log has are stored: the file's bytes once, where each field lies in them,
 // and the three numbers of columns 1, 5 and 24.
@@ -38,12 +39,15 @@ class clsTXTdata {
     int32_t ItemCount() const { return int32_t(rows_.size()); }
     // The next row the replay copies.
     int32_t currentSimPlace() const { return currentSimPlace_; }
+    // A copy of the whole table, one trace a column: cell (c, r) at position r of trace c.
+    trendArray Data() const;
     // Column 24 of the row the next replay step copies.
     double getSimSpeed() const;
     // One replay step: writes the values of live items 0 to 23 from row currentSimPlace() into
-    // parameterTable (engine speed times 10, manifold pressure divided by 100 again) and moves
-    // on. True while rows remain; the step that copies the last row answers False and starts
-    // the replay again at row 1.
+    // parameterTable (engine speed times 10, manifold pressure divided by 100 again; item 23
+    // from the line's own 24th field, not from the same-second count that column 24 holds) and
+    // moves on. True while rows remain; the step that copies the last row answers False and
+    // starts the replay again at row 1.
     bool getNextSimDataPacket();
 
     // Replaces the log with the file's. A line with more than 31 fields, or whose column 1 or
@@ -64,7 +68,7 @@ class clsTXTdata {
     };
     const LoadOutcome& lastLoad() const { return lastLoad_; }
 
-    // withLimits: target becomes a copy of the whole table, one trace a column. Otherwise rows
+    // withLimits: target becomes a copy of the whole table (Data()). Otherwise rows
     // 0 to 400 of column fromIndex go to positions 0 to 400 of trace indx of target (the
     // column's name at 0). A column or trace that does not exist ends the copy; the error goes
     // to the system event log.
@@ -97,6 +101,10 @@ class clsTXTdata {
     };
 
     Cell cell(int32_t item, int32_t point) const;
+    // Field c of a loaded row as the line has it, before any conversion of the load.
+    Cell fileCell(const Row& row, int32_t c) const;
+    // A cell as the replay takes it (see cellNumber).
+    static double numberOf(const Cell& c);
     // Field c (below fieldCount) of a row.
     QByteArrayView field(const Row& row, int c) const;
     Value cellValue(int32_t item, int32_t point) const;

@@ -239,8 +239,13 @@ std::optional<std::vector<uint8_t>> frmIGNDebug::testFirePayload(double count) {
         Prompts::message(QStringLiteral("Test fire needs an engine speed of at least 1 rpm"));
         return std::nullopt;
     }
-    // One crankshaft turn at that speed, in whole milliseconds (60000 at most).
+    // One crankshaft turn at that speed, in whole milliseconds (60000 at most). From 120000 rpm
+    // on it rounds to 0 ms, which is no period.
     const double period = roundHalfEven(1000 / (rpm / 60));
+    if (period < 1) {
+        Prompts::message(QStringLiteral("Test fire needs an engine speed below 120000 rpm"));
+        return std::nullopt;
+    }
     const auto high = [](double value) { return static_cast<uint8_t>(std::floor(value / 256)); };
     const auto low = [](double value) { return static_cast<uint8_t>(value - 256 * std::floor(value / 256)); };
     return std::vector<uint8_t>{static_cast<uint8_t>(ComboDevice->currentIndex()),

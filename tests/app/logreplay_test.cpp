@@ -1,6 +1,7 @@
 // The data-log viewer's replay into a real main window: each tick writes the next row into the
 // live values, refreshes the live display and shows the replay's place in the received-byte label.
 #include "app/frmZorv2.h"
+#include "basic/numbers.h"
 #include "data/datalog.h"
 #include "data/globals.h"
 #include "link/messagewindows.h"
@@ -109,6 +110,24 @@ TEST_F(LogReplay, ThreeRowsReplayIntoTheLiveDisplayThenStop) {
     EXPECT_EQ(refreshedRpm.back(), 1000);
     w.btnSimulate->click();
     EXPECT_TRUE(eventLog.entries.isEmpty());
+}
+
+TEST_F(LogReplay, TheReplayShowsTheLogsOwnFiveVoltsAndLogsThem) {
+    QStringList cells{"12:00:00", "1000"};
+    for (int c = 2; c <= 27; ++c)
+        cells << "1";
+    cells[24] = numberText(5.02);
+    frmTrend_txt& w = viewerWithLog(writerLine(cells) + "\r\n");
+    main.chkDatalog->setChecked(true);
+    logCount = 0;
+    w.btnSimulate->click();
+    w.TimerSim_Timer();
+    EXPECT_EQ(main.lblValue[12]->text(), numberText(5.02)) << "Volt (5v), not the same-second count 15";
+    EXPECT_EQ(logCount, 1);
+    EXPECT_EQ(logBuffer[0][24].text(), (numberText(5.02) + "      ").left(10));
+    EXPECT_EQ(logBuffer[0][1].text(), "1000      ");
+    logCount = 0; // nothing to write out when logging stops
+    main.chkDatalog->setChecked(false);
 }
 
 TEST_F(LogReplay, EachTickSetsTheNextIntervalFromTheSpeedFactor) {

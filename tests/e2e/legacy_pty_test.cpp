@@ -61,4 +61,24 @@ TEST_F(OlderSettingsOnPty, ASavedEngineBrakeLandsLowByteFirstAndTheRawReadsBring
         << w.txtMotorBrakeLow->text().toStdString();
 }
 
+TEST_F(OlderSettingsOnPty, TheRawToolsReachOffsetsBeyondTheOlderImage) {
+    ASSERT_TRUE(bench.connected);
+    frmMisc& w = frmMisc::load();
+    w.TimerInitialGetData->stop();
+    bench.sim.model().setEeprom(3004, {0});
+    ASSERT_TRUE(bench.mark());
+    w.TextOs->setText("3004");
+    w.TextArvo->setText("77");
+    w.Command1_Click();
+    w.TextArvo->clear();
+    w.Command2_Click();
+    ASSERT_TRUE(bench.pumpUntil([&] { return w.TextArvo->text() == "77"; }))
+        << w.TextArvo->text().toStdString();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.between(1, reqParamWrite),
+              (std::vector<Frame>{Frame{reqParamWrite, {0xBC, 0x0B, 1, 0, 77}}}));
+    EXPECT_EQ(bench.between(1, reqParamRead), (std::vector<Frame>{Frame{reqParamRead, {0xBC, 0x0B, 1, 0}}}));
+    EXPECT_EQ(bench.sim.model().eeprom(3004, 1), Bytes{77});
+}
+
 } // namespace

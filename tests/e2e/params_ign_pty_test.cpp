@@ -211,6 +211,30 @@ TEST_P(IgnitionPagesOnPty, NeverReadPagesSendOnlyWhatTheUserChose) {
     EXPECT_TRUE(prompts.seen[0].text.contains("txtValue(3)"));
 }
 
+TEST_P(IgnitionPagesOnPty, AModeTypedOverIsLeftAsTheEcuHoldsIt) {
+    ASSERT_TRUE(bench.connected);
+    seedEeprom();
+    frmVlk4IgnPar& ign = *frmVlk4parameters::load().fIgnPar();
+    EXPECT_EQ(ign.ReadAll(), sequenceDone);
+    ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+    ASSERT_EQ(ign.ComboIgnMode->currentText(), "Distributor");
+    ASSERT_TRUE(mark());
+
+    typeOver(ign.ComboIgnMode, "garbage");
+    EXPECT_EQ(ign.WriteAll(), sequenceDone);
+    ASSERT_TRUE(mark());
+    // Every offset the page read, in its write order, but the mode's.
+    std::vector<int> expected;
+    for (int i = 0; i <= 32; ++i)
+        expected.push_back(7500 + 4 * i);
+    for (int offset : {7632, 1000, 1004, 1008, 1012, 1016, 1020, 1024, 1026, 1028, 1030})
+        expected.push_back(offset);
+    EXPECT_EQ(offsetsOf(1, reqParamWrite), expected);
+    EXPECT_EQ(bench.sim.model().eeprom(7636, 1), Bytes{2});
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"ComboIgnMode(0) \"garbage\""}));
+}
+
 INSTANTIATE_FOR_BOTH_SEPARATORS(IgnitionPagesOnPty);
 
 } // namespace

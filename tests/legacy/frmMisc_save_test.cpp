@@ -218,6 +218,16 @@ TEST_P(OlderSettingsSave, ABadFieldIsNamedAndNothingIsSent) {
              m.btnSaveMotorbrake_Click();
          },
          "txtMotorBrakeLow"},
+        {"a launch mode typed over: no entry chosen",
+         [&] {
+             for (QLineEdit* b : {m.txtLaunchcontrol, m.txtAccelLimiterValue, m.txtAccelLimiterMode,
+                                  m.txtlaunchdelay, m.txtflatshiftstartdelay, m.txtflatshiftstopdelay})
+                 b->setText("1");
+             m.ComboLaunchMode->setCurrentIndex(3);
+             typeOver(m.ComboLaunchMode, "garbage");
+             m.btnSaveALSsettings_Click();
+         },
+         "ComboLaunchMode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,6 +460,16 @@ TEST_P(OlderSettingsSave, TheRawToolsReadAndWriteAtTheOffsetTyped) {
          "-2",
          &frmMisc::btnWriteEE16bit_Click,
          {"255 @ 100", "254 @ 101"}},
+        // Any offset a framed request carries, also beyond the older image's 3000.
+        {"EE Read beyond the older image", 3004, "", &frmMisc::Command2_Click, {"read 1 @ 3004"}},
+        {"EE Read at the last word", 65535, "", &frmMisc::Command2_Click, {"read 1 @ 65535"}},
+        {"EE Read 16bit at the last pair", 65534, "", &frmMisc::btnEEread16bit_Click, {"read 2 @ 65534"}},
+        {"EE Write beyond the image", 50000, "7", &frmMisc::Command1_Click, {"7 @ 50000"}},
+        {"EE Write 16bit at the last pair",
+         65534,
+         "258",
+         &frmMisc::btnWriteEE16bit_Click,
+         {"1 @ 65534", "2 @ 65535"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,9 +492,11 @@ TEST_P(OlderSettingsSave, TheRawToolsNameABadBoxAndSendNothing) {
     } cases[] = {
         {"x", "", &frmMisc::Command2_Click, "TextOs"},
         {"-1", "", &frmMisc::btnEEread16bit_Click, "TextOs"},
-        {"3001", "1", &frmMisc::Command1_Click, "TextOs"},
+        {"65536", "", &frmMisc::Command2_Click, "TextOs"},
+        {"65535", "", &frmMisc::btnEEread16bit_Click, "TextOs"},
+        {"65536", "1", &frmMisc::Command1_Click, "TextOs"},
         {"10", "256", &frmMisc::Command1_Click, "TextArvo"},
-        {"3000", "1", &frmMisc::btnWriteEE16bit_Click, "TextOs"},
+        {"65535", "1", &frmMisc::btnWriteEE16bit_Click, "TextOs"},
         {"10", "40000", &frmMisc::btnWriteEE16bit_Click, "TextArvo"},
     };
     for (const auto& c : cases) {
@@ -486,6 +508,31 @@ TEST_P(OlderSettingsSave, TheRawToolsNameABadBoxAndSendNothing) {
         (m.*c.click)();
         EXPECT_TRUE(pacer.table().empty());
         EXPECT_EQ(promptTexts(prompts), QStringList{QStringLiteral("Invalid value in ") + c.box});
+    }
+}
+
+TEST_P(OlderSettingsSave, UnderTheOlderProtocolTheRawToolsReachItsImageOnly) {
+    newCommunication = 0;
+    frmMisc& m = w();
+    const struct {
+        const char* offset;
+        void (frmMisc::*click)();
+        Rows expected; // empty: refused
+    } cases[] = {
+        {"3000", &frmMisc::Command2_Click, {"write 52 B8 0B AD"}},
+        {"3001", &frmMisc::Command2_Click, {}},
+        {"2999", &frmMisc::btnEEread16bit_Click, {"write 55 B7 0B AA"}},
+        {"3000", &frmMisc::btnEEread16bit_Click, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.offset));
+        pacer.clear();
+        prompts.seen.clear();
+        m.TextOs->setText(c.offset);
+        (m.*c.click)();
+        EXPECT_EQ(pacer.table(), c.expected);
+        EXPECT_EQ(promptTexts(prompts),
+                  c.expected.empty() ? QStringList{"Invalid value in TextOs"} : QStringList{});
     }
 }
 

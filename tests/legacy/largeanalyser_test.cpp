@@ -135,18 +135,21 @@ TEST_P(LargeAnalyserTest, ArrowsMoveTheFocusWithinTheGridWithoutWrapping) {
     }
 }
 
-TEST_P(LargeAnalyserTest, SaveLambdaWritesTheStoredSetpointsWithADecimalPoint) {
+TEST_P(LargeAnalyserTest, SaveLambdaWritesTheStoredSetpointsAsTableNumbersWithADecimalPoint) {
     frmMaps_Large& w = loadLarge();
     injAnalyser().Setpoint(13.25f, 1);
+    injAnalyser().Setpoint(-1.5f, 2);
     prompts.pushText(path("a.lam"));
     w.btnSaveLambdaSetpoint->click();
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, "Save Settings");
     const QStringList lines = QString::fromLatin1(fileBytes(path("a.lam"))).split("\r\n");
     ASSERT_EQ(lines.size(), 321) << "320 lines, each ended";
-    EXPECT_EQ(lines[0], "14.7");
-    EXPECT_EQ(lines[1], "13.25");
-    EXPECT_EQ(lines[319], "13");
+    // The sign place (a blank when positive), the number, one blank.
+    EXPECT_EQ(lines[0], " 14.7 ");
+    EXPECT_EQ(lines[1], " 13.25 ");
+    EXPECT_EQ(lines[2], "-1.5 ");
+    EXPECT_EQ(lines[319], " 13 ");
 
     prompts.pushText(QString()); // cancelled
     w.btnSaveLambdaSetpoint->click();
@@ -181,6 +184,32 @@ TEST_P(LargeAnalyserTest, LoadLambdaSetsTheCellsItsLinesNameAndKeepsTheOthers) {
     w.btnloadLambdaSetpoint->click();
     EXPECT_EQ(setpoint(319), 12.0f);
     EXPECT_EQ(setpoint(320), 13.0f);
+}
+
+TEST_P(LargeAnalyserTest, BothWindowsLoadTableNumbersAndBareNumbers) {
+    writeBytes(path("forms.lam"), " 14.7 \r\n13.2\r\n-1.5 \r\n 12 \r\n");
+    const auto loadForms = [&](QPushButton* load) {
+        resetInjAnalyser();
+        prompts.pushText(path("forms.lam"));
+        load->click();
+        EXPECT_EQ(setpoint(0), 14.7f);
+        EXPECT_EQ(setpoint(1), 13.2f);
+        EXPECT_EQ(setpoint(2), -1.5f);
+        EXPECT_EQ(setpoint(3), 12.0f);
+    };
+    loadForms(loadLarge().btnloadLambdaSetpoint);
+    EXPECT_EQ(large->txtInjAnalys->toolTip(0), local("14.7"));
+    loadForms(loadV4().btnloadLambdaSetpoint);
+
+    // What a window saves, it loads back.
+    prompts.pushText(path("again.lam"));
+    v4->btnSaveLambdaSetpoint->click();
+    resetInjAnalyser();
+    prompts.pushText(path("again.lam"));
+    large->btnloadLambdaSetpoint->click();
+    EXPECT_EQ(setpoint(0), 14.7f);
+    EXPECT_EQ(setpoint(2), -1.5f);
+    EXPECT_EQ(setpoint(300), 13.0f);
 }
 
 TEST_P(LargeAnalyserTest, ShowInjectionAnalyserClearsTheMeansAndSwitchesCollection) {

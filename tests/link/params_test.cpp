@@ -6,9 +6,11 @@
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link_bench.h"
+#include "platform/controls.h"
 #include "platform/errors.h"
 #include "support/errors.h"
 #include "support/separators.h"
+#include "support/user_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -455,6 +457,26 @@ TEST_P(ParamWrite, OtherControlKinds) {
     spin.setValue(42);
     writeParam(224, &spin, parByte);
     EXPECT_EQ(written(224), Bytes{42});
+}
+
+TEST_P(ParamWrite, AListWithTextTypedOverItsEntryWritesNothing) {
+    QComboBox* list = controls::list(&page.window, "ComboSerial2Mode");
+    list->addItems({"OFF", "Penrak protocol", "Mega protocol "});
+    list->setCurrentIndex(2);
+    writeParam(216, list, parByte);
+    EXPECT_EQ(written(216), Bytes{2});
+
+    typeOver(list, "garbage");
+    ASSERT_EQ(list->currentIndex(), 2) << "the entry stays chosen underneath";
+    Value taken;
+    EXPECT_EQ(controlWriteValue(list, parByte, &taken), std::nullopt);
+    EXPECT_EQ(taken, Value(-1));
+    writeParam(216, list, parByte);
+    EXPECT_TRUE(bench.sent().empty());
+
+    list->setCurrentIndex(1);
+    writeParam(216, list, parByte);
+    EXPECT_EQ(written(216), Bytes{1}) << "choosing an entry again writes it";
 }
 
 TEST_P(ParamWrite, TextsAreCutToTheirLimitAndEndWithZero) {

@@ -55,13 +55,21 @@ TEST_F(RawEE, ValuesThatDoNotFitRaiseBeforeAnythingIsSent) {
         {"byte -1", 200, -1, false, errOverflow},
         {"word 65536", 200, 65536, true, errOverflow},
         {"word -1", 200, -1, true, errOverflow},
-        {"word at the last offset", 32767, 1, true, errOverflow},
-        {"offset outside the image", -5, 1, false, 9},
+        {"word at the last offset", -1, 1, true, errOverflow},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorNumberOf([&] { writeEEBytes(c.offset, c.value, c.force16); }), c.error) << c.name;
         EXPECT_TRUE(bench.sent().empty()) << c.name;
     }
+}
+
+TEST_F(RawEE, OffsetsAreTheWordTheFrameCarries) {
+    // 32768 to 65535 come as negative 16-bit numbers; beyond the image nothing marks them 16-bit.
+    writeEEBytes(int16_t(50000), 7, false);
+    writeEEBytes(32767, 0x0102, true);
+    writeEEBytes(int16_t(65534), 0x0304, true);
+    EXPECT_EQ(bench.sent(), (std::vector<Frame>{byteWrite(50000, 7), byteWrite(32767, 1), byteWrite(32768, 2),
+                                                byteWrite(65534, 3), byteWrite(65535, 4)}));
 }
 
 TEST_F(RawEE, ClosedPortSendsNothingAndRaisesNothing) {

@@ -261,6 +261,12 @@ TEST(CheckedParamBytes, WholeNumbersMustReadBackAsTheNumberTheyRoundTo) {
         {256, parByte, parByte, {}},
         {-32768, parInt, parInt, {0x80, 0x00}},
         {0.1, parSingle, parSingle, {0x3D, 0xCC, 0xCC, 0xCD}},
+        {0, parSingle, parSingle, {0x00, 0x00, 0x00, 0x00}},
+        {1e-30, parSingle, parSingle, {0x0D, 0xA2, 0x42, 0x60}},
+        // Too small for a single: 0, or subnormal with its precision lost.
+        {1e-50, parSingle, parSingle, {}},
+        {-1e-50, parSingle, parSingle, {}},
+        {1e-40, parSingle, parSingle, {}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;

@@ -173,6 +173,31 @@ TEST_F(IdlePage, EachGroupPacesItsRequestsAndSaysWhenItIsDone) {
     EXPECT_TRUE(prompts.seen.empty());
 }
 
+TEST_F(IdlePage, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
+    frmVlk4IdlePar& p = page();
+    fillKnown(p);
+    typeOver(p.ComboIdleMode[0], "garbage");
+    std::vector<std::string> expected = idleRows(true).rows;
+    ASSERT_EQ(expected.front(), "W 4300 01");
+    expected.erase(expected.begin());
+    EXPECT_EQ(recordRows([&] { p.btnWriteIdle->click(); }), expected);
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"ComboIdleMode(0) \"garbage\""}));
+
+    // Typed over a list never read (its placeholder): it counts as the user's edit, and is named.
+    prompts.seen.clear();
+    p.ComboIdleMode[0]->setCurrentIndex(1);
+    setControlKnown(p.ComboIdleRaceIO[0], false);
+    p.ComboIdleRaceIO[0]->setCurrentIndex(-1);
+    p.ComboIdleRaceIO[0]->setEditText("not read");
+    typeOver(p.ComboIdleRaceIO[0], "nro 9");
+    expected = idleRows(true).rows;
+    std::erase(expected, "W 4336 01");
+    EXPECT_EQ(recordRows([&] { p.btnWriteIdle->click(); }), expected);
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"ComboIdleRaceIO(0) \"nro 9\""}));
+}
+
 TEST_F(IdlePage, NeverReadGroupsSendNothingNotEvenTheirGroupCode) {
     frmVlk4IdlePar& p = page();
     EXPECT_EQ(recordRows([&] {

@@ -4,6 +4,7 @@
 #include "link/binding.h"
 #include "params/frmVlk4IgnPar.h"
 #include "params/page_trace.h"
+#include "support/prompt_texts.h"
 #include "support/user_input.h"
 
 #include <QComboBox>
@@ -141,16 +142,8 @@ Bytes ignitionAnswer(int offset, int size) {
     return size == 1 ? Bytes{1} : word(1);
 }
 
-TEST_F(IgnitionPage, WriteSendsEveryAnsweredValueBackInItsOrderThenCode16) {
-    page().ReadAll();
-    answerPendingReads(ignitionAnswer);
-    ASSERT_TRUE(pendingEEReads.empty());
-    EXPECT_EQ(page().txtValue[2]->text(), "0.3");
-    EXPECT_EQ(page().TextTrigDeg[1]->text(), "-10");
-    EXPECT_EQ(page().TextTrigDeg[4]->text(), "65535");
-    EXPECT_EQ(page().ComboIgnMode->currentText(), "Wasted Spark");
-    EXPECT_EQ(eeImage[7500].descriptor, "frmVlk4IgnPar;TextBox;txtValue;0");
-
+// The write of every answered value, in its order with its pauses, then code 16.
+std::vector<std::string> expectedWrite() {
     const auto w = [](int offset, int size) { return writeRow(offset, ignitionAnswer(offset, size)); };
     const std::vector<std::string> pause{sleepRow(40), "pump"};
     const std::vector<std::string> groupPause{"pump", sleepRow(50)};
@@ -162,9 +155,43 @@ TEST_F(IgnitionPage, WriteSendsEveryAnsweredValueBackInItsOrderThenCode16) {
     addRows(expected, w(1012, 2), w(1016, 2), w(1020, 2), groupPause);
     addRows(expected, w(1024, 2), w(1026, 2), w(1028, 2), w(1030, 2), groupRow(16),
             "caption Ignition Parameters writing DONE. 14:05:09");
+    return expected;
+}
+
+TEST_F(IgnitionPage, WriteSendsEveryAnsweredValueBackInItsOrderThenCode16) {
+    page().ReadAll();
+    answerPendingReads(ignitionAnswer);
+    ASSERT_TRUE(pendingEEReads.empty());
+    EXPECT_EQ(page().txtValue[2]->text(), "0.3");
+    EXPECT_EQ(page().TextTrigDeg[1]->text(), "-10");
+    EXPECT_EQ(page().TextTrigDeg[4]->text(), "65535");
+    EXPECT_EQ(page().ComboIgnMode->currentText(), "Wasted Spark");
+    EXPECT_EQ(eeImage[7500].descriptor, "frmVlk4IgnPar;TextBox;txtValue;0");
+
     expectRuns(
-        page().btnWriteIgn, [this] { return page().WriteAll(); }, expected, "IGN Write DONE.");
+        page().btnWriteIgn, [this] { return page().WriteAll(); }, expectedWrite(), "IGN Write DONE.");
     EXPECT_TRUE(prompts.seen.empty()) << "nothing was skipped";
+}
+
+TEST_F(IgnitionPage, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
+    page().ReadAll();
+    answerPendingReads(ignitionAnswer);
+    typeOver(page().ComboIgnMode, "garbage");
+    EXPECT_EQ(page().ComboIgnMode->currentText(), "garbage");
+    EXPECT_EQ(page().ComboIgnMode->currentIndex(), 1) << "the list still has its entry underneath";
+
+    std::vector<std::string> expected = expectedWrite();
+    ASSERT_EQ(expected.front(), writeRow(7636, {1}));
+    expected.erase(expected.begin());
+    const QString message = skippedWritesText(1, {"ComboIgnMode(0) \"garbage\""});
+    EXPECT_EQ(message,
+              "1 parameter(s) not written: never read from the ECU, loaded from a file or edited, or "
+              "empty.\r\nNo entry of the list chosen (the text typed is none of them): ComboIgnMode(0) "
+              "\"garbage\"");
+    PageTrace trace(host.port, window());
+    page().btnWriteIgn->click();
+    EXPECT_EQ(trace.table(), expected);
+    EXPECT_EQ(promptTexts(prompts), QStringList{message});
 }
 
 TEST_F(IgnitionPage, ANeverReadPageWritesNothingNotEvenItsCode) {

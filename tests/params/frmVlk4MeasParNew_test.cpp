@@ -209,6 +209,20 @@ TEST_F(Measurements, WritingChannelFifteenSendsElevenWritesThenItsGroupCode) {
     EXPECT_TRUE(prompts.seen.empty());
 }
 
+TEST_F(Measurements, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
+    frmVlk4MeasParNew& p = page();
+    answerChannel(15, 2.5f);
+    typeOver(p.ComboMeasType[15], "garbage");
+    p.btnMeasWrite[15]->click();
+    EXPECT_EQ(frames(), (Frames{"W FC 08 04 00 40 20 00 00", "W 00 09 04 00 3F 00 00 00",
+                                "W 04 09 04 00 44 7A 00 00", "W 08 09 04 00 40 00 00 00", "W 2C 0B 01 00 01",
+                                "W 30 0B 01 00 01", "W 34 0B 02 00 00 64", "W 38 0B 01 00 02",
+                                "W 3C 0B 02 00 FF FB", "W 40 0B 02 00 00 0F", "u 02 00"}))
+        << "all but the input type at 2316";
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"ComboMeasType(15) \"garbage\""}));
+}
+
 TEST_F(Measurements, ResetWritesAZeroPeakWithoutAGroupCode) {
     frmVlk4MeasParNew& p = page();
     p.txtMeasHighest[0]->setText("1234.5");
@@ -306,7 +320,8 @@ TEST_F(Measurements, TheCalculatorButtonShowsOneCalculator) {
 TEST_P(MeasurementsGuard, AScaleOfZeroRefusesTheChannelsWrite) {
     frmVlk4MeasParNew& p = page();
     // Refused: nothing on the line, not even the group code.
-    for (const char* scale : {"", "0", "abc", "0,0", "0.0", " 0"}) {
+    // 1e-50 is no single: written, it would be 0.
+    for (const char* scale : {"", "0", "abc", "0,0", "0.0", " 0", "1e-50", "-1e-46"}) {
         p.txtMeasScale[4]->clear();
         typeInto(p.txtMeasScale[4], scale);
         EXPECT_TRUE(p.scaleIsZero(4)) << scale;
@@ -317,6 +332,18 @@ TEST_P(MeasurementsGuard, AScaleOfZeroRefusesTheChannelsWrite) {
         EXPECT_EQ(prompts.seen[0].text, "Skaalaus on 0 ei tallenneta!");
         EXPECT_EQ(prompts.seen[0].icon, MsgIcon::Critical);
     }
+    // A scale whose single is subnormal would read back as another number: nothing is written.
+    p.txtMeasScale[4]->clear();
+    typeInto(p.txtMeasScale[4], "1e-40");
+    EXPECT_FALSE(p.scaleIsZero(4));
+    prompts.seen.clear();
+    p.btnMeasWrite[4]->click();
+    EXPECT_TRUE(frames().empty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(
+        prompts.seen[0].text,
+        "Nothing was written. frmVlk4MeasParNew: txtMeasScale(4) \"1e-40\" cannot be written (Overflow).");
+
     // Written: a channel with only its scale typed writes only the scale.
     const std::pair<QString, std::string> written[] = {
         {local("1.5"), "W 20 08 04 00 3F C0 00 00"},

@@ -1,6 +1,7 @@
 #pragma once
 // The user's own input, as the widgets receive it (so the signals only the user raises fire).
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QString>
@@ -50,4 +51,10 @@ inline void sendShiftedX11Key(QWidget* target, const X11Key& key, QEvent::Type t
     QKeyEvent event(type, key.qtKey, Qt::ShiftModifier, key.scanCode, key.keysym, 1,
                     QString::fromLatin1(key.text));
     QApplication::sendEvent(target, &event);
+}
+
+// Types text over what a list's edit field shows, as the user does after selecting its text.
+inline void typeOver(QComboBox* list, const QString& text) {
+    list->lineEdit()->selectAll();
+    typeInto(list->lineEdit(), text);
 }

@@ -480,6 +480,20 @@ TEST_P(PlotNumbers, TheFifthSlotReadsALeadingNumberWithAPoint) {
         << "the autoscale reads every slot in the system's format";
 }
 
+TEST_P(PlotNumbers, TheFifthSlotKeepsTheDecimalsOfTheLogsOwnNumbers) {
+    // The program's log writes the system's format: "2,5" under ",".
+    QByteArray log;
+    for (int r = 0; r < 10; ++r)
+        log += "a 10 " + local("2.5").toLatin1() + " 7x\n";
+    loadLog(log);
+    drawRows(0, 9, {0, 0, 0, 0, 2});
+    ASSERT_FALSE(traceLines(4).empty());
+    EXPECT_EQ(traceLines(4).front().from.y(), roundHalfEven(B - H * 2.5 / 100));
+    drawRows(0, 9, {0, 0, 0, 0, 3});
+    ASSERT_FALSE(traceLines(4).empty());
+    EXPECT_EQ(traceLines(4).front().from.y(), roundHalfEven(B - H * 7 / 100)) << "still a leading number";
+}
+
 INSTANTIATE_FOR_BOTH_SEPARATORS(PlotNumbers);
 
 } // namespace

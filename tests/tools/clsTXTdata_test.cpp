@@ -157,7 +157,46 @@ TEST_P(LogStore, ScaledColumnsReadBackScaledAndReplayUnscaled) {
     EXPECT_EQ(parameterTable[1].value, 80);
     EXPECT_EQ(parameterTable[3].value, 13.5);
     EXPECT_EQ(parameterTable[6].value, 0.98);
-    EXPECT_EQ(parameterTable[23].value, 15) << "item 23 from column 24";
+    EXPECT_EQ(parameterTable[23].value, 0) << "item 23 is the line's own 24th field: it has none";
+}
+
+TEST_P(LogStore, TheReplayGivesTheLogsOwnFiveVoltsNotTheSameSecondCount) {
+    QStringList cells{"12:00:00", "900"};
+    for (int c = 2; c <= 27; ++c)
+        cells << QString::number(c);
+    cells[24] = local("5.02");
+    load(writerLine(cells) + "\r\n" + QByteArray("12:00:00 1000 2\r\n"));
+    EXPECT_EQ(store.TData(24, 1), "15") << "the table keeps the replay's pace";
+    EXPECT_EQ(store.getSimSpeed(), 15);
+    EXPECT_TRUE(store.getNextSimDataPacket());
+    EXPECT_EQ(parameterTable[23].value, 5.02);
+    EXPECT_EQ(parameterTable[22].value, 23);
+    EXPECT_EQ(parameterTable[24].value, 0) << "items from 24 on are not replayed";
+    EXPECT_EQ(store.getSimSpeed(), 15);
+    EXPECT_FALSE(store.getNextSimDataPacket());
+    EXPECT_EQ(parameterTable[23].value, 0) << "the second line has no 24th field";
+}
+
+TEST_P(LogStore, DataIsACopyOfTheWholeTable) {
+    load(local("12:00:00 6500 80 25 13.5 1.013").toLatin1() + "\r\n12:00:00 6600 81\r\n");
+    const trendArray data = store.Data();
+    ASSERT_EQ(data.size(), 31u);
+    for (const TrendTrace& column : data)
+        ASSERT_EQ(column.size(), 100001u);
+    for (int32_t c = 0; c <= 30; ++c)
+        for (int32_t r : {0, 1, 2, 3, 100000})
+            EXPECT_EQ(data[size_t(c)].text(r), store.TData(c, r)) << c << "," << r;
+    EXPECT_EQ(data[3].at(0), Value("Tair"));
+    EXPECT_EQ(data[1].at(1), Value(650.0));
+    EXPECT_EQ(data[3].at(1), Value("25"));
+    EXPECT_EQ(data[24].at(2), Value(15.0)) << "the same-second count";
+    EXPECT_EQ(data[4].at(3), Value(0));
+    EXPECT_TRUE(data[25].at(0).isEmpty());
+
+    trendArray viaTrendData;
+    store.getTrendData(viaTrendData, true, 0, 0);
+    ASSERT_EQ(viaTrendData.size(), data.size());
+    EXPECT_EQ(viaTrendData[5].at(1), data[5].at(1));
 }
 
 TEST_P(LogStore, ReplayCopiesEveryRowInOrderThenStartsAgain) {

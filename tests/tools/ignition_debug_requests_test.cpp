@@ -99,6 +99,7 @@ TEST_P(IgnitionDebugRequests, TestFireSendsDeviceOutputCountAndPeriod) {
         {0, 0, "255.6", "1000", "! 00 00 01 00 00 3C", "256"},
         {0, 0, "abc", "1", "! 00 00 00 00 EA 60", "0"},
         {0, 0, "0", "7000", "! 00 00 00 00 00 09", "0"},
+        {0, 0, "100", "119999", "! 00 00 00 64 00 01", "100"}, // the fastest: 0.50000 ms rounds to 1
     };
     for (const Case& c : cases) {
         w.ComboDevice->setCurrentIndex(c.device);
@@ -130,12 +131,16 @@ TEST_P(IgnitionDebugRequests, InputsThatFormNoRequestGiveAMessageAndSendNothing)
     };
     const QString noSpeed = "Test fire needs an engine speed of at least 1 rpm";
     const QString mapRange = "The map request values must be 0 to 255";
+    const QString tooFast = "Test fire needs an engine speed below 120000 rpm";
     const std::vector<std::pair<Case, QPushButton*>> cases = {
         {{w.TextTestSpeed, "0", noSpeed}, w.btnCleanSparkPlugs},
         {{w.TextTestSpeed, "0.9", noSpeed}, w.btnCleanSparkPlugs},
         {{w.TextTestSpeed, "-600", noSpeed}, w.btnCleanSparkPlugs},
         {{w.TextTestSpeed, "fast", noSpeed}, w.btnCleanSparkPlugs},
         {{w.TextTestSpeed, "1e999", "Overflow"}, w.btnCleanSparkPlugs},
+        // 0.5 ms rounds to 0: no period.
+        {{w.TextTestSpeed, "120000", tooFast}, w.btnCleanSparkPlugs},
+        {{w.TextTestSpeed, "1e9", tooFast}, w.btnCleanSparkPlugs},
         {{w.txtSparks, "-1", "The count cannot be negative"}, w.btnCleanSparkPlugs},
         {{w.TextMap, "256", mapRange}, w.Command4},
         {{w.TextX, "-1", mapRange}, w.Command4},
