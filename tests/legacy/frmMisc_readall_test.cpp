@@ -10,6 +10,7 @@
 #include "support/window_test.h"
 
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -199,6 +200,58 @@ TEST_P(OlderReadAll, ItRequestsEverySettingInOrderWithItsPausesAndProgress) {
     EXPECT_EQ(actual, expected);
     EXPECT_TRUE(host.pollOn);
     EXPECT_EQ(host.interval, 200);
+}
+
+TEST_P(OlderReadAll, ALineGonePartWayEndsItThereAndSaysWhere) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"the line is lost", [this] { host.port.loseLine("gone"); }, "Connection lost"},
+        {"Disconnect is pressed",
+         [this] {
+             stopTransfer(TransferStop::disconnect);
+             host.port.setPortOpen(false);
+         },
+         "Transfer stopped by Disconnect"},
+    };
+    newCommunication = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!host.port.portOpen()) host.port.setPortOpen(true);
+        host.pollOn = true;
+        pacer.clear();
+        marks.rows.clear();
+        // The line goes with the fourth write: "e" and three requests.
+        int writes = 0;
+        const QMetaObject::Connection watch =
+            QObject::connect(&host.port, &MemorySerialPort::written, &host.port, [&] {
+                if (++writes == 4) c.end();
+            });
+        frmMisc::loaded()->btnLoad_Click();
+        QObject::disconnect(watch);
+
+        const std::string loading = "caption Receiving data from target device!:  Loading.. ";
+        EXPECT_EQ(marks.mergedWith(pacer.table()),
+                  (std::vector<std::string>{"poll off", "poll every 500", loading + "0%", "sleep 30",
+                                            "write 65", "pump", "sleep 150", frame('R', 507), loading + "10%",
+                                            "sleep 150", "pump", frame('R', 508), "sleep 150", "pump",
+                                            frame('R', 509), "sleep 150", "pump", "poll every 200",
+                                            "caption Transfer stopped at 10%: " + c.why}));
+        EXPECT_FALSE(host.pollOn) << "no poll on a line that is gone";
+        EXPECT_FALSE(SequenceRun::running());
+    }
+}
+
+TEST_P(OlderReadAll, AClosedPortAsksForNothingAndSaysSo) {
+    newCommunication = 0;
+    host.port.setPortOpen(false);
+    frmMisc::loaded()->btnLoad_Click();
+    EXPECT_TRUE(pacer.table().empty());
+    EXPECT_EQ(frmMisc::loaded()->windowTitle(), notConnectedText);
+    EXPECT_TRUE(host.pollOn);
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(OlderReadAll);
