@@ -770,8 +770,7 @@ void frmMisc::btnLoad_Click() {
     }
 
     if (hostAlive()) {
-        // A connection ended meanwhile has no poll to give back.
-        if (hostPortOpen()) host->setLivePollActive(true);
+        host->setLivePollActive(true);
         host->setLivePollInterval(pollInterval);
     }
     if (self)

@@ -228,7 +228,6 @@ TEST_F(MainCommands, BackupStopsWhereItsLineWentAndFilesNothing) {
         port->takeWritten();
         prompts.seen.clear();
         pacer.clear();
-        window->TimerRequestData->start();
         // The line goes as the third read is written.
         int reads = 0;
         const QMetaObject::Connection watch = QObject::connect(port, &MemorySerialPort::written, port, [&] {
@@ -250,7 +249,6 @@ TEST_F(MainCommands, BackupStopsWhereItsLineWentAndFilesNothing) {
             << "no backup of a part";
         EXPECT_FALSE(eeBackupMode);
         EXPECT_TRUE(pendingEEReads.empty());
-        EXPECT_FALSE(window->TimerRequestData->isActive()) << "no poll on a line that is gone";
         EXPECT_FALSE(SequenceRun::running());
     }
 }

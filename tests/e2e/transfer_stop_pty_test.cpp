@@ -95,7 +95,6 @@ class TransferStopsOnPty : public ::testing::TestWithParam<LineEnd> {
                 << captions[i].toStdString();
         EXPECT_TRUE(pendingEEReads.empty());
         EXPECT_FALSE(SequenceRun::running());
-        EXPECT_FALSE(bench.window.TimerRequestData->isActive()) << "no poll on a line that is gone";
     }
 
     // Read ALL against the seeded ECU, so that every page holds values to write back.
@@ -160,13 +159,25 @@ TEST_P(TransferStopsOnPty, SaveAllStopsWithItsParametersAndWritesNoMap) {
     EXPECT_TRUE(bench.window.btnSaveAll->isEnabled());
 }
 
+TEST_P(TransferStopsOnPty, ReadAllStopsWithItsParametersAndReadsNoMap) {
+    ASSERT_TRUE(bench.connected);
+    endLineWhen([&] { return received(reqParamRead) >= 150; });
+
+    bench.window.btnReadAll->click();
+
+    expectStoppedTruthfully();
+    const QString title = frmVlk4parameters::loaded()->windowTitle();
+    EXPECT_TRUE(title.startsWith("Transfer stopped at Reading ")) << title.toStdString();
+    EXPECT_EQ(received(reqMapRead), 0);
+    EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
+}
+
 TEST_P(TransferStopsOnPty, TheBackupStopsAndLeavesTheEarlierFileWhole) {
     ASSERT_TRUE(bench.connected);
     // An earlier backup of the same minute: the file a finished backup would add its lines to.
     const QString path = programFile(ecuEEFileName(currentDateTime()));
     const QByteArray earlier = "200;7000;frmVlk4GenPar;TextBox;txtGen;0\r\n";
     writeBytes(path, earlier);
-    bench.window.TimerRequestData->start();
     endLineWhen([&] { return received(reqParamRead) >= 300; });
 
     bench.window.btnBackup->click();

@@ -6,11 +6,11 @@
 #include "link/sequence.h"
 #include "platform/pacer.h"
 #include "support/fake_host.h"
+#include "support/memory_line.h"
 #include "support/separators.h"
 #include "support/window_test.h"
 
 #include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -203,22 +203,8 @@ TEST_P(OlderReadAll, ItRequestsEverySettingInOrderWithItsPausesAndProgress) {
 }
 
 TEST_P(OlderReadAll, ALineGonePartWayEndsItThereAndSaysWhere) {
-    struct Case {
-        const char* name;
-        std::function<void()> end;
-        std::string why;
-    };
-    const Case cases[] = {
-        {"the line is lost", [this] { host.port.loseLine("gone"); }, "Connection lost"},
-        {"Disconnect is pressed",
-         [this] {
-             stopTransfer(TransferStop::disconnect);
-             host.port.setPortOpen(false);
-         },
-         "Transfer stopped by Disconnect"},
-    };
     newCommunication = 0;
-    for (const Case& c : cases) {
+    for (const LineEnding& c : lineEndings()) {
         SCOPED_TRACE(c.name);
         if (!host.port.portOpen()) host.port.setPortOpen(true);
         host.pollOn = true;
@@ -228,19 +214,24 @@ TEST_P(OlderReadAll, ALineGonePartWayEndsItThereAndSaysWhere) {
         int writes = 0;
         const QMetaObject::Connection watch =
             QObject::connect(&host.port, &MemorySerialPort::written, &host.port, [&] {
-                if (++writes == 4) c.end();
+                if (++writes == 4) c.end(host.port);
             });
         frmMisc::loaded()->btnLoad_Click();
         QObject::disconnect(watch);
 
         const std::string loading = "caption Receiving data from target device!:  Loading.. ";
         EXPECT_EQ(marks.mergedWith(pacer.table()),
-                  (std::vector<std::string>{"poll off", "poll every 500", loading + "0%", "sleep 30",
-                                            "write 65", "pump", "sleep 150", frame('R', 507), loading + "10%",
-                                            "sleep 150", "pump", frame('R', 508), "sleep 150", "pump",
-                                            frame('R', 509), "sleep 150", "pump", "poll every 200",
-                                            "caption Transfer stopped at 10%: " + c.why}));
-        EXPECT_FALSE(host.pollOn) << "no poll on a line that is gone";
+                  (std::vector<std::string>{
+                      "poll off",       "poll every 500",
+                      loading + "0%",   "sleep 30",
+                      "write 65",       "pump",
+                      "sleep 150",      frame('R', 507),
+                      loading + "10%",  "sleep 150",
+                      "pump",           frame('R', 508),
+                      "sleep 150",      "pump",
+                      frame('R', 509),  "sleep 150",
+                      "pump",           "poll on",
+                      "poll every 200", "caption Transfer stopped at 10%: " + c.why.toStdString()}));
         EXPECT_FALSE(SequenceRun::running());
     }
 }

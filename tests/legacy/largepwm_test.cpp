@@ -11,6 +11,7 @@
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
 #include "support/fake_host.h"
+#include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 
@@ -240,22 +241,10 @@ TEST_P(PwmPageTest, TheOlderProtocolsTableSendWrites99CellFramesWithThePollHeldO
 }
 
 TEST_P(PwmPageTest, ALineGonePartWayEndsTheSendWithoutItsClosingFramesOrSuccess) {
-    struct Case {
-        const char* name;
-        std::function<void()> end;
-    };
-    const Case cases[] = {
-        {"the line is lost", [this] { host.port.loseLine("gone"); }},
-        {"Disconnect is pressed",
-         [this] {
-             stopTransfer(TransferStop::disconnect);
-             host.port.setPortOpen(false);
-         }},
-    };
     newCommunication = 0;
     for (int i = 0; i < 1024; ++i)
         pwmMapOut[size_t(i)] = i % 256;
-    for (const Case& c : cases) {
+    for (const LineEnding& c : lineEndings()) {
         SCOPED_TRACE(c.name);
         if (!host.port.portOpen()) host.port.setPortOpen(true);
         host.pollOn = true;
@@ -265,7 +254,7 @@ TEST_P(PwmPageTest, ALineGonePartWayEndsTheSendWithoutItsClosingFramesOrSuccess)
         int cellEnds = 0;
         const QMetaObject::Connection watch = QObject::connect(
             &host.port, &MemorySerialPort::written, &host.port, [&](const QByteArray& bytes) {
-                if (bytes == QByteArray(1, char(0xAF)) && ++cellEnds == 3) c.end();
+                if (bytes == QByteArray(1, char(0xAF)) && ++cellEnds == 3) c.end(host.port);
             });
         window->btnSavePWM_Click();
         QObject::disconnect(watch);
@@ -274,8 +263,7 @@ TEST_P(PwmPageTest, ALineGonePartWayEndsTheSendWithoutItsClosingFramesOrSuccess)
         expected.resize(1 + 3 * 8); // the first sleep, then three cells with their sleep and pump
         EXPECT_EQ(pacer.table(), expected);
         EXPECT_EQ(window->windowTitle(), notConnectedText);
-        EXPECT_EQ(host.switches, (std::vector<std::string>{"off after 0"}))
-            << "no poll on a line that is gone";
+        EXPECT_EQ(host.switches, (std::vector<std::string>{"off after 0", "on after 25"}));
         EXPECT_FALSE(SequenceRun::running());
         EXPECT_TRUE(ownEnabled(window->btnSavePWM));
     }

@@ -9,9 +9,9 @@
 #include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "platform/textcodec.h"
+#include "support/memory_line.h"
 
 #include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,31 +85,17 @@ TEST_F(EEPROMUploadPacing, ALongImageLetsEventsRunEveryFiftyLines) {
 }
 
 TEST_F(EEPROMUploadPacing, ALineGonePartWayEndsTheUploadAndSaysWhere) {
-    const struct {
-        const char* name;
-        std::function<void(MemorySerialPort&)> end;
-        QString caption;
-    } cases[] = {
-        {"the line is lost", [](MemorySerialPort& port) { port.loseLine("gone"); },
-         "EEPROM upload stopped at line 51: Connection lost"},
-        {"Disconnect is pressed",
-         [](MemorySerialPort& port) {
-             stopTransfer(TransferStop::disconnect);
-             port.setPortOpen(false);
-         },
-         "EEPROM upload stopped at line 51: Transfer stopped by Disconnect"},
-    };
     QStringList lines;
     for (int i = 0; i < 120; ++i)
         lines << QStringLiteral("%1;%2").arg(2 * i).arg(i);
-    for (const auto& c : cases) {
+    for (const LineEnding& c : lineEndings()) {
         if (!host.port.portOpen()) host.port.setPortOpen(true);
         // The line goes at the first pump, after line 50.
         QTimer::singleShot(0, &host.port, [&] { c.end(host.port); });
         const std::vector<std::string> table = upload(lines);
         ASSERT_EQ(table.size(), 101u) << c.name << ": fifty writes and sleeps, the pump, nothing after";
         EXPECT_EQ(table.back(), "pump") << c.name;
-        EXPECT_EQ(host.caption, c.caption) << c.name;
+        EXPECT_EQ(host.caption, "EEPROM upload stopped at line 51: " + c.why) << c.name;
         EXPECT_FALSE(SequenceRun::running()) << c.name;
     }
 }
