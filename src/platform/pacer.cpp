@@ -55,6 +55,8 @@ void FastPacer::sleepMs(int ms) {
 }
 
 void FastPacer::doEvents() {
+    ++pumps;
+    if (beforeEvents) beforeEvents();
     QCoreApplication::processEvents();
 }
 
