@@ -155,6 +155,15 @@ void frmMaps_LargeV4::buildDesign() {
     btnLoad = button(this, "btnLoad", "Hae arvot tiedostosta");
     btnSave = button(this, "btnSave", "Talleta arvot tiedostoon");
     imgAgentLed = label(this, "imgAgentLed", QString());
+    // Their designed sizes; the load places them.
+    const struct {
+        QWidget* control;
+        double width, height;
+    } designedSizes[] = {{chkShowPwm, 1695, 285},    {chkOnlineChanges, 1695, 315}, {chkTrace, 1605, 345},
+                         {chkFocusOnMAP, 1605, 345}, {btnHelp, 945, 345},           {btnShow3D, 1545, 405},
+                         {btnParams, 1455, 375},     {btnLoad, 1995, 525},          {btnSave, 1995, 495}};
+    for (const auto& d : designedSizes)
+        place(d.control, 0, 0, d.width, d.height);
 
     Timer1 = timer(this, "Timer1", 333);
     TimeOutTimer = timer(this, "TimeOutTimer", 1000);
