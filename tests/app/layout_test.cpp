@@ -206,11 +206,12 @@ bool paintedOver(const QWidget* a, const QWidget* b) {
     return false;
 }
 
-// The part of the window a control hides what lies under it with: a label, check box or option
-// button without its own background only where it draws its text; a container without its own
+// The part of the window a control hides what lies under it with: a label (but a picture), check
+// box or option button without its own background only where it draws its text; a container without its own
 // background nothing (its children count for themselves); any other control all of itself.
 QList<QRect> coveringParts(const QWidget* w) {
-    if (!w->autoFillBackground()) {
+    const auto* picture = qobject_cast<const QLabel*>(w);
+    if (!w->autoFillBackground() && !(picture && !picture->pixmap().isNull())) {
         if (qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w) ||
             qobject_cast<const QRadioButton*>(w)) {
             const auto text = drawnText(w);
