@@ -67,8 +67,7 @@ struct DesignedException {
 const DesignedException designedExceptions[] = {
     {"main window", "Commandtes", "a 495 x 495 twips button captioned \"Command1\""},
     {"maps window", "btnSectors", "the read picture's place overlaps the button's right end"},
-    {"parameters, page Outputs", "lblMeas(2)",
-     "its blanks put \"hyster.\" past the label column, under the box"},
+    {"parameters, page Outputs", "lblMeas(2)", "its blanks put the dot of \"hyster.\" past the label column"},
     {"meter", "Combo1", "the meter is placed at top 300, over the list's lower edge"},
     {"large map window", "lblMapF",
      "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
