@@ -60,8 +60,8 @@ QString describe(const QWidget* w) {
 
 // Texts the windows' own design cuts or covers, kept as designed.
 struct DesignedException {
-    const char* window;  // the start of the window's name in the messages
-    const char* control; // the control as the messages name it, or a whole control array
+    const char* window; // the start of the window's name in the messages
+    const char* what;   // the start of the control's name in the messages, or of its text
     const char* reason;
 };
 const DesignedException designedExceptions[] = {
@@ -69,16 +69,19 @@ const DesignedException designedExceptions[] = {
     {"maps window", "btnSectors", "the read picture's place overlaps the button's right end"},
     {"parameters, page Outputs", "lblMeas(2)", "its blanks put the dot of \"hyster.\" past the label column"},
     {"meter", "Combo1", "the meter is placed at top 300, over the list's lower edge"},
-    {"large map window", "lblMapF",
+    {"older settings, page Lambda", "Load  ",
+     "its blanks and numbers run past the label, to the frame's edge"},
+    {"large map window", "lblMap",
      "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
+    {"large map window V4", "lblRpm", "the scrolled grid's next column label lies under the scroll bar"},
     {"one-map editor", "FrameFuelCaption",
      "the axis labels start 50 twips below the frame's top, on its caption"},
 };
 
-bool excepted(const QString& window, const QWidget* control) {
+bool excepted(const QString& window, const QString& control, const QString& text) {
     for (const DesignedException& e : designedExceptions)
-        if (window.startsWith(QLatin1String(e.window)) && (describe(control) == QLatin1String(e.control) ||
-                                                           control->objectName() == QLatin1String(e.control)))
+        if (window.startsWith(QLatin1String(e.window)) &&
+            (control.startsWith(QLatin1String(e.what)) || text.startsWith(QLatin1String(e.what))))
             return true;
     return false;
 }
@@ -254,13 +257,13 @@ class LayoutCheck {
         QStringList found;
         const QList<QWidget*> all = window_->findChildren<QWidget*>();
         for (QWidget* w : all) {
-            if (!w->isVisible() || shownPart(w, window_).isEmpty() || excepted(name_, w)) continue;
+            if (!w->isVisible() || shownPart(w, window_).isEmpty()) continue;
             if (auto* tabs = qobject_cast<QTabBar*>(w)) {
                 checkTabs(tabs, found);
                 continue;
             }
             const auto text = drawnText(w);
-            if (!text) continue;
+            if (!text || excepted(name_, describe(w), text->text)) continue;
             const QString what = QStringLiteral("%1: %2 \"%3\"").arg(name_, describe(w), text->text);
             if (!text->room.contains(text->needed))
                 found << what + QStringLiteral(" is cut: it needs %1 x %2 pixels, its control gives %3 x %4")
@@ -330,6 +333,16 @@ void expectFits(QWidget* window, const QString& name) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
+// Shows the window and checks it on each page of its tab strip, chosen as a click chooses it.
+void expectEveryPageFits(QWidget& window, QTabBar* tabs, const QString& name) {
+    window.show();
+    for (int k = 0; k < tabs->count(); ++k) {
+        tabs->setCurrentIndex(k);
+        emit tabs->tabBarClicked(k);
+        expectFits(&window, name + QStringLiteral(", page ") + tabs->tabText(k));
+    }
+}
+
 class Layout : public ::testing::Test {
   protected:
     Layout() { host.port.setPortOpen(false); }
@@ -363,21 +376,12 @@ TEST_F(Layout, MainWindow) {
 
 TEST_F(Layout, MapsWindowAndEveryMapEditor) {
     fMaps = new frmMaps_V4;
-    fMaps->show();
-    for (int k = 0; k < fMaps->TabStrip1->count(); ++k) {
-        fMaps->TabStrip1->setCurrentIndex(k);
-        expectFits(fMaps, QStringLiteral("maps window, tab ") + fMaps->TabStrip1->tabText(k));
-    }
+    expectEveryPageFits(*fMaps, fMaps->TabStrip1, QStringLiteral("maps window"));
 }
 
 TEST_F(Layout, ParameterWindowOnEveryPage) {
     frmVlk4parameters& w = frmVlk4parameters::load();
-    w.show();
-    for (int k = 0; k < w.TabStrip1->count(); ++k) {
-        w.TabStrip1->setCurrentIndex(k);
-        w.TabStrip1_Click();
-        expectFits(&w, QStringLiteral("parameters, page ") + w.TabStrip1->tabText(k));
-    }
+    expectEveryPageFits(w, w.TabStrip1, QStringLiteral("parameters"));
 }
 
 TEST_F(Layout, ToolWindows) {
@@ -410,8 +414,8 @@ TEST_F(Layout, Flasher) {
 }
 
 TEST_F(Layout, OlderGenerationWindows) {
-    frmMisc::load().show();
-    expectFits(frmMisc::loaded(), QStringLiteral("older settings"));
+    frmMisc& settings = frmMisc::load();
+    expectEveryPageFits(settings, settings.tbsOptions, QStringLiteral("older settings"));
     frmVlk4MeasPar page;
     page.show();
     expectFits(&page, QStringLiteral("older measurement page"));
@@ -419,12 +423,10 @@ TEST_F(Layout, OlderGenerationWindows) {
     const double screenWidthTwips = 15375;
     frmMaps_Large large;
     large.Form_Load(screenWidthTwips);
-    large.show();
-    expectFits(&large, QStringLiteral("large map window"));
+    expectEveryPageFits(large, large.TabStrip1, QStringLiteral("large map window"));
     frmMaps_LargeV4 largeV4;
     largeV4.Form_Load(screenWidthTwips);
-    largeV4.show();
-    expectFits(&largeV4, QStringLiteral("large map window V4"));
+    expectEveryPageFits(largeV4, largeV4.TabStrip1, QStringLiteral("large map window V4"));
 }
 
 TEST_F(Layout, MapDialogs) {
