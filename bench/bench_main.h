@@ -1,7 +1,9 @@
 #pragma once
 // The main of the benchmarks that run the program's windows: a QApplication on the offscreen
 // platform with a private program folder and configuration folder, so no run touches the
-// user's own files.
+// user's own files, in the program's own look.
+#include "platform/programlook.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@ inline int runWindowBenchmarks(int argc, char** argv) {
     qputenv("VELKORA_HOME", (home.path() + "/program").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     QApplication app(argc, argv);
+    applyProgramLook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -283,7 +283,7 @@ void frmZorv2::createControls() {
     btnAsetukset = button(this, "btnAsetukset", QStringLiteral("Asetukset"));
     place(btnAsetukset, column1Left, 4600, column1Width, buttonHeight);
     chkSlowTrend = checkBox(this, "chkSlowTrend", QStringLiteral("Slow trend refsesh"));
-    place(chkSlowTrend, column1Left, 5000, column1Width, checkHeight);
+    place(chkSlowTrend, column1Left, 5000, 1710, checkHeight); // a little wider than the column: its caption
     chkSlowTrend->setChecked(true);
     CheckDisableTrend = checkBox(this, "CheckDisableTrend", QStringLiteral("disable trend"));
     place(CheckDisableTrend, column1Left, 5300, column1Width, checkHeight);

@@ -3,6 +3,7 @@
 #include "app/selftest.h"
 #include "app/startup.h"
 #include "platform/comports.h"
+#include "platform/programlook.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkora Tuner"));
+    applyProgramLook();
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -158,6 +158,28 @@ void frmMaps_LargeV4::buildDesign() {
     btnLoad = button(this, "btnLoad", "Hae arvot tiedostosta");
     btnSave = button(this, "btnSave", "Talleta arvot tiedostoon");
     imgAgentLed = label(this, "imgAgentLed", QString());
+    // Their designed sizes; the load places them.
+    const struct {
+        QWidget* control;
+        double width, height;
+    } designedSizes[] = {{chkShowPwm, 1695, 285},
+                         {chkOnlineChanges, 1695, 315},
+                         {chkTrace, 1605, 345},
+                         {chkFocusOnMAP, 1605, 345},
+                         {btnHelp, 945, 345},
+                         {btnShow3D, 1545, 405},
+                         {btnParams, 1455, 375},
+                         {btnLoad, 1995, 525},
+                         {btnSave, 1995, 495},
+                         {chkInjAnal, 2130, 345}, // wider than designed (1875): its caption
+                         {chkUseTuningAgent, 1875, 285},
+                         {chkSimplemode, 1275, 255}, // wider than designed (1215): its caption
+                         {chkModifyInjSetpoint, 2325, 285},
+                         {btnReadWBOLog, 1875, 375},
+                         {btnSaveLambdaSetpoint, 1395, 375},
+                         {btnloadLambdaSetpoint, 1395, 375}};
+    for (const auto& d : designedSizes)
+        place(d.control, 0, 0, d.width, d.height);
 
     Timer1 = timer(this, "Timer1", 333);
     TimeOutTimer = timer(this, "TimeOutTimer", 1000);

@@ -30,10 +30,10 @@ struct LargeMapDesign {
     QSizeF lambdaButton{1395, 375};
     QSizeF showPwmBox{1695, 285};
     QSizeF onlineChangesBox{1695, 315};
-    QSizeF traceBox{1605, 345}; // "Trace map" and "Lock focus"
-    QSizeF injAnalBox{1875, 345};
+    QSizeF traceBox{1605, 345};   // "Trace map" and "Lock focus"
+    QSizeF injAnalBox{2130, 345}; // wider than designed (1875): its caption
     QSizeF tuningAgentBox{1875, 285};
-    QSizeF simpleModeBox{1215, 255};
+    QSizeF simpleModeBox{1275, 255}; // wider than designed (1215): its caption
     QSizeF modifySetpointBox{2325, 285};
     QSizeF agentLed{255, 255};
     double miscFrameWidth = 2295;

@@ -12,7 +12,7 @@
 using namespace controls;
 
 QFont largeMapFont(double points, bool bold) {
-    QFont f(QStringLiteral("Serif"));
+    QFont f(QStringLiteral("MS Serif"));
     f.setStyleHint(QFont::Serif);
     f.setPointSizeF(points);
     f.setBold(bold);

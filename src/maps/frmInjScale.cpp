@@ -55,12 +55,12 @@ frmInjScale::frmInjScale(QWidget* parent) : QWidget(parent) {
                            QStringLiteral("Old injector                              ccc"));
     place(lblInjectorOld, 120, 360, 2775, 255);
     txtInjectorOld = named(new QLineEdit(QStringLiteral("500"), FrameInjector), "txtInjectorOld");
-    place(txtInjectorOld, 1440, 300, 975, 315);
+    place(txtInjectorOld, 1440, 300, 900, 315);
     lblInjectorNew =
         label(FrameInjector, "lblInjectorNew", QStringLiteral("New injector                            ccc"));
     place(lblInjectorNew, 120, 840, 2775, 255);
     txtInjectorNew = named(new QLineEdit(QStringLiteral("600"), FrameInjector), "txtInjectorNew");
-    place(txtInjectorNew, 1440, 780, 975, 315);
+    place(txtInjectorNew, 1440, 780, 900, 315);
     btnInjectorChange = button(FrameInjector, "btnInjectorChange", QStringLiteral("Change"));
     place(btnInjectorChange, 3120, 540, 1095, 435);
     FramePressure = named(new QGroupBox(QStringLiteral("Fuel pressure scaling"), this), "FramePressure");

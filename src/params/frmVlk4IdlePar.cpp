@@ -129,13 +129,14 @@ const std::vector<QString> lambdaModes{QStringLiteral("NO"), QStringLiteral("PID
 const QStringList idleLabels{
     "Mode",         "Cold setpoint",  "Cold temperature", "Hot temperature",        "Throttle max limit",
     "Fuel cut RPM", "Max step count", "Activation delay", "Race IDLE RPM setpoint", "Race Idle IO"};
-// Each is one text; the value box sits over its run of blanks.
+// Each is one text; the value box sits over its run of blanks, between the caption and the hint.
 const QStringList lambdaLabels{
     "Mode", "max Throttle                 % (eg 30 )", "max MAP                      (eg 900 (kpa) )",
     "min Twater                   (eg 50 )", "Start delay                  s (eg 10 )"};
 
 // Rows of the idle and lambda frames, and columns of the boost and enrichment rows.
-constexpr double rowStep = 375, firstRow = 300;
+// Ten idle rows leave room for the read and write buttons below them.
+constexpr double rowStep = 360, firstRow = 300;
 constexpr double columnStep = 525, firstColumn = 720;
 
 QStringList numbers(int count, int step) {
@@ -169,12 +170,12 @@ frmVlk4IdlePar::frmVlk4IdlePar(QWidget* parent) : ParameterPage("frmVlk4IdlePar"
     place(FrameLambda, 5655, 60, 5775, 4380);
     lblLambda = captionArray(FrameLambda, "lblLambda", lambdaLabels, 120, rowTop(0) + 30, 5535, 0, rowStep);
     ComboLamdbaControlMode = selectorArray(FrameLambda, "ComboLamdbaControlMode", lambdaModes,
-                                           QStringLiteral("not read"), 1560, rowTop(0), 2055);
-    txtLambdacontrol = boxArray(FrameLambda, "txtLambdacontrol", 4, 1560, rowTop(1), 1215, 0, rowStep);
+                                           QStringLiteral("not read"), 1110, rowTop(0), 2055);
+    txtLambdacontrol = boxArray(FrameLambda, "txtLambdacontrol", 4, 1110, rowTop(1), 630, 0, rowStep);
     btnReadLam = button(FrameLambda, "btnReadLam", QStringLiteral("read"));
-    place(btnReadLam, 1560, 3900, 1095, 375);
+    place(btnReadLam, 1110, 3900, 1095, 375);
     btnWriteLam = button(FrameLambda, "btnWriteLam", QStringLiteral("Write"));
-    place(btnWriteLam, 2760, 3900, 1095, 375);
+    place(btnWriteLam, 2310, 3900, 1095, 375);
 
     FrameBoost = named(new QGroupBox(QStringLiteral("Boost controller Setpoints"), this), "FrameBoost");
     place(FrameBoost, 120, 4500, 11310, 2055);

@@ -163,7 +163,9 @@ frmVlk4IgnPar::frmVlk4IgnPar(QWidget* parent) : SequencePage("frmVlk4IgnPar", pa
     for (int i = 0; i < 10; ++i) {
         auto* caption = element(new QLabel(QString::fromUtf8(engineLabels[i]), FrameMeas), "lbtext", i);
         const bool rightEnd = i == 3 || i == 7;
-        place(caption, 120, engineTop + rowOf[i] * rowHeight, 2640, 285);
+        // The charge-time row's two captions share their row up to the boxes.
+        const double width = rowOf[i] == 5 ? 2745 : 2640;
+        place(caption, 120, engineTop + rowOf[i] * rowHeight, width, 285);
         if (rightEnd) caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lbtext.push_back(caption);
     }

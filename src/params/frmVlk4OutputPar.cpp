@@ -223,7 +223,8 @@ frmVlk4OutputPar::frmVlk4OutputPar(QWidget* parent) : ParameterPage("frmVlk4Outp
             QString caption = QString::fromLatin1(measLabels[j]);
             if (i == 0 && j == 2) caption = QStringLiteral("Value       hyster.");
             lblMeas.push_back(element(new QLabel(caption, frame), "lblMeas", 4 * i + j));
-            place(lblMeas.back(), 120, 780 + j * 480, 1140, 255);
+            // The value label with "hyster." reaches up to its boxes.
+            place(lblMeas.back(), 120, 780 + j * 480, i == 0 && j == 2 ? 1200 : 1140, 255);
         }
         Comboinputitem.push_back(selector(frame, "Comboinputitem", i, inputItems, -1, designText));
         place(Comboinputitem.back(), 1320, 750, 2100, 315);
