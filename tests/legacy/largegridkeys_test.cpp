@@ -311,7 +311,7 @@ TEST_F(LargeGridKeysTest, ARealtimeStepOfACellOutsideItsFrameSendsNothing) {
          65545,
          189,
          {frameRow(reqMapCellWrite, {0, 2, 1, 1, 0xFF, 0xFF})},
-         " Sending X: 1 Y: 1 val 65535 255 255 "},
+         " Sending X: 1 Y: 1 val 65535 255 255"},
     };
     newCommunication = 0;
     mapKnownCells[0].set();
