@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -126,6 +127,62 @@ TEST_F(MapsOnTheLine, WritingAnEditedMapChangesTheSimulatorsMapWithThePollHeldOf
         }
         return false;
     }));
+}
+
+// The maps (by number and kind) whose cells went out, and the group frames, since marker `from`.
+struct MapWrites {
+    std::set<std::pair<int, int>> maps;
+    size_t cells = 0;
+    std::vector<Bytes> groups;
+};
+MapWrites mapWritesAfter(const PtyBench& bench, int from) {
+    MapWrites w;
+    for (const Frame& f : bench.between(from, reqMapCellWrite)) {
+        w.maps.insert({f.data[0], f.data[1]});
+        ++w.cells;
+    }
+    for (const Frame& f : bench.between(from, reqApplyGroup))
+        w.groups.push_back(f.data);
+    return w;
+}
+
+TEST_F(MapsOnTheLine, WriteAllStopsAtAMapWithACellThatDoesNotConvert) {
+    ASSERT_TRUE(bench.connected);
+    for (MapEditor* editor : mapColl.editors())
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), i % 200 + 1);
+    fMaps->f8bitMap1->setData(37, 256);
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(fMaps->WriteAll(), 0);
+    ASSERT_TRUE(bench.mark());
+    const MapWrites w = mapWritesAfter(bench, 1);
+    EXPECT_EQ(w.maps, (std::set<std::pair<int, int>>{{0, 2}, {1, 2}, {4, 2}, {5, 2}}));
+    EXPECT_EQ(w.cells, 4 * 1024u);
+    EXPECT_EQ(w.groups, std::vector<Bytes>(4, Bytes{1, 2}));
+    EXPECT_EQ(linkHost()->statusCaption(), "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)");
+    EXPECT_EQ(bench.sim.model().mapCell(5, mapKind::wordCells, 31, 31), 1023 % 200 + 1)
+        << "the maps before it stay written";
+}
+
+TEST_F(MapsOnTheLine, AMapTheEcuStopsAnsweringPartWayIsNotStoredAndStopsTheWriteAll) {
+    ASSERT_TRUE(bench.connected);
+    for (MapEditor* editor : mapColl.editors())
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), i % 200 + 1);
+    ASSERT_TRUE(bench.mark());
+    // The ECU's end of the cable cut after 300 cells: no hang-up reaches the port.
+    bench.sim.silenceAfter(reqMapCellWrite, 300);
+    bench.pacer.acknowledgedCells = 300;
+    EXPECT_EQ(fMaps->WriteAll(), 0);
+    EXPECT_TRUE(bench.window.MSComm1->portOpen());
+    ASSERT_TRUE(bench.mark());
+    const MapWrites w = mapWritesAfter(bench, 1);
+    EXPECT_EQ(w.maps, (std::set<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(w.cells, 1024u);
+    EXPECT_TRUE(w.groups.empty()) << "no apply code";
+    EXPECT_EQ(fMaps->windowTitle(), "ECU confirmed 300 of 1024 cells, map not stored");
+    EXPECT_EQ(linkHost()->statusCaption(),
+              "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored");
 }
 
 TEST_F(MapsOnTheLine, AMapFileFillsTheParameterWindowLoadedHiddenForIt) {

@@ -150,13 +150,15 @@ TEST_P(MapTransferTest, WritingSendsEveryCellThenTheGroupCompletionWithThePollPa
                                                       uint8_t(raw >> 8), uint8_t(raw & 0xFF)}));
         expected.insert(expected.end(), {"sleep 4", "pump"});
     }
-    expected.insert(expected.end(), {"pump", "sleep 500", "pump", "sleep 100", "pump",
+    // The ECU's acknowledgements of the 1024 cells come in during the wait (taking them in lets
+    // events run once).
+    expected.insert(expected.end(), {"pump", "sleep 500", "pump", "pump", "sleep 100", "pump",
                                      frameRow(reqApplyGroup, {1, 2}), "sleep 100"});
-    RecordingPacer pacer(&host.port);
+    AckingPacer pacer(&host.port, 500, 0, 1024);
     EXPECT_TRUE(fuel.sendMapToEcu());
     const std::vector<std::string> table = pacer.table();
     EXPECT_EQ(table.front(), frameRow(reqMapCellWrite, {0, 2, 0, 0, 253, 232}));
-    EXPECT_EQ(table[table.size() - 10].substr(0, 29), "write BB 71 00 06 00 02 1F 1F");
+    EXPECT_EQ(table[table.size() - 11].substr(0, 29), "write BB 71 00 06 00 02 1F 1F");
     EXPECT_EQ(table, expected);
 
     EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
@@ -170,6 +172,27 @@ TEST_P(MapTransferTest, WritingSendsEveryCellThenTheGroupCompletionWithThePollPa
     EXPECT_EQ(mapsCaptions[1025], "Sending .. 11  0");
     EXPECT_EQ(mapsCaptions[1026], QString::fromUtf8("kartta lähetetty ja talletettu autoon"));
     EXPECT_EQ(fuel.mapData().rawValues.at(1, 0).toDouble(), 12.5);
+}
+
+TEST_P(MapTransferTest, AWriteTheEcuConfirmedOnlyInPartIsNotStored) {
+    frmBaseMap2& pwm = *fMaps->f8bitMap3;
+    fill(pwm, [](int i) { return i % 250 + 1; });
+    mapsCaptions.clear();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1024; ++i)
+        expected.insert(expected.end(), {frameRow(reqMapCellWrite, {2, 1, uint8_t(i / 32), uint8_t(i % 32),
+                                                                    uint8_t(i % 250 + 1)}),
+                                         "sleep 4", "pump"});
+    // 300 acknowledgements, then nothing: no group completion, nothing more on the line.
+    expected.insert(expected.end(), {"pump", "sleep 500", "pump", "pump"});
+    AckingPacer pacer(&host.port, 500, 0, 300);
+    EXPECT_FALSE(pwm.sendMapToEcu());
+    EXPECT_EQ(pacer.table(), expected);
+    EXPECT_EQ(mapsCaptions.last(), "ECU confirmed 300 of 1024 cells, map not stored");
+    EXPECT_EQ(pwm.transferFault(), mapsCaptions.last());
+    EXPECT_FALSE(mapsCaptions.contains(QString::fromUtf8("kartta lähetetty ja talletettu autoon")));
+    EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(SequenceRun::running());
 }
 
 TEST_P(MapTransferTest, CellsConvertToWireBytesOrRefuse) {
@@ -296,6 +319,7 @@ TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRun
     host.captions.clear();
     for (MapEditor* editor : mapColl.editors())
         fill(*editor, [](int i) { return i % 200 + 1; });
+    AckingPacer acking(&host.port, 500, AckingPacer::everyPause, 1024);
     EXPECT_EQ(fMaps->WriteAll(), 0);
     EXPECT_EQ(mapsOnTheLine(host.port, reqMapCellWrite), seven);
     expected.clear();
@@ -307,15 +331,65 @@ TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRun
     EXPECT_TRUE(prompts.seen.empty());
 }
 
-// Closes the port at a given sleep of a run.
-class ClosingPacer : public Pacer {
+TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
+    struct Case {
+        const char* name;
+        int acks;                           // per map, during its wait
+        const char* unconverted;            // typed into cell 37 of xMap0 ("" none)
+        std::set<std::pair<int, int>> sent; // maps whose cells went out
+        int written;                        // maps written to their end
+        QString last;
+    };
+    const Case cases[] = {
+        {"a cell that does not convert",
+         1024,
+         "256",
+         {{0, 2}, {1, 2}, {4, 2}, {5, 2}},
+         4,
+         "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)"},
+        {"an ECU that confirmed part of the first map",
+         300,
+         "",
+         {{0, 2}},
+         0,
+         "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (MapEditor* editor : mapColl.editors())
+            fill(*editor, [](int i) { return i % 200 + 1; });
+        if (*c.unconverted) typeCell(*fMaps->f8bitMap1, 37, c.unconverted);
+        host.port.takeWritten();
+        host.captions.clear();
+        AckingPacer pacer(&host.port, 500, AckingPacer::everyPause, c.acks);
+        EXPECT_EQ(fMaps->WriteAll(), 0);
+        const std::vector<ecusim::Frame> frames = takeSentFrames(host.port);
+        std::set<std::pair<int, int>> sent;
+        std::vector<std::vector<uint8_t>> groups;
+        for (const ecusim::Frame& f : frames) {
+            if (f.command == reqMapCellWrite) sent.insert({f.data[0], f.data[1]});
+            if (f.command == reqApplyGroup) groups.push_back(f.data);
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(groups.size(), size_t(c.written)) << "the map not written gets no group completion";
+        EXPECT_EQ(host.captions.last(), c.last);
+        EXPECT_EQ(host.captions.size(), c.written + 1);
+        for (const QString& caption : host.captions)
+            EXPECT_FALSE(caption.startsWith("ALL")) << caption.toStdString();
+        EXPECT_FALSE(SequenceRun::running());
+        EXPECT_TRUE(host.poll);
+    }
+}
+
+// Closes the port at a given sleep of a run; until then the ECU acknowledges every map's cells.
+class ClosingPacer : public AckingPacer {
   public:
-    ClosingPacer(MemorySerialPort& port, int atSleep) : port_(port), atSleep_(atSleep) { setPacer(this); }
-    ~ClosingPacer() override { setPacer(nullptr); }
-    void sleepMs(int) override {
+    ClosingPacer(MemorySerialPort& port, int atSleep)
+        : AckingPacer(&port, 500, everyPause, 1024), port_(port), atSleep_(atSleep) {}
+    void sleepMs(int ms) override {
+        AckingPacer::sleepMs(ms);
         if (++sleeps_ == atSleep_) port_.setPortOpen(false);
     }
-    void doEvents() override { QCoreApplication::processEvents(); }
 
   private:
     MemorySerialPort& port_;

@@ -1,6 +1,7 @@
 #pragma once
 // The ECU's side of an in-memory line: the frames the program wrote, and messages arriving.
 #include "link/compacket.h"
+#include "link/protocol.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/sim_frame.h"
@@ -47,3 +48,29 @@ inline std::string frameRow(uint8_t command, const std::vector<uint8_t>& data) {
     bytes.append(char(sum & 0xFF));
     return "write " + hexText(bytes);
 }
+
+// A recording pacer whose ECU sends `count` acknowledgements (msgWriteAck) at once during the
+// pause numbered ackAt (counted from 0) among the pauses of ms milliseconds, or during every
+// such pause when ackAt is everyPause. Taking them in lets events run once.
+class AckingPacer : public RecordingPacer {
+  public:
+    static constexpr int everyPause = -1;
+    AckingPacer(MemorySerialPort* port, int ms, int ackAt, int count = 1)
+        : RecordingPacer(port), port_(port), ms_(ms), ackAt_(ackAt), count_(count) {}
+    void sleepMs(int ms) override {
+        RecordingPacer::sleepMs(ms);
+        if (ms != ms_) return;
+        if (ackAt_ == everyPause || seen_ == ackAt_) {
+            QByteArray acks;
+            for (int i = 0; i < count_; ++i)
+                acks += comPacket(msgWriteAck, nullptr, 0);
+            port_->feed(acks);
+        }
+        ++seen_;
+    }
+
+  private:
+    MemorySerialPort* port_;
+    int ms_, ackAt_, count_;
+    int seen_ = 0;
+};
