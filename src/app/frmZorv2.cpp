@@ -21,6 +21,7 @@
 #include "link/protocol.h"
 #include "link/receiver.h"
 #include "link/scope.h"
+#include "link/sequence.h"
 #include "maps/frm3Dmap.h"
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4parameters.h"
@@ -157,6 +158,12 @@ void frmZorv2::closeConnection() {
 void frmZorv2::btnConnect_Click() {
     try {
         if (MSComm1->portOpen()) {
+            if (SequenceRun::running()) {
+                // Disconnect during a transfer stops it as a lost line does: the transfer
+                // sends nothing more, and the reads it queued will not be answered on this line.
+                stopTransfer(TransferStop::disconnect);
+                skipOnError([] { dropPendingEEReads(); });
+            }
             closeConnection();
         } else {
             MSComm1->setSettings(QStringLiteral("57600,N,8,1"));
@@ -197,7 +204,9 @@ void frmZorv2::setMSComm1(SerialPort* port) {
 }
 
 void frmZorv2::handleLineLost(const QString& reason) {
-    // The port has closed itself; the window follows as for "Disconnect", so the poll stops.
+    // The port has closed itself; the window follows as for "Disconnect", so the poll stops,
+    // and so does a transfer that is running.
+    stopTransfer(TransferStop::lineLost);
     skipOnError([&] { closeConnection(); });
     // The reads still waiting can never be answered on this line. Dropping them now, rather
     // than leaving them to the retry tick, keeps the next Connect (perhaps to another ECU) from

@@ -31,6 +31,7 @@ struct Starter {
 
 struct SequenceState {
     bool running = false;
+    TransferStop stop = TransferStop::none; // why the running transfer must stop
     std::vector<Starter> starters;
 };
 
@@ -54,6 +55,7 @@ SequenceRun::SequenceRun() {
     SequenceState& s = state();
     if (s.running) return;
     s.running = true;
+    s.stop = TransferStop::none;
     held_ = true;
     prune();
     for (Starter& starter : s.starters) {
@@ -66,6 +68,7 @@ SequenceRun::~SequenceRun() {
     if (!held_) return;
     SequenceState& s = state();
     s.running = false;
+    s.stop = TransferStop::none;
     prune();
     for (Starter& starter : s.starters)
         starter.control->setEnabled(starter.enabledBefore);
@@ -73,6 +76,26 @@ SequenceRun::~SequenceRun() {
 
 bool SequenceRun::running() {
     return state().running;
+}
+
+void stopTransfer(TransferStop why) {
+    SequenceState& s = state();
+    if (!s.running || why == TransferStop::none || s.stop != TransferStop::none) return;
+    s.stop = why;
+    if (why == TransferStop::disconnect) setHostCaption(transferStoppedByDisconnectText);
+}
+
+bool transferStopped() {
+    return state().stop != TransferStop::none || !hostPortOpen();
+}
+
+QString transferStoppedText() {
+    return state().stop == TransferStop::disconnect ? transferStoppedByDisconnectText : connectionLostText;
+}
+
+QString transferStoppedAtText(const QString& where) {
+    if (where.isEmpty()) return QStringLiteral("Transfer stopped: ") + transferStoppedText();
+    return QStringLiteral("Transfer stopped at %1: %2").arg(where, transferStoppedText());
 }
 
 void registerSequenceStarter(QWidget* control) {
@@ -236,7 +259,8 @@ void showCaption(const CaptionStep& caption) {
 
 int16_t runSequence(const Sequence& sequence) {
     const std::vector<SequenceStep>& steps = sequence.steps();
-    int skipped = 0;
+    int skipped = 0; // of the writes the run reached
+    bool stopped = false;
     {
         SequenceRun run;
         if (!run) {
@@ -272,14 +296,31 @@ int16_t runSequence(const Sequence& sequence) {
         int operation = -1;
         int sentInGroup = 0;
         std::vector<int> restarts; // codes due after the last step
-        for (size_t i = 0; i < steps.size(); ++i) {
+        // Where the run is, for the caption of a run the line stops: its last progress text and
+        // the page of the last parameter it reached.
+        QString progress;
+        QPointer<QWidget> page;
+        for (size_t i = 0; i <= steps.size(); ++i) {
+            if (transferStopped()) {
+                if (page) {
+                    const QString where = progress.isEmpty() ? page->objectName()
+                                                             : progress + QStringLiteral(" (") +
+                                                                   page->objectName() + QStringLiteral(")");
+                    page->window()->setWindowTitle(transferStoppedAtText(where));
+                }
+                stopped = true;
+                break;
+            }
+            if (i == steps.size()) break;
             const SequenceStep& step = steps[i];
+            if (step.parameter.control) page = bindingWindowOf(step.parameter.control);
             if (step.isMessage) {
                 Prompts::message(step.caption.text, MsgButtons::OK, step.messageIcon);
                 continue;
             }
             if (step.isCaption) {
                 showCaption(step.caption);
+                if (!step.caption.withTime) progress = step.caption.text;
                 continue;
             }
             if (step.operation != operation) {
@@ -320,13 +361,14 @@ int16_t runSequence(const Sequence& sequence) {
                 break;
             }
         }
-        for (int code : restarts) {
-            if (DeferredRestarts* later = DeferredRestarts::current())
-                later->add(code);
-            else
-                sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
-        }
+        if (!stopped)
+            for (int code : restarts) {
+                if (DeferredRestarts* later = DeferredRestarts::current())
+                    later->add(code);
+                else
+                    sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
+            }
     }
     if (skipped > 0) Prompts::message(skippedWritesText(skipped), MsgButtons::OK, MsgIcon::Information);
-    return sequenceDone;
+    return stopped ? sequenceStopped : sequenceDone;
 }

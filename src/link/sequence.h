@@ -35,6 +35,34 @@ class SequenceRun {
     bool held_ = false;
 };
 
+// ---- Stopping a running transfer ---------------------------------------------------------------
+// A transfer stops as soon as its line is gone: the main window's port was lost, or the user
+// pressed "Disconnect" during it (that button stays pressable: it is how a long transfer is
+// stopped). The main window reports both through stopTransfer. Every loop of a transfer asks
+// transferStopped() after each request, sleep and event pump; once it holds the loop sends and
+// queues nothing more, shows no "DONE" text, leaves the main window's caption as the stop left
+// it ("Connection lost" or transferStoppedByDisconnectText), may say in its own window where it
+// stopped (transferStoppedText() gives why), and returns a result other than its success.
+enum class TransferStop { none, lineLost, disconnect };
+
+// Why the running transfer stopped, in the captions.
+inline const QString connectionLostText = QStringLiteral("Connection lost");
+inline const QString transferStoppedByDisconnectText = QStringLiteral("Transfer stopped by Disconnect");
+
+// Records why the running transfer must stop; nothing while no SequenceRun holds, and the first
+// reason stays until the run ends. A Disconnect also puts transferStoppedByDisconnectText in the
+// main window's caption (a lost line's caption is the main window's own).
+void stopTransfer(TransferStop why);
+// True once the transfer must stop: a stop was reported while its SequenceRun holds, or the
+// main window's port is not open (also when it closed itself and the main window has not been
+// told yet).
+bool transferStopped();
+// Why: transferStoppedByDisconnectText after a Disconnect, else connectionLostText.
+QString transferStoppedText();
+// "Transfer stopped at <where>: <why>" ("Transfer stopped: <why>" when where is empty), for a
+// transfer's own window.
+QString transferStoppedAtText(const QString& where);
+
 // A button (or any control) that starts a sequence: disabled while one runs. Forgotten by
 // itself when it is destroyed.
 void registerSequenceStarter(QWidget* control);
@@ -190,6 +218,9 @@ class DeferredRestarts {
 // Result of a sequence that ran to its end.
 inline constexpr int16_t sequenceDone = 100;
 
+// Result of a run that stopped part-way because its line went (transferStopped).
+inline constexpr int16_t sequenceStopped = 0;
+
 // Runs a sequence, one step after the other, under a SequenceRun:
 //  - another sequence running: the caption says so (sequenceBusyText), nothing runs, result 0;
 //  - the port closed: the main window's caption says notConnectedText, nothing runs, result 0;
@@ -198,7 +229,11 @@ inline constexpr int16_t sequenceDone = 100;
 //    control and text, result 0;
 //  - a write of a control that is not known (controlKnown) or holds nothing to send is
 //    skipped; after the run one message says how many were skipped;
-//  - a group code goes out only when a write of its list went out.
+//  - a group code goes out only when a write of its list went out;
+//  - the line gone part-way (transferStopped): the run ends before its next step, so no
+//    frame, caption or message of a later step comes; the window of the page it reached says
+//    where it stopped (transferStoppedAtText with the last progress caption and the page),
+//    the main window's caption stays as the stop left it, result sequenceStopped.
 // Controls destroyed while the run lets events run are skipped. Result sequenceDone.
 int16_t runSequence(const Sequence& sequence);
 

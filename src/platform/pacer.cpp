@@ -36,6 +36,8 @@ void FastPacer::sleepMs(int ms) {
 }
 
 void FastPacer::doEvents() {
+    ++pumps;
+    if (beforeEvents) beforeEvents();
     QCoreApplication::processEvents();
 }
 

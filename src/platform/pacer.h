@@ -39,6 +39,10 @@ class FastPacer : public Pacer {
     void doEvents() override;
     long long totalSleptMs = 0;
     int sleeps = 0;
+    int pumps = 0;
+    // Runs at the start of every event pump, before the events: what a user does part-way
+    // through a transfer (pressing Disconnect), at the moment the test picks.
+    std::function<void()> beforeEvents;
 };
 
 // One step of a paced sequence as a RecordingPacer saw it.
