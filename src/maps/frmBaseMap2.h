@@ -65,8 +65,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // ---- Transfers with the ECU ----------------------------------------------------------------
     // Status texts go to the maps window's caption (fMaps). Each transfer takes the program's one
     // transfer slot; while another transfer runs it is refused with sequenceBusyText. With the
-    // port closed (also when it closes part-way) it sends and queues nothing more and ends on
-    // notConnectedText. True when it ran to its end.
+    // port closed it does nothing and says notConnectedText; stopped part-way (the line lost,
+    // Disconnect pressed) it sends and queues nothing more and says why (transferStoppedText).
+    // True when it ran to its end.
     //
     // Asks the ECU for the load and RPM axes (50 ms after each) and the 32 rows (15 ms after
     // each) with the live poll running, then for the load-source byte into ComboYSourceItem(0).

@@ -39,12 +39,12 @@ bool frmBaseMap2::endTransfer(const QPointer<frmBaseMap2>& editor, const QString
 }
 
 bool frmBaseMap2::lineLost(const QPointer<frmBaseMap2>& editor) {
-    return endTransfer(editor, notConnectedText);
+    return endTransfer(editor, transferStoppedText());
 }
 
 bool frmBaseMap2::pumpEvents(const QPointer<frmBaseMap2>& editor) {
     doEvents();
-    return editor && hostPortOpen();
+    return editor && !transferStopped();
 }
 
 bool frmBaseMap2::readMapFromEcu() {
@@ -80,7 +80,7 @@ int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
 bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
-    if (!hostPortOpen()) return lineLost(self);
+    if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this)))
         return false;
     readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
@@ -91,7 +91,7 @@ bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
 bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     transferFault_.clear();
-    if (!hostPortOpen()) return lineLost(self);
+    if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     const int cells = int(map_.m_MAPLOADCount) * int(map_.m_MAPRPMCount);
     const auto number = uint8_t(map_.mapNumber);
     const auto width = uint8_t(map_.bytesPerCell);

@@ -83,10 +83,10 @@ bool frmBaseMap::sendMapToEcu() {
         }
         auto pump = [&] {
             doEvents();
-            return self && hostPortOpen();
+            return self && !transferStopped();
         };
         auto lost = [&] {
-            if (self) showMapsCaption(notConnectedText);
+            if (self) showMapsCaption(transferStoppedText());
             return false;
         };
 

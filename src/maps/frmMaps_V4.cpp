@@ -219,8 +219,11 @@ int16_t frmMaps_V4::transferAll(bool writing) {
                 editor->readMapFromEcu(run);
         }
         if (!self) return 0; // the program is closing
-        if (!hostPortOpen()) {
-            setHostCaption(notConnectedText);
+        // The line lost or Disconnect pressed: the main window's caption says so already.
+        if (transferStopped()) {
+            setWindowTitle(
+                transferStoppedAtText(QStringLiteral("MAP %1/%2 ").arg(k).arg(std::size(transferOrder)) +
+                                      (editor ? editor->MapName() : QString())));
             return 0;
         }
         // A map the ECU did not take stops the run there: the later maps stay as they were.

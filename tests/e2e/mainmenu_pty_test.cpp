@@ -4,6 +4,7 @@
 #include "data/eepromfile.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
+#include "link/sequence.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
@@ -210,6 +211,34 @@ TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnce)
     EXPECT_EQ(frames.back().data, (Bytes{255, 0}));
     EXPECT_EQ(frames[frames.size() - 2].data, (Bytes{1, 1})) << "after the last map's group code";
     EXPECT_EQ(bench.sim.model().restarts(), restartsBefore + 1);
+}
+
+TEST_F(MainCommandsOnPty, DisconnectDuringSaveAllsMapsStopsItWithoutTheRestart) {
+    ASSERT_TRUE(bench.connected);
+    fillMaps();
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    QComboBox* level = parameters.fInputs()->ComboActivelevel[0];
+    level->setCurrentIndex(1);
+    emit level->activated(1);
+    ASSERT_TRUE(bench.mark());
+    bench.sim.clearReceived();
+    bool pressed = false;
+    bench.pacer.beforeEvents = [&] {
+        if (pressed || bench.pacer.cellsSent() != 300) return;
+        pressed = true;
+        bench.window.btnConnect->click();
+    };
+    bench.window.btnSaveAll->click();
+    bench.pacer.beforeEvents = nullptr;
+    ASSERT_TRUE(pressed);
+    size_t cells = 0, groups = 0;
+    for (const ReceivedFrame& f : bench.sim.received()) {
+        if (f.command == reqMapCellWrite) ++cells;
+        if (f.command == reqApplyGroup && (f.data.at(0) == 1 || f.data.at(0) == 255)) ++groups;
+    }
+    EXPECT_EQ(cells, 300u) << "nothing after the Disconnect";
+    EXPECT_EQ(groups, 0u) << "no map stored, no restart";
+    EXPECT_EQ(bench.window.statusCaption(), transferStoppedByDisconnectText);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "e2e/pty_bench.h"
 #include "link/host.h"
 #include "link/protocol.h"
+#include "link/sequence.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
@@ -16,6 +17,7 @@
 #include "support/files.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
@@ -183,6 +185,62 @@ TEST_F(MapsOnTheLine, AMapTheEcuStopsAnsweringPartWayIsNotStoredAndStopsTheWrite
     EXPECT_EQ(fMaps->windowTitle(), "ECU confirmed 300 of 1024 cells, map not stored");
     EXPECT_EQ(linkHost()->statusCaption(),
               "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored");
+}
+
+// A maps write-all stopped in the second map's cells (after 300 of them) by the line going or
+// by the user's Disconnect: nothing after it, no group code for that map, no DONE text, the
+// main window's caption as the stop left it, the maps window saying where it stopped.
+void stopWriteAllPartWay(PtyBench& bench, bool disconnect) {
+    ASSERT_TRUE(bench.connected);
+    for (MapEditor* editor : mapColl.editors())
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), i % 200 + 1);
+    ASSERT_TRUE(bench.mark());
+    bench.sim.clearReceived();
+    bool stopped = false;
+    bench.pacer.beforeEvents = [&] {
+        if (stopped || bench.pacer.cellsSent() != 1024 + 300) return;
+        stopped = true;
+        if (disconnect)
+            bench.window.btnConnect->click();
+        else
+            bench.sim.hangUp();
+    };
+    EXPECT_EQ(fMaps->WriteAll(), 0);
+    bench.pacer.beforeEvents = nullptr;
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(SequenceRun::running());
+    EXPECT_FALSE(bench.window.MSComm1->portOpen());
+    EXPECT_TRUE(pendingEEReads.empty());
+
+    size_t cells = 0;
+    std::vector<Bytes> groups;
+    for (const ReceivedFrame& f : bench.sim.received()) {
+        if (f.command == reqMapCellWrite) ++cells;
+        if (f.command == reqApplyGroup) groups.push_back(f.data);
+    }
+    if (disconnect)
+        EXPECT_EQ(cells, 1024u + 300u) << "nothing after the Disconnect";
+    else
+        EXPECT_LE(cells, 1024u + 300u) << "nothing reaches an ECU that hung up";
+    EXPECT_GT(cells, 1024u);
+    EXPECT_EQ(groups, std::vector<Bytes>{(Bytes{1, 2})}) << "only the first map was stored";
+    // The main window hears of the lost line from the event loop.
+    if (!disconnect)
+        EXPECT_TRUE(bench.pumpUntil([] { return linkHost()->statusCaption().contains(connectionLostText); }));
+    const QString caption = linkHost()->statusCaption();
+    EXPECT_FALSE(caption.contains("DONE")) << caption.toStdString();
+    if (disconnect) EXPECT_EQ(caption, transferStoppedByDisconnectText);
+    EXPECT_EQ(fMaps->windowTitle(), "Transfer stopped at MAP 2/7 Ignition1 map: " +
+                                        (disconnect ? transferStoppedByDisconnectText : connectionLostText));
+}
+
+TEST_F(MapsOnTheLine, WriteAllStopsWhenTheEcuHangsUpPartWay) {
+    stopWriteAllPartWay(bench, false);
+}
+
+TEST_F(MapsOnTheLine, WriteAllStopsWhenDisconnectIsPressedPartWay) {
+    stopWriteAllPartWay(bench, true);
 }
 
 TEST_F(MapsOnTheLine, AMapFileFillsTheParameterWindowLoadedHiddenForIt) {

@@ -75,6 +75,8 @@ class PtyPacer : public FastPacer {
         waitForEvents([&] { return writeAckCount - acksBefore_ >= due; }, lineTimeoutMs);
     }
     int acknowledgedCells = std::numeric_limits<int>::max();
+    // Map cells sent so far (their pauses counted).
+    int cellsSent() const { return cells_; }
 
   private:
     int cells_ = 0;

@@ -381,33 +381,44 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
     }
 }
 
-// Closes the port at a given sleep of a run; until then the ECU acknowledges every map's cells.
+// Closes the port, or loses its line, at a given sleep of a run; until then the ECU
+// acknowledges every map's cells. Remembers where in the table that happened.
 class ClosingPacer : public AckingPacer {
   public:
-    ClosingPacer(MemorySerialPort& port, int atSleep)
-        : AckingPacer(&port, 500, everyPause, 1024), port_(port), atSleep_(atSleep) {}
+    ClosingPacer(MemorySerialPort& port, int atSleep, bool lose)
+        : AckingPacer(&port, 500, everyPause, 1024), port_(port), atSleep_(atSleep), lose_(lose) {}
     void sleepMs(int ms) override {
         AckingPacer::sleepMs(ms);
-        if (++sleeps_ == atSleep_) port_.setPortOpen(false);
+        if (++sleeps_ != atSleep_) return;
+        closedAt = entries().size();
+        if (lose_)
+            port_.loseLine(QStringLiteral("Input/output error"));
+        else
+            port_.setPortOpen(false);
     }
+    size_t closedAt = 0;
 
   private:
     MemorySerialPort& port_;
     int atSleep_;
+    bool lose_;
     int sleeps_ = 0;
 };
 
-TEST_P(MapTransferTest, ALineThatIsOrGoesAwayEndsReadAllAndWriteAllOnNotConnected) {
+TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingAfter) {
     struct Case {
         const char* name;
         bool writing;
         int closeAtSleep; // 0: closed before the run
+        bool lose;        // the line lost rather than the port closed
     };
     const Case cases[] = {
-        {"read-all, port closed", false, 0},
-        {"write-all, port closed", true, 0},
-        {"read-all, closing in the second map", false, 34 + 10},
-        {"write-all, closing in the second map", true, 1026 + 10},
+        {"read-all, port closed", false, 0, false},
+        {"write-all, port closed", true, 0, false},
+        {"read-all, closing in the second map", false, 34 + 10, false},
+        {"write-all, closing in the second map", true, 1026 + 10, false},
+        {"read-all, the line lost in the second map", false, 34 + 10, true},
+        {"write-all, the line lost in the second map", true, 1026 + 10, true},
     };
     for (MapEditor* editor : mapColl.editors())
         fill(*editor, [](int i) { return i % 100 + 1; });
@@ -416,15 +427,23 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayEndsReadAllAndWriteAllOnNotConnecte
         setPortOpen(c.closeAtSleep != 0);
         host.port.takeWritten();
         host.captions.clear();
-        ClosingPacer pacer(host.port, c.closeAtSleep);
+        host.poll = true;
+        resetParams();
+        ClosingPacer pacer(host.port, c.closeAtSleep, c.lose);
         EXPECT_EQ(c.writing ? fMaps->WriteAll() : fMaps->ReadAll(), 0);
+        const std::vector<std::string> table = pacer.table();
+        for (size_t i = pacer.closedAt; i < table.size(); ++i)
+            EXPECT_NE(table[i].rfind("write", 0), 0u) << "nothing after the line went: " << table[i];
         const QStringList firstDone = {"MAP 1/7 " + QString(c.writing ? "Write" : "Read") + " DONE " +
                                        nowText()};
-        EXPECT_EQ(host.captions, c.closeAtSleep == 0 ? QStringList{notConnectedText}
-                                                     : firstDone + QStringList{notConnectedText});
-        EXPECT_EQ(fMaps->windowTitle(), c.closeAtSleep == 0 ? QString("Maps") : notConnectedText);
+        // The main window's caption stays as the stop left it.
+        EXPECT_EQ(host.captions, c.closeAtSleep == 0 ? QStringList{notConnectedText} : firstDone);
+        EXPECT_EQ(fMaps->windowTitle(),
+                  c.closeAtSleep == 0 ? QString("Maps")
+                                      : "Transfer stopped at MAP 2/7 Ignition1 map: " + connectionLostText);
         EXPECT_FALSE(SequenceRun::running());
-        EXPECT_TRUE(host.poll);
+        EXPECT_EQ(host.poll, c.closeAtSleep == 0 || !c.writing)
+            << "no poll to give back to a line that is gone";
         fMaps->setWindowTitle("Maps");
     }
 }
