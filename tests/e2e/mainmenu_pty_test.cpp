@@ -231,6 +231,9 @@ TEST_F(MainCommandsOnPty, DisconnectDuringSaveAllsMapsStopsItWithoutTheRestart) 
     bench.window.btnSaveAll->click();
     bench.pacer.beforeEvents = nullptr;
     ASSERT_TRUE(pressed);
+    // What was sent before the Disconnect is still on its way: wait for it, and for the close.
+    ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, 300, lineTimeoutMs));
+    ASSERT_TRUE(bench.sim.waitForConnection(false, lineTimeoutMs));
     size_t cells = 0, groups = 0;
     for (const ReceivedFrame& f : bench.sim.received()) {
         if (f.command == reqMapCellWrite) ++cells;

@@ -212,6 +212,11 @@ void stopWriteAllPartWay(PtyBench& bench, bool disconnect) {
     EXPECT_FALSE(SequenceRun::running());
     EXPECT_FALSE(bench.window.MSComm1->portOpen());
     EXPECT_TRUE(pendingEEReads.empty());
+    // What was sent before the stop may still be on its way: wait for it, and for the close.
+    if (disconnect) {
+        ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, 1024 + 300, lineTimeoutMs));
+        ASSERT_TRUE(bench.sim.waitForConnection(false, lineTimeoutMs));
+    }
 
     size_t cells = 0;
     std::vector<Bytes> groups;
