@@ -165,26 +165,40 @@ void frmZorv2::btnBackup_Click() {
     eeBackupMode = true;
     const QPointer<frmZorv2> self(this);
     bool saved = false;
+    // The line gone part-way (lost, or Disconnect pressed): a backup of part of the EEPROM is no
+    // backup, so nothing is filed and the earlier file stays as it was.
+    QString stopText;
     try {
         const PollPause pause(this);
-        for (int offset = 0; offset <= backupLastOffset; offset += 2) {
+        for (int offset = 0; offset <= backupLastOffset && stopText.isEmpty(); offset += 2) {
             readParam(static_cast<int16_t>(offset), lblBytesRec, parWord, 0, 0);
             sleepMs(2);
             doEvents();
             if (!self) break; // the program is closing
+            if (transferStopped()) {
+                stopText = transferStoppedText();
+                break;
+            }
             setStatusCaption(QStringLiteral(" reading : ") + QString::number(offset) + QStringLiteral(" /") +
                              QString::number(backupLastOffset));
         }
-        if (self) {
+        if (self && stopText.isEmpty()) {
             sleepMs(300);
             doEvents();
+            if (transferStopped()) stopText = transferStoppedText();
         }
-        if (self) saved = saveECUEEData();
+        if (self && stopText.isEmpty()) saved = saveECUEEData();
     } catch (...) {
         eeBackupMode = false;
         throw;
     }
     eeBackupMode = false;
+    if (!stopText.isEmpty()) {
+        const QString text = QStringLiteral("Backup EEPROM not saved: ") + stopText;
+        if (self) setStatusCaption(text);
+        Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     if (!saved) return;
     const auto count = std::count_if(eeBackupImage.begin(), eeBackupImage.end(),
                                      [](const eeImageEntry& e) { return !e.value.isEmpty(); });
@@ -220,8 +234,9 @@ void frmZorv2::btnReadAll_Click() {
     } const enableAgain{button};
     readParam(carInfoOffset, txtInfo[0], parText, 0, carInfoLength);
     readParam(carNameOffset, txtName[0], parText, 0, carNameLength);
-    frmVlk4parameters::load().ReadAll();
-    if (!self) return; // the program is closing
+    // A parameter read that did not run to its end (the line went, Disconnect) reads no map.
+    const int16_t parametersRead = frmVlk4parameters::load().ReadAll();
+    if (!self || parametersRead != sequenceDone) return;
     if (!fMaps) fMaps = new frmMaps_V4;
     fMaps->ReadAll();
 }

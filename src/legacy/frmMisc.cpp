@@ -717,13 +717,23 @@ void frmMisc::btnLoad_Click() {
         setHostCaption(sequenceBusyText);
         return;
     }
+    if (!hostPortOpen()) {
+        setWindowTitle(notConnectedText);
+        return;
+    }
     // The run lets events run: the window, or the whole program, may close meanwhile.
     const QPointer<frmMisc> self(this);
     LinkHost* const host = linkHost();
     const auto hostAlive = [host] { return host && linkHost() == host; };
+    double shown = 0; // the last progress figure
     const auto progress = [&](double figure) {
+        shown = figure;
         if (self) setWindowTitle(legacyLoadingText + numberText(figure) + QStringLiteral("%"));
     };
+    // The line gone part-way (lost, or Disconnect pressed) ends the run there: nothing more is
+    // asked for, and the caption says where it stopped instead of "Received 100%".
+    bool stopped = false;
+    const auto stopping = [&] { return stopped = stopped || transferStopped(); };
 
     int pollInterval = 0;
     if (host) {
@@ -735,14 +745,14 @@ void frmMisc::btnLoad_Click() {
     sleepMs(30);
     if (hostPortOpen()) skipOnError([] { hostPort()->write(QByteArrayLiteral("e")); });
     doEvents();
-    sleepMs(readAllPause);
+    if (!stopping()) sleepMs(readAllPause);
 
     // The requests in order; a pause and the events after every one but the last.
     int remaining = 0;
     for (const ReadAllStep& step : readAllSteps)
         remaining += step.count;
     for (const ReadAllStep& step : readAllSteps) {
-        for (int i = 0; i < step.count && self; ++i) {
+        for (int i = 0; i < step.count && self && !stopping(); ++i) {
             const int32_t offset = (step.fixed ? step.offset : eeOffset(step.offset)) + step.delta + i;
             skipOnError([&] {
                 const int16_t at = toInt16(offset);
@@ -754,7 +764,7 @@ void frmMisc::btnLoad_Click() {
                 doEvents();
             }
         }
-        if (!self) break;
+        if (!self || stopping()) break;
         if (step.afterLoop != noFigure) progress(step.afterLoop);
         if (step.secondPause) sleepMs(readAllPause);
     }
@@ -763,5 +773,7 @@ void frmMisc::btnLoad_Click() {
         host->setLivePollActive(true);
         host->setLivePollInterval(pollInterval);
     }
-    if (self) setWindowTitle(legacyReceivedText);
+    if (self)
+        setWindowTitle(stopped ? transferStoppedAtText(numberText(shown) + QStringLiteral("%"))
+                               : legacyReceivedText);
 }

@@ -11,6 +11,7 @@
 #include "platform/serialport.h"
 #include "platform/textboxgrid.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -190,16 +191,25 @@ void sendPwmTable(QWidget* window, TextBoxGrid& grid, bool loadComplete) {
         return;
     }
     const PollPause pause;
+    // The line gone part-way (lost, or Disconnect pressed) ends the send there: no later cell,
+    // no closing frames, and no word of success.
+    const QPointer<QWidget> self(window);
+    const auto stopped = [&self] {
+        if (self && !transferStopped()) return false;
+        if (self) self->setWindowTitle(notConnectedText);
+        return true; // or the window is gone, its grid with it
+    };
     sleepMs(200);
+    if (stopped()) return;
     window->setWindowTitle(QStringLiteral("Sending PWM table ") + timeOfDayText());
     for (int i = pwmTableFirstCell; i <= pwmTableLastCell; ++i) {
         sendPwmCell(grid, i, loadComplete);
         sleepMs(50);
         doEvents();
+        if (stopped()) return;
     }
-    if (hostPortOpen())
-        for (uint8_t b : {uint8_t(0x6F), uint8_t(0x90), uint8_t(0x58), uint8_t(0xA7)})
-            hostPort()->writeByte(b);
+    for (uint8_t b : {uint8_t(0x6F), uint8_t(0x90), uint8_t(0x58), uint8_t(0xA7)})
+        hostPort()->writeByte(b);
     window->setWindowTitle(QStringLiteral("PWM table have been sent to ECU ") + timeOfDayText());
 }
 

@@ -28,8 +28,19 @@ int16_t uploadEEPROMFile() {
         setHostCaption(QStringLiteral("EEPROM upload stopped: ") + file.error);
         return 0;
     }
+    if (!hostPortOpen()) {
+        setHostCaption(notConnectedText);
+        return 0;
+    }
     int sent = 0;
     for (const EEPROMFileLine& line : file.lines) {
+        // The line gone part-way (lost, or Disconnect pressed): the rest of the image is not
+        // sent, and the caption says where it stopped instead of showing progress no more.
+        if (transferStopped()) {
+            setHostCaption(QStringLiteral("EEPROM upload stopped at line %1: ").arg(line.lineNumber) +
+                           transferStoppedText());
+            return 0;
+        }
         switch (line.action) {
         case EEPROMLineAction::Skip:
             continue;

@@ -54,9 +54,8 @@ PollPause::PollPause(LinkHost* host) : host_(host) {
 }
 
 PollPause::~PollPause() {
-    // The host may have been torn down by what ran inside the pause (the program closing), and
-    // a line lost or disconnected meanwhile has no poll to give back.
-    if (host_ && wasActive_ && linkHost() == host_ && hostPortOpen()) host_->setLivePollActive(true);
+    // The host may have been torn down by what ran inside the pause (the program closing).
+    if (host_ && wasActive_ && linkHost() == host_) host_->setLivePollActive(true);
 }
 
 void resetHostHooks() {

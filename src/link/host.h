@@ -58,8 +58,7 @@ bool hostPortOpen();
 void setHostCaption(const QString& text);
 
 // Holds the live-data poll off for its lifetime and then puts it back as it was, on every way
-// out of the scope (a raised error included): a poll that was off stays off, and so does one
-// whose connection ended meanwhile.
+// out of the scope (a raised error included): a poll that was off stays off.
 class PollPause {
   public:
     explicit PollPause(LinkHost* host = linkHost());

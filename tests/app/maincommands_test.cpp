@@ -2,9 +2,11 @@
 // raw-byte buttons, the question and order of "Save All", the data-log name and the windows the
 // buttons open.
 #include "app/frmZorv2.h"
+#include "data/eepromfile.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
 #include "link/params.h"
+#include "link/protocol.h"
 #include "link/sequence.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
@@ -13,6 +15,7 @@
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
 #include "platform/pacer.h"
+#include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "support/memory_line.h"
@@ -25,6 +28,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -265,6 +270,49 @@ TEST_F(MainCommands, SettingsOpenTheOlderWindowAfreshWithoutTheNewCommunication)
     ASSERT_NE(frmMisc::loaded(), nullptr);
     EXPECT_TRUE(frmMisc::loaded()->isVisible());
     EXPECT_EQ(frmVlk4parameters::loaded(), nullptr);
+}
+
+TEST_F(MainCommands, BackupStopsWhereItsLineWentAndFilesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        QString why;
+    };
+    const Case cases[] = {
+        {"the line is lost", [this] { port->loseLine("gone"); }, "Connection lost"},
+        {"Disconnect is pressed", [this] { window->btnConnect->click(); }, "Transfer stopped by Disconnect"},
+    };
+    const QString backupFile = programFile(ecuEEFileName(currentDateTime()));
+    QFile::remove(backupFile);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!port->portOpen()) port->setPortOpen(true);
+        port->takeWritten();
+        prompts.seen.clear();
+        pacer.clear();
+        // The line goes as the third read is written.
+        int reads = 0;
+        const QMetaObject::Connection watch = QObject::connect(port, &MemorySerialPort::written, port, [&] {
+            if (++reads == 3) c.end();
+        });
+        window->btnBackup->click();
+        QObject::disconnect(watch);
+
+        std::vector<std::string> expected;
+        for (uint8_t offset : {0, 2, 4})
+            expected.insert(expected.end(),
+                            {frameRow(reqParamRead, {offset, 0, 2, 0}), "sleep 5", "sleep 2", "pump"});
+        EXPECT_EQ(pacer.table(), expected);
+        const QString text = "Backup EEPROM not saved: " + c.why;
+        EXPECT_EQ(window->statusCaption(), text);
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].text, text);
+        EXPECT_FALSE(QFileInfo::exists(programFile(ecuEEFileName(currentDateTime()))))
+            << "no backup of a part";
+        EXPECT_FALSE(eeBackupMode);
+        EXPECT_TRUE(pendingEEReads.empty());
+        EXPECT_FALSE(SequenceRun::running());
+    }
 }
 
 TEST_F(MainCommands, BackupWithThePortClosedSaysSoAndTouchesNothing) {

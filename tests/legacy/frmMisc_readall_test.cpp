@@ -6,6 +6,7 @@
 #include "link/sequence.h"
 #include "platform/pacer.h"
 #include "support/fake_host.h"
+#include "support/memory_line.h"
 #include "support/separators.h"
 #include "support/window_test.h"
 
@@ -199,6 +200,49 @@ TEST_P(OlderReadAll, ItRequestsEverySettingInOrderWithItsPausesAndProgress) {
     EXPECT_EQ(actual, expected);
     EXPECT_TRUE(host.pollOn);
     EXPECT_EQ(host.interval, 200);
+}
+
+TEST_P(OlderReadAll, ALineGonePartWayEndsItThereAndSaysWhere) {
+    newCommunication = 0;
+    for (const LineEnding& c : lineEndings()) {
+        SCOPED_TRACE(c.name);
+        if (!host.port.portOpen()) host.port.setPortOpen(true);
+        host.pollOn = true;
+        pacer.clear();
+        marks.rows.clear();
+        // The line goes with the fourth write: "e" and three requests.
+        int writes = 0;
+        const QMetaObject::Connection watch =
+            QObject::connect(&host.port, &MemorySerialPort::written, &host.port, [&] {
+                if (++writes == 4) c.end(host.port);
+            });
+        frmMisc::loaded()->btnLoad_Click();
+        QObject::disconnect(watch);
+
+        const std::string loading = "caption Receiving data from target device!:  Loading.. ";
+        EXPECT_EQ(marks.mergedWith(pacer.table()),
+                  (std::vector<std::string>{
+                      "poll off",       "poll every 500",
+                      loading + "0%",   "sleep 30",
+                      "write 65",       "pump",
+                      "sleep 150",      frame('R', 507),
+                      loading + "10%",  "sleep 150",
+                      "pump",           frame('R', 508),
+                      "sleep 150",      "pump",
+                      frame('R', 509),  "sleep 150",
+                      "pump",           "poll on",
+                      "poll every 200", "caption Transfer stopped at 10%: " + c.why.toStdString()}));
+        EXPECT_FALSE(SequenceRun::running());
+    }
+}
+
+TEST_P(OlderReadAll, AClosedPortAsksForNothingAndSaysSo) {
+    newCommunication = 0;
+    host.port.setPortOpen(false);
+    frmMisc::loaded()->btnLoad_Click();
+    EXPECT_TRUE(pacer.table().empty());
+    EXPECT_EQ(frmMisc::loaded()->windowTitle(), notConnectedText);
+    EXPECT_TRUE(host.pollOn);
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(OlderReadAll);

@@ -11,11 +11,13 @@
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
 #include "support/fake_host.h"
+#include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -236,6 +238,35 @@ TEST_P(PwmPageTest, TheOlderProtocolsTableSendWrites99CellFramesWithThePollHeldO
     host.switches.clear();
     window->btnSavePWM_Click();
     EXPECT_FALSE(host.pollOn);
+}
+
+TEST_P(PwmPageTest, ALineGonePartWayEndsTheSendWithoutItsClosingFramesOrSuccess) {
+    newCommunication = 0;
+    for (int i = 0; i < 1024; ++i)
+        pwmMapOut[size_t(i)] = i % 256;
+    for (const LineEnding& c : lineEndings()) {
+        SCOPED_TRACE(c.name);
+        if (!host.port.portOpen()) host.port.setPortOpen(true);
+        host.pollOn = true;
+        host.switches.clear();
+        pacer.clear();
+        // The line goes as the third cell's last byte is written.
+        int cellEnds = 0;
+        const QMetaObject::Connection watch = QObject::connect(
+            &host.port, &MemorySerialPort::written, &host.port, [&](const QByteArray& bytes) {
+                if (bytes == QByteArray(1, char(0xAF)) && ++cellEnds == 3) c.end(host.port);
+            });
+        window->btnSavePWM_Click();
+        QObject::disconnect(watch);
+
+        std::vector<std::string> expected = tableSend([](int i) { return i; });
+        expected.resize(1 + 3 * 8); // the first sleep, then three cells with their sleep and pump
+        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(window->windowTitle(), notConnectedText);
+        EXPECT_EQ(host.switches, (std::vector<std::string>{"off after 0", "on after 25"}));
+        EXPECT_FALSE(SequenceRun::running());
+        EXPECT_TRUE(ownEnabled(window->btnSavePWM));
+    }
 }
 
 TEST_P(PwmPageTest, ASecondPressDuringTheSendIsRefused) {

@@ -3,12 +3,15 @@
 #include "data/globals.h"
 #include "link/eepromupload.h"
 #include "link/host.h"
+#include "link/sequence.h"
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "platform/textcodec.h"
+#include "support/memory_line.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +82,28 @@ TEST_F(EEPROMUploadPacing, ALongImageLetsEventsRunEveryFiftyLines) {
     // Each line is a write and its sleep: the pumps follow the sleeps of lines 50 and 100.
     EXPECT_EQ(pumps, (std::vector<size_t>{100, 201}));
     EXPECT_EQ(table.size(), 242u);
+}
+
+TEST_F(EEPROMUploadPacing, ALineGonePartWayEndsTheUploadAndSaysWhere) {
+    QStringList lines;
+    for (int i = 0; i < 120; ++i)
+        lines << QStringLiteral("%1;%2").arg(2 * i).arg(i);
+    for (const LineEnding& c : lineEndings()) {
+        if (!host.port.portOpen()) host.port.setPortOpen(true);
+        // The line goes at the first pump, after line 50.
+        QTimer::singleShot(0, &host.port, [&] { c.end(host.port); });
+        const std::vector<std::string> table = upload(lines);
+        ASSERT_EQ(table.size(), 101u) << c.name << ": fifty writes and sleeps, the pump, nothing after";
+        EXPECT_EQ(table.back(), "pump") << c.name;
+        EXPECT_EQ(host.caption, "EEPROM upload stopped at line 51: " + c.why) << c.name;
+        EXPECT_FALSE(SequenceRun::running()) << c.name;
+    }
+}
+
+TEST_F(EEPROMUploadPacing, AClosedPortSendsNothingAndSaysSo) {
+    host.port.setPortOpen(false);
+    EXPECT_TRUE(upload({"10;1000"}).empty());
+    EXPECT_EQ(host.caption, notConnectedText);
 }
 
 TEST_F(EEPROMUploadPacing, LinesThatSendNothingAlsoSleepNot) {

@@ -216,30 +216,17 @@ TEST_F(SequenceRunner, ClosedPortOrAnotherRunSendsNothing) {
 }
 
 TEST_F(SequenceRunner, ALineGonePartWayEndsTheRunAtOnceWithoutItsDone) {
-    struct Case {
-        const char* name;
-        std::function<void()> stop;
-        QString caption; // the main window's, after the run
-        QString why;
-    };
-    const Case cases[] = {
-        {"the line is lost", [this] { host.port.loseLine("gone"); }, "Writing 1/2", connectionLostText},
-        {"Disconnect is pressed",
-         [this] {
-             stopTransfer(TransferStop::disconnect);
-             host.port.setPortOpen(false);
-         },
-         transferStoppedByDisconnectText, transferStoppedByDisconnectText},
-    };
     typeInto(boxes[0], "7000");
     check->click();
-    for (const Case& c : cases) {
+    for (const LineEnding& c : lineEndings()) {
+        // The main window's caption after the run: a Disconnect says so there.
+        const QString caption = c.why == transferStoppedByDisconnectText ? c.why : QString("Writing 1/2");
         if (!host.port.portOpen()) host.port.setPortOpen(true);
         host.caption = mainWindowCaption;
         page.setWindowTitle(QString());
         prompts.seen.clear();
         RecordingPacer pacer(&host.port);
-        QTimer::singleShot(0, &page, [&] { c.stop(); });
+        QTimer::singleShot(0, &page, [&] { c.end(host.port); });
         Sequence s;
         s.caption("Writing 1/2");
         s.append(bound, writeList);
@@ -253,7 +240,7 @@ TEST_F(SequenceRunner, ALineGonePartWayEndsTheRunAtOnceWithoutItsDone) {
                   (std::vector<std::string>{frameRow(reqParamWrite, {0x2C, 0x01, 0x02, 0x00, 0x1B, 0x58}),
                                             "sleep 20", frameRow(reqApplyGroup, {4, 0}), "pump"}))
             << c.name << ": nothing after the pump that saw the line go, no restart at the end";
-        EXPECT_EQ(host.caption, c.caption) << c.name;
+        EXPECT_EQ(host.caption, caption) << c.name;
         EXPECT_EQ(page.windowTitle(), "Transfer stopped at Writing 1/2 (frmTestPage): " + c.why) << c.name;
         ASSERT_EQ(prompts.seen.size(), 1u) << c.name;
         EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1))
@@ -261,7 +248,7 @@ TEST_F(SequenceRunner, ALineGonePartWayEndsTheRunAtOnceWithoutItsDone) {
         EXPECT_FALSE(SequenceRun::running()) << c.name;
         EXPECT_TRUE(button->isEnabled()) << c.name;
         stopTransfer(TransferStop::disconnect); // no run holds: nothing to stop, no caption
-        EXPECT_EQ(host.caption, c.caption) << c.name;
+        EXPECT_EQ(host.caption, caption) << c.name;
     }
 }
 

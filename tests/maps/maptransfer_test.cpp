@@ -381,45 +381,44 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
     }
 }
 
-// Closes the port, or loses its line, at a given sleep of a run; until then the ECU
-// acknowledges every map's cells. Remembers where in the table that happened.
+// Ends the line at a given sleep of a run (closing the port, or one of the ways a line goes
+// part-way); until then the ECU acknowledges every map's cells. Remembers where in the table
+// that happened.
 class ClosingPacer : public AckingPacer {
   public:
-    ClosingPacer(MemorySerialPort& port, int atSleep, bool lose)
-        : AckingPacer(&port, 500, everyPause, 1024), port_(port), atSleep_(atSleep), lose_(lose) {}
+    ClosingPacer(MemorySerialPort& port, int atSleep, void (*end)(MemorySerialPort&))
+        : AckingPacer(&port, 500, everyPause, 1024), port_(port), atSleep_(atSleep), end_(end) {}
     void sleepMs(int ms) override {
         AckingPacer::sleepMs(ms);
         if (++sleeps_ != atSleep_) return;
         closedAt = entries().size();
-        if (lose_)
-            port_.loseLine(QStringLiteral("Input/output error"));
-        else
-            port_.setPortOpen(false);
+        end_(port_);
     }
     size_t closedAt = 0;
 
   private:
     MemorySerialPort& port_;
     int atSleep_;
-    bool lose_;
+    void (*end_)(MemorySerialPort&);
     int sleeps_ = 0;
 };
 
 TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingAfter) {
     struct Case {
-        const char* name;
+        std::string name;
         bool writing;
         int closeAtSleep; // 0: closed before the run
-        bool lose;        // the line lost rather than the port closed
+        LineEnding ending;
     };
-    const Case cases[] = {
-        {"read-all, port closed", false, 0, false},
-        {"write-all, port closed", true, 0, false},
-        {"read-all, closing in the second map", false, 34 + 10, false},
-        {"write-all, closing in the second map", true, 1026 + 10, false},
-        {"read-all, the line lost in the second map", false, 34 + 10, true},
-        {"write-all, the line lost in the second map", true, 1026 + 10, true},
-    };
+    const LineEnding closed = {"the port closed", [](MemorySerialPort& port) { port.setPortOpen(false); },
+                               connectionLostText};
+    std::vector<Case> cases = {{"read-all, port closed", false, 0, closed},
+                               {"write-all, port closed", true, 0, closed}};
+    for (const LineEnding& ending : lineEndings())
+        for (bool writing : {false, true})
+            cases.push_back(
+                {std::string(writing ? "write-all, " : "read-all, ") + ending.name + " in the second map",
+                 writing, writing ? 1026 + 10 : 34 + 10, ending});
     for (MapEditor* editor : mapColl.editors())
         fill(*editor, [](int i) { return i % 100 + 1; });
     for (const Case& c : cases) {
@@ -427,9 +426,7 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
         setPortOpen(c.closeAtSleep != 0);
         host.port.takeWritten();
         host.captions.clear();
-        host.poll = true;
-        resetParams();
-        ClosingPacer pacer(host.port, c.closeAtSleep, c.lose);
+        ClosingPacer pacer(host.port, c.closeAtSleep, c.ending.end);
         EXPECT_EQ(c.writing ? fMaps->WriteAll() : fMaps->ReadAll(), 0);
         const std::vector<std::string> table = pacer.table();
         for (size_t i = pacer.closedAt; i < table.size(); ++i)
@@ -437,13 +434,17 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
         const QStringList firstDone = {"MAP 1/7 " + QString(c.writing ? "Write" : "Read") + " DONE " +
                                        nowText()};
         // The main window's caption stays as the stop left it.
-        EXPECT_EQ(host.captions, c.closeAtSleep == 0 ? QStringList{notConnectedText} : firstDone);
-        EXPECT_EQ(fMaps->windowTitle(),
-                  c.closeAtSleep == 0 ? QString("Maps")
-                                      : "Transfer stopped at MAP 2/7 Ignition1 map: " + connectionLostText);
+        if (c.closeAtSleep == 0)
+            EXPECT_EQ(host.captions, QStringList{notConnectedText});
+        else if (c.ending.why == transferStoppedByDisconnectText)
+            EXPECT_EQ(host.captions, firstDone + QStringList{transferStoppedByDisconnectText});
+        else
+            EXPECT_EQ(host.captions, firstDone);
+        EXPECT_EQ(fMaps->windowTitle(), c.closeAtSleep == 0
+                                            ? QString("Maps")
+                                            : "Transfer stopped at MAP 2/7 Ignition1 map: " + c.ending.why);
         EXPECT_FALSE(SequenceRun::running());
-        EXPECT_EQ(host.poll, c.closeAtSleep == 0 || !c.writing)
-            << "no poll to give back to a line that is gone";
+        EXPECT_TRUE(host.poll);
         fMaps->setWindowTitle("Maps");
     }
 }

@@ -2,6 +2,8 @@
 // The ECU's side of an in-memory line: the frames the program wrote, and messages arriving.
 #include "link/compacket.h"
 #include "link/protocol.h"
+
+#include "link/sequence.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/sim_frame.h"
@@ -74,3 +76,24 @@ class AckingPacer : public RecordingPacer {
     int ms_, ackAt_, count_;
     int seen_ = 0;
 };
+
+// The two ways the line of a transfer goes part-way, as the link sees them on an in-memory port:
+// the line is lost, or the user presses Disconnect (the main window reports the stop and closes
+// its port). why: the stop as captions give it.
+struct LineEnding {
+    const char* name;
+    void (*end)(MemorySerialPort& port);
+    QString why;
+};
+inline const std::vector<LineEnding>& lineEndings() {
+    static const std::vector<LineEnding> endings = {
+        {"the line is lost", [](MemorySerialPort& port) { port.loseLine("gone"); }, connectionLostText},
+        {"Disconnect is pressed",
+         [](MemorySerialPort& port) {
+             stopTransfer(TransferStop::disconnect);
+             port.setPortOpen(false);
+         },
+         transferStoppedByDisconnectText},
+    };
+    return endings;
+}

@@ -1,0 +1,230 @@
+// Long transfers against the simulated ECU on a pseudo-terminal whose line goes part-way, either
+// because the ECU hangs up or because the user presses Disconnect: the transfer stops there,
+// sends nothing more, queues nothing, shows no "DONE" text and leaves the main window's caption
+// saying why.
+#include "data/eepromfile.h"
+#include "e2e/param_seeds.h"
+#include "e2e/pty_bench.h"
+#include "legacy/frmMaps_Large.h"
+#include "legacy/largepwm.h"
+#include "link/sequence.h"
+#include "maps/frmMaps_V4.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4parameters.h"
+#include "platform/clock.h"
+#include "platform/programfolder.h"
+#include "platform/prompts.h"
+#include "support/files.h"
+
+#include <QPushButton>
+#include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+enum class LineEnd { hangUp, disconnect };
+
+class TransferStopsOnPty : public ::testing::TestWithParam<LineEnd> {
+  protected:
+    TransferStopsOnPty() {
+        setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
+        watchCaptions(&bench.window);
+    }
+    ~TransferStopsOnPty() override {
+        bench.pacer.beforeEvents = {};
+        delete fMaps.data();
+        frmVlk4parameters::unload();
+    }
+
+    // Every caption the window shows from now on.
+    void watchCaptions(QWidget* window) {
+        QObject::connect(window, &QWidget::windowTitleChanged, window,
+                         [this](const QString& text) { captions.push_back(text); });
+    }
+
+    // At the first event pump after reached() holds, the line goes: once every frame sent so far
+    // has arrived (a marker on the line), the ECU hangs up or the user presses Disconnect. Pumps
+    // that begin with the port closed after that are counted: a transfer that goes on past the
+    // end of its line pumps again.
+    void endLineWhen(std::function<bool()> reached) {
+        bench.pacer.beforeEvents = [this, reached] {
+            if (ended) {
+                if (!bench.window.MSComm1->portOpen()) ++pumpsAfterTheEnd;
+                return;
+            }
+            if (!reached()) return;
+            ended = true;
+            captionsBeforeTheEnd = captions.size();
+            ASSERT_TRUE(bench.mark());
+            rawAtTheEnd = bench.sim.rawReceived().size();
+            if (GetParam() == LineEnd::hangUp)
+                bench.sim.hangUp();
+            else
+                bench.window.btnConnect->click();
+        };
+    }
+    int received(uint8_t command) const {
+        const std::vector<ReceivedFrame> frames = bench.sim.received();
+        return int(std::count_if(frames.begin(), frames.end(),
+                                 [command](const ReceivedFrame& f) { return f.command == command; }));
+    }
+
+    // What every stopped transfer leaves: the line ended where the test ended it and nothing
+    // came after, the main window's caption says why, no caption since said "DONE", and no read
+    // waits for an answer.
+    void expectStoppedTruthfully() {
+        ASSERT_TRUE(ended) << "the transfer ran to its end before the line went";
+        // The main window hears of a lost line from the event loop, and then drops the reads
+        // still waiting; a Disconnect has done both by now.
+        if (GetParam() == LineEnd::hangUp)
+            ASSERT_TRUE(bench.pumpUntil([&] {
+                return std::any_of(captions.begin(), captions.end(),
+                                   [](const QString& c) { return c.contains("Error Connection lost: "); });
+            }));
+        EXPECT_TRUE(bench.window.statusCaption().contains(whyText()))
+            << bench.window.statusCaption().toStdString();
+        EXPECT_TRUE(bench.sim.waitForConnection(false, lineTimeoutMs));
+        EXPECT_EQ(bench.sim.rawReceived().size(), rawAtTheEnd)
+            << "nothing reached the ECU after the line went";
+        EXPECT_EQ(pumpsAfterTheEnd, 0) << "the transfer went on after its line was gone";
+        // Pages finished before the end may say so; nothing after it does.
+        for (size_t i = captionsBeforeTheEnd; i < captions.size(); ++i)
+            EXPECT_FALSE(captions[i].contains("DONE") || captions[i].contains("have been sent"))
+                << captions[i].toStdString();
+        EXPECT_TRUE(pendingEEReads.empty());
+        EXPECT_FALSE(SequenceRun::running());
+    }
+
+    // Read ALL against the seeded ECU, so that every page holds values to write back.
+    void readEverything() {
+        ecusim::EcuModel& m = bench.sim.model();
+        m.setEeprom(200, {0x1B, 0x58});
+        m.setEeprom(216, {0x02});
+        seedMeasurementScales(m);
+        bench.window.btnReadAll->click();
+        ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+        watchCaptions(frmVlk4parameters::loaded());
+        captions.clear();
+    }
+    // The parameter window's caption after a stopped write-all: where it stopped.
+    void expectParameterWindowSaysWhere() {
+        const QString title = frmVlk4parameters::loaded()->windowTitle();
+        EXPECT_TRUE(title.startsWith("Transfer stopped at Writing ")) << title.toStdString();
+        EXPECT_TRUE(title.endsWith(whyText())) << title.toStdString();
+    }
+    // Why the transfer stopped, as the captions say it.
+    static QString whyText() {
+        return GetParam() == LineEnd::hangUp ? connectionLostText : transferStoppedByDisconnectText;
+    }
+
+    PtyBench bench;
+    ScriptedPrompts prompts;
+    std::vector<QString> captions;
+    size_t captionsBeforeTheEnd = 0;
+    bool ended = false;
+    int pumpsAfterTheEnd = 0;
+    size_t rawAtTheEnd = 0;
+};
+
+// Far enough into a write-all that several pages are behind it and several ahead.
+constexpr int writesBeforeTheEnd = 120;
+
+TEST_P(TransferStopsOnPty, TheParameterWriteAllStopsWhereItsLineWent) {
+    ASSERT_TRUE(bench.connected);
+    readEverything();
+    endLineWhen([&] { return received(reqParamWrite) >= writesBeforeTheEnd; });
+
+    EXPECT_NE(frmVlk4parameters::loaded()->WriteAll(), sequenceDone);
+
+    expectStoppedTruthfully();
+    expectParameterWindowSaysWhere();
+    EXPECT_TRUE(prompts.seen.empty()) << "nothing it did not reach is reported as skipped";
+}
+
+TEST_P(TransferStopsOnPty, SaveAllStopsWithItsParametersAndWritesNoMap) {
+    ASSERT_TRUE(bench.connected);
+    readEverything();
+    ASSERT_FALSE(fMaps.isNull()) << "Read ALL made the maps window";
+    watchCaptions(fMaps.data());
+    endLineWhen([&] { return received(reqParamWrite) >= writesBeforeTheEnd; });
+
+    bench.window.btnSaveAll->click();
+
+    expectStoppedTruthfully();
+    expectParameterWindowSaysWhere();
+    EXPECT_EQ(received(reqMapCellWrite), 0);
+    ASSERT_EQ(prompts.seen.size(), 1u) << "the question alone";
+    EXPECT_TRUE(bench.window.btnSaveAll->isEnabled());
+}
+
+TEST_P(TransferStopsOnPty, ReadAllStopsWithItsParametersAndReadsNoMap) {
+    ASSERT_TRUE(bench.connected);
+    endLineWhen([&] { return received(reqParamRead) >= 150; });
+
+    bench.window.btnReadAll->click();
+
+    expectStoppedTruthfully();
+    const QString title = frmVlk4parameters::loaded()->windowTitle();
+    EXPECT_TRUE(title.startsWith("Transfer stopped at Reading ")) << title.toStdString();
+    EXPECT_EQ(received(reqMapRead), 0);
+    EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
+}
+
+TEST_P(TransferStopsOnPty, TheBackupStopsAndLeavesTheEarlierFileWhole) {
+    ASSERT_TRUE(bench.connected);
+    // An earlier backup of the same minute: the file a finished backup would add its lines to.
+    const QString path = programFile(ecuEEFileName(currentDateTime()));
+    const QByteArray earlier = "200;7000;frmVlk4GenPar;TextBox;txtGen;0\r\n";
+    writeBytes(path, earlier);
+    endLineWhen([&] { return received(reqParamRead) >= 300; });
+
+    bench.window.btnBackup->click();
+
+    expectStoppedTruthfully();
+    EXPECT_FALSE(eeBackupMode);
+    EXPECT_EQ(fileBytes(path), earlier);
+    const QString text = "Backup EEPROM not saved: " + whyText();
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, text);
+    for (const QString& caption : captions)
+        EXPECT_FALSE(caption.contains(" reading : 10000 /10000")) << "the backup stopped part-way";
+}
+
+TEST_P(TransferStopsOnPty, TheOlderPwmTableSendStopsWithoutClaimingItWasSent) {
+    ASSERT_TRUE(bench.connected);
+    newCommunication = 0;
+    for (int i = 0; i < 1024; ++i)
+        pwmMapOut[size_t(i)] = i % 100;
+    auto large = std::make_unique<frmMaps_Large>();
+    large->Form_Load(15375);
+    watchCaptions(large.get());
+    // The send pumps once after each cell.
+    const int cellsBeforeTheEnd = 30, pumpsBefore = bench.pacer.pumps;
+    endLineWhen([&] { return bench.pacer.pumps - pumpsBefore >= cellsBeforeTheEnd; });
+
+    large->btnSavePWM_Click();
+
+    expectStoppedTruthfully();
+    EXPECT_EQ(large->windowTitle(), notConnectedText);
+    // The cells up to the end, each whole, and no closing frame.
+    const std::vector<uint8_t> raw = bench.sim.rawReceived();
+    const std::vector<uint8_t> closing = {0x6F, 0x90, 0x58, 0xA7};
+    EXPECT_EQ(std::search(raw.begin(), raw.end(), closing.begin(), closing.end()), raw.end());
+    std::vector<uint8_t> cells;
+    for (int i = pwmTableFirstCell; i < pwmTableFirstCell + cellsBeforeTheEnd; ++i) {
+        const auto v = uint8_t(i % 100);
+        cells.insert(cells.end(), {0x50, uint8_t(i), uint8_t(i), v, v, 0xAF});
+    }
+    EXPECT_NE(std::search(raw.begin(), raw.end(), cells.begin(), cells.end()), raw.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, TransferStopsOnPty,
+                         ::testing::Values(LineEnd::hangUp, LineEnd::disconnect),
+                         [](const ::testing::TestParamInfo<LineEnd>& info) {
+                             return info.param == LineEnd::hangUp ? std::string("HangUp")
+                                                                  : std::string("Disconnect");
+                         });
+
+} // namespace
