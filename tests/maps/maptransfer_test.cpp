@@ -381,28 +381,6 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
     }
 }
 
-// Ends the line at a given sleep of a run (closing the port, or one of the ways a line goes
-// part-way); until then the ECU acknowledges every map's cells. Remembers where in the table
-// that happened.
-class ClosingPacer : public AckingPacer {
-  public:
-    ClosingPacer(MemorySerialPort& port, int atSleep, void (*end)(MemorySerialPort&))
-        : AckingPacer(&port, 500, everyPause, 1024), port_(port), atSleep_(atSleep), end_(end) {}
-    void sleepMs(int ms) override {
-        AckingPacer::sleepMs(ms);
-        if (++sleeps_ != atSleep_) return;
-        closedAt = entries().size();
-        end_(port_);
-    }
-    size_t closedAt = 0;
-
-  private:
-    MemorySerialPort& port_;
-    int atSleep_;
-    void (*end_)(MemorySerialPort&);
-    int sleeps_ = 0;
-};
-
 TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingAfter) {
     struct Case {
         std::string name;
@@ -414,7 +392,9 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
                                connectionLostText};
     std::vector<Case> cases = {{"read-all, port closed", false, 0, closed},
                                {"write-all, port closed", true, 0, closed}};
-    for (const LineEnding& ending : lineEndings())
+    std::vector<LineEnding> endings = lineEndings();
+    endings.push_back(closed);
+    for (const LineEnding& ending : endings)
         for (bool writing : {false, true})
             cases.push_back(
                 {std::string(writing ? "write-all, " : "read-all, ") + ending.name + " in the second map",
@@ -426,7 +406,7 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
         setPortOpen(c.closeAtSleep != 0);
         host.port.takeWritten();
         host.captions.clear();
-        ClosingPacer pacer(host.port, c.closeAtSleep, c.ending.end);
+        LineEndingPacer pacer(host.port, c.closeAtSleep, c.ending.end);
         EXPECT_EQ(c.writing ? fMaps->WriteAll() : fMaps->ReadAll(), 0);
         const std::vector<std::string> table = pacer.table();
         for (size_t i = pacer.closedAt; i < table.size(); ++i)

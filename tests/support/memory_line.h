@@ -97,3 +97,25 @@ inline const std::vector<LineEnding>& lineEndings() {
     };
     return endings;
 }
+
+// Ends the line at a given sleep of a run (0: never), by one of lineEndings() or any other
+// way; until then the ECU acknowledges the cells of every map write (1024 during each 500 ms
+// wait). closedAt: where in the table the line went.
+class LineEndingPacer : public AckingPacer {
+  public:
+    LineEndingPacer(MemorySerialPort& port, int atSleep, void (*end)(MemorySerialPort&))
+        : AckingPacer(&port, 500, everyPause, 1024), port_(port), atSleep_(atSleep), end_(end) {}
+    void sleepMs(int ms) override {
+        AckingPacer::sleepMs(ms);
+        if (++sleeps_ != atSleep_) return;
+        closedAt = entries().size();
+        end_(port_);
+    }
+    size_t closedAt = 0;
+
+  private:
+    MemorySerialPort& port_;
+    int atSleep_;
+    void (*end_)(MemorySerialPort&);
+    int sleeps_ = 0;
+};
