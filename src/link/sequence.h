@@ -57,7 +57,8 @@ void stopTransfer(TransferStop why);
 // main window's port is not open (also when it closed itself and the main window has not been
 // told yet).
 bool transferStopped();
-// Why: transferStoppedByDisconnectText after a Disconnect, else connectionLostText.
+// Why: transferStoppedByDisconnectText after a Disconnect, else connectionLostText. Ask while
+// the transfer's SequenceRun still holds: the reason is forgotten when it ends.
 QString transferStoppedText();
 // "Transfer stopped at <where>: <why>" ("Transfer stopped: <why>" when where is empty), for a
 // transfer's own window.
