@@ -4,6 +4,7 @@
 #include "basic/datetext.h"
 #include "link/params.h"
 #include "link/protocol.h"
+#include "link/sequence.h"
 #include "onemap_support.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -186,6 +187,23 @@ TEST_P(OneMapTransferTest, OnlyAnAcknowledgementAfterTheLastCellPacketOfEveryCel
         EXPECT_EQ(table.back(), "sleep 100");
         EXPECT_EQ(captions.last(), c.caption);
         EXPECT_EQ(host.pollSwitches.back(), true);
+    }
+}
+
+TEST_P(OneMapTransferTest, ASendWhoseLineGoesPartWayStopsThereAndSaysWhy) {
+    for (const LineEnding& ending : lineEndings()) {
+        SCOPED_TRACE(ending.name);
+        if (!host.port.portOpen()) host.port.setPortOpen(true);
+        frmBaseMap& e = make("xMap1", 1, 1, 1.0);
+        captions.clear();
+        LineEndingPacer pacer(host.port, 300, ending.end); // at the pause after the 300th cell
+        EXPECT_FALSE(e.sendMapToEcu());
+        const Rows table = pacer.table();
+        EXPECT_EQ(std::count_if(table.begin(), table.end(),
+                                [](const std::string& row) { return row.rfind("write", 0) == 0; }),
+                  300);
+        EXPECT_EQ(table.back(), "pump") << "nothing after the line went";
+        EXPECT_EQ(captions.last(), ending.why);
     }
 }
 
