@@ -211,6 +211,12 @@ void EcuSimulator::setSilent(bool silent) {
     faults_.silent = silent;
 }
 
+void EcuSimulator::silenceAfter(std::uint8_t command, int count) {
+    std::lock_guard lock(mutex_);
+    faults_.silenceCommand = command;
+    faults_.answersBeforeSilence = std::max(count, 0);
+}
+
 void EcuSimulator::dropNextAnswers(int count) {
     std::lock_guard lock(mutex_);
     faults_.dropAnswers = std::max(count, 0);
@@ -474,6 +480,9 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count) {
             received_.push_back(std::move(record));
             // Decided together with the record, so a test that sees the request recorded and then
             // changes silence or responders does not race with this request's answer.
+            if (faults_.answersBeforeSilence >= 0 && frame->command == faults_.silenceCommand &&
+                faults_.answersBeforeSilence-- == 0)
+                faults_.silent = true;
             silent = faults_.silent;
             if (auto it = responders_.find(frame->command); it != responders_.end()) responder = it->second;
         }

@@ -26,7 +26,9 @@ namespace ecusim {
 
 // The line faults in force. Counts go down as answers are dropped or corrupted.
 struct FaultSettings {
-    bool silent = false;               // no answers at all (requests are still recorded)
+    bool silent = false;           // no answers at all (requests are still recorded)
+    int answersBeforeSilence = -1; // requests of silenceCommand still answered; then silent
+    std::uint8_t silenceCommand = 0;
     int dropAnswers = 0;               // answers still to be swallowed
     int corruptAnswers = 0;            // answers still to be sent with a wrong check byte
     std::vector<std::uint8_t> garbage; // sent before every frame while not empty
@@ -119,6 +121,9 @@ class EcuSimulator {
 
     // Fault injection, effective from the next request recorded (silence) or answered (the rest).
     void setSilent(bool silent);
+    // Answers the next `count` requests of this command as usual, then falls silent as
+    // setSilent(true) does (the line stays up: nothing tells the program).
+    void silenceAfter(std::uint8_t command, int count);
     void dropNextAnswers(int count);
     void corruptNextAnswers(int count);
     void setGarbage(std::vector<std::uint8_t> bytes);

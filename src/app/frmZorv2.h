@@ -245,8 +245,10 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // "Read ALL": the car info and car name, then every parameter page (the parameter window
     // loaded, not shown).
     void btnReadAll_Click();
-    // "Save All": after the question, every parameter page of the parameter window; nothing
-    // when that window was never loaded.
+    // "Save All": after the question, every parameter page of the parameter window (none,
+    // with a message, when that window was never loaded), then the maps of the maps window when
+    // there is one, then the restart the parameters asked for, once. A parameter write that
+    // did not go through writes no map, and the caption says so.
     void btnSaveAll_Click();
     // "Disp": one more big-value window.
     void Command6_Click();

@@ -46,6 +46,10 @@ bool isSafeLogName(const QString& name) {
     return !name.contains('/') && !name.contains('\\') && !name.contains(QStringLiteral(".."));
 }
 
+// "Save All" after a parameter write that did not go through.
+const QString mapsNotWrittenText =
+    QStringLiteral("Parameters not written, so the maps were not written either");
+
 // The backup reads every even offset up to this one.
 constexpr int backupLastOffset = 10000;
 
@@ -244,16 +248,23 @@ void frmZorv2::btnSaveAll_Click() {
         Prompts::message(QStringLiteral("Ei tallennettu mitään"));
         return;
     }
+    const QPointer<frmZorv2> self(this);
+    // A restart the parameters ask for goes out once, after the last map: an ECU restarting
+    // while map cells arrive would lose them.
+    DeferredRestarts restart;
     // Pages never loaded hold nothing that was read: writing them would send nothing of worth.
+    // The maps are written all the same.
     frmVlk4parameters* parameters = frmVlk4parameters::loaded();
     if (!parameters) {
         Prompts::message(QStringLiteral("Asetuksia ei avattu, lataa asetukset ensin"));
+    } else if (parameters->WriteAll() != sequenceDone) {
+        // The maps follow only a parameter write that went through, so a refused run leaves
+        // the ECU as it was. A lost line has said so already.
+        if (self && hostPortOpen()) setStatusCaption(mapsNotWrittenText);
         return;
     }
-    // The maps follow only a parameter write that went through, so a refused run leaves the
-    // ECU as it was.
-    if (parameters->WriteAll() != sequenceDone) return;
     if (fMaps) fMaps->WriteAll();
+    restart.send();
 }
 
 void frmZorv2::cmdFlash_Click() {

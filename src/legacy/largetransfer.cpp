@@ -67,8 +67,8 @@ bool refusedWhileBusy(QWidget* window, bool runStarted) {
 bool pumpKeepsLine(const QPointer<QWidget>& window) {
     doEvents();
     if (!window) return false;
-    if (hostPortOpen()) return true;
-    window->setWindowTitle(notConnectedText);
+    if (!transferStopped()) return true;
+    window->setWindowTitle(transferStoppedText());
     return false;
 }
 
@@ -211,6 +211,7 @@ void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
     bool stored = false;
     for (int k = 0; k < polls && self; ++k) {
         doEvents();
+        if (!self || transferStopped()) break; // no acknowledgement comes over a line that is gone
         sleepMs(ackPollMs);
         if (!self) return;
         if (map.fuel) setWindowTitle(ackCaption("Sending 2.. ", *map.counter, k));
@@ -219,14 +220,14 @@ void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
         if (map.fuel) doEvents();
         sleepMs(storePauseMs);
         if (map.fuel) doEvents();
-        if (!self || !hostPortOpen()) break;
+        if (!self || transferStopped()) break;
         hostPort()->writeByte(map.store);
         stored = true;
         break;
     }
     if (!self) return;
-    if (!hostPortOpen() && !stored)
-        setWindowTitle(notConnectedText);
+    if (transferStopped() && !stored)
+        setWindowTitle(transferStoppedText());
     else if (map.fuel)
         setWindowTitle(stored ? largeFuelStoredText : largeFuelFailedText);
     else
@@ -239,8 +240,8 @@ void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
 // box's text blue. False when the window or the line went away meanwhile.
 bool frmMaps_Large::writeOlderHalf(const OlderMapWrite& map, int first, bool second) {
     const QPointer<QWidget> self(this);
-    if (!hostPortOpen()) {
-        setWindowTitle(notConnectedText);
+    if (transferStopped()) {
+        setWindowTitle(transferStoppedText());
         return false;
     }
     const uint8_t open = second ? map.secondOpen : map.firstOpen;
@@ -272,6 +273,7 @@ void frmMaps_Large::waitFirstAcknowledgement(const int32_t& counter) {
     for (int j = 0; j < firstAckPolls && self; ++j) {
         setWindowTitle(ackCaption("Sending.. ", counter, j));
         doEvents();
+        if (transferStopped()) break;
         sleepMs(ackPollMs);
         if (counter > 0) break;
     }

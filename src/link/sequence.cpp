@@ -115,6 +115,32 @@ void resetSequences() {
     state() = {};
 }
 
+namespace {
+DeferredRestarts* innermostDeferral = nullptr;
+} // namespace
+
+DeferredRestarts::DeferredRestarts() : outer_(innermostDeferral) {
+    innermostDeferral = this;
+}
+
+DeferredRestarts::~DeferredRestarts() {
+    innermostDeferral = outer_;
+}
+
+DeferredRestarts* DeferredRestarts::current() {
+    return innermostDeferral;
+}
+
+void DeferredRestarts::add(int code) {
+    if (std::find(codes_.begin(), codes_.end(), code) == codes_.end()) codes_.push_back(code);
+}
+
+void DeferredRestarts::send() {
+    for (int code : codes_)
+        sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
+    codes_.clear();
+}
+
 // ---- Page descriptions ----------------------------------------------------------------------
 
 void Sequence::append(std::span<const BoundParameter> parameters, std::span<const PageStep> steps,
@@ -348,8 +374,12 @@ int16_t runSequence(const Sequence& sequence) {
             }
         }
         if (!stopped)
-            for (int code : restarts)
-                sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
+            for (int code : restarts) {
+                if (DeferredRestarts* later = DeferredRestarts::current())
+                    later->add(code);
+                else
+                    sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
+            }
     }
     if (skipped > 0)
         Prompts::message(skippedWritesText(skipped, typedOver), MsgButtons::OK, MsgIcon::Information);

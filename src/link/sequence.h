@@ -195,6 +195,28 @@ std::vector<BoundParameter> bindParameters(QWidget* page, std::span<const PagePa
 // "txtGen(0)", or "ComboSerial2Mode" outside an array: how messages name a control.
 QString controlDisplayName(const QWidget* control);
 
+// Holds back the restart codes of the runs made during its lifetime: such a run leaves its
+// codes here instead of sending them after its last step, so that whoever writes more after it
+// ("Save All" writes the maps after the parameters) can restart the device once, at the very
+// end. send() sends each code held once; codes never sent are dropped with the holder.
+class DeferredRestarts {
+  public:
+    DeferredRestarts();
+    ~DeferredRestarts();
+    DeferredRestarts(const DeferredRestarts&) = delete;
+    DeferredRestarts& operator=(const DeferredRestarts&) = delete;
+
+    void send();
+    // Called by the runner: keeps a code that is due (each code once).
+    void add(int code);
+    // The innermost holder alive, or nullptr.
+    static DeferredRestarts* current();
+
+  private:
+    std::vector<int> codes_;
+    DeferredRestarts* outer_ = nullptr;
+};
+
 // Result of a sequence that ran to its end.
 inline constexpr int16_t sequenceDone = 100;
 

@@ -79,7 +79,9 @@ class frmBaseMap : public QWidget, public MapEditor {
     // With the port open and every cell fitting its width: the 1024 cells 4 ms apart with the
     // poll paused, then up to 151 waits of 500 ms for the acknowledgement, then the group
     // completion [1, bytes per cell]. A closed port or a misfit cell refuses it before the first
-    // packet, with the poll untouched. True when the ECU acknowledged the map.
+    // packet, with the poll untouched. When the ECU acknowledged fewer cells than were sent,
+    // nothing is stored and the caption says how many of how many it confirmed. True when the
+    // ECU acknowledged the map.
     bool sendMapToEcu();
 
     // ---- Handlers -----------------------------------------------------------------------------

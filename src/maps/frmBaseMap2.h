@@ -65,8 +65,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // ---- Transfers with the ECU ----------------------------------------------------------------
     // Status texts go to the maps window's caption (fMaps). Each transfer takes the program's one
     // transfer slot; while another transfer runs it is refused with sequenceBusyText. With the
-    // port closed (also when it closes part-way) it sends and queues nothing more and ends on
-    // notConnectedText. True when it ran to its end.
+    // port closed it does nothing and says notConnectedText; stopped part-way (the line lost,
+    // Disconnect pressed) it sends and queues nothing more and says why (transferStoppedText).
+    // True when it ran to its end.
     //
     // Asks the ECU for the load and RPM axes (50 ms after each) and the 32 rows (15 ms after
     // each) with the live poll running, then for the load-source byte into ComboYSourceItem(0).
@@ -74,8 +75,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     bool readMapFromEcu();
     // Checks every cell first: one that does not convert refuses the whole map with its error
     // and its cell in the caption, nothing sent. Otherwise, with the live poll paused, sends the
-    // cells 4 ms apart, waits 500 ms, takes the write as acknowledged (writeAckState 11), and
-    // 100 ms later sends the group completion [1, bytes per cell].
+    // cells 4 ms apart and waits 500 ms. When the ECU has acknowledged fewer cells than were
+    // sent by then, the map is not stored: the caption says how many of how many it confirmed
+    // and no group completion follows. Otherwise the write counts as acknowledged
+    // (writeAckState 11), and 100 ms later the group completion [1, bytes per cell] goes out.
     bool sendMapToEcu();
     // The same two inside a transfer the caller already holds (the maps window's read-all and
     // write-all).
@@ -87,6 +90,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // Kartta:" and its name instead, nothing sent. Always 100.
     int16_t WriteAll();
     int16_t WriteAll(const SequenceRun& run);
+    // Why the last write stopped before its end, as its caption said (a cell that does not
+    // convert, the cells the ECU did not confirm, the line); empty when it ran to its end or
+    // the map was empty.
+    QString transferFault() const { return transferFault_; }
     // The EEPROM offset of the map's load-source byte.
     int32_t loadSourceOffset() const { return map_.loadSourceOffset(); }
 
@@ -166,6 +173,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
   private:
     // Lets events run; false when the editor went away meanwhile or the line is gone.
     static bool pumpEvents(const QPointer<frmBaseMap2>& editor);
+    // A transfer stopping before its end: why, in the maps window's caption and transferFault().
+    static bool endTransfer(const QPointer<frmBaseMap2>& editor, const QString& why);
+    static bool lineLost(const QPointer<frmBaseMap2>& editor);
     void sendSelectedCells();
     // The selected range in grid coordinates, corners in any order.
     struct Selection {
@@ -178,6 +188,7 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     int16_t axisValue(int row, int col) const;
 
     MapData map_;
+    QString transferFault_;
     bool loaded_ = false;
 
     // ---- Live trace, VE and analyser views -----------------------------------------------------

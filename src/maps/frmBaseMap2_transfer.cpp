@@ -29,17 +29,22 @@ constexpr int groupPauseMs = 100;
 constexpr int32_t writeAcknowledged = 11;
 constexpr int32_t cellsSent = 32;
 
-// The transfer cannot go on: the editor is gone (nothing to show) or the line is.
-bool lineLost(const QPointer<frmBaseMap2>& editor) {
-    if (editor) showMapsCaption(notConnectedText);
+} // namespace
+
+bool frmBaseMap2::endTransfer(const QPointer<frmBaseMap2>& editor, const QString& why) {
+    if (!editor) return false; // the editor is gone: nothing to show
+    editor->transferFault_ = why;
+    showMapsCaption(why);
     return false;
 }
 
-} // namespace
+bool frmBaseMap2::lineLost(const QPointer<frmBaseMap2>& editor) {
+    return endTransfer(editor, transferStoppedText());
+}
 
 bool frmBaseMap2::pumpEvents(const QPointer<frmBaseMap2>& editor) {
     doEvents();
-    return editor && hostPortOpen();
+    return editor && !transferStopped();
 }
 
 bool frmBaseMap2::readMapFromEcu() {
@@ -64,6 +69,7 @@ int16_t frmBaseMap2::WriteAll() {
 }
 
 int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
+    transferFault_.clear();
     if (map_.hasData())
         sendMapToEcu(run);
     else
@@ -74,7 +80,7 @@ int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
 bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
-    if (!hostPortOpen()) return lineLost(self);
+    if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this)))
         return false;
     readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
@@ -84,7 +90,8 @@ bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
 
 bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
-    if (!hostPortOpen()) return lineLost(self);
+    transferFault_.clear();
+    if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     const int cells = int(map_.m_MAPLOADCount) * int(map_.m_MAPRPMCount);
     const auto number = uint8_t(map_.mapNumber);
     const auto width = uint8_t(map_.bytesPerCell);
@@ -102,12 +109,12 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
                 packet.push_back(byte);
             packets.push_back(std::move(packet));
         } catch (const std::exception& e) {
-            showMapsCaption(mapCellErrorText(e, i));
-            return false;
+            return endTransfer(self, mapCellErrorText(e, i));
         }
     }
 
     writeAckState = 0;
+    const int32_t acknowledgedBefore = writeAckCount;
     const PollPause pause;
     showMapsCaption(QStringLiteral("Sending  data"));
     for (int i = 0; i < cells; ++i) {
@@ -124,10 +131,13 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     writeAckState = cellsSent;
     if (!pumpEvents(self)) return lineLost(self);
     sleepMs(ackWaitMs);
-    // The write is taken as acknowledged without waiting for the ECU's acknowledgements.
+    if (!pumpEvents(self)) return lineLost(self);
+    // The cells are not waited for one by one, but an ECU that confirmed fewer than it was sent
+    // (silent, or busy restarting) has not got the map: it is not stored.
+    const int32_t confirmed = writeAckCount - acknowledgedBefore;
+    if (confirmed < cells) return endTransfer(self, unconfirmedCellsText(confirmed, cells));
     writeAckState = writeAcknowledged;
     showMapsCaption(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));
-    if (!pumpEvents(self)) return lineLost(self);
     sleepMs(groupPauseMs);
     if (!pumpEvents(self)) return lineLost(self);
     sendComPacket(reqApplyGroup, {1, width});

@@ -83,14 +83,15 @@ bool frmBaseMap::sendMapToEcu() {
         }
         auto pump = [&] {
             doEvents();
-            return self && hostPortOpen();
+            return self && !transferStopped();
         };
         auto lost = [&] {
-            if (self) showMapsCaption(notConnectedText);
+            if (self) showMapsCaption(transferStoppedText());
             return false;
         };
 
         writeAckState = cells == 0 ? waitingForAck : 0;
+        const int32_t acknowledgedBefore = writeAckCount;
         const PollPause pause;
         showMapsCaption(QStringLiteral("Sending  data"));
         for (int i = 0; i < cells; ++i) {
@@ -110,14 +111,22 @@ bool frmBaseMap::sendMapToEcu() {
                             numberText(k));
             stored = writeAckState == acknowledged;
         }
+        QString failure = QStringLiteral("Fuel kartta lähetys ei onnistunut");
         if (stored) {
             if (!pump()) return lost();
+            // The acknowledgement of the last cell is not enough: an ECU that missed some cells
+            // (silent for a while, or busy restarting) has not got the map.
+            const int32_t confirmed = writeAckCount - acknowledgedBefore;
+            stored = confirmed >= cells;
+            if (!stored) failure = unconfirmedCellsText(confirmed, cells);
+        }
+        if (stored) {
             sleepMs(groupPauseMs);
             if (!pump()) return lost();
             sendComPacket(reqApplyGroup, {1, uint8_t(bytesPerCell_)});
             showMapsCaption(QStringLiteral("kartta lähetetty ja talletettu autoon"));
         } else {
-            showMapsCaption(QStringLiteral("Fuel kartta lähetys ei onnistunut"));
+            showMapsCaption(failure);
         }
         sleepMs(groupPauseMs);
         return stored;

@@ -53,9 +53,13 @@ class frmMaps_V4 : public QWidget {
     // transfers, showing "MAP k/7 Read DONE " ("Write DONE ") and the date and time in the main
     // window's caption after each, and finally "ALL Parameters and MAPS READ DONE!     "
     // ("WRITING DONE!     ") with the date and time. The whole run is one transfer: refused
-    // with sequenceBusyText while another runs; with the port closed, or closing part-way, it
-    // stops and the caption says notConnectedText. A map whose write is refused (a cell that
-    // does not convert, an empty map) reports in the editor and the run goes on. Always 0.
+    // with sequenceBusyText while another runs; with the port closed the caption says
+    // notConnectedText. Stopped part-way (the line lost, Disconnect pressed) it sends nothing
+    // more and leaves the main window's caption as the stop left it; its own caption says at
+    // which map it stopped. A write-all stops at a map that was not
+    // written (a cell that does not convert, cells the ECU did not confirm): the caption says
+    // "MAP k/7 ", the map's name, " not written: " and the editor's reason; the maps before it
+    // stay written. An empty map gets the editor's message and the run goes on. Always 0.
     int16_t ReadAll();
     int16_t WriteAll();
 

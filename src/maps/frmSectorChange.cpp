@@ -100,9 +100,10 @@ void frmSectorChange::btnRead_Click() {
             setWindowTitle(caption);
             sendComPacket(reqMapRead, {uint8_t(MapId), kind, 0, 0});
             doEvents();
-            sleepMs(axisPauseMs);
-            doEvents();
-            return bool(self);
+            if (self && !transferStopped()) sleepMs(axisPauseMs);
+            if (self && !transferStopped()) doEvents();
+            if (self && transferStopped()) setWindowTitle(transferStoppedText());
+            return self && !transferStopped();
         };
         if (!request(QStringLiteral("Downloading data: 0 %"), loadAxisKind)) return;
         if (!request(QStringLiteral("Downloading data: 50 %"), rpmAxisKind)) return;
@@ -145,8 +146,9 @@ bool frmSectorChange::btnWrite_Click() {
             sleepMs(writePauseMs);
             doEvents();
             if (!self) return false;
-            if (!hostPortOpen()) {
-                setWindowTitle(notConnectedText);
+            // The line lost or Disconnect pressed: no restart with half an axis written.
+            if (transferStopped()) {
+                setWindowTitle(transferStoppedText());
                 return false;
             }
         }

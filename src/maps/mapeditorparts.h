@@ -20,6 +20,8 @@ void showMapsCaption(const QString& text);
 void raiseMapsWindow();
 // A cell that does not convert: the error and where the cell is.
 QString mapCellErrorText(const std::exception& error, int index);
+// A map write the ECU acknowledged only in part.
+QString unconfirmedCellsText(int confirmed, int sent);
 
 // Runs a transfer in its own slot, or says in the maps window's caption why it cannot.
 template <class Transfer> bool runMapTransfer(Transfer transfer) {
@@ -34,7 +36,8 @@ template <class Transfer> bool runMapTransfer(Transfer transfer) {
 // The request part of a map read, the port being open: the load and RPM axes, 50 ms after
 // each, then the 32 rows [number, bytesPerCell, row, 100], 15 ms after each, with the progress
 // in the maps window's caption and pending events let run around each pause. Stops and returns
-// false when editor goes away meanwhile or the line is lost (then saying not connected).
+// false when editor goes away meanwhile or the transfer is stopped (the line lost, Disconnect
+// pressed: then saying why).
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor);
 
 // The 29 load sources in the order of the ECU's load-source byte, into list, which then shows

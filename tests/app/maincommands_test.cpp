@@ -9,7 +9,9 @@
 #include "link/protocol.h"
 #include "link/sequence.h"
 #include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
 #include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4Inputs.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
 #include "platform/pacer.h"
@@ -25,6 +27,7 @@
 #include "tools/frmTrend_txt.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -104,14 +107,73 @@ TEST_F(MainCommands, SaveAllAsksFirstAndWritesNothingUnlessTheParametersAreThere
     EXPECT_EQ(prompts.seen[1].text, "Ei tallennettu mitään");
     EXPECT_EQ(sent(), "");
 
-    // Yes, with the parameter window never loaded and a maps window present: still nothing.
-    fMaps = new frmMaps_V4;
+    // Yes, with the parameter window never loaded and no maps window: nothing either.
     prompts.seen.clear();
     window->btnSaveAll->click();
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(frmVlk4parameters::loaded(), nullptr) << "Save All loads nothing";
+}
+
+// A maps window whose eight maps hold data.
+void fillMaps() {
+    fMaps = new frmMaps_V4;
+    for (MapEditor* editor : mapColl.editors())
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), i % 200 + 1);
+}
+
+TEST_F(MainCommands, SaveAllRightAfterStartUpWritesTheMapsWithoutAnyParameter) {
+    port->setPortOpen(true);
+    fillMaps();
+    AckingPacer acking(port, 500, AckingPacer::everyPause, 1024);
+    window->btnSaveAll->click();
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
+    EXPECT_EQ(frmVlk4parameters::loaded(), nullptr) << "Save All loads nothing";
+    int cells = 0;
+    std::vector<std::vector<uint8_t>> groups;
+    for (const ecusim::Frame& f : takeSentFrames(*port)) {
+        EXPECT_TRUE(f.command == reqMapCellWrite || f.command == reqApplyGroup) << int(f.command);
+        if (f.command == reqMapCellWrite) ++cells;
+        if (f.command == reqApplyGroup) groups.push_back(f.data);
+    }
+    EXPECT_EQ(cells, 7 * 1024);
+    const std::vector<uint8_t> word{1, 2}, byte{1, 1};
+    EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{word, word, word, word, byte, byte, byte}))
+        << "no restart: no parameter asked for one";
+    EXPECT_TRUE(window->statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!     "));
+}
+
+TEST_F(MainCommands, SaveAllRestartsTheEcuOnceAfterTheLastMap) {
+    port->setPortOpen(true);
+    fillMaps();
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    typeInto(parameters.fGenPar()->txtGen[0], "7000");
+    QComboBox* level = parameters.fInputs()->ComboActivelevel[0];
+    level->setCurrentIndex(1);
+    emit level->activated(1); // chosen by the user: the inputs page asks for the restart
+    AckingPacer acking(port, 500, AckingPacer::everyPause, 1024);
+    window->btnSaveAll->click();
+
+    const std::vector<std::string> table = acking.table();
+    ASSERT_GE(table.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(table.end() - 3, table.end()),
+              (std::vector<std::string>{frameRow(reqApplyGroup, {1, 1}), "sleep 100",
+                                        frameRow(reqApplyGroup, {255, 0})}));
+    const std::vector<ecusim::Frame> frames = takeSentFrames(*port);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front().command, reqParamWrite);
+    size_t lastParameter = 0, firstCell = frames.size(), restarts = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].command == reqParamWrite) lastParameter = i;
+        if (frames[i].command == reqMapCellWrite) firstCell = std::min(firstCell, i);
+        if (frames[i].command == reqApplyGroup && frames[i].data == std::vector<uint8_t>{255, 0}) ++restarts;
+    }
+    EXPECT_LT(lastParameter, firstCell) << "parameters first, then the maps";
+    EXPECT_EQ(restarts, 1u);
+    EXPECT_EQ(frames.back().data, (std::vector<uint8_t>{255, 0}));
 }
 
 TEST_F(MainCommands, SaveAllWithoutAMapsWindowWritesTheParametersOnly) {
@@ -124,14 +186,14 @@ TEST_F(MainCommands, SaveAllWithoutAMapsWindowWritesTheParametersOnly) {
     EXPECT_TRUE(fMaps.isNull()) << "Save All creates no maps window";
 }
 
-TEST_F(MainCommands, AFailingParameterWriteSendsNoMapFrame) {
+TEST_F(MainCommands, AFailingParameterWriteSendsNoMapFrameAndSaysSo) {
     port->setPortOpen(true);
-    fMaps = new frmMaps_V4;
+    fillMaps();
     frmVlk4parameters& parameters = frmVlk4parameters::load();
     typeInto(parameters.fGenPar()->txtGen[0], "70000"); // no word
     window->btnSaveAll->click();
     EXPECT_TRUE(takeSentFrameTexts(*port).empty());
-    EXPECT_FALSE(window->statusCaption().contains("MAPS")) << window->statusCaption().toStdString();
+    EXPECT_EQ(window->statusCaption(), "Parameters not written, so the maps were not written either");
     ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then the page's refusal";
     EXPECT_TRUE(prompts.seen[1].text.contains("txtGen(0)")) << prompts.seen[1].text.toStdString();
 }

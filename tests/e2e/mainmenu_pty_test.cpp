@@ -4,14 +4,19 @@
 #include "data/eepromfile.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
+#include "link/sequence.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
 #include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4Inputs.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/user_input.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -40,6 +45,14 @@ class MainCommandsOnPty : public ::testing::Test {
                 out.push_back(bench.sim.model().mapRow(m.mapNumber, m.bytesPerCell, row));
         }
         return out;
+    }
+
+    // A maps window whose maps hold data the simulator does not.
+    void fillMaps() {
+        fMaps = new frmMaps_V4;
+        for (MapEditor* editor : mapColl.editors())
+            for (int i = 0; i < 1024; ++i)
+                editor->setData(int16_t(i), i % 200 + 1);
     }
 
     PtyBench bench;
@@ -131,6 +144,104 @@ TEST_F(MainCommandsOnPty, ReadAllThenSaveAllGivesTheEcuBackWhatItHeld) {
     EXPECT_EQ(simulatorMaps(), mapsBefore);
     EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!"))
         << bench.window.statusCaption().toStdString();
+}
+
+TEST_F(MainCommandsOnPty, SaveAllRightAfterStartUpWritesTheMapsButNoParameter) {
+    ASSERT_TRUE(bench.connected);
+    fillMaps();
+    ASSERT_TRUE(bench.mark());
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(bench.mark());
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
+    EXPECT_TRUE(bench.between(1, reqParamWrite).empty());
+    EXPECT_EQ(bench.between(1, reqMapCellWrite).size(), 7 * 1024u);
+    EXPECT_EQ(bench.sim.model().mapCell(2, ecusim::mapKind::byteCells, 31, 31), 1023 % 200 + 1);
+    EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!"))
+        << bench.window.statusCaption().toStdString();
+}
+
+TEST_F(MainCommandsOnPty, SaveAllAfterARefusedParameterWritesNoMapAndSaysSo) {
+    ASSERT_TRUE(bench.connected);
+    fillMaps();
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    typeInto(parameters.fGenPar()->txtGen[0], "70000"); // no word
+    ASSERT_TRUE(bench.mark());
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_TRUE(bench.between(1, reqParamWrite).empty());
+    EXPECT_TRUE(bench.between(1, reqMapCellWrite).empty());
+    EXPECT_TRUE(bench.between(1, reqApplyGroup).empty());
+    EXPECT_EQ(bench.window.statusCaption(), "Parameters not written, so the maps were not written either");
+}
+
+TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnce) {
+    ASSERT_TRUE(bench.connected);
+    fillMaps();
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    typeInto(parameters.fGenPar()->txtGen[0], "7000");
+    QComboBox* level = parameters.fInputs()->ComboActivelevel[0];
+    level->setCurrentIndex(1);
+    emit level->activated(1); // the inputs page asks for the restart
+    const int restartsBefore = bench.sim.model().restarts();
+    ASSERT_TRUE(bench.mark());
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(bench.mark());
+
+    std::vector<ReceivedFrame> frames;
+    int seen = 0;
+    for (const ReceivedFrame& f : bench.sim.received()) {
+        if (isLineMarker(f))
+            ++seen;
+        else if (seen == 1)
+            frames.push_back(f);
+    }
+    ASSERT_FALSE(frames.empty());
+    // Parameters, then the maps with their group codes, then the one restart as the last frame.
+    size_t lastParameter = 0, firstCell = frames.size(), restarts = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].command == reqParamWrite) lastParameter = i;
+        if (frames[i].command == reqMapCellWrite) firstCell = std::min(firstCell, i);
+        if (frames[i].command == reqApplyGroup && frames[i].data == Bytes{255, 0}) ++restarts;
+    }
+    EXPECT_EQ(frames.front().command, reqParamWrite);
+    EXPECT_LT(lastParameter, firstCell);
+    EXPECT_EQ(restarts, 1u);
+    EXPECT_EQ(frames.back().command, reqApplyGroup);
+    EXPECT_EQ(frames.back().data, (Bytes{255, 0}));
+    EXPECT_EQ(frames[frames.size() - 2].data, (Bytes{1, 1})) << "after the last map's group code";
+    EXPECT_EQ(bench.sim.model().restarts(), restartsBefore + 1);
+}
+
+TEST_F(MainCommandsOnPty, DisconnectDuringSaveAllsMapsStopsItWithoutTheRestart) {
+    ASSERT_TRUE(bench.connected);
+    fillMaps();
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    QComboBox* level = parameters.fInputs()->ComboActivelevel[0];
+    level->setCurrentIndex(1);
+    emit level->activated(1);
+    ASSERT_TRUE(bench.mark());
+    bench.sim.clearReceived();
+    bool pressed = false;
+    bench.pacer.beforeEvents = [&] {
+        if (pressed || bench.pacer.cellsSent() != 300) return;
+        pressed = true;
+        bench.window.btnConnect->click();
+    };
+    bench.window.btnSaveAll->click();
+    bench.pacer.beforeEvents = nullptr;
+    ASSERT_TRUE(pressed);
+    // What was sent before the Disconnect is still on its way: wait for it, and for the close.
+    ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, 300, lineTimeoutMs));
+    ASSERT_TRUE(bench.sim.waitForConnection(false, lineTimeoutMs));
+    size_t cells = 0, groups = 0;
+    for (const ReceivedFrame& f : bench.sim.received()) {
+        if (f.command == reqMapCellWrite) ++cells;
+        if (f.command == reqApplyGroup && (f.data.at(0) == 1 || f.data.at(0) == 255)) ++groups;
+    }
+    EXPECT_EQ(cells, 300u) << "nothing after the Disconnect";
+    EXPECT_EQ(groups, 0u) << "no map stored, no restart";
+    EXPECT_EQ(bench.window.statusCaption(), transferStoppedByDisconnectText);
 }
 
 } // namespace

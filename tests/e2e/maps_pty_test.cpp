@@ -6,6 +6,7 @@
 #include "e2e/pty_bench.h"
 #include "link/host.h"
 #include "link/protocol.h"
+#include "link/sequence.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
@@ -16,8 +17,10 @@
 #include "support/files.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -126,6 +129,123 @@ TEST_F(MapsOnTheLine, WritingAnEditedMapChangesTheSimulatorsMapWithThePollHeldOf
         }
         return false;
     }));
+}
+
+// The maps (by number and kind) whose cells went out, and the group frames, since marker `from`.
+struct MapWrites {
+    std::set<std::pair<int, int>> maps;
+    size_t cells = 0;
+    std::vector<Bytes> groups;
+};
+MapWrites mapWritesAfter(const PtyBench& bench, int from) {
+    MapWrites w;
+    for (const Frame& f : bench.between(from, reqMapCellWrite)) {
+        w.maps.insert({f.data[0], f.data[1]});
+        ++w.cells;
+    }
+    for (const Frame& f : bench.between(from, reqApplyGroup))
+        w.groups.push_back(f.data);
+    return w;
+}
+
+TEST_F(MapsOnTheLine, WriteAllStopsAtAMapWithACellThatDoesNotConvert) {
+    ASSERT_TRUE(bench.connected);
+    for (MapEditor* editor : mapColl.editors())
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), i % 200 + 1);
+    fMaps->f8bitMap1->setData(37, 256);
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(fMaps->WriteAll(), 0);
+    ASSERT_TRUE(bench.mark());
+    const MapWrites w = mapWritesAfter(bench, 1);
+    EXPECT_EQ(w.maps, (std::set<std::pair<int, int>>{{0, 2}, {1, 2}, {4, 2}, {5, 2}}));
+    EXPECT_EQ(w.cells, 4 * 1024u);
+    EXPECT_EQ(w.groups, std::vector<Bytes>(4, Bytes{1, 2}));
+    EXPECT_EQ(linkHost()->statusCaption(), "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)");
+    EXPECT_EQ(bench.sim.model().mapCell(5, mapKind::wordCells, 31, 31), 1023 % 200 + 1)
+        << "the maps before it stay written";
+}
+
+TEST_F(MapsOnTheLine, AMapTheEcuStopsAnsweringPartWayIsNotStoredAndStopsTheWriteAll) {
+    ASSERT_TRUE(bench.connected);
+    for (MapEditor* editor : mapColl.editors())
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), i % 200 + 1);
+    ASSERT_TRUE(bench.mark());
+    // The ECU's end of the cable cut after 300 cells: no hang-up reaches the port.
+    bench.sim.silenceAfter(reqMapCellWrite, 300);
+    bench.pacer.acknowledgedCells = 300;
+    EXPECT_EQ(fMaps->WriteAll(), 0);
+    EXPECT_TRUE(bench.window.MSComm1->portOpen());
+    ASSERT_TRUE(bench.mark());
+    const MapWrites w = mapWritesAfter(bench, 1);
+    EXPECT_EQ(w.maps, (std::set<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(w.cells, 1024u);
+    EXPECT_TRUE(w.groups.empty()) << "no apply code";
+    EXPECT_EQ(fMaps->windowTitle(), "ECU confirmed 300 of 1024 cells, map not stored");
+    EXPECT_EQ(linkHost()->statusCaption(),
+              "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored");
+}
+
+// A maps write-all stopped in the second map's cells (after 300 of them) by the line going or
+// by the user's Disconnect: nothing after it, no group code for that map, no DONE text, the
+// main window's caption as the stop left it, the maps window saying where it stopped.
+void stopWriteAllPartWay(PtyBench& bench, bool disconnect) {
+    ASSERT_TRUE(bench.connected);
+    for (MapEditor* editor : mapColl.editors())
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), i % 200 + 1);
+    ASSERT_TRUE(bench.mark());
+    bench.sim.clearReceived();
+    bool stopped = false;
+    bench.pacer.beforeEvents = [&] {
+        if (stopped || bench.pacer.cellsSent() != 1024 + 300) return;
+        stopped = true;
+        if (disconnect)
+            bench.window.btnConnect->click();
+        else
+            bench.sim.hangUp();
+    };
+    EXPECT_EQ(fMaps->WriteAll(), 0);
+    bench.pacer.beforeEvents = nullptr;
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(SequenceRun::running());
+    EXPECT_FALSE(bench.window.MSComm1->portOpen());
+    EXPECT_TRUE(pendingEEReads.empty());
+    // What was sent before the stop may still be on its way: wait for it, and for the close.
+    if (disconnect) {
+        ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, 1024 + 300, lineTimeoutMs));
+        ASSERT_TRUE(bench.sim.waitForConnection(false, lineTimeoutMs));
+    }
+
+    size_t cells = 0;
+    std::vector<Bytes> groups;
+    for (const ReceivedFrame& f : bench.sim.received()) {
+        if (f.command == reqMapCellWrite) ++cells;
+        if (f.command == reqApplyGroup) groups.push_back(f.data);
+    }
+    if (disconnect)
+        EXPECT_EQ(cells, 1024u + 300u) << "nothing after the Disconnect";
+    else
+        EXPECT_LE(cells, 1024u + 300u) << "nothing reaches an ECU that hung up";
+    EXPECT_GT(cells, 1024u);
+    EXPECT_EQ(groups, std::vector<Bytes>{(Bytes{1, 2})}) << "only the first map was stored";
+    // The main window hears of the lost line from the event loop.
+    if (!disconnect)
+        EXPECT_TRUE(bench.pumpUntil([] { return linkHost()->statusCaption().contains(connectionLostText); }));
+    const QString caption = linkHost()->statusCaption();
+    EXPECT_FALSE(caption.contains("DONE")) << caption.toStdString();
+    if (disconnect) EXPECT_EQ(caption, transferStoppedByDisconnectText);
+    EXPECT_EQ(fMaps->windowTitle(), "Transfer stopped at MAP 2/7 Ignition1 map: " +
+                                        (disconnect ? transferStoppedByDisconnectText : connectionLostText));
+}
+
+TEST_F(MapsOnTheLine, WriteAllStopsWhenTheEcuHangsUpPartWay) {
+    stopWriteAllPartWay(bench, false);
+}
+
+TEST_F(MapsOnTheLine, WriteAllStopsWhenDisconnectIsPressedPartWay) {
+    stopWriteAllPartWay(bench, true);
 }
 
 TEST_F(MapsOnTheLine, AMapFileFillsTheParameterWindowLoadedHiddenForIt) {

@@ -16,18 +16,6 @@ namespace {
 
 namespace mapKind = ecusim::mapKind;
 
-// Cell packets go out at full speed, but the ECU's acknowledgement takes real time to come back
-// over the line: each acknowledgement wait lasts until it has come, or its 500 ms are up.
-class AckWaitPacer : public FastPacer {
-  public:
-    void sleepMs(int ms) override {
-        if (ms == 500)
-            waitForEvents([] { return writeAckState == 11; }, ms);
-        else
-            FastPacer::sleepMs(ms);
-    }
-};
-
 class OneMapOnTheLine : public ::testing::Test {
   protected:
     ~OneMapOnTheLine() override { mapColl.clear(); }
@@ -59,10 +47,7 @@ TEST_F(OneMapOnTheLine, ReadStepAndSendChangesOnlyTheSteppedCell) {
     ASSERT_EQ(editor.Data(stepped), original(stepped) + 10);
     ASSERT_TRUE(bench.mark());
 
-    {
-        AckWaitPacer pacer;
-        EXPECT_TRUE(editor.sendMapToEcu()) << "the simulator acknowledges the map";
-    }
+    EXPECT_TRUE(editor.sendMapToEcu()) << "the simulator acknowledges the map";
     ASSERT_TRUE(bench.mark());
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, i / 32, i % 32),

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using ecusim::Frame;
 using ecusim::ReceivedFrame;
@@ -58,6 +59,29 @@ inline bool markLine(const ecusim::EcuSimulator& sim, int marker) {
         },
         lineTimeoutMs);
 }
+
+// Sleeps return at once, as with FastPacer, except a map write's 500 ms wait for the ECU's
+// acknowledgements: cell packets go out at full speed, but their acknowledgements take real
+// time to come back over the line, so that wait lasts (letting events run) until the program has
+// taken in an acknowledgement for every cell sent so far (each cell is followed by its 4 ms
+// pause), or for acknowledgedCells of them when the test made the ECU fall silent after those.
+class PtyPacer : public FastPacer {
+  public:
+    void sleepMs(int ms) override {
+        FastPacer::sleepMs(ms);
+        if (ms == 4) ++cells_;
+        if (ms != 500) return;
+        const int due = std::min(cells_, acknowledgedCells);
+        waitForEvents([&] { return writeAckCount - acksBefore_ >= due; }, lineTimeoutMs);
+    }
+    int acknowledgedCells = std::numeric_limits<int>::max();
+    // Map cells sent so far (their pauses counted).
+    int cellsSent() const { return cells_; }
+
+  private:
+    int cells_ = 0;
+    int32_t acksBefore_ = writeAckCount;
+};
 
 // The main window with its port open on the simulator; its timers are held still so that only
 // the test's own requests reach the line.
@@ -102,7 +126,7 @@ struct PtyBench {
     }
 
     ProgramStateGuard programState;
-    FastPacer pacer;
+    PtyPacer pacer;
     ecusim::EcuSimulator sim;
     frmZorv2 window;
     bool connected = false;

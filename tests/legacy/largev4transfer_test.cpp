@@ -280,6 +280,23 @@ TEST_F(LargeV4TransferTest, AWordCellGoesHighByteFirstAndAnythingOutsideAWordIsR
     }
 }
 
+TEST_F(LargeV4TransferTest, AWriteWhoseLineGoesPartWayStopsThereAndSaysWhy) {
+    mapKnownCells[0].set();
+    for (const LineEnding& ending : lineEndings()) {
+        SCOPED_TRACE(ending.name);
+        if (!bench.port->portOpen()) bench.port->setPortOpen(true);
+        takeSentFrames(*bench.port);
+        captions.clear();
+        LineEndingPacer ends(*bench.port, 300, ending.end); // at the pause after the 300th cell
+        window->btnWriteFuel_Click();
+        EXPECT_EQ(takeSentFrames(*bench.port).size(), 300u);
+        EXPECT_EQ(window->windowTitle(), ending.why);
+        for (const QString& c : captions)
+            EXPECT_NE(c, largeFuelStoredText);
+        EXPECT_FALSE(SequenceRun::running());
+    }
+}
+
 TEST_F(LargeV4TransferTest, ASecondPressWhileAWriteRunsIsRefused) {
     mapKnownCells[0].set();
     mapKnownCells[1].set();

@@ -4,6 +4,7 @@
 #include "basic/datetext.h"
 #include "link/params.h"
 #include "link/protocol.h"
+#include "link/sequence.h"
 #include "onemap_support.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -21,23 +22,6 @@
 namespace {
 
 using Rows = std::vector<std::string>;
-
-// A recording pacer whose ECU acknowledges once, during the pause numbered ackAt (counted from 0)
-// among the pauses of ms milliseconds (taking the acknowledgement in lets events run once).
-class AckingPacer : public RecordingPacer {
-  public:
-    AckingPacer(MemorySerialPort* port, int ms, int ackAt)
-        : RecordingPacer(port), port_(port), ms_(ms), ackAt_(ackAt) {}
-    void sleepMs(int ms) override {
-        RecordingPacer::sleepMs(ms);
-        if (ms == ms_ && seen_++ == ackAt_) receiveFrame(*port_, msgWriteAck, {0});
-    }
-
-  private:
-    MemorySerialPort* port_;
-    int ms_, ackAt_;
-    int seen_ = 0;
-};
 
 Rows cellRows(const frmBaseMap& e) {
     Rows rows;
@@ -141,7 +125,7 @@ TEST_P(OneMapTransferTest, SendingWritesEveryCellThenStoresOnTheAcknowledgement)
     expected.insert(expected.end(), {"pump", "sleep 500", "pump", "pump", "sleep 100", "pump",
                                      frameRow(reqApplyGroup, {1, 2}), "sleep 100"});
 
-    AckingPacer pacer(&host.port, 500, 0);
+    AckingPacer pacer(&host.port, 500, 0, 1024);
     EXPECT_TRUE(e.sendMapToEcu());
     const Rows table = pacer.table();
     EXPECT_EQ(table[33 * 3], frameRow(reqMapCellWrite, {3, 2, 1, 1, 3, 232}));
@@ -175,21 +159,51 @@ TEST_P(OneMapTransferTest, SendingWithoutAcknowledgementGivesUpAfter151Tries) {
     EXPECT_TRUE(host.poll);
 }
 
-TEST_P(OneMapTransferTest, OnlyAnAcknowledgementAfterTheLastCellPacketCounts) {
+TEST_P(OneMapTransferTest, OnlyAnAcknowledgementAfterTheLastCellPacketOfEveryCellCounts) {
     struct Case {
         const char* name;
         int ackAtCellPause; // the pause after this cell
+        int acks;
         bool stored;
+        int waits;
+        QString caption;
     };
-    for (const Case& c :
-         {Case{"after the last cell", 1023, true}, Case{"after the cell before it", 1022, false}}) {
+    const QString notSent = QString::fromUtf8("Fuel kartta lähetys ei onnistunut");
+    const Case cases[] = {
+        {"after the last cell", 1023, 1024, true, 1,
+         QString::fromUtf8("kartta lähetetty ja talletettu autoon")},
+        {"after the cell before it", 1022, 1024, false, 151, notSent},
+        {"one for the whole map", 1023, 1, false, 1, "ECU confirmed 1 of 1024 cells, map not stored"},
+        {"all but three", 1023, 1021, false, 1, "ECU confirmed 1021 of 1024 cells, map not stored"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frmBaseMap& e = make("xMap1", 1, 1, 1.0);
-        AckingPacer pacer(&host.port, 4, c.ackAtCellPause);
+        AckingPacer pacer(&host.port, 4, c.ackAtCellPause, c.acks);
         EXPECT_EQ(e.sendMapToEcu(), c.stored);
         const Rows table = pacer.table();
-        EXPECT_EQ(std::count(table.begin(), table.end(), "sleep 500"), c.stored ? 1 : 151);
-        EXPECT_EQ(table[table.size() - 2] == frameRow(reqApplyGroup, {1, 1}), c.stored);
+        EXPECT_EQ(std::count(table.begin(), table.end(), "sleep 500"), c.waits);
+        EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqApplyGroup, {1, 1})), c.stored ? 1 : 0);
+        EXPECT_EQ(table.back(), "sleep 100");
+        EXPECT_EQ(captions.last(), c.caption);
+        EXPECT_EQ(host.pollSwitches.back(), true);
+    }
+}
+
+TEST_P(OneMapTransferTest, ASendWhoseLineGoesPartWayStopsThereAndSaysWhy) {
+    for (const LineEnding& ending : lineEndings()) {
+        SCOPED_TRACE(ending.name);
+        if (!host.port.portOpen()) host.port.setPortOpen(true);
+        frmBaseMap& e = make("xMap1", 1, 1, 1.0);
+        captions.clear();
+        LineEndingPacer pacer(host.port, 300, ending.end); // at the pause after the 300th cell
+        EXPECT_FALSE(e.sendMapToEcu());
+        const Rows table = pacer.table();
+        EXPECT_EQ(std::count_if(table.begin(), table.end(),
+                                [](const std::string& row) { return row.rfind("write", 0) == 0; }),
+                  300);
+        EXPECT_EQ(table.back(), "pump") << "nothing after the line went";
+        EXPECT_EQ(captions.last(), ending.why);
     }
 }
 

@@ -2,6 +2,7 @@
 // "Read" asking for both axes, and "Write" putting 64 words into the EEPROM and restarting the
 // ECU, or nothing at all when a box holds what a breakpoint cannot be.
 #include "link/protocol.h"
+#include "link/sequence.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/frmSectorChange.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -176,6 +178,27 @@ TEST_P(SectorChangeTest, AWriteThatCannotBeWholeSendsNothing) {
     EXPECT_FALSE(dialog->btnWrite_Click());
     EXPECT_TRUE(pacer.table().empty());
     EXPECT_EQ(dialog->windowTitle(), "Not connected");
+}
+
+TEST_P(SectorChangeTest, AWriteWhoseLineGoesPartWayStopsWithoutTheRestart) {
+    const auto dialog = open(*fMaps->fInjMap);
+    for (const LineEnding& ending : lineEndings()) {
+        SCOPED_TRACE(ending.name);
+        if (!host.port.portOpen()) host.port.setPortOpen(true);
+        fillBoxes(
+            *dialog, [](int i) { return QString::number(100 + i); },
+            [](int i) { return QString::number(i); });
+        LineEndingPacer pacer(host.port, 10, ending.end); // at the pause after the tenth word
+        EXPECT_FALSE(dialog->btnWrite_Click());
+        const Rows table = pacer.table();
+        EXPECT_EQ(std::count_if(table.begin(), table.end(),
+                                [](const std::string& row) { return row.rfind("write", 0) == 0; }),
+                  10);
+        for (size_t i = pacer.closedAt; i < table.size(); ++i)
+            EXPECT_NE(table[i].rfind("write", 0), 0u) << table[i];
+        EXPECT_EQ(dialog->windowTitle(), ending.why);
+        EXPECT_FALSE(SequenceRun::running());
+    }
 }
 
 } // namespace

@@ -152,13 +152,15 @@ TEST_P(MapTransferTest, WritingSendsEveryCellThenTheGroupCompletionWithThePollPa
                                                       uint8_t(raw >> 8), uint8_t(raw & 0xFF)}));
         expected.insert(expected.end(), {"sleep 4", "pump"});
     }
-    expected.insert(expected.end(), {"pump", "sleep 500", "pump", "sleep 100", "pump",
+    // The ECU's acknowledgements of the 1024 cells come in during the wait (taking them in lets
+    // events run once).
+    expected.insert(expected.end(), {"pump", "sleep 500", "pump", "pump", "sleep 100", "pump",
                                      frameRow(reqApplyGroup, {1, 2}), "sleep 100"});
-    RecordingPacer pacer(&host.port);
+    AckingPacer pacer(&host.port, 500, 0, 1024);
     EXPECT_TRUE(fuel.sendMapToEcu());
     const std::vector<std::string> table = pacer.table();
     EXPECT_EQ(table.front(), frameRow(reqMapCellWrite, {0, 2, 0, 0, 253, 232}));
-    EXPECT_EQ(table[table.size() - 10].substr(0, 29), "write BB 71 00 06 00 02 1F 1F");
+    EXPECT_EQ(table[table.size() - 11].substr(0, 29), "write BB 71 00 06 00 02 1F 1F");
     EXPECT_EQ(table, expected);
 
     EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
@@ -190,6 +192,27 @@ TEST_P(MapTransferTest, ACellEditedDuringTheWriteKeepsTheRawValueThatWasSent) {
     EXPECT_EQ(fuel.mapData().rawValues.at(20, 15), Value(1500));
     EXPECT_EQ(fuel.fg->TextMatrix(16, 21), "30");
     EXPECT_EQ(fuel.mapData().rawValues.at(21, 15), Value(1501));
+}
+
+TEST_P(MapTransferTest, AWriteTheEcuConfirmedOnlyInPartIsNotStored) {
+    frmBaseMap2& pwm = *fMaps->f8bitMap3;
+    fill(pwm, [](int i) { return i % 250 + 1; });
+    mapsCaptions.clear();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1024; ++i)
+        expected.insert(expected.end(), {frameRow(reqMapCellWrite, {2, 1, uint8_t(i / 32), uint8_t(i % 32),
+                                                                    uint8_t(i % 250 + 1)}),
+                                         "sleep 4", "pump"});
+    // 300 acknowledgements, then nothing: no group completion, nothing more on the line.
+    expected.insert(expected.end(), {"pump", "sleep 500", "pump", "pump"});
+    AckingPacer pacer(&host.port, 500, 0, 300);
+    EXPECT_FALSE(pwm.sendMapToEcu());
+    EXPECT_EQ(pacer.table(), expected);
+    EXPECT_EQ(mapsCaptions.last(), "ECU confirmed 300 of 1024 cells, map not stored");
+    EXPECT_EQ(pwm.transferFault(), mapsCaptions.last());
+    EXPECT_FALSE(mapsCaptions.contains(QString::fromUtf8("kartta lähetetty ja talletettu autoon")));
+    EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(SequenceRun::running());
 }
 
 TEST_P(MapTransferTest, CellsConvertToWireBytesOrRefuse) {
@@ -316,6 +339,7 @@ TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRun
     host.captions.clear();
     for (MapEditor* editor : mapColl.editors())
         fill(*editor, [](int i) { return i % 200 + 1; });
+    AckingPacer acking(&host.port, 500, AckingPacer::everyPause, 1024);
     EXPECT_EQ(fMaps->WriteAll(), 0);
     EXPECT_EQ(mapsOnTheLine(host.port, reqMapCellWrite), seven);
     expected.clear();
@@ -327,34 +351,74 @@ TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRun
     EXPECT_TRUE(prompts.seen.empty());
 }
 
-// Closes the port at a given sleep of a run.
-class ClosingPacer : public Pacer {
-  public:
-    ClosingPacer(MemorySerialPort& port, int atSleep) : port_(port), atSleep_(atSleep) { setPacer(this); }
-    ~ClosingPacer() override { setPacer(nullptr); }
-    void sleepMs(int) override {
-        if (++sleeps_ == atSleep_) port_.setPortOpen(false);
-    }
-    void doEvents() override { QCoreApplication::processEvents(); }
-
-  private:
-    MemorySerialPort& port_;
-    int atSleep_;
-    int sleeps_ = 0;
-};
-
-TEST_P(MapTransferTest, ALineThatIsOrGoesAwayEndsReadAllAndWriteAllOnNotConnected) {
+TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
     struct Case {
         const char* name;
-        bool writing;
-        int closeAtSleep; // 0: closed before the run
+        int acks;                           // per map, during its wait
+        const char* unconverted;            // typed into cell 37 of xMap0 ("" none)
+        std::set<std::pair<int, int>> sent; // maps whose cells went out
+        int written;                        // maps written to their end
+        QString last;
     };
     const Case cases[] = {
-        {"read-all, port closed", false, 0},
-        {"write-all, port closed", true, 0},
-        {"read-all, closing in the second map", false, 34 + 10},
-        {"write-all, closing in the second map", true, 1026 + 10},
+        {"a cell that does not convert",
+         1024,
+         "256",
+         {{0, 2}, {1, 2}, {4, 2}, {5, 2}},
+         4,
+         "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)"},
+        {"an ECU that confirmed part of the first map",
+         300,
+         "",
+         {{0, 2}},
+         0,
+         "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored"},
     };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (MapEditor* editor : mapColl.editors())
+            fill(*editor, [](int i) { return i % 200 + 1; });
+        if (*c.unconverted) typeCell(*fMaps->f8bitMap1, 37, c.unconverted);
+        host.port.takeWritten();
+        host.captions.clear();
+        AckingPacer pacer(&host.port, 500, AckingPacer::everyPause, c.acks);
+        EXPECT_EQ(fMaps->WriteAll(), 0);
+        const std::vector<ecusim::Frame> frames = takeSentFrames(host.port);
+        std::set<std::pair<int, int>> sent;
+        std::vector<std::vector<uint8_t>> groups;
+        for (const ecusim::Frame& f : frames) {
+            if (f.command == reqMapCellWrite) sent.insert({f.data[0], f.data[1]});
+            if (f.command == reqApplyGroup) groups.push_back(f.data);
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(groups.size(), size_t(c.written)) << "the map not written gets no group completion";
+        EXPECT_EQ(host.captions.last(), c.last);
+        EXPECT_EQ(host.captions.size(), c.written + 1);
+        for (const QString& caption : host.captions)
+            EXPECT_FALSE(caption.startsWith("ALL")) << caption.toStdString();
+        EXPECT_FALSE(SequenceRun::running());
+        EXPECT_TRUE(host.poll);
+    }
+}
+
+TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingAfter) {
+    struct Case {
+        std::string name;
+        bool writing;
+        int closeAtSleep; // 0: closed before the run
+        LineEnding ending;
+    };
+    const LineEnding closed = {"the port closed", [](MemorySerialPort& port) { port.setPortOpen(false); },
+                               connectionLostText};
+    std::vector<Case> cases = {{"read-all, port closed", false, 0, closed},
+                               {"write-all, port closed", true, 0, closed}};
+    std::vector<LineEnding> endings = lineEndings();
+    endings.push_back(closed);
+    for (const LineEnding& ending : endings)
+        for (bool writing : {false, true})
+            cases.push_back(
+                {std::string(writing ? "write-all, " : "read-all, ") + ending.name + " in the second map",
+                 writing, writing ? 1026 + 10 : 34 + 10, ending});
     for (MapEditor* editor : mapColl.editors())
         fill(*editor, [](int i) { return i % 100 + 1; });
     for (const Case& c : cases) {
@@ -362,13 +426,23 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayEndsReadAllAndWriteAllOnNotConnecte
         setPortOpen(c.closeAtSleep != 0);
         host.port.takeWritten();
         host.captions.clear();
-        ClosingPacer pacer(host.port, c.closeAtSleep);
+        LineEndingPacer pacer(host.port, c.closeAtSleep, c.ending.end);
         EXPECT_EQ(c.writing ? fMaps->WriteAll() : fMaps->ReadAll(), 0);
+        const std::vector<std::string> table = pacer.table();
+        for (size_t i = pacer.closedAt; i < table.size(); ++i)
+            EXPECT_NE(table[i].rfind("write", 0), 0u) << "nothing after the line went: " << table[i];
         const QStringList firstDone = {"MAP 1/7 " + QString(c.writing ? "Write" : "Read") + " DONE " +
                                        nowText()};
-        EXPECT_EQ(host.captions, c.closeAtSleep == 0 ? QStringList{notConnectedText}
-                                                     : firstDone + QStringList{notConnectedText});
-        EXPECT_EQ(fMaps->windowTitle(), c.closeAtSleep == 0 ? QString("Maps") : notConnectedText);
+        // The main window's caption stays as the stop left it.
+        if (c.closeAtSleep == 0)
+            EXPECT_EQ(host.captions, QStringList{notConnectedText});
+        else if (c.ending.why == transferStoppedByDisconnectText)
+            EXPECT_EQ(host.captions, firstDone + QStringList{transferStoppedByDisconnectText});
+        else
+            EXPECT_EQ(host.captions, firstDone);
+        EXPECT_EQ(fMaps->windowTitle(), c.closeAtSleep == 0
+                                            ? QString("Maps")
+                                            : "Transfer stopped at MAP 2/7 Ignition1 map: " + c.ending.why);
         EXPECT_FALSE(SequenceRun::running());
         EXPECT_TRUE(host.poll);
         fMaps->setWindowTitle("Maps");

@@ -215,6 +215,25 @@ TEST_F(EcuSimulatorTest, SilenceAnswersNothingButRecords) {
     EXPECT_EQ(tags(frames), std::vector<int>{2});
 }
 
+TEST_F(EcuSimulatorTest, SilenceAfterSomeRequestsOfOneCommandKeepsTheLineUp) {
+    sim.setResponder(req::reqLiveData, echo());
+    sim.setResponder(0x01, echo());
+    sim.silenceAfter(req::reqLiveData, 2);
+    line->writeFrame(0x01, {9}); // another command does not count
+    for (std::uint8_t tag : {1, 2, 3, 4})
+        sendTagged(tag);
+    ASSERT_TRUE(sim.waitForFrames(5, lineTimeoutMs));
+    const auto frames = line->readFrames(3);
+    EXPECT_EQ(tags(frames), (std::vector<int>{9, 1, 2}));
+    EXPECT_TRUE(sim.faults().silent);
+    EXPECT_FALSE(sim.isHungUp());
+    line->writeFrame(0x01, {8});
+    ASSERT_TRUE(sim.waitForFrames(6, lineTimeoutMs));
+    sim.clearFaults();
+    sendTagged(5);
+    EXPECT_EQ(tags(line->readFrames(1)), std::vector<int>{5});
+}
+
 TEST_F(EcuSimulatorTest, DroppedAnswersAreSwallowedThenAnswersResume) {
     sim.setResponder(req::reqLiveData, echo());
     sim.dropNextAnswers(2);

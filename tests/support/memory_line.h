@@ -1,6 +1,8 @@
 #pragma once
 // The ECU's side of an in-memory line: the frames the program wrote, and messages arriving.
 #include "link/compacket.h"
+#include "link/protocol.h"
+
 #include "link/sequence.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
@@ -49,6 +51,32 @@ inline std::string frameRow(uint8_t command, const std::vector<uint8_t>& data) {
     return "write " + hexText(bytes);
 }
 
+// A recording pacer whose ECU sends `count` acknowledgements (msgWriteAck) at once during the
+// pause numbered ackAt (counted from 0) among the pauses of ms milliseconds, or during every
+// such pause when ackAt is everyPause. Taking them in lets events run once.
+class AckingPacer : public RecordingPacer {
+  public:
+    static constexpr int everyPause = -1;
+    AckingPacer(MemorySerialPort* port, int ms, int ackAt, int count = 1)
+        : RecordingPacer(port), port_(port), ms_(ms), ackAt_(ackAt), count_(count) {}
+    void sleepMs(int ms) override {
+        RecordingPacer::sleepMs(ms);
+        if (ms != ms_) return;
+        if (ackAt_ == everyPause || seen_ == ackAt_) {
+            QByteArray acks;
+            for (int i = 0; i < count_; ++i)
+                acks += comPacket(msgWriteAck, nullptr, 0);
+            port_->feed(acks);
+        }
+        ++seen_;
+    }
+
+  private:
+    MemorySerialPort* port_;
+    int ms_, ackAt_, count_;
+    int seen_ = 0;
+};
+
 // The two ways the line of a transfer goes part-way, as the link sees them on an in-memory port:
 // the line is lost, or the user presses Disconnect (the main window reports the stop and closes
 // its port). why: the stop as captions give it.
@@ -69,3 +97,25 @@ inline const std::vector<LineEnding>& lineEndings() {
     };
     return endings;
 }
+
+// Ends the line at a given sleep of a run (0: never), by one of lineEndings() or any other
+// way; until then the ECU acknowledges the cells of every map write (1024 during each 500 ms
+// wait). closedAt: where in the table the line went.
+class LineEndingPacer : public AckingPacer {
+  public:
+    LineEndingPacer(MemorySerialPort& port, int atSleep, void (*end)(MemorySerialPort&))
+        : AckingPacer(&port, 500, everyPause, 1024), port_(port), atSleep_(atSleep), end_(end) {}
+    void sleepMs(int ms) override {
+        AckingPacer::sleepMs(ms);
+        if (++sleeps_ != atSleep_) return;
+        closedAt = entries().size();
+        end_(port_);
+    }
+    size_t closedAt = 0;
+
+  private:
+    MemorySerialPort& port_;
+    int atSleep_;
+    void (*end_)(MemorySerialPort&);
+    int sleeps_ = 0;
+};
