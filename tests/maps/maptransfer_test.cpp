@@ -183,7 +183,7 @@ TEST_P(MapTransferTest, ACellEditedDuringTheWriteKeepsTheRawValueThatWasSent) {
     frmBaseMap2& fuel = *fMaps->fInjMap;
     fill(fuel, [](int i) { return 1000 + i; });
     QTimer::singleShot(0, fuel.fg, [&fuel] { typeCell(fuel, 500, "30"); });
-    RecordingPacer pacer(&host.port);
+    AckingPacer pacer(&host.port, 500, 0, 1024);
     EXPECT_TRUE(fuel.sendMapToEcu());
     const std::vector<std::string> table = pacer.table();
     EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqMapCellWrite, {0, 2, 15, 20, 0x05, 0xDC})),
