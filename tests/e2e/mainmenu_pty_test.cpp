@@ -4,6 +4,7 @@
 #include "data/eepromfile.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
+#include "link/params.h"
 #include "link/sequence.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
@@ -65,8 +66,16 @@ TEST_F(MainCommandsOnPty, BackupFilesOnlyThisRunsAnswersAndGivesThePollBack) {
     bench.sim.model().setEeprom(200, {0x1B, 0x58});
     eeBackupImage[3].value = Value(99); // left from an earlier run: an odd offset no backup asks for
     bench.window.TimerRequestData->start();
+    // The backup's 300 ms wait after its last read is for the answers still on their way; the
+    // fast pacer's sleeps take no time, so the pump after that wait first takes them all in.
+    bench.pacer.beforeEvents = [this] {
+        if (bench.pacer.lastSleepMs != 300) return;
+        bench.pacer.lastSleepMs = 0; // the pumps of the receiver inside the wait do not wait again
+        bench.pumpUntil([] { return pendingEEReads.empty(); });
+    };
 
     bench.window.btnBackup->click();
+    bench.pacer.beforeEvents = nullptr;
 
     EXPECT_EQ(bench.window.statusCaption(), " reading : 10000 /10000");
     EXPECT_TRUE(bench.window.TimerRequestData->isActive()) << "the poll runs again";

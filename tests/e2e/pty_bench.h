@@ -69,12 +69,15 @@ class PtyPacer : public FastPacer {
   public:
     void sleepMs(int ms) override {
         FastPacer::sleepMs(ms);
+        lastSleepMs = ms;
         if (ms == 4) ++cells_;
         if (ms != 500) return;
         const int due = std::min(cells_, acknowledgedCells);
         waitForEvents([&] { return writeAckCount - acksBefore_ >= due; }, lineTimeoutMs);
     }
     int acknowledgedCells = std::numeric_limits<int>::max();
+    // The length of the last sleep, for a test that waits at the pump after one of its own.
+    int lastSleepMs = 0;
     // Map cells sent so far (their pauses counted).
     int cellsSent() const { return cells_; }
 
