@@ -6,7 +6,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
+#include <sched.h>
 #include <sys/prctl.h>
 
 namespace {
@@ -16,26 +18,53 @@ Pacer*& current() {
 }
 } // namespace
 
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The last write to a serial line, and the end of the last real sleep.
+SteadyClock::time_point lastLineWrite;
+SteadyClock::time_point lastSleepEnd;
+
+// How long before its deadline a sleep hands over to a short wait on the clock: waking a
+// sleeping thread takes the kernel about a tenth of a millisecond, which a thousand cell pauses
+// would otherwise add to a map write.
+constexpr auto wakeMargin = std::chrono::microseconds(200);
+
+void sleepUntil(SteadyClock::time_point deadline) {
+    // The kernel may also let a sleeper wake up to its timer slack (50 us by default) late; the
+    // slack belongs to the thread, so it is set once in each thread that sleeps.
+    thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+    (void)precise;
+    const auto wake = deadline - wakeMargin;
+    if (SteadyClock::now() < wake) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake.time_since_epoch()).count();
+        const timespec at{time_t(ns / 1000000000), long(ns % 1000000000)};
+        // To a deadline: a signal that wakes the thread early does not start the pause again.
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+    }
+    while (SteadyClock::now() < deadline)
+        sched_yield();
+}
+
+} // namespace
+
+void noteLineWrite() {
+    lastLineWrite = SteadyClock::now();
+}
+
 void sleepMs(int ms) {
     if (current()) return current()->sleepMs(ms);
     if (ms <= 0) return;
-    // The kernel lets a sleeper wake up to its timer slack (50 us by default) late; a map write
-    // sleeps a thousand times, so the slack alone would stretch it by a visible share. The slack
-    // belongs to the thread, so it is set once in each thread that sleeps.
-    thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
-    (void)precise;
-    // Sleeping to a deadline: a signal that wakes the thread early does not start the pause
-    // again from its full length, and the pause is never cut short either.
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += long(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_nsec -= 1000000000L;
-        ++deadline.tv_sec;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    const auto now = SteadyClock::now();
+    // A pause right after a write is the gap the line must see after it; any other pause (a
+    // second one in a row, one whose write lies further back than its length) counts from now.
+    const auto pause = std::chrono::milliseconds(ms);
+    const bool afterWrite = lastLineWrite > lastSleepEnd && now - lastLineWrite < pause;
+    const auto from = afterWrite ? lastLineWrite : now;
+    sleepUntil(from + pause);
+    lastSleepEnd = SteadyClock::now();
 }
 
 void doEvents() {

@@ -16,8 +16,12 @@ class Pacer {
     virtual void doEvents() = 0;
 };
 
-// Blocks the GUI thread for ms milliseconds, as the program's transfers expect.
+// Blocks the GUI thread for ms milliseconds, as the program's transfers expect. A pause that
+// follows a write to a serial line counts from that write: the line sees at least ms between it
+// and whatever the caller writes next, and the work done since the write is not added on top.
 void sleepMs(int ms);
+// Tells the real pacer that bytes have just gone to a serial line (the serial port calls it).
+void noteLineWrite();
 // Lets pending window events run once (timers, clicks, receive events).
 void doEvents();
 // Runs events until done() holds or timeoutMs passed, sleeping in the event loop between events

@@ -2,6 +2,7 @@
 
 #include "comports.h"
 #include "errors.h"
+#include "pacer.h"
 #include "portaccess.h"
 #include "termios2_baud.h"
 
@@ -116,6 +117,7 @@ uint8_t SerialPort::readByte() {
 void SerialPort::write(const QByteArray& bytes) {
     if (!portOpen()) throw ProgramError(errPortNotOpen, QStringLiteral("Port not open"), name());
     backendWrite(bytes);
+    noteLineWrite();
 }
 
 bool SerialPort::readDeviceBaud(int& baud) {

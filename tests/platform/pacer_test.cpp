@@ -144,4 +144,33 @@ TEST(RealPacer, ASignalDoesNotCutASleepShort) {
     EXPECT_GE(slept, std::chrono::milliseconds(80));
 }
 
+// A pause right after a write counts from the write (the gap the line sees); every other pause
+// lasts its whole length from the call. Only lower bounds are checked: how much shorter a
+// pause after a write is depends on the machine.
+TEST(RealPacer, APauseIsNeverShorterThanTheGapTheLineMustSee) {
+    using namespace std::chrono;
+    const auto busy = [](milliseconds length) {
+        const auto until = steady_clock::now() + length;
+        while (steady_clock::now() < until) {
+        }
+    };
+    const auto lasted = [](auto from) { return steady_clock::now() - from; };
+
+    noteLineWrite();
+    const auto written = steady_clock::now();
+    busy(milliseconds(5));
+    sleepMs(20);
+    EXPECT_GE(lasted(written), milliseconds(20)) << "from the write to the end of the pause after it";
+
+    auto t0 = steady_clock::now();
+    sleepMs(20);
+    EXPECT_GE(lasted(t0), milliseconds(20)) << "a second pause in a row, with no write between";
+
+    noteLineWrite();
+    busy(milliseconds(30));
+    t0 = steady_clock::now();
+    sleepMs(20);
+    EXPECT_GE(lasted(t0), milliseconds(20)) << "a pause whose write lies further back than its length";
+}
+
 } // namespace
