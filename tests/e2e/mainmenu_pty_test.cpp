@@ -18,6 +18,7 @@
 #include "support/user_input.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,8 @@ TEST_F(MainCommandsOnPty, BackupFilesOnlyThisRunsAnswersAndGivesThePollBack) {
     ASSERT_TRUE(bench.connected);
     bench.sim.model().setEeprom(200, {0x1B, 0x58});
     eeBackupImage[3].value = Value(99); // left from an earlier run: an odd offset no backup asks for
+    // The backup appends to its file of the minute; this test counts the lines of one backup.
+    QFile::remove(programFile(ecuEEFileName(currentDateTime())));
     bench.window.TimerRequestData->start();
     // The backup's 300 ms wait after its last read is for the answers still on their way; the
     // fast pacer's sleeps take no time, so the pump after that wait first takes them all in.
