@@ -64,14 +64,6 @@ bool refusedWhileBusy(QWidget* window, bool runStarted) {
     return true;
 }
 
-bool pumpKeepsLine(const QPointer<QWidget>& window) {
-    doEvents();
-    if (!window) return false;
-    if (!transferStopped()) return true;
-    window->setWindowTitle(transferStoppedText());
-    return false;
-}
-
 void countTimeOutSecond(int16_t& count) {
     if (count < timeOutLimit) ++count;
 }
@@ -248,7 +240,7 @@ bool frmMaps_Large::writeOlderHalf(const OlderMapWrite& map, int first, bool sec
     hostPort()->writeByte(open);
     for (int i = first; i < first + halfCells; ++i) {
         do {
-            if (!pumpKeepsLine(self)) return false;
+            if (!pumpTransferOrSayWhy(self)) return false;
         } while (hostPort()->bytesToWrite() > 0);
         int32_t value = (*map.values)[size_t(i)];
         if (value > 255) {
@@ -257,12 +249,12 @@ bool frmMaps_Large::writeOlderHalf(const OlderMapWrite& map, int first, bool sec
         }
         // The fuel map's first half lets events run before each byte, the other halves sleep.
         if (map.fuel && !second) {
-            if (!pumpKeepsLine(self)) return false;
+            if (!pumpTransferOrSayWhy(self)) return false;
         } else {
             sleepMs(1);
         }
         hostPort()->writeByte(uint8_t(value));
-        if (map.fuel && second && !pumpKeepsLine(self)) return false;
+        if (map.fuel && second && !pumpTransferOrSayWhy(self)) return false;
     }
     hostPort()->writeByte(uint8_t(255 - open));
     return true;

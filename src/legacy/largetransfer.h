@@ -44,9 +44,6 @@ QString cellRangeRefusal(int index, int32_t value, int32_t highest);
 
 // A transfer asked for while another runs: the window's caption says so and true comes back.
 bool refusedWhileBusy(QWidget* window, bool runStarted);
-// Lets pending events run once in the middle of a transfer; false when the window went away
-// meanwhile or the line did (the caption then says "not connected").
-bool pumpKeepsLine(const QPointer<QWidget>& window);
 
 // One second more on a window's time-out count, which stops at 30000.
 void countTimeOutSecond(int16_t& count);

@@ -115,7 +115,7 @@ void frmMaps_LargeV4::readFramedMap(const FramedRead& read) {
     if (refusedWhileBusy(this, run.started())) return;
     setWindowTitle(read.startText + timeOfDayText());
     const QPointer<QWidget> self(this);
-    auto pumped = [&] { return pumpKeepsLine(self); };
+    auto pumped = [&] { return pumpTransferOrSayWhy(self); };
     if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);
         return;
@@ -178,7 +178,7 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         }
 
     const QPointer<QWidget> self(this);
-    auto pumped = [&] { return pumpKeepsLine(self); };
+    auto pumped = [&] { return pumpTransferOrSayWhy(self); };
     const PollPause pause;
     if (write.fuel)
         writeAckState = 0;

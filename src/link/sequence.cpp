@@ -98,6 +98,19 @@ QString transferStoppedAtText(const QString& where) {
     return QStringLiteral("Transfer stopped at %1: %2").arg(where, transferStoppedText());
 }
 
+bool pumpTransfer(QObject* owner) {
+    const QPointer<QObject> alive(owner);
+    doEvents();
+    return alive && !transferStopped();
+}
+
+bool pumpTransferOrSayWhy(QWidget* window) {
+    const QPointer<QWidget> alive(window);
+    if (pumpTransfer(window)) return true;
+    if (alive) alive->setWindowTitle(transferStoppedText());
+    return false;
+}
+
 void registerSequenceStarter(QWidget* control) {
     if (!control) return;
     unregisterSequenceStarter(control);

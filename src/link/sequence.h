@@ -64,6 +64,12 @@ QString transferStoppedText();
 // "Transfer stopped at <where>: <why>" ("Transfer stopped: <why>" when where is empty), for a
 // transfer's own window.
 QString transferStoppedAtText(const QString& where);
+// Lets pending events run once in the middle of a transfer run by owner (its window or editor).
+// True while owner still exists and the transfer goes on (not transferStopped).
+bool pumpTransfer(QObject* owner);
+// The same for a transfer whose own window says why it stopped: when it was stopped, window's
+// caption then gives transferStoppedText().
+bool pumpTransferOrSayWhy(QWidget* window);
 
 // A button (or any control) that starts a sequence: disabled while one runs. Forgotten by
 // itself when it is destroyed.

@@ -171,8 +171,6 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Lets events run; false when the editor went away meanwhile or the line is gone.
-    static bool pumpEvents(const QPointer<frmBaseMap2>& editor);
     // A transfer stopping before its end: why, in the maps window's caption and transferFault().
     static bool endTransfer(const QPointer<frmBaseMap2>& editor, const QString& why);
     static bool lineLost(const QPointer<frmBaseMap2>& editor);

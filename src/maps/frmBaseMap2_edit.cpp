@@ -10,6 +10,7 @@
 #include "link/host.h"
 #include "link/params.h"
 #include "link/protocol.h"
+#include "link/sequence.h"
 #include "mapcoll.h"
 #include "mapeditorparts.h"
 #include "platform/errors.h"
@@ -176,7 +177,7 @@ void frmBaseMap2::sendSelectedCells() {
             sendComPacket(reqMapCellWrite, packet);
             if (paced) {
                 sleepMs(cellPauseMs);
-                if (!pumpEvents(self)) return;
+                if (!pumpTransfer(self)) return;
             }
         }
 }

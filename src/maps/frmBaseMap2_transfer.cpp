@@ -42,11 +42,6 @@ bool frmBaseMap2::lineLost(const QPointer<frmBaseMap2>& editor) {
     return endTransfer(editor, transferStoppedText());
 }
 
-bool frmBaseMap2::pumpEvents(const QPointer<frmBaseMap2>& editor) {
-    doEvents();
-    return editor && !transferStopped();
-}
-
 bool frmBaseMap2::readMapFromEcu() {
     return runMapTransfer([this](const SequenceRun& run) { return readMapFromEcu(run); });
 }
@@ -126,12 +121,12 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
         showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
         sendComPacket(reqMapCellWrite, packets[size_t(i)]);
         sleepMs(cellPauseMs);
-        if (!pumpEvents(self)) return lineLost(self);
+        if (!pumpTransfer(self)) return lineLost(self);
     }
     writeAckState = cellsSent;
-    if (!pumpEvents(self)) return lineLost(self);
+    if (!pumpTransfer(self)) return lineLost(self);
     sleepMs(ackWaitMs);
-    if (!pumpEvents(self)) return lineLost(self);
+    if (!pumpTransfer(self)) return lineLost(self);
     // The cells are not waited for one by one, but an ECU that confirmed fewer than it was sent
     // (silent, or busy restarting) has not got the map: it is not stored.
     const int32_t confirmed = writeAckCount - acknowledgedBefore;
@@ -139,7 +134,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     writeAckState = writeAcknowledged;
     showMapsCaption(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));
     sleepMs(groupPauseMs);
-    if (!pumpEvents(self)) return lineLost(self);
+    if (!pumpTransfer(self)) return lineLost(self);
     sendComPacket(reqApplyGroup, {1, width});
     showMapsCaption(QStringLiteral("kartta lähetetty ja talletettu autoon"));
     sleepMs(groupPauseMs);

@@ -81,10 +81,7 @@ bool frmBaseMap::sendMapToEcu() {
                 return false;
             }
         }
-        auto pump = [&] {
-            doEvents();
-            return self && !transferStopped();
-        };
+        auto pump = [&] { return pumpTransfer(self); };
         auto lost = [&] {
             if (self) showMapsCaption(transferStoppedText());
             return false;

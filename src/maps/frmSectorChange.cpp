@@ -99,11 +99,9 @@ void frmSectorChange::btnRead_Click() {
         auto request = [&](const QString& caption, uint8_t kind) {
             setWindowTitle(caption);
             sendComPacket(reqMapRead, {uint8_t(MapId), kind, 0, 0});
-            doEvents();
-            if (self && !transferStopped()) sleepMs(axisPauseMs);
-            if (self && !transferStopped()) doEvents();
-            if (self && transferStopped()) setWindowTitle(transferStoppedText());
-            return self && !transferStopped();
+            if (!pumpTransferOrSayWhy(self)) return false;
+            sleepMs(axisPauseMs);
+            return pumpTransferOrSayWhy(self);
         };
         if (!request(QStringLiteral("Downloading data: 0 %"), loadAxisKind)) return;
         if (!request(QStringLiteral("Downloading data: 50 %"), rpmAxisKind)) return;
@@ -144,13 +142,8 @@ bool frmSectorChange::btnWrite_Click() {
             skipOnError(
                 [&] { writeParam(int16_t(axis.offset(MapId, i)), axis.boxes[size_t(i)], parWord, 0, 0); });
             sleepMs(writePauseMs);
-            doEvents();
-            if (!self) return false;
             // The line lost or Disconnect pressed: no restart with half an axis written.
-            if (transferStopped()) {
-                setWindowTitle(transferStoppedText());
-                return false;
-            }
+            if (!pumpTransferOrSayWhy(self)) return false;
         }
     sendComPacket(reqApplyGroup, {255, 0});
     return true;

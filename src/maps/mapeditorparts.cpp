@@ -56,10 +56,7 @@ QString unconfirmedCellsText(int confirmed, int sent) {
 }
 
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor) {
-    auto pump = [&] {
-        doEvents();
-        return editor && !transferStopped();
-    };
+    auto pump = [&] { return pumpTransfer(editor); };
     auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {
         showMapsCaption(caption);
         sendComPacket(reqMapRead, {number, kind, block, tail});
