@@ -158,28 +158,29 @@ void frmMaps_LargeV4::buildDesign() {
     btnLoad = button(this, "btnLoad", "Hae arvot tiedostosta");
     btnSave = button(this, "btnSave", "Talleta arvot tiedostoon");
     imgAgentLed = label(this, "imgAgentLed", QString());
-    // Their designed sizes; the load places them.
+    // Their designed sizes, most of them shared with the older large window; the load places them.
+    const LargeMapDesign design;
     const struct {
         QWidget* control;
-        double width, height;
-    } designedSizes[] = {{chkShowPwm, 1695, 285},
-                         {chkOnlineChanges, 1695, 315},
-                         {chkTrace, 1605, 345},
-                         {chkFocusOnMAP, 1605, 345},
-                         {btnHelp, 945, 345},
-                         {btnShow3D, 1545, 405},
-                         {btnParams, 1455, 375},
-                         {btnLoad, 1995, 525},
-                         {btnSave, 1995, 495},
-                         {chkInjAnal, 2130, 345}, // wider than designed (1875): its caption
-                         {chkUseTuningAgent, 1875, 285},
-                         {chkSimplemode, 1275, 255}, // wider than designed (1215): its caption
-                         {chkModifyInjSetpoint, 2325, 285},
-                         {btnReadWBOLog, 1875, 375},
-                         {btnSaveLambdaSetpoint, 1395, 375},
-                         {btnloadLambdaSetpoint, 1395, 375}};
+        QSizeF size;
+    } designedSizes[] = {{chkShowPwm, design.showPwmBox},
+                         {chkOnlineChanges, design.onlineChangesBox},
+                         {chkTrace, design.traceBox},
+                         {chkFocusOnMAP, design.traceBox},
+                         {btnHelp, design.helpButton},
+                         {btnShow3D, design.readButton},
+                         {btnParams, {1455, 375}},
+                         {btnLoad, design.loadButton},
+                         {btnSave, design.saveButton},
+                         {chkInjAnal, design.injAnalBox},
+                         {chkUseTuningAgent, design.tuningAgentBox},
+                         {chkSimplemode, design.simpleModeBox},
+                         {chkModifyInjSetpoint, design.modifySetpointBox},
+                         {btnReadWBOLog, {1875, 375}},
+                         {btnSaveLambdaSetpoint, design.lambdaButton},
+                         {btnloadLambdaSetpoint, design.lambdaButton}};
     for (const auto& d : designedSizes)
-        place(d.control, 0, 0, d.width, d.height);
+        place(d.control, 0, 0, d.size.width(), d.size.height());
 
     Timer1 = timer(this, "Timer1", 333);
     TimeOutTimer = timer(this, "TimeOutTimer", 1000);
