@@ -211,6 +211,7 @@ int16_t frmMaps_V4::transferAll(bool writing) {
     int k = 0;
     for (QPointer<frmBaseMap2> frmMaps_V4::*member : transferOrder) {
         ++k;
+        const QString at = QStringLiteral("MAP %1/%2").arg(k).arg(std::size(transferOrder));
         QPointer<frmBaseMap2> editor = this->*member;
         if (editor) {
             if (writing)
@@ -221,18 +222,16 @@ int16_t frmMaps_V4::transferAll(bool writing) {
         if (!self) return 0; // the program is closing
         // The line lost or Disconnect pressed: the main window's caption says so already.
         if (transferStopped()) {
-            setWindowTitle(
-                transferStoppedAtText(QStringLiteral("MAP %1/%2 ").arg(k).arg(std::size(transferOrder)) +
-                                      (editor ? editor->MapName() : QString())));
+            setWindowTitle(transferStoppedAtText(at + ' ' + (editor ? editor->MapName() : QString())));
             return 0;
         }
         // A map the ECU did not take stops the run there: the later maps stay as they were.
         if (writing && editor && !editor->transferFault().isEmpty()) {
-            setHostCaption(QStringLiteral("MAP %1/%2 ").arg(k).arg(std::size(transferOrder)) +
-                           editor->MapName() + QStringLiteral(" not written: ") + editor->transferFault());
+            setHostCaption(at + ' ' + editor->MapName() + QStringLiteral(" not written: ") +
+                           editor->transferFault());
             return 0;
         }
-        setHostCaption(QStringLiteral("MAP %1/%2").arg(k).arg(std::size(transferOrder)) + done + nowText());
+        setHostCaption(at + done + nowText());
     }
     setHostCaption((writing ? QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ")
                             : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +

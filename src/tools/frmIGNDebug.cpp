@@ -54,8 +54,6 @@ void setLivePoll(bool active) {
     if (LinkHost* host = linkHost()) host->setLivePollActive(active);
 }
 
-// Runs a click handler; what it raises (a number beyond range in a box) is shown, not thrown
-// into the event loop.
 // Bytes of the older protocol, written to the main window's port one at a time while it is open.
 void writeOlderBytes(std::span<const uint8_t> bytes) {
     for (uint8_t b : bytes) {
@@ -68,6 +66,8 @@ void writeOlderBytes(std::initializer_list<uint8_t> bytes) {
     writeOlderBytes(std::span<const uint8_t>(bytes.begin(), bytes.size()));
 }
 
+// Runs a click handler; what it raises (a number beyond range in a box) is shown, not thrown
+// into the event loop.
 template <class F> void reportingErrors(F&& handler) {
     try {
         handler();
