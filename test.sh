@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+. scripts/ccache.sh
 
 # The tree stays formatted with the project's .clang-format.
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
