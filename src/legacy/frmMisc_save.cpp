@@ -11,6 +11,8 @@
 #include "legacy/frmMisc.h"
 #include "link/host.h"
 #include "link/rawee.h"
+#include "link/sequence.h"
+#include "params/frmGUIParams.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
@@ -346,16 +349,29 @@ void frmMisc::planRows(SavePlan& plan, std::span<const MiscSaveRow> rows) const 
     }
 }
 
+// A save is a transfer like the other long runs: none starts while another runs, and one
+// whose line goes (lost, or Disconnect pressed during a pause) sends nothing more, also when
+// the line is connected again before its next write.
 bool frmMisc::runSave(const std::function<void(SavePlan&)>& build, bool holdPoll) {
+    const SequenceRun run;
+    if (!run) {
+        setHostCaption(sequenceBusyText);
+        return false;
+    }
     if (!hostPortOpen()) {
         setHostCaption(notConnectedText);
         return false;
     }
     SavePlan plan;
     if (!namingBadField([&] { build(plan); })) return false;
+    const QPointer<frmMisc> self(this);
     std::optional<PollPause> poll;
     if (holdPoll) poll.emplace();
     for (const SavePlan::Step& s : plan.writes) {
+        if (s.kind != SavePlan::Step::Pause && transferStopped()) {
+            if (self) setWindowTitle(transferStoppedAtText(QStringLiteral("offset ") + numberText(s.offset)));
+            return false;
+        }
         switch (s.kind) {
         case SavePlan::Step::Byte:
             writeEEByte(int16_t(s.offset), s.value, false);
@@ -552,8 +568,13 @@ void frmMisc::btnWriteEE16bit_Click() {
 // ---- Channel editor, program settings, help ---------------------------------------------------
 
 void frmMisc::btnSaveParam_Click() {
-    const int p = Combo1->currentIndex();
-    if (p < 0 || p >= parameterCount) return;
+    // Text typed over the selector names no record: the boxes still show the one chosen before,
+    // and saving them there would rewrite a record the user no longer sees.
+    const int p = listIndex(Combo1);
+    if (p < 0 || p >= parameterCount) {
+        Prompts::message(noRecordChosenText, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     // Either decimal separator: a definition typed as "0,5" means a half, not 0.
     const auto number = [](const QLineEdit* box) {
         return leadingNumber(QString(box->text()).replace(u',', u'.'));

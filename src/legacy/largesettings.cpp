@@ -22,10 +22,6 @@
 
 namespace {
 
-// The framed ECU's map numbers of the two maps a settings file holds.
-constexpr int fuelMapNumber = 0;
-constexpr int ignitionMapNumber = 1;
-
 QString settingsFilter() {
     return qtNameFilter(QStringLiteral("All Files (*.txt)|*.txt"));
 }

@@ -170,7 +170,8 @@ void frmMaps_Large::btnWriteIgn_Click() {
 // One map in two halves of 160 bytes, each between its opening letter and that letter's
 // complement, the acknowledgement of the first awaited before the second goes, and the store
 // command once both are acknowledged. Checked as a whole before the first byte: a cell below 0
-// has no byte, so nothing goes at all (one above 255 goes as 255).
+// has no byte, and an ignition cell above 255 would reach the ECU as another advance than the
+// window shows, so nothing goes at all (a fuel cell above 255 goes as 255, marked blue).
 void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
     const SequenceRun run;
     if (olderLineRefused(run.started())) return;
@@ -178,9 +179,9 @@ void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
         setWindowTitle(notConnectedText);
         return;
     }
+    const int32_t highest = map.fuel ? std::numeric_limits<int32_t>::max() : 255;
     for (int i = 0; i < 2 * halfCells; ++i)
-        if (const QString refusal =
-                cellRangeRefusal(i, (*map.values)[size_t(i)], std::numeric_limits<int32_t>::max());
+        if (const QString refusal = cellRangeRefusal(i, (*map.values)[size_t(i)], highest);
             !refusal.isEmpty()) {
             Prompts::message(refusal, MsgButtons::OK, MsgIcon::Exclamation);
             return;
@@ -228,8 +229,8 @@ void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
 }
 
 // A half's opening letter, its 160 cell bytes and the closing complement. Each cell byte waits
-// until the port has handed the earlier bytes on; a value above 255 goes as 255 and turns its
-// box's text blue. False when the window or the line went away meanwhile.
+// until the port has handed the earlier bytes on; a fuel value above 255 goes as 255 and turns
+// its box's text blue. False when the window or the line went away meanwhile.
 bool frmMaps_Large::writeOlderHalf(const OlderMapWrite& map, int first, bool second) {
     const QPointer<QWidget> self(this);
     if (transferStopped()) {

@@ -16,6 +16,7 @@
 #include "link/host.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
+#include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -34,6 +36,15 @@ constexpr int cellPauseMs = 5;
 constexpr int ackPollMs = 5;
 constexpr int groupPauseMs = 200;
 constexpr int storePauseMs = 100;
+
+// The time of day, and the date and time, as the system writes them.
+QString systemTimeNow() {
+    return systemTimeText(currentDateTime().time());
+}
+QString systemDateTimeNow() {
+    const QDateTime now = currentDateTime();
+    return dateText(now.date()) + QLatin1Char(' ') + systemTimeText(now.time());
+}
 
 } // namespace
 
@@ -113,7 +124,7 @@ void frmMaps_LargeV4::btnReadWBOLog_Click() {
 void frmMaps_LargeV4::readFramedMap(const FramedRead& read) {
     const SequenceRun run;
     if (refusedWhileBusy(this, run.started())) return;
-    setWindowTitle(read.startText + timeOfDayText());
+    setWindowTitle(read.startText + systemTimeNow());
     const QPointer<QWidget> self(this);
     auto pumped = [&] { return pumpTransferOrSayWhy(self); };
     if (!hostPortOpen()) {
@@ -141,7 +152,7 @@ void frmMaps_LargeV4::readFramedMap(const FramedRead& read) {
         sleepMs(rowPauseMs);
         if (!pumped()) return;
     }
-    setWindowTitle(read.doneText + nowText());
+    setWindowTitle(read.doneText + systemDateTimeNow());
 }
 
 void frmMaps_LargeV4::btnWriteFuel_Click() {
@@ -155,8 +166,9 @@ void frmMaps_LargeV4::btnWriteIgn_Click() {
 }
 
 // Every cell as its own reqMapCellWrite (two bytes, high first), then a pause for the
-// acknowledgement and, once one came after the last cell, the store request [1, 2]. Nothing
-// goes unless the whole map is known and every cell fits in two bytes.
+// acknowledgement and, once one came after the last cell and the ECU acknowledged every cell,
+// the store request [1, 2]. Nothing goes unless the whole map is known and every cell fits in
+// two bytes.
 void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
     const SequenceRun run;
     if (refusedWhileBusy(this, run.started())) return;
@@ -184,6 +196,8 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         writeAckState = 0;
     else
         writeAckCount = 0;
+    // Every cell's acknowledgement counts from here on.
+    const int32_t acknowledgedBefore = writeAckCount;
     setWindowTitle(write.startText);
     for (int i = 0; i < cells; ++i) {
         const int row = i / largeV4Columns, col = i % largeV4Columns;
@@ -208,6 +222,7 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
 
     const int polls = write.fuel ? 151 : 201;
     bool stored = false;
+    std::optional<int32_t> confirmed; // once the last cell was acknowledged
     for (int d = 0; d < polls; ++d) {
         if (!pumped()) return;
         sleepMs(ackPollMs);
@@ -215,6 +230,10 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
             setWindowTitle(QStringLiteral("Sending 2.. ") + numberText(writeAckState) + QStringLiteral("  ") +
                            numberText(d));
         if (writeAckState != largeWriteAcknowledged) continue;
+        // The acknowledgement after the last cell is not enough: an ECU that missed some cells
+        // (silent for a while, or busy restarting) has not got the map, and it is not stored.
+        confirmed = writeAckCount - acknowledgedBefore;
+        if (*confirmed < cells) continue;
         if (LinkHost* host = linkHost()) host->setLivePollActive(false);
         if (write.fuel && !pumped()) return;
         sleepMs(storePauseMs);
@@ -223,7 +242,9 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         stored = true;
         break;
     }
-    if (write.fuel)
+    if (!stored && confirmed)
+        setWindowTitle(unconfirmedCellsText(*confirmed, cells));
+    else if (write.fuel)
         setWindowTitle(stored ? largeFuelStoredText : largeFuelFailedText);
     else
         setWindowTitle(stored ? largeIgnStoredText : largeIgnFailedText);

@@ -240,8 +240,11 @@ void LegacyProtocol::legacyUpdateData(std::span<const uint8_t> data) {
             item(i).value = parseLocaleNumber(label(i)->text());
         item(8).value = pid1Value;
         item(9).value = pid2Value;
-        item(10).value = parseLocaleNumber(label(10)->text());
-        item(11).value = parseLocaleNumber(label(11)->text());
+        // The K-type and advance labels stay empty until a frame long enough reaches them; a
+        // shorter frame leaves their items as they were and still completes the refresh.
+        for (int i : {10, 11})
+            if (const QString shown = label(i)->text(); !shown.isEmpty())
+                item(i).value = parseLocaleNumber(shown);
         for (int k = 0; k <= 7; ++k)
             item(12 + k).value = parseLocaleNumber(existing(main_.muxLabel(k))->text());
         item(20).value = accelIndex;

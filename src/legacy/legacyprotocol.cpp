@@ -8,6 +8,7 @@
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMisc.h"
 #include "legacy/legacymain.h"
+#include "legacy/mapmarks.h"
 #include "link/host.h"
 #include "link/messagewindows.h"
 #include "link/rawee.h"
@@ -219,6 +220,9 @@ void LegacyProtocol::mapHalf(uint8_t command, std::span<const uint8_t> data) {
     auto& out = ignition ? ignMapOut : fuelMapOut;
     auto& known = ignition ? ignMapKnown : fuelMapKnown;
     const size_t first = secondHalf ? 160 : 0;
+    // These cells are the framed window's too: a map it knew whole holds an older half now
+    // (also when a short answer ends the copy part-way).
+    forgetMapCells(ignition ? ignitionMapNumber : fuelMapNumber, int(first), 160);
     for (size_t k = 0; k < 160; ++k) {
         const uint8_t value = dataByte(data, k);
         in[first + k] = value;

@@ -8,6 +8,11 @@
 
 inline std::array<std::bitset<1024>, 8> mapKnownCells;
 
+// The framed ECU's numbers of the fuel and ignition maps, whose first cells the older
+// generation's maps share.
+inline constexpr int fuelMapNumber = 0;
+inline constexpr int ignitionMapNumber = 1;
+
 inline bool mapFullyKnown(int map) {
     return map >= 0 && map < int(mapKnownCells.size()) && mapKnownCells[size_t(map)].all();
 }

@@ -265,6 +265,13 @@ bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& 
     }
 }
 
+// Hands an answer to the older settings window: with exactly two value bytes their 16-bit
+// value, else the first value byte.
+void showInOlderSettings(const PayloadReader& r, int32_t length, int32_t offset) {
+    const bool is16 = length == 4 && r.size() == 4;
+    legacyUpdateReadEE(is16 ? r.u16(2) : r.u8(2), offset, is16);
+}
+
 } // namespace
 
 std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, int16_t readType) {
@@ -300,7 +307,12 @@ std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, in
 void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
     const PayloadReader r(data, length);
     const uint16_t offsetBits = r.u16(0, ByteOrder::littleEndian);
-    if (offsetBits >= 0x8000) throw overflowError();
+    if (offsetBits >= 0x8000) {
+        // No page asks for an offset of 32768 or more; the older settings window's raw tools
+        // do, and their answer shows there alone.
+        showInOlderSettings(r, length, offsetBits);
+        return;
+    }
     const auto offset = static_cast<int16_t>(offsetBits);
 
     // Every read of this offset is served, in list order. All values are decoded before the
@@ -343,9 +355,7 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
     // The older settings window sees every answer. Once a read was served, a failure here is
     // no longer reported.
     try {
-        const bool is16 = length == 4 && r.size() == 4;
-        const int32_t value = is16 ? r.u16(2) : r.u8(2);
-        legacyUpdateReadEE(value, offset, is16);
+        showInOlderSettings(r, length, offset);
     } catch (const std::exception&) {
         if (positions.empty()) throw;
     }

@@ -98,6 +98,10 @@ QString transferStoppedAtText(const QString& where) {
     return QStringLiteral("Transfer stopped at %1: %2").arg(where, transferStoppedText());
 }
 
+QString unconfirmedCellsText(int confirmed, int sent) {
+    return QStringLiteral("ECU confirmed %1 of %2 cells, map not stored").arg(confirmed).arg(sent);
+}
+
 bool pumpTransfer(QObject* owner) {
     const QPointer<QObject> alive(owner);
     doEvents();

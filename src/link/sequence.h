@@ -64,6 +64,8 @@ QString transferStoppedText();
 // "Transfer stopped at <where>: <why>" ("Transfer stopped: <why>" when where is empty), for a
 // transfer's own window.
 QString transferStoppedAtText(const QString& where);
+// A map write the ECU acknowledged only in part: not stored.
+QString unconfirmedCellsText(int confirmed, int sent);
 // Lets pending events run once in the middle of a transfer run by owner (its window or editor).
 // True while owner still exists and the transfer goes on (not transferStopped).
 bool pumpTransfer(QObject* owner);

@@ -286,14 +286,17 @@ void frmBaseMap::Form_Load() {
 
 void frmBaseMap::layOutCells() {
     const double w = cellW_, h = cellH_;
+    // The frame's caption takes the height its text needs; the axes start below it.
+    const double captionHeight = pixelsToTwips(FrameFuelCaption->sizeHint().height());
+    const double top = captionHeight + 50;
     for (int i = 0; i < 32; ++i) {
-        place(lblMapF[size_t(i)], 100, (i + 1) * 1.1 * h + 50, w, h);
+        place(lblMapF[size_t(i)], 100, (i + 1) * 1.1 * h + top, w, h);
         lblMapF[size_t(i)]->setText(numberText(100 * (i + 1)));
         fuelLoadAxis[size_t(i)] = 100 * (i + 1);
         lblMapF[size_t(i)]->setVisible(i < visibleLoadLabels);
     }
     for (int i = 0; i < 32; ++i) {
-        place(lblRpmF[size_t(i)], leftOf(lblMapF[0]) + (i + 1) * 1.1 * w, 50, w, h);
+        place(lblRpmF[size_t(i)], leftOf(lblMapF[0]) + (i + 1) * 1.1 * w, top, w, h);
         lblRpmF[size_t(i)]->setText(numberText(250 * (i + 1)));
         fuelRpmAxis[size_t(i)] = 250 * (i + 1);
         lblRpmF[size_t(i)]->setVisible(i < visibleRpmLabels);
@@ -301,7 +304,7 @@ void frmBaseMap::layOutCells() {
     for (int i = 0; i < cellCount; ++i)
         txtFuel->setCellRect(i, QRectF((i % 32) * 1.1 * w, (i / 32) * 1.1 * h, w, h));
     place(FrameFuel, 0, 0, 25 * 1.1 * w + 200, bottomOf(lblMapF[25]));
-    place(FrameFuelCaption, 0, 0, widthOf(FrameFuel), 50);
+    place(FrameFuelCaption, 0, 0, widthOf(FrameFuel), captionHeight);
     place(FrameFuel3, leftOf(lblRpmF[0]), topOf(lblMapF[0]), 24 * 1.1 * w, bottomOf(lblMapF[24]));
     place(FrameFuel2, 0, 0, 32 * 1.1 * w + 200, bottomOf(lblMapF[31]) + 200);
 }

@@ -51,10 +51,6 @@ QString mapCellErrorText(const std::exception& error, int index) {
            numberText(index % 32) + QStringLiteral(")");
 }
 
-QString unconfirmedCellsText(int confirmed, int sent) {
-    return QStringLiteral("ECU confirmed %1 of %2 cells, map not stored").arg(confirmed).arg(sent);
-}
-
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor) {
     auto pump = [&] { return pumpTransfer(editor); };
     auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {

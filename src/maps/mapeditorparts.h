@@ -20,8 +20,6 @@ void showMapsCaption(const QString& text);
 void raiseMapsWindow();
 // A cell that does not convert: the error and where the cell is.
 QString mapCellErrorText(const std::exception& error, int index);
-// A map write the ECU acknowledged only in part.
-QString unconfirmedCellsText(int confirmed, int sent);
 
 // Runs a transfer in its own slot, or says in the maps window's caption why it cannot.
 template <class Transfer> bool runMapTransfer(Transfer transfer) {

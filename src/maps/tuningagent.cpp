@@ -12,6 +12,7 @@
 #include "data/globals.h"
 #include "legacy/frmMaps_Large.h"
 #include "link/host.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -195,7 +196,7 @@ void clsInjAnalyser::applyCorrection(int index, int steps, float weight) {
                               .arg(index)
                               .arg(steps)
                               .arg(numberText(shownWeight), numberText(c.rpmOffsetMean),
-                                   numberText(c.loadOffsetMean), timeOfDayText()));
+                                   numberText(c.loadOffsetMean), systemTimeText(currentDateTime().time())));
         const int keyCode = steps > 0 ? 187 : 189;
         for (int n = 0; n < std::abs(steps); ++n) {
             // The window may close while events run between the presses.

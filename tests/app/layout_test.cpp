@@ -74,8 +74,6 @@ const DesignedException designedExceptions[] = {
     {"large map window", "lblMap",
      "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
     {"large map window V4", "lblRpm", "the scrolled grid's next column label lies under the scroll bar"},
-    {"one-map editor", "FrameFuelCaption",
-     "the axis labels start 50 twips below the frame's top, on its caption"},
 };
 
 bool excepted(const QString& window, const QString& control, const QString& text) {

@@ -1,10 +1,11 @@
 // The framed large map window's map writes against the simulated ECU: "Send Fuel Values" puts
 // every cell of the working copy into the ECU's map, waits for the acknowledgement and asks for
-// the store.
+// the store, and only when the ECU acknowledged every cell.
 #include "e2e/pty_bench.h"
 #include "legacy/frmMaps_LargeV4.h"
 #include "legacy/largetransfer.h"
 #include "legacy/mapmarks.h"
+#include "link/sequence.h"
 #include "platform/prompts.h"
 
 #include <QPushButton>
@@ -54,6 +55,14 @@ TEST(LargeV4TransferPty, SendFuelValuesPutsTheWholeMapIntoTheEcuAndStoresIt) {
         if (bench.sim.model().mapCell(0, 2, i / 32, i % 32) != fuelMapOut[size_t(i)]) ++differing;
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(prompts.seen.empty());
+
+    // The ECU misses one cell's acknowledgement: the map is not stored, and the caption says so.
+    bench.sim.dropNextAnswers(1);
+    window->btnWriteFuel_Click();
+    EXPECT_EQ(window->windowTitle(), unconfirmedCellsText(1023, 1024));
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.between(1, reqMapCellWrite).size(), 1024u);
+    EXPECT_TRUE(bench.between(1, reqApplyGroup).empty());
     window.reset();
     resetMapMarks();
 }

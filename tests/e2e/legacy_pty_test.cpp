@@ -79,6 +79,18 @@ TEST_F(OlderSettingsOnPty, TheRawToolsReachOffsetsBeyondTheOlderImage) {
               (std::vector<Frame>{Frame{reqParamWrite, {0xBC, 0x0B, 1, 0, 77}}}));
     EXPECT_EQ(bench.between(1, reqParamRead), (std::vector<Frame>{Frame{reqParamRead, {0xBC, 0x0B, 1, 0}}}));
     EXPECT_EQ(bench.sim.model().eeprom(3004, 1), Bytes{77});
+
+    // An offset past 32767: the answer shows in TextArvo, the main caption says nothing.
+    bench.sim.model().setEeprom(40000, {123});
+    const QString caption = bench.window.windowTitle();
+    w.TextOs->setText("40000");
+    w.TextArvo->clear();
+    w.Command2_Click();
+    ASSERT_TRUE(bench.pumpUntil([&] { return w.TextArvo->text() == "123"; }))
+        << w.TextArvo->text().toStdString();
+    EXPECT_EQ(bench.window.windowTitle(), caption);
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.between(2, reqParamRead), (std::vector<Frame>{Frame{reqParamRead, {0x40, 0x9C, 1, 0}}}));
 }
 
 } // namespace

@@ -7,11 +7,14 @@
 #include "data/regstrings.h"
 #include "legacy/frmMisc.h"
 #include "link/host.h"
+#include "link/sequence.h"
+#include "params/frmGUIParams.h"
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "support/fake_host.h"
 #include "support/files.h"
+#include "support/memory_line.h"
 #include "support/prompt_texts.h"
 #include "support/separators.h"
 #include "support/user_input.h"
@@ -62,9 +65,10 @@ class OlderSettingsSave : public WindowTest<frmMisc, SeparatorTest> {
 
     // The pacer's rows with each one-byte EEPROM write shown as "value @ offset" and each EEPROM
     // read as "read size @ offset".
-    Rows wire() const {
+    Rows wire() const { return wire(pacer.table()); }
+    static Rows wire(const Rows& table) {
         Rows out;
-        for (const std::string& row : pacer.table()) {
+        for (const std::string& row : table) {
             std::istringstream in(row.substr(row.find(' ') + 1));
             std::vector<unsigned> bytes;
             unsigned b = 0;
@@ -430,6 +434,44 @@ TEST_P(OlderSettingsSave, TheLongTableSavesHoldThePollAndPutItBack) {
     }
 }
 
+// A save with pauses is a transfer: the line going during a pause ends it there, also when
+// the user connects again before its next write, and none starts while another transfer runs.
+TEST_P(OlderSettingsSave, ASaveWhoseLineGoesDuringAPauseSendsNothingAfterIt) {
+    frmMisc& m = w();
+    for (size_t i = 0; i < 16; ++i)
+        m.txtInjIdleMap[i]->setText(QString::number(i));
+    std::vector<LineEnding> endings = lineEndings();
+    endings.push_back({"Disconnect, then Connect again",
+                       [](MemorySerialPort& port) {
+                           stopTransfer(TransferStop::disconnect);
+                           port.setPortOpen(false);
+                           port.setPortOpen(true);
+                       },
+                       transferStoppedByDisconnectText});
+    for (const LineEnding& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        if (!host.port.portOpen()) host.port.setPortOpen(true);
+        host.port.takeWritten();
+        LineEndingPacer ends(host.port, 3, ending.end); // the pause after the third cell
+        m.btnSaveIdlemap_Click();
+        const Rows sent = wire(ends.table());
+        EXPECT_EQ(sent, arrayRows(
+                            0, 3, 950, [](int i) { return i; }, 100, 1, true))
+            << "the pause's events ran, then nothing more";
+        EXPECT_EQ(m.windowTitle(), "Transfer stopped at offset 953: " + ending.why);
+        EXPECT_FALSE(SequenceRun::running());
+    }
+
+    if (!host.port.portOpen()) host.port.setPortOpen(true);
+    pacer.clear();
+    {
+        const SequenceRun other;
+        m.btnSaveIdlemap_Click();
+    }
+    EXPECT_TRUE(pacer.table().empty());
+    EXPECT_EQ(host.caption, sequenceBusyText);
+}
+
 TEST_P(OlderSettingsSave, ASaveForTheReducedOffsetSetWritesTheLaunchRpmWhereItLives) {
     setEEOffsets(30);
     frmMisc& m = w();
@@ -598,6 +640,25 @@ TEST_P(OlderSettingsSave, TheChannelEditorSavesWithEitherDecimalSeparator) {
     m.Combo1->setCurrentIndex(5);
     m.Combo1->setCurrentIndex(4);
     EXPECT_EQ(m.txtParScale->text(), numberText(0.5));
+}
+
+TEST_P(OlderSettingsSave, TheChannelEditorRefusesASelectorTypedOver) {
+    frmMisc& m = w();
+    m.Combo1->setCurrentIndex(4);
+    m.btnSaveParam->click(); // the file holds the record's section
+    const QString file = programFile(parameterSettingsFileName);
+    const QByteArray before = fileBytes(file);
+    const parameterRecord kept = parameterTable[4];
+    prompts.seen.clear();
+    typeOver(m.Combo1, "garbage");
+    ASSERT_EQ(m.Combo1->currentText(), "garbage");
+    m.txtParName->setText("Boost");
+    m.txtParScale->setText("3");
+    m.btnSaveParam->click();
+    EXPECT_EQ(promptTexts(prompts), QStringList{noRecordChosenText});
+    EXPECT_EQ(parameterTable[4].name, kept.name);
+    EXPECT_EQ(parameterTable[4].scale, kept.scale);
+    EXPECT_EQ(fileBytes(file), before);
 }
 
 TEST_P(OlderSettingsSave, ProgramSettingsAndTheLaunchHelp) {

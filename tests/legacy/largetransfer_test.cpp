@@ -170,7 +170,7 @@ TEST_F(LargeTransferTest, TheWritesFollowTheirStepListsAndStoreOnlyWhenBothHalve
     }
 }
 
-TEST_F(LargeTransferTest, ValuesAbove255GoAs255AndTurnTheirBoxesBlue) {
+TEST_F(LargeTransferTest, FuelValuesAbove255GoAs255AndTurnTheirBoxesBlue) {
     fuelMapOut[10] = 300;
     fuelMapOut[170] = 400;
     acknowledgeAt(162, 'F');
@@ -199,6 +199,12 @@ TEST_F(LargeTransferTest, AWriteIsRefusedBeforeItsFirstByte) {
          [] { ignMapOut[0] = -5; },
          false,
          largeNegativeCellText.arg(0).arg(-5),
+         {}},
+        // An advance above a byte would go out as another one: refused, also in the second half.
+        {"an ignition cell at 300",
+         [] { ignMapOut[200] = 300; },
+         false,
+         largeCellAboveByteText.arg(200).arg(300),
          {}},
         {"the framed protocol", [] { newCommunication = 1; }, true, largeOlderProtocolOffText, {}},
         {"the port closed", [this] { bench.port->setPortOpen(false); }, false, {}, notConnectedText},

@@ -11,6 +11,8 @@
 #include "legacy/mapmarks.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
+#include "platform/clock.h"
+#include "platform/locale.h"
 #include "support/memory_line.h"
 
 #include <QPushButton>
@@ -45,7 +47,8 @@ class LargeV4TransferTest : public ::testing::Test {
             if (t == ackOnCaption) acknowledgeSoon();
         });
         QObject::connect(bench.port, &MemorySerialPort::written, bench.port, [this](const QByteArray&) {
-            if (++writes == ackAfterWrite) acknowledgeSoon();
+            ++writes;
+            if (writes <= ackUpTo && writes != dropAck) acknowledgeSoon();
         });
         pacer.clear();
         captions.clear();
@@ -69,9 +72,10 @@ class LargeV4TransferTest : public ::testing::Test {
 
     // The rows a write's step list gives: every cell packet with its pause, the pending state,
     // the 200 ms pause and the polls, ending with the store request on the acknowledgement.
-    // The receiver lets events run once more after the acknowledgement it takes in: after the
-    // pump that follows write number ackAfterWrite, or the first pump of the pause.
-    static Rows expectedWrite(uint8_t map, const std::array<int32_t, 1024>& values, int ackAfterWrite,
+    // The receiver lets events run once more after each acknowledgement it takes in: after the
+    // pump that follows each write acknowledged (1 to ackUpTo but dropAck), or the first pump
+    // of the pause.
+    static Rows expectedWrite(uint8_t map, const std::array<int32_t, 1024>& values, int ackUpTo, int dropAck,
                               bool ackInPause, bool acknowledged) {
         Rows r;
         for (int i = 0; i < 1024; ++i) {
@@ -80,7 +84,7 @@ class LargeV4TransferTest : public ::testing::Test {
                                                    uint8_t(v % 256)}));
             r.push_back("sleep 5");
             r.push_back("pump");
-            if (i + 1 == ackAfterWrite) r.push_back("pump");
+            if (i + 1 <= ackUpTo && i + 1 != dropAck) r.push_back("pump");
         }
         r.push_back("pump");
         if (ackInPause) r.push_back("pump");
@@ -103,11 +107,17 @@ class LargeV4TransferTest : public ::testing::Test {
     std::unique_ptr<frmMaps_LargeV4> window;
     std::vector<QString> captions;
     int writes = 0;
-    int ackAfterWrite = -1;
+    // The ECU acknowledges the writes numbered 1 to ackUpTo but dropAck, each at the next turn
+    // of the event loop, and one more when the window shows ackOnCaption.
+    int ackUpTo = 0;
+    int dropAck = -1;
     QString ackOnCaption;
 };
 
 TEST_F(LargeV4TransferTest, TheFuelReadAsksForBothAxesAndThe32RowsWithItsCaptions) {
+    // A time format other than "hh:mm:ss": the captions give the time as the system writes it.
+    const ScopedSystemLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime now = currentDateTime();
     window->btnReadFuel_Click();
     Rows expected;
     for (uint8_t kind : {10, 11})
@@ -118,7 +128,7 @@ TEST_F(LargeV4TransferTest, TheFuelReadAsksForBothAxesAndThe32RowsWithItsCaption
     EXPECT_EQ(pacer.table(), expected);
 
     ASSERT_EQ(captions.size(), 1u + 2 + 32 + 1);
-    EXPECT_EQ(captions[0], "Receiving FUEL data from Device..." + timeOfDayText());
+    EXPECT_EQ(captions[0], "Receiving FUEL data from Device...2:05:09 PM");
     EXPECT_EQ(captions[1], "Downloading  FUEL data: 0 %");
     EXPECT_EQ(captions[2], "Downloading  FUEL data: 1 %");
     EXPECT_EQ(captions[3], "Downloading  FUEL data: 0%");
@@ -128,7 +138,7 @@ TEST_F(LargeV4TransferTest, TheFuelReadAsksForBothAxesAndThe32RowsWithItsCaption
     EXPECT_EQ(captions[34], "Downloading  FUEL data: 100%");
     EXPECT_TRUE(captions[35].startsWith("FUEL data: 100 % requested;"));
     EXPECT_TRUE(captions[35].contains("this window receives no map data"));
-    EXPECT_TRUE(captions[35].endsWith(nowText()));
+    EXPECT_TRUE(captions[35].endsWith(dateText(now.date()) + " 2:05:09 PM")) << captions[35].toStdString();
 }
 
 TEST_F(LargeV4TransferTest, TheOtherReadsFollowTheirOwnPacing) {
@@ -170,7 +180,8 @@ TEST_F(LargeV4TransferTest, TheOtherReadsFollowTheirOwnPacing) {
                             {frameRow(reqMapRead, {c.map, c.kind, uint8_t(row), 100}), "sleep 25", "pump"});
         EXPECT_EQ(pacer.table(), expected);
         EXPECT_TRUE(std::find(captions.begin(), captions.end(), c.firstRowCaption) != captions.end());
-        EXPECT_TRUE(captions.back().endsWith(nowText()));
+        EXPECT_TRUE(captions.back().endsWith(dateText(currentDateTime().date()) + " " +
+                                             systemTimeText(currentDateTime().time())));
         EXPECT_TRUE(pollActive()) << "reads leave the live poll running";
     }
     EXPECT_EQ(captions[1], "Downloading WBO log data: 0 %");
@@ -190,23 +201,27 @@ TEST_F(LargeV4TransferTest, AReadOnAClosedPortSaysNotConnectedAndNeverDone) {
         EXPECT_FALSE(c.contains("DONE")) << c.toStdString();
 }
 
-TEST_F(LargeV4TransferTest, TheWritesStoreOnlyAfterAnAcknowledgementThatFollowsTheLastCell) {
+TEST_F(LargeV4TransferTest, TheWritesStoreOnlyWhenTheEcuAcknowledgedEveryCellAndTheLastOneLast) {
+    const QString oneMissing = unconfirmedCellsText(1023, 1024);
     struct Case {
         const char* name;
         bool fuel;
-        int ackAfter;       // write number (from 1) after which the ECU acknowledges; -1: never
-        QString ackCaption; // or the caption after which it does
+        int ackUpTo;        // the ECU acknowledges the writes (from 1) up to this one
+        int dropAck;        // but not this one (-1: none)
+        QString ackCaption; // and once more after this caption
         bool stored;
         QString caption;
     };
     const Case cases[] = {
-        {"fuel, the last cell acknowledged", true, 1024, {}, true, largeFuelStoredText},
-        {"fuel, acknowledged in the pause", true, -1, "Sending.. 32  0", true, largeFuelStoredText},
-        {"fuel, acknowledged before the last cell", true, 1023, {}, false, largeFuelFailedText},
-        {"fuel, never", true, -1, {}, false, largeFuelFailedText},
-        {"ignition, acknowledged", false, 1024, {}, true, largeIgnStoredText},
-        {"ignition, acknowledged in the pause", false, -1, "Sending.. 32  0", true, largeIgnStoredText},
-        {"ignition, never", false, -1, {}, false, largeIgnFailedText},
+        {"fuel, every cell acknowledged", true, 1024, -1, {}, true, largeFuelStoredText},
+        {"fuel, the last one in the pause", true, 1023, -1, "Sending.. 32  0", true, largeFuelStoredText},
+        {"fuel, the last cell not acknowledged", true, 1023, -1, {}, false, largeFuelFailedText},
+        {"fuel, never", true, 0, -1, {}, false, largeFuelFailedText},
+        {"fuel, one cell's acknowledgement dropped", true, 1024, 500, {}, false, oneMissing},
+        {"ignition, every cell acknowledged", false, 1024, -1, {}, true, largeIgnStoredText},
+        {"ignition, the last one in the pause", false, 1023, -1, "Sending.. 32  0", true, largeIgnStoredText},
+        {"ignition, never", false, 0, -1, {}, false, largeIgnFailedText},
+        {"ignition, the first cell's acknowledgement dropped", false, 1024, 1, {}, false, oneMissing},
     };
     for (const Case& c : cases) {
         for (bool pollBefore : {true, false}) {
@@ -216,11 +231,12 @@ TEST_F(LargeV4TransferTest, TheWritesStoreOnlyAfterAnAcknowledgementThatFollowsT
             pacer.clear();
             bench.port->takeWritten();
             writes = 0;
-            ackAfterWrite = c.ackAfter;
+            ackUpTo = c.ackUpTo;
+            dropAck = c.dropAck;
             ackOnCaption = c.ackCaption;
             c.fuel ? window->btnWriteFuel_Click() : window->btnWriteIgn_Click();
-            EXPECT_EQ(pacer.table(), expectedWrite(c.fuel ? 0 : 1, c.fuel ? fuelMapOut : ignMapOut,
-                                                   c.ackAfter, !c.ackCaption.isEmpty(), c.stored));
+            EXPECT_EQ(pacer.table(), expectedWrite(c.fuel ? 0 : 1, c.fuel ? fuelMapOut : ignMapOut, c.ackUpTo,
+                                                   c.dropAck, !c.ackCaption.isEmpty(), c.stored));
             EXPECT_EQ(window->windowTitle(), c.caption);
             EXPECT_EQ(pollActive(), pollBefore);
         }

@@ -238,6 +238,37 @@ TEST_F(OlderLiveDisplay, TheCombinedProcedureConvertsAndReadsTheLabelsBack) {
     EXPECT_EQ(parameterTable[24].raw, 0);
 }
 
+// A frame without the PID outputs on a window no longer frame has reached: the labels of the
+// later bytes are still empty, yet the refresh runs to its end.
+TEST_F(OlderLiveDisplay, AFourteenByteFrameOnAFreshWindowStillCompletesTheRefresh) {
+    parameterTable[0].offset = 0;
+    parameterTable[0].scale = 1;
+    pid1Value = 11;
+    pid2Value = 12;
+    parameterTable[10].value = parameterTable[11].value = -1;
+    const QString label8 = label(8), label9 = label(9);
+    bench.window.chkDatalog->setChecked(true);
+    resetInjAnalyser();
+    injAnalyser().setLogData(true);
+    ASSERT_TRUE(bench.window.lblPackets->text().isEmpty());
+    // RPM 3000, throttle 37 %, lambda byte 128, acceleration cell 3 and map cell 37.
+    bench.window.legacyUpdateData(Bytes{0x0B, 0xB8, 90, 30, 125, 51, 37, 128, 40, 0x03, 37, 0, 0, 7});
+    EXPECT_EQ(logCount, 1) << "the data-log row";
+    EXPECT_EQ(bench.window.lblPackets->text(), "0") << "the packet count of the second before";
+    EXPECT_EQ(injAnalyser().cellStats(37).sampleCount, 1) << "the lambda sample";
+    EXPECT_EQ(prevAccelIndex, 3) << "the acceleration cell marked";
+    // What the frame does not reach stays as it was.
+    EXPECT_EQ(label(8), label8);
+    EXPECT_EQ(label(9), label9);
+    EXPECT_EQ(pid1Value, 11);
+    EXPECT_EQ(pid2Value, 12);
+    EXPECT_EQ(parameterTable[10].value, -1);
+    EXPECT_EQ(parameterTable[11].value, -1);
+    EXPECT_EQ(logBuffer[0][9].text(), QStringLiteral("11").leftJustified(10));
+    EXPECT_EQ(logBuffer[0][11].text(), QStringLiteral("-1").leftJustified(10));
+    resetInjAnalyser();
+}
+
 TEST_F(OlderLiveDisplay, TheCombinedProceduresLogRowHoldsTheFirst27ItemsInTenCharacters) {
     parameterTable[0].offset = 100;
     parameterTable[0].scale = 1;

@@ -7,6 +7,7 @@
 #include "legacy/frmMisc.h"
 #include "legacy/legacy_bench.h"
 #include "legacy/legacyprotocol.h"
+#include "legacy/mapmarks.h"
 #include "platform/textboxgrid.h"
 #include "support/separators.h"
 #include "tools/frmIGNDebug.h"
@@ -171,6 +172,33 @@ TEST_F(OlderDispatcher, MapHalvesWithoutALargeMapWindowFillBothCopiesAndMarkThei
     EXPECT_EQ(fuelMapIn[1], 9);
     EXPECT_EQ(fuelMapIn[2], 0);
     EXPECT_FALSE(fuelMapKnown[2]);
+}
+
+// The halves overwrite the first 320 cells of the maps the framed window sends: a map that
+// window knew whole is whole no more, and only the cells of the half that came are forgotten.
+TEST_F(OlderDispatcher, AMapHalfForgetsTheFramedWindowsMarksOfTheCellsItWrote) {
+    swType = 14;
+    const struct {
+        uint8_t command;
+        int map, first;
+        size_t length;
+    } cases[] = {
+        {'f', 0, 0, 160},    {0xF5, 0, 160, 160}, {'a', 1, 0, 160},
+        {0xF7, 1, 160, 160}, {'f', 0, 0, 2}, // a short half forgets the whole half it began
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.command));
+        mapKnownCells[0].set();
+        mapKnownCells[1].set();
+        fuelMapOut[0] = 500;
+        bench.command(c.command, filled(c.length, 7));
+        EXPECT_FALSE(mapFullyKnown(c.map));
+        EXPECT_TRUE(mapFullyKnown(1 - c.map)) << "the other map";
+        for (int k = 0; k < 1024; ++k)
+            ASSERT_EQ(mapKnownCells[size_t(c.map)][size_t(k)], k < c.first || k >= c.first + 160) << k;
+    }
+    EXPECT_EQ(fuelMapOut[0], 7);
+    resetMapMarks();
 }
 
 TEST_F(OlderDispatcher, WriteAcknowledgementsCountToElevenAndARefusalOnlyWarns) {

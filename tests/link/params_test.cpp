@@ -204,11 +204,32 @@ TEST_F(ParamRead, AFaultyAnswerIsReportedAndTheReadStaysPending) {
         EXPECT_EQ(pendingEEReads.size(), 1u) << c.name;
         EXPECT_EQ(controlBackColor(page.box), waitingColor) << c.name;
     }
-    // An offset of 32768 or more fails before anything is done.
+    // An answer for an offset of 32768 or more without a value byte.
     resetParams();
     bench.host.caption = mainWindowCaption;
-    bench.receive(msgParamValue, {0x00, 0x80, 0x01});
-    EXPECT_EQ(bench.host.caption.section(" newOnComm ERROR ", 1), "Overflow");
+    bench.receive(msgParamValue, {0x00, 0x80});
+    EXPECT_TRUE(bench.host.caption.contains(" newOnComm ERROR "));
+}
+
+// The older settings window's raw tools ask for any offset up to 65535; no page does.
+TEST_F(ParamRead, AnOffsetOf32768OrMoreReachesOnlyTheOlderSettingsWindowUnsigned) {
+    struct Seen {
+        int32_t value, offset;
+        bool bit16;
+    };
+    std::vector<Seen> seen;
+    setLegacyEEUpdateHook([&](int32_t v, int32_t o, bool b) { seen.push_back({v, o, b}); });
+    bench.receive(msgParamValue, {0x40, 0x9C, 0x2A});       // 40000: a byte
+    bench.receive(msgParamValue, {0xFF, 0xFF, 0x12, 0x34}); // 65535: a word
+    setLegacyEEUpdateHook(nullptr);
+    EXPECT_EQ(bench.host.caption, mainWindowCaption);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].value, 42);
+    EXPECT_EQ(seen[0].offset, 40000);
+    EXPECT_FALSE(seen[0].bit16);
+    EXPECT_EQ(seen[1].value, 0x1234);
+    EXPECT_EQ(seen[1].offset, 65535);
+    EXPECT_TRUE(seen[1].bit16);
 }
 
 TEST_F(ParamRead, FurtherReadsOfAShortAnswerAreServedWithoutAValue) {

@@ -3,9 +3,11 @@
 // its log line, the pacing of a press, "Realtime changes" and the LED, and how it refuses to
 // start, or stops, without a window to correct or with statistics kept for a map of another
 // width.
+#include "basic/datetext.h"
 #include "data/globals.h"
 #include "maps/clsInjAnalyser.h"
 #include "platform/clock.h"
+#include "platform/locale.h"
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -149,6 +151,8 @@ TEST_F(TuningAgentTest, SimpleModePressesTheCellOnceAndKeepsItsOffsets) {
 }
 
 TEST_F(TuningAgentTest, ACorrectionIsLoggedAndPacedAndRestoresRealtimeChanges) {
+    // The log line gives the time as the system writes it, here on a 12-hour clock.
+    const ScopedSystemLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
     analyser().Setpoint(14.7f, 37);
     feed(37, 13.4272f, 20); // proposal x count = -25.456
     target.realtime = false;
@@ -158,7 +162,8 @@ TEST_F(TuningAgentTest, ACorrectionIsLoggedAndPacedAndRestoresRealtimeChanges) {
     ASSERT_EQ(target.presses, (std::vector<std::pair<int, int>>{{37, -1}}));
     EXPECT_EQ(target.realtimeAtPress, std::vector<bool>{true}) << "the press sends its cell";
     EXPECT_FALSE(target.realtime) << "the user's choice is back";
-    EXPECT_EQ(fileBytes(programFile("FuelTuner14_05.txt")), QByteArray("INDX 37 -1 -25.46 0 0 14:05:32\r\n"));
+    EXPECT_EQ(fileBytes(programFile("FuelTuner14_05.txt")),
+              QByteArray("INDX 37 -1 -25.46 0 0 2:05:32 PM\r\n"));
     EXPECT_EQ(pacer.table(), (std::vector<std::string>{"sleep 25", "pump", "sleep 25"}));
     EXPECT_EQ(target.leds, (std::vector<std::string>{"green", "red", "red"}));
 
@@ -172,7 +177,8 @@ TEST_F(TuningAgentTest, ANeighbourWithoutSamplesIsLoggedWithWeightOne) {
     lean(20, 30, 200);
     step();
     const QByteArray log = fileBytes(programFile("FuelTuner14_05.txt"));
-    EXPECT_TRUE(log.contains("INDX 21 1 1 0 0 14:05:32\r\n")) << log.toStdString();
+    const QString line = "INDX 21 1 1 0 0 " + systemTimeText(QTime(14, 5, 32)) + "\r\n";
+    EXPECT_TRUE(log.contains(line.toLatin1())) << log.toStdString();
 }
 
 TEST_F(TuningAgentTest, SmoothingLiftsCellsBelowTheirLeftAndUpperNeighbours) {
