@@ -1,7 +1,9 @@
 // Every window of the program, opened offscreen in the program's font: each visible label,
-// button, check box, option button, group title and tab shows its whole text inside its control,
-// inside the controls that hold it and under no other visible control, and no tab strip needs
-// scroll arrows. A failure names the window, the control and the text.
+// button, check box, option button, group title, tab, text box, selector and status bar message
+// shows its whole text inside its control, inside the controls that hold it and under no other
+// visible control, and no tab strip needs scroll arrows. Text boxes and selectors are measured
+// with the widest value they are made to hold (a selector with its widest entry). A failure
+// names the window, the control, the text and the problem.
 #include "app/InfoDialog.h"
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
@@ -92,11 +94,11 @@ const DesignedException designedExceptions[] = {
      "its blanks put the dot of \"hyster.\" past the label column"},
     {"meter", "", "Combo1", single, single, nullptr, "is covered by ZorvMeter1",
      "the meter is placed at top 300, over the list's lower edge"},
+    // clang-format off
     {"older settings", "Lambda", "QLabel", single, single,
-     "Load             10          20         30          40         50          60         70         80    "
-     "    "
-     "90        100",
+     "Load             10          20         30          40         50          60         70         80        90        100",
      "is cut", "its blanks and numbers run past the label, to the frame's edge"},
+    // clang-format on
     {"large map window", "Injection MAP", "lblMapF", 10, 15, nullptr, "is cut",
      "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
     {"large map window", "Ignition MAP", "lblMapI", 10, 15, nullptr, "is cut",
@@ -552,6 +554,32 @@ TEST_F(Layout, TheProgramDrawsInItsOwnFont) {
     QFont arial(QStringLiteral("Arial"));
     arial.setBold(true);
     EXPECT_EQ(QFontInfo(arial).family(), QString::fromLatin1(programFontFamily));
+}
+
+TEST_F(Layout, ADesignedExceptionExcusesOneProblemOfOneControlInOneWindow) {
+    QWidget window;
+    auto* rowLabel = new QLabel(&window);
+    rowLabel->setObjectName(QStringLiteral("lblMapP"));
+    rowLabel->setProperty("index", 26);
+    auto* caption = new QLabel(&window);
+    caption->setObjectName(QStringLiteral("FrameFuelCaption"));
+    const auto excused = [](const char* windowName, const char* page, const QWidget* control,
+                            const char* problem) {
+        return excepted(Problem{QString::fromLatin1(windowName), QString::fromLatin1(page), control,
+                                QString(), QString::fromLatin1(problem), QString()});
+    };
+    EXPECT_TRUE(excused("large map window V4", "PWM Map", rowLabel, "is covered by HScroll1"));
+    // Not the same label under another problem, in another window or on another page.
+    EXPECT_FALSE(excused("large map window V4", "PWM Map", rowLabel, "is covered by VScroll1"));
+    EXPECT_FALSE(excused("large map window", "PWM Map", rowLabel, "is covered by HScroll1"));
+    EXPECT_FALSE(excused("large map window V4", "Injection MAP", rowLabel, "is covered by HScroll1"));
+    // The older window's labels 10 to 15 are cut as designed; its label 26 is not excused.
+    EXPECT_FALSE(excused("large map window", "PWM Map", rowLabel, "is cut"));
+    rowLabel->setProperty("index", 15);
+    EXPECT_TRUE(excused("large map window", "PWM Map", rowLabel, "is cut"));
+    // The one-map editor's caption is excused for being cut, for nothing else.
+    EXPECT_TRUE(excused("one-map editor", "", caption, "is cut"));
+    EXPECT_FALSE(excused("one-map editor", "", caption, "is covered by lblRpmF(0)"));
 }
 
 TEST_F(Layout, MainWindow) {
