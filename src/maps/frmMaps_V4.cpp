@@ -157,7 +157,8 @@ QString frmMaps_V4::sizeText() const {
 void frmMaps_V4::Form_Resize() {
     skipOnError([this] {
         place(StatusBar1, 0, heightOf(this) - 750, widthOf(this), statusBarHeight);
-        StatusBar1->showMessage(sizeText());
+        // Kept, not shown: the bar shows its panels, and a message would lie over them.
+        simpleText_ = sizeText();
     });
     for (MapEditor* entry : mapColl.editors())
         if (auto* editor = dynamic_cast<frmBaseMap2*>(entry))
@@ -172,6 +173,10 @@ void frmMaps_V4::resizeEvent(QResizeEvent* event) {
 void frmMaps_V4::Timer1_Timer() {
     panels_[1]->setText(QStringLiteral("mor"));
     panels_[0]->setText(nowText() + sizeText());
+}
+
+QString frmMaps_V4::simpleText() const {
+    return simpleText_;
 }
 
 QString frmMaps_V4::panelText(int panel) const {

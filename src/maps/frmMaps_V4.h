@@ -65,6 +65,10 @@ class frmMaps_V4 : public QWidget {
 
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
+    // The status bar's simple-mode text, " size " and the window's inner width and height in
+    // twips, set by each resize. The bar shows its two panels, one text each, never this text
+    // over them.
+    QString simpleText() const;
 
     QTabBar* TabStrip1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -84,6 +88,7 @@ class frmMaps_V4 : public QWidget {
 
     QStackedWidget* editorStack_ = nullptr;
     std::vector<QLabel*> panels_;
+    QString simpleText_;
     bool loaded_ = false;
 };
 

@@ -22,9 +22,13 @@ using namespace controls;
 namespace {
 
 constexpr int breakpoints = 32;
-constexpr double boxWidth = 500;
+// A box shows the widest breakpoint an axis holds, five digits (65535), whole in bold 8.25 pt;
+// the 32 boxes of a row stand side by side, so the row still fits a screen 1366 pixels wide.
+constexpr double rowLeft = 240;
+constexpr double boxWidth = 615;
 constexpr double boxHeight = 345;
-constexpr double boxGap = 10;
+constexpr double boxGap = 0;
+constexpr double windowWidth = rowLeft + breakpoints * boxWidth + (breakpoints - 1) * boxGap + rowLeft;
 constexpr int axisPauseMs = 50;
 constexpr int answerWaitMs = 500;
 constexpr int writePauseMs = 15;
@@ -63,13 +67,13 @@ std::optional<QString> refusal(const QLineEdit* box) {
 frmSectorChange::frmSectorChange(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmSectorChange"));
     setWindowTitle(QStringLiteral("Form1"));
-    setSizeTwips(this, 17130, 2220);
+    setSizeTwips(this, windowWidth, 2220);
     lblRpm = label(this, "Label1", QStringLiteral("RPM sectors"));
     lblRpm->move(twipsToPixels(240), twipsToPixels(120));
     lblLoad = label(this, "Label2", QStringLiteral("Load sectors"));
     lblLoad->move(twipsToPixels(240), twipsToPixels(840));
-    txtXSectors = boxRow(this, "txtXSectors", 240, 360);
-    txtYSectors = boxRow(this, "txtYSectors", 240, 1080);
+    txtXSectors = boxRow(this, "txtXSectors", rowLeft, 360);
+    txtYSectors = boxRow(this, "txtYSectors", rowLeft, 1080);
     btnRead = button(this, "btnRead", QStringLiteral("Read"));
     place(btnRead, 1080, 1680, 1575, 375);
     btnWrite = button(this, "btnWrite", QStringLiteral("Write"));

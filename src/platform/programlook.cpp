@@ -30,5 +30,6 @@ void applyProgramLook() {
     QApplication::setStyle(new ProgramStyle);
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QString::fromLatin1(programFontFamily));
     QFont::insertSubstitution(QStringLiteral("MS Serif"), QString::fromLatin1(programSerifFamily));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QString::fromLatin1(programFontFamily));
     QApplication::setFont(programFont());
 }

@@ -18,6 +18,7 @@ inline constexpr int programTabPadding = 5;
 
 QFont programFont();
 // Makes programFont() the application's font and the program's style its style, and draws the
-// designs' Windows font names in the installed families of their kind. Call once the
+// designs' Windows font names in the installed families of their kind: "MS Sans Serif" and
+// "Arial" in the condensed sans, "MS Serif" in the condensed serif. Call once the
 // QApplication exists.
 void applyProgramLook();

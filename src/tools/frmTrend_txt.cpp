@@ -146,9 +146,10 @@ void frmTrend_txt::buildControls() {
     Frame1 = named(new QGroupBox(QStringLiteral("Select trendlines"), this), "Frame1");
     const std::array<const char*, 5> selectorNames{"Combo1", "Combo2", "Combo3", "Combo4", "Combo5"};
     std::array<QComboBox*, 5> selectors{};
+    // 1500 apart as designed; 50 wider than the design's 1400, so "updateSpeed" shows whole.
     for (size_t k = 0; k < selectors.size(); ++k) {
         selectors[k] = list(Frame1, selectorNames[k]);
-        place(selectors[k], 120 + double(k) * 1500, 240, 1400, 315);
+        place(selectors[k], 120 + double(k) * 1500, 240, 1450, 315);
     }
     Combo1 = selectors[0];
     Combo2 = selectors[1];

@@ -1,7 +1,9 @@
 // Every window of the program, opened offscreen in the program's font: each visible label,
-// button, check box, option button, group title and tab shows its whole text inside its control,
-// inside the controls that hold it and under no other visible control, and no tab strip needs
-// scroll arrows. A failure names the window, the control and the text.
+// button, check box, option button, group title, tab, text box, selector and status bar message
+// shows its whole text inside its control, inside the controls that hold it and under no other
+// visible control, and no tab strip needs scroll arrows. Text boxes and selectors are measured
+// with the widest value they are made to hold (a selector with its widest entry). A failure
+// names the window, the control, the text and the problem.
 #include "app/InfoDialog.h"
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
@@ -22,7 +24,9 @@
 #include "platform/pacer.h"
 #include "platform/programlook.h"
 #include "platform/prompts.h"
+#include "platform/serialport.h"
 #include "support/fake_host.h"
+#include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/windows.h"
 #include "tools/frmIGNDebug.h"
@@ -32,16 +36,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -58,30 +68,97 @@ QString describe(const QWidget* w) {
     return name;
 }
 
-// Texts the windows' own design cuts or covers, kept as designed.
+// Texts the windows' own design cuts or covers, kept as designed. Each names exactly the window,
+// its page, the control (or the elements first..last of a control array) and the one problem it
+// excuses, as the messages say them; a control without a name is named by its class and its text.
+constexpr char everyPage[] = "*"; // each page shows its own copy of the same design
 struct DesignedException {
-    const char* window; // the start of the window's name in the messages
-    const char* what;   // the start of the control's name in the messages, or of its text
+    const char* window;
+    const char* page; // the tab's text; "" for a window without tabs
+    const char* control;
+    int first;
+    int last;
+    const char* text; // only for a control without a name
+    const char* problem;
     const char* reason;
 };
+constexpr int single = -1;
 const DesignedException designedExceptions[] = {
-    {"main window", "Commandtes", "a 495 x 495 twips button captioned \"Command1\""},
-    {"maps window", "btnSectors", "the read picture's place overlaps the button's right end"},
-    {"parameters, page Outputs", "lblMeas(2)", "its blanks put the dot of \"hyster.\" past the label column"},
-    {"meter", "Combo1", "the meter is placed at top 300, over the list's lower edge"},
-    {"older settings, page Lambda", "Load  ",
-     "its blanks and numbers run past the label, to the frame's edge"},
-    {"large map window", "lblMap",
+    {"main window", "", "Commandtes", single, single, nullptr, "is cut",
+     "a 495 x 495 twips button captioned \"Command1\""},
+    {"maps window", everyPage, "btnSectors", single, single, nullptr, "is covered by imgHae",
+     "the read picture's place overlaps the button's right end"},
+    {"maps window", everyPage, "btnSectors", single, single, nullptr, "is covered by imgHaepressed",
+     "the pressed read picture's place overlaps the button's right end"},
+    {"parameters", "Outputs", "lblMeas", 2, 2, nullptr, "is cut",
+     "its blanks put the dot of \"hyster.\" past the label column"},
+    {"meter", "", "Combo1", single, single, nullptr, "is covered by ZorvMeter1",
+     "the meter is placed at top 300, over the list's lower edge"},
+    // clang-format off
+    {"older settings", "Lambda", "QLabel", single, single,
+     "Load             10          20         30          40         50          60         70         80        90        100",
+     "is cut", "its blanks and numbers run past the label, to the frame's edge"},
+    // clang-format on
+    {"large map window", "Injection MAP", "lblMapF", 10, 15, nullptr, "is cut",
      "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
-    {"large map window V4", "lblRpm", "the scrolled grid's next column label lies under the scroll bar"},
+    {"large map window", "Ignition MAP", "lblMapI", 10, 15, nullptr, "is cut",
+     "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
+    {"large map window", "PWM Map", "lblMapP", 10, 15, nullptr, "is cut",
+     "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
+    {"large map window", "Injection analyzer", "lblMapIA", 10, 15, nullptr, "is cut",
+     "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
+    {"large map window V4", "PWM Map", "lblRpmP", 24, 24, nullptr, "reaches outside FramePWM",
+     "the PWM grid shows a sliver of its 25th column, cut by its frame"},
+    {"large map window V4", "PWM Map", "lblRpmP", 24, 24, nullptr, "is covered by VScroll1",
+     "the PWM grid's 25th column label lies under the row scroll bar"},
+    {"large map window V4", "PWM Map", "lblMapP", 26, 26, nullptr, "reaches outside FramePWM",
+     "the PWM grid shows a sliver of its 27th row, cut by its frame"},
+    {"large map window V4", "PWM Map", "lblMapP", 26, 26, nullptr, "is covered by HScroll1",
+     "the PWM grid's 27th row label lies under the column scroll bar"},
+    {"large map window V4", "Injection analyzer", "lblRpmIA", 24, 24, nullptr,
+     "reaches outside FrameInjAnalys",
+     "the analyser grid shows a sliver of its next column, cut by its frame"},
+    {"large map window V4", "Injection analyzer", "lblRpmIA", 24, 24, nullptr, "is covered by VScroll1",
+     "the analyser grid's next column label lies under the row scroll bar"},
+    {"large map window V4", "Injection analyzer", "lblMapIA", 26, 26, nullptr,
+     "reaches outside FrameInjAnalys", "the analyser grid shows a sliver of its next row, cut by its frame"},
+    {"large map window V4", "Injection analyzer", "lblMapIA", 26, 26, nullptr, "is covered by HScroll1",
+     "the analyser grid's next row label lies under the column scroll bar"},
 };
 
-bool excepted(const QString& window, const QString& control, const QString& text) {
-    for (const DesignedException& e : designedExceptions)
-        if (window.startsWith(QLatin1String(e.window)) &&
-            (control.startsWith(QLatin1String(e.what)) || text.startsWith(QLatin1String(e.what))))
-            return true;
-    return false;
+// One thing wrong with a text: where, and what.
+struct Problem {
+    QString window;
+    QString page;
+    const QWidget* control;
+    QString text;
+    QString problem; // "is cut", "reaches outside X", "is covered by X", "needs scroll arrows" ...
+    QString detail;  // the sizes behind it, for the message only
+    QString message() const;
+};
+
+QString Problem::message() const {
+    const QString where = page.isEmpty() ? window : window + QStringLiteral(", page ") + page;
+    const QString what = text.isNull() ? QString() : QStringLiteral(" \"%1\"").arg(text);
+    return QStringLiteral("%1: %2%3 %4%5").arg(where, describe(control), what, problem, detail);
+}
+
+bool excuses(const DesignedException& e, const Problem& p) {
+    if (p.window != QLatin1String(e.window) || p.problem != QLatin1String(e.problem)) return false;
+    if (qstrcmp(e.page, everyPage) != 0 && p.page != QLatin1String(e.page)) return false;
+    if (e.text && p.text != QLatin1String(e.text)) return false;
+    const QString name = p.control->objectName().isEmpty()
+                             ? QString::fromLatin1(p.control->metaObject()->className())
+                             : p.control->objectName();
+    if (name != QLatin1String(e.control)) return false;
+    const QVariant index = p.control->property("index");
+    if (e.first == single) return !index.isValid();
+    return index.isValid() && index.toInt() >= e.first && index.toInt() <= e.last;
+}
+
+bool excepted(const Problem& p) {
+    return std::any_of(std::begin(designedExceptions), std::end(designedExceptions),
+                       [&](const DesignedException& e) { return excuses(e, p); });
 }
 
 // A control's text as drawn: the rectangle it takes in the control's coordinates and the
@@ -91,6 +168,9 @@ struct DrawnText {
     QRect needed;       // where the text is drawn (may reach outside `room`)
     QRect room;         // the area the control draws its text in
     QList<QRect> words; // the parts of `needed` with glyphs: a run of blanks may lie under a box
+    // The control's own children are drawn over the text (a status bar's message under its
+    // panels); for other controls a child is part of the text's place.
+    bool childrenCover = false;
 };
 
 // The parts of a single line of text drawn at `box` that are separated by two or more blanks.
@@ -181,12 +261,92 @@ std::optional<DrawnText> groupTitle(const QGroupBox* g) {
     return DrawnText{g->title(), label, g->rect(), {label}};
 }
 
+// A text box's text: drawn in its contents less its text margins and two pixels each side, one
+// line centred in its height; wider than that room it scrolls, and its start or end is cut.
+std::optional<DrawnText> lineEditText(const QLineEdit* e) {
+    const QString text = e->displayText();
+    if (text.isEmpty()) return std::nullopt;
+    QStyleOptionFrame panel;
+    panel.initFrom(e);
+    panel.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, e) : 0;
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken;
+    if (e->isReadOnly()) panel.state |= QStyle::State_ReadOnly;
+    const QRect contents =
+        e->style()->subElementRect(QStyle::SE_LineEditContents, &panel, e).marginsRemoved(e->textMargins());
+    constexpr int horizontalMargin = 2; // QLineEdit's own, inside its contents
+    const QRect room = contents.adjusted(horizontalMargin, 0, -horizontalMargin, 0);
+    const QFontMetrics fm(e->font());
+    // The line takes its natural width and a pixel for the cursor.
+    const QSize size(fm.horizontalAdvance(text) + 1, fm.height());
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, e->alignment());
+    const QRect needed = aligned(fm, text, align, size, room);
+    return DrawnText{text, needed, room, wordsOf(fm, text, needed)};
+}
+
+// The widest of a selector's entries and its shown text: the list shows any of them.
+QString widestEntry(const QComboBox* c) {
+    const QFontMetrics fm(c->font());
+    QString widest = c->currentText();
+    for (int i = 0; i < c->count(); ++i)
+        if (fm.horizontalAdvance(c->itemText(i)) > fm.horizontalAdvance(widest)) widest = c->itemText(i);
+    return widest;
+}
+
+// A selector's shown text, measured with its widest entry: an editable one shows it in its text
+// box, any other in its edit field less a pixel each side.
+std::optional<DrawnText> selectorText(const QComboBox* c) {
+    const QString text = widestEntry(c);
+    if (text.isEmpty()) return std::nullopt;
+    const QFontMetrics fm(c->font());
+    QRect room;
+    QRect needed;
+    if (const QLineEdit* edit = c->lineEdit()) {
+        QLineEdit measured(text);
+        measured.setFont(edit->font());
+        measured.setFrame(edit->hasFrame());
+        measured.setTextMargins(edit->textMargins());
+        measured.setAlignment(edit->alignment());
+        measured.setGeometry(edit->geometry());
+        const auto inEdit = lineEditText(&measured);
+        room = inEdit->room.translated(edit->pos());
+        needed = inEdit->needed.translated(edit->pos());
+    } else {
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = false;
+        option.frame = c->hasFrame();
+        option.currentText = text;
+        room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+        room.adjust(1, 0, -1, 0);
+        needed = aligned(fm, text, Qt::AlignLeft | Qt::AlignVCenter, fm.size(Qt::TextSingleLine, text), room);
+    }
+    // A list shows itself over all of its place: it is covered wherever another control lies on it.
+    return DrawnText{text, needed, room, {c->rect()}};
+}
+
+// A status bar's message: one line from 6 pixels in to 12 pixels short of its right end. The
+// panels it holds are drawn over it unless the message hides them.
+std::optional<DrawnText> statusMessage(const QStatusBar* bar) {
+    const QString text = bar->currentMessage();
+    if (text.isEmpty()) return std::nullopt;
+    const QFontMetrics fm(bar->font());
+    const QRect room(6, 0, bar->width() - 18, bar->height());
+    const QRect needed =
+        aligned(fm, text, Qt::AlignLeft | Qt::AlignVCenter, fm.size(Qt::TextSingleLine, text), room);
+    return DrawnText{text, needed, room, wordsOf(fm, text, needed), true};
+}
+
 std::optional<DrawnText> drawnText(const QWidget* w) {
     if (const auto* l = qobject_cast<const QLabel*>(w)) return labelText(l);
     if (const auto* g = qobject_cast<const QGroupBox*>(w)) return groupTitle(g);
-    // A list shows its text over all of itself; it is checked for being covered.
-    if (const auto* c = qobject_cast<const QComboBox*>(w))
-        return DrawnText{c->currentText(), c->rect(), c->rect(), {c->rect()}};
+    if (const auto* c = qobject_cast<const QComboBox*>(w)) return selectorText(c);
+    if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
+        // A selector's text box is measured with the selector.
+        if (qobject_cast<const QComboBox*>(e->parentWidget())) return std::nullopt;
+        return lineEditText(e);
+    }
+    if (const auto* bar = qobject_cast<const QStatusBar*>(w)) return statusMessage(bar);
     if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w) ||
         qobject_cast<const QRadioButton*>(w))
         return buttonText(static_cast<const QAbstractButton*>(w));
@@ -248,11 +408,12 @@ bool inside(const QWidget* a, const QWidget* ancestor) {
 
 class LayoutCheck {
   public:
-    LayoutCheck(QWidget* window, QString name) : window_(window), name_(std::move(name)) {}
+    LayoutCheck(QWidget* window, QString name, QString page)
+        : window_(window), name_(std::move(name)), page_(std::move(page)) {}
 
-    // Every problem of the window as it is shown now.
-    QStringList problems() {
-        QStringList found;
+    // Every problem of the window as it is shown now, designed ones included.
+    QList<Problem> problems() {
+        QList<Problem> found;
         const QList<QWidget*> all = window_->findChildren<QWidget*>();
         for (QWidget* w : all) {
             if (!w->isVisible() || shownPart(w, window_).isEmpty()) continue;
@@ -261,37 +422,43 @@ class LayoutCheck {
                 continue;
             }
             const auto text = drawnText(w);
-            if (!text || excepted(name_, describe(w), text->text)) continue;
-            const QString what = QStringLiteral("%1: %2 \"%3\"").arg(name_, describe(w), text->text);
+            if (!text) continue;
+            const auto problem = [&](const QString& what, const QString& detail = QString()) {
+                found << Problem{name_, page_, w, text->text, what, detail};
+            };
             if (!text->room.contains(text->needed))
-                found << what + QStringLiteral(" is cut: it needs %1 x %2 pixels, its control gives %3 x %4")
-                                    .arg(text->needed.width())
-                                    .arg(text->needed.height())
-                                    .arg(text->room.width())
-                                    .arg(text->room.height());
+                problem(QStringLiteral("is cut"),
+                        QStringLiteral(": it needs %1 x %2 pixels, its control gives %3 x %4")
+                            .arg(text->needed.width())
+                            .arg(text->needed.height())
+                            .arg(text->room.width())
+                            .arg(text->room.height()));
             const QRect shown = text->needed & text->room;
             if (const QWidget* holder = cuttingHolder(w, shown))
-                found << what + QStringLiteral(" reaches outside %1").arg(describe(holder));
-            if (const QWidget* cover = coveringControl(w, *text, all))
-                found << what + QStringLiteral(" is covered by %1").arg(describe(cover));
+                problem(QStringLiteral("reaches outside ") + describe(holder));
+            for (const QWidget* cover : coveringControls(w, *text, all))
+                problem(QStringLiteral("is covered by ") + describe(cover));
         }
         return found;
     }
 
   private:
-    void checkTabs(QTabBar* tabs, QStringList& found) const {
+    void checkTabs(QTabBar* tabs, QList<Problem>& found) const {
         const QList<QToolButton*> arrows = tabs->findChildren<QToolButton*>();
         if (std::any_of(arrows.begin(), arrows.end(), [](const QToolButton* a) { return a->isVisible(); }))
-            found << QStringLiteral("%1: tab strip %2 needs scroll arrows").arg(name_, describe(tabs));
+            found << Problem{name_, page_, tabs, QString(), QStringLiteral("needs scroll arrows"), QString()};
         if (tabs->sizeHint().width() > tabs->width())
-            found << QStringLiteral("%1: tab strip %2 needs %3 pixels, it has %4")
-                         .arg(name_, describe(tabs))
-                         .arg(tabs->sizeHint().width())
-                         .arg(tabs->width());
+            found << Problem{name_,
+                             page_,
+                             tabs,
+                             QString(),
+                             QStringLiteral("is too narrow"),
+                             QStringLiteral(": it needs %1 pixels, it has %2")
+                                 .arg(tabs->sizeHint().width())
+                                 .arg(tabs->width())};
         for (int i = 0; i < tabs->count(); ++i) {
             if (!tabs->rect().contains(tabs->tabRect(i)))
-                found << QStringLiteral("%1: %2 tab \"%3\" is cut")
-                             .arg(name_, describe(tabs), tabs->tabText(i));
+                found << Problem{name_, page_, tabs, tabs->tabText(i), QStringLiteral("is cut"), QString()};
         }
     }
 
@@ -304,30 +471,47 @@ class LayoutCheck {
         return nullptr;
     }
 
-    // The first control painted over one of the text's words.
-    const QWidget* coveringControl(const QWidget* w, const DrawnText& text,
-                                   const QList<QWidget*>& all) const {
+    // The controls painted over one of the text's words.
+    QList<const QWidget*> coveringControls(const QWidget* w, const DrawnText& text,
+                                           const QList<QWidget*>& all) const {
+        QList<const QWidget*> covers;
         const auto onWindow = [this](const QWidget* c, const QRect& r) {
             return QRect(c->mapTo(window_, r.topLeft()), r.size());
         };
         for (const QWidget* other : all) {
-            if (other == w || !other->isVisible() || inside(w, other) || inside(other, w)) continue;
-            if (shownPart(other, window_).isEmpty() || !paintedOver(other, w)) continue;
-            for (const QRect& part : coveringParts(other))
-                for (const QRect& word : text.words)
-                    if (!part.isEmpty() && onWindow(other, part).intersects(onWindow(w, word & text.room)))
-                        return other;
+            if (other == w || !other->isVisible() || inside(w, other)) continue;
+            const bool child = inside(other, w);
+            if (child ? !text.childrenCover : !paintedOver(other, w)) continue;
+            if (shownPart(other, window_).isEmpty()) continue;
+            const auto covers_ = [&] {
+                for (const QRect& part : coveringParts(other))
+                    for (const QRect& word : text.words)
+                        if (!part.isEmpty() &&
+                            onWindow(other, part).intersects(onWindow(w, word & text.room)))
+                            return true;
+                return false;
+            };
+            if (covers_()) covers << other;
         }
-        return nullptr;
+        return covers;
     }
 
     QWidget* window_;
     QString name_;
+    QString page_;
 };
 
-void expectFits(QWidget* window, const QString& name) {
+// The problems of the window that no designed exception excuses, one message a line.
+QStringList unexcusedProblems(QWidget* window, const QString& name, const QString& page = QString()) {
     QApplication::processEvents();
-    const QStringList problems = LayoutCheck(window, name).problems();
+    QStringList messages;
+    for (const Problem& p : LayoutCheck(window, name, page).problems())
+        if (!excepted(p)) messages << p.message();
+    return messages;
+}
+
+void expectFits(QWidget* window, const QString& name, const QString& page = QString()) {
+    const QStringList problems = unexcusedProblems(window, name, page);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -337,7 +521,7 @@ void expectEveryPageFits(QWidget& window, QTabBar* tabs, const QString& name) {
     for (int k = 0; k < tabs->count(); ++k) {
         tabs->setCurrentIndex(k);
         emit tabs->tabBarClicked(k);
-        expectFits(&window, name + QStringLiteral(", page ") + tabs->tabText(k));
+        expectFits(&window, name, tabs->tabText(k));
     }
 }
 
@@ -364,6 +548,35 @@ TEST_F(Layout, TheProgramDrawsInItsOwnFont) {
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("MS Sans Serif"))).family(),
               QString::fromLatin1(programFontFamily));
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("MS Serif"))).family(), QString::fromLatin1(programSerifFamily));
+    // "Arial", bold too, has no metric twin installed: the condensed sans, not the wide fallback.
+    QFont arial(QStringLiteral("Arial"));
+    arial.setBold(true);
+    EXPECT_EQ(QFontInfo(arial).family(), QString::fromLatin1(programFontFamily));
+}
+
+TEST_F(Layout, ADesignedExceptionExcusesOneProblemOfOneControlInOneWindow) {
+    QWidget window;
+    auto* rowLabel = new QLabel(&window);
+    rowLabel->setObjectName(QStringLiteral("lblMapP"));
+    rowLabel->setProperty("index", 26);
+    auto* caption = new QLabel(&window);
+    caption->setObjectName(QStringLiteral("FrameFuelCaption"));
+    const auto excused = [](const char* windowName, const char* page, const QWidget* control,
+                            const char* problem) {
+        return excepted(Problem{QString::fromLatin1(windowName), QString::fromLatin1(page), control,
+                                QString(), QString::fromLatin1(problem), QString()});
+    };
+    EXPECT_TRUE(excused("large map window V4", "PWM Map", rowLabel, "is covered by HScroll1"));
+    // Not the same label under another problem, in another window or on another page.
+    EXPECT_FALSE(excused("large map window V4", "PWM Map", rowLabel, "is covered by VScroll1"));
+    EXPECT_FALSE(excused("large map window", "PWM Map", rowLabel, "is covered by HScroll1"));
+    EXPECT_FALSE(excused("large map window V4", "Injection MAP", rowLabel, "is covered by HScroll1"));
+    // The older window's labels 10 to 15 are cut as designed; its label 26 is not excused.
+    EXPECT_FALSE(excused("large map window", "PWM Map", rowLabel, "is cut"));
+    rowLabel->setProperty("index", 15);
+    EXPECT_TRUE(excused("large map window", "PWM Map", rowLabel, "is cut"));
+    // The one-map editor's caption holds its text: nothing of it is excused.
+    EXPECT_FALSE(excused("one-map editor", "", caption, "is cut"));
 }
 
 TEST_F(Layout, MainWindow) {
@@ -372,13 +585,31 @@ TEST_F(Layout, MainWindow) {
     expectFits(&w, QStringLiteral("main window"));
 }
 
+// The maps window as it is a second after it opened: its timer has filled the status bar's panels.
+void tickStatusBar(frmMaps_V4& maps) {
+    maps.Timer1->setInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (maps.panelText(1).isEmpty() && waited.elapsed() < 5000)
+        QApplication::processEvents();
+    ASSERT_FALSE(maps.panelText(1).isEmpty());
+}
+
 TEST_F(Layout, MapsWindowAndEveryMapEditor) {
     fMaps = new frmMaps_V4;
+    fMaps->show();
+    tickStatusBar(*fMaps);
     expectEveryPageFits(*fMaps, fMaps->TabStrip1, QStringLiteral("maps window"));
 }
 
 TEST_F(Layout, ParameterWindowOnEveryPage) {
+    // The pages as they show the simulated demo car's values after "Read All ECU params".
+    ecusim::EcuModel ecu;
+    host.port.setPortOpen(true);
+    pacer.beforeEvents = [&] { answerFromModel(ecu, host.port); };
     frmVlk4parameters& w = frmVlk4parameters::load();
+    ASSERT_EQ(w.ReadAll(), 100);
+    pacer.beforeEvents = nullptr;
     expectEveryPageFits(w, w.TabStrip1, QStringLiteral("parameters"));
 }
 
@@ -434,6 +665,10 @@ TEST_F(Layout, MapDialogs) {
     oneMap.show();
     expectFits(&oneMap, QStringLiteral("one-map editor"));
     const std::unique_ptr<frmSectorChange> axes(fMaps->fInjMap->btnSectors_Click());
+    // Each box holds a breakpoint 0..65535: five digits at most.
+    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
+        for (QLineEdit* box : *row)
+            box->setText(QStringLiteral("65535"));
     expectFits(axes.get(), QStringLiteral("axis editor"));
     frmInjScale& rescale = injScaleDialog();
     rescale.show();

@@ -134,7 +134,9 @@ TEST_P(MapsWindowTest, SizeAndStatusBar) {
     EXPECT_EQ(fMaps->TabStrip1->width(), fuel->width());
     // The inner size in twips, whole numbers here.
     const QString size = QStringLiteral(" size %1 %2").arg(fMaps->width() * 15).arg(fMaps->height() * 15);
-    EXPECT_EQ(fMaps->StatusBar1->currentMessage(), size);
+    EXPECT_EQ(fMaps->simpleText(), size);
+    // The bar shows its panels, not the simple-mode text over them.
+    EXPECT_TRUE(fMaps->StatusBar1->currentMessage().isEmpty());
     EXPECT_EQ(fMaps->StatusBar1->y(), fMaps->height() - 50);
 
     EXPECT_EQ(fMaps->Timer1->interval(), 1000);

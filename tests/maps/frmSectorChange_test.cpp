@@ -74,9 +74,12 @@ TEST_P(SectorChangeTest, SectorsOpensTheDialogModalOnTheEditorsAxes) {
     EXPECT_EQ(dialog->lblLoad->text(), "Load sectors");
     EXPECT_EQ(dialog->btnRead->text(), "Read");
     EXPECT_EQ(dialog->btnWrite->text(), "Write");
-    // Each box stands 10 twips right of the one before it.
+    // The boxes stand side by side, each 615 twips wide (five digits in bold), in a window
+    // that holds the row of 32 with 240 twips on either side.
     EXPECT_EQ(dialog->txtXSectors[0]->x(), twipsToPixels(240));
-    EXPECT_EQ(dialog->txtXSectors[1]->x(), twipsToPixels(750));
+    EXPECT_EQ(dialog->txtXSectors[1]->x(), twipsToPixels(855));
+    EXPECT_EQ(dialog->txtXSectors[31]->geometry().right() + 1, twipsToPixels(240 + 32 * 615));
+    EXPECT_EQ(dialog->width(), twipsToPixels(240 + 32 * 615 + 240));
     EXPECT_EQ(dialog->txtYSectors[5]->y(), dialog->txtYSectors[0]->y());
     EXPECT_EQ(dialog->txtXSectors[7]->property("index"), 7);
     EXPECT_EQ(dialog->txtYSectors[7]->objectName(), "txtYSectors");

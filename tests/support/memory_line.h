@@ -6,6 +6,7 @@
 #include "link/sequence.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
+#include "sim/ecu_model.h"
 #include "sim/sim_frame.h"
 
 #include <cstdint>
@@ -22,6 +23,14 @@ inline std::vector<ecusim::Frame> takeSentFrames(MemorySerialPort& port) {
 // An ECU message arriving on the line (its receive event runs at once).
 inline void receiveFrame(MemorySerialPort& port, uint8_t command, const std::vector<uint8_t>& data) {
     port.feed(comPacket(command, data.data(), static_cast<int>(data.size())));
+}
+
+// The simulated ECU's answers to the frames written since the last call, arriving on the line:
+// put in a test pacer's event pump, an in-memory line talks to the ECU model as a pty would.
+inline void answerFromModel(ecusim::EcuModel& ecu, MemorySerialPort& port) {
+    for (const ecusim::Frame& request : takeSentFrames(port))
+        for (const ecusim::Frame& answer : ecu.answer(request))
+            receiveFrame(port, answer.command, answer.data);
 }
 
 // The frames written since the last call, each as its command letter and payload in hex:
