@@ -42,4 +42,7 @@ if command -v clang++ >/dev/null; then
     done
 fi
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# Each suite runs in one process; the pty suites mostly wait on the line's real pauses, so even
+# on a machine with few cores at least four run at once.
+test_jobs=$((jobs < 4 ? 4 : jobs))
+ctest --test-dir "$build" --output-on-failure -j "$test_jobs" --timeout 1500

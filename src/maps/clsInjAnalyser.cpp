@@ -145,6 +145,8 @@ void clsInjAnalyser::ClearTables() {
         c.lambdaMean = 0;
         c.sampleCount = 0;
     }
+    // Cleared statistics are of no map yet: the next samples give them their width.
+    statisticsColumns_ = 0;
 }
 
 void clsInjAnalyser::setMapSize(int16_t val) {

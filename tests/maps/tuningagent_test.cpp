@@ -258,6 +258,14 @@ TEST_F(TuningAgentTest, StatisticsOfAnotherWidthAreRefused) {
               "this window has 16 columns.");
     EXPECT_EQ(fuelMapOut, before);
     EXPECT_TRUE(target.presses.empty());
+
+    // Cleared statistics hold no width: the agent starts again.
+    analyser().ClearTables();
+    EXPECT_EQ(analyser().statisticsColumns(), 0);
+    analyser().setAgentEnable(true);
+    EXPECT_TRUE(analyser().AgentEnable());
+    EXPECT_EQ(prompts.seen.size(), 1u);
+    analyser().setAgentEnable(false);
 }
 
 TEST_F(TuningAgentTest, SamplesOfAnotherWidthArrivingLaterStopTheAgent) {
