@@ -228,6 +228,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     uint8_t traceShade_ = 0;
     double markerTop_ = 0;
     double markerLeft_ = 0;
+    // The grid row and column of the breakpoints the marker lies beyond (0: the fixed row or
+    // column, below the first breakpoint).
+    int markerRow_ = 0;
+    int markerCol_ = 0;
     double lastMarkerTop_ = 0;
     int16_t lastMarkerLeft_ = 0;
     std::deque<TraceLine> traceLines_;

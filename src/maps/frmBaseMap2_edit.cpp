@@ -200,7 +200,7 @@ void frmBaseMap2::btnCopyFrom_Click() {
 }
 
 void frmBaseMap2::btnYItemSave_Click() {
-    skipOnError([this] { writeParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0); });
+    writeLoadSource(ComboYSourceItem[0], loadSourceOffset(), MapName());
 }
 
 frmSectorChange* frmBaseMap2::btnSectors_Click() {
