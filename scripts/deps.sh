@@ -4,6 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev ccache pkg-config
       qt6-base-dev qt6-serialport-dev libgl-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
+      libxkbcommon-dev libxkbcommon-x11-dev xkb-data  # which key is plus or minus on the user's layout
       xvfb srecord
       fonts-dejavu-extra)  # the program's font, DejaVu Sans Condensed (src/platform/programlook.h)
 missing=()

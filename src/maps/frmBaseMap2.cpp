@@ -179,8 +179,9 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
     Timer1->start();
     TimerHae->start();
 
-    fg->setKeyFilter(
-        [this](QKeyEvent* e) { return fg_KeyDown(e->key(), e->modifiers(), e->nativeScanCode()); });
+    fg->setKeyFilter([this](QKeyEvent* e) {
+        return fg_KeyDown(e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey());
+    });
     fg->installEventFilter(this);
     connect(btnCopyFrom, &QPushButton::clicked, this, [this] { btnCopyFrom_Click(); });
     connect(btnYItemSave, &QPushButton::clicked, this, [this] { btnYItemSave_Click(); });

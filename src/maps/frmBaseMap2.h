@@ -117,7 +117,7 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // cell, L interpolates between the selection's corners; each result snapped to a whole
     // number of edit steps. True for those four keys (the grid then does nothing more with it).
     // Shift does not count: the native scan code tells a shifted plus or minus key.
-    bool fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0);
+    bool fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0, quint32 keysym = 0);
     // A key released on the grid: with no Shift, the port open and "Realtime changes" ticked,
     // every selected cell goes to the ECU, row by row, 15 ms apart when there is more than one.
     // A cell that does not convert is skipped and named in the maps window's caption.
@@ -228,6 +228,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     uint8_t traceShade_ = 0;
     double markerTop_ = 0;
     double markerLeft_ = 0;
+    // The grid row and column of the breakpoints the marker lies beyond (0: the fixed row or
+    // column, below the first breakpoint).
+    int markerRow_ = 0;
+    int markerCol_ = 0;
     double lastMarkerTop_ = 0;
     int16_t lastMarkerLeft_ = 0;
     std::deque<TraceLine> traceLines_;

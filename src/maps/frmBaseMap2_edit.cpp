@@ -36,8 +36,8 @@ enum class EditKey { None, StepUp, StepDown, CopyCurrent, Interpolate };
 
 // The main keyboard's plus and minus, with or without Shift (the keypad's are other keys), A
 // and L.
-EditKey editKeyOf(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode) {
-    switch (mainPlusMinusCode(key, modifiers, nativeScanCode)) {
+EditKey editKeyOf(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode, quint32 keysym) {
+    switch (mainPlusMinusCode(key, modifiers, nativeScanCode, keysym)) {
     case mainPlusKeyCode:
         return EditKey::StepUp;
     case mainMinusKeyCode:
@@ -74,8 +74,9 @@ frmBaseMap2::Selection frmBaseMap2::selection() const {
             std::min(fg->Col(), fg->ColSel()), std::max(fg->Col(), fg->ColSel())};
 }
 
-bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode) {
-    const EditKey edit = editKeyOf(key, modifiers, nativeScanCode);
+bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode,
+                             quint32 keysym) {
+    const EditKey edit = editKeyOf(key, modifiers, nativeScanCode, keysym);
     if (edit == EditKey::None) return false;
     const Selection s = selection();
     // Grid row g, column h shows element (h - 1, g - 1).
@@ -200,7 +201,7 @@ void frmBaseMap2::btnCopyFrom_Click() {
 }
 
 void frmBaseMap2::btnYItemSave_Click() {
-    skipOnError([this] { writeParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0); });
+    writeLoadSource(ComboYSourceItem[0], loadSourceOffset(), MapName());
 }
 
 frmSectorChange* frmBaseMap2::btnSectors_Click() {

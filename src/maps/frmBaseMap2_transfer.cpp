@@ -13,11 +13,13 @@
 #include "link/sequence.h"
 #include "mapeditorparts.h"
 #include "platform/errors.h"
+#include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 
 #include <QComboBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <optional>
 
 namespace {
@@ -94,11 +96,14 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     // is not sent at all.
     std::vector<std::vector<uint8_t>> packets;
     std::vector<int32_t> sent;
+    std::vector<Value> checked; // each cell as it was converted
     packets.reserve(size_t(std::max(cells, 0)));
     sent.reserve(size_t(std::max(cells, 0)));
+    checked.reserve(size_t(std::max(cells, 0)));
     for (int i = 0; i < cells; ++i) {
         try {
             std::vector<uint8_t> packet{number, width, uint8_t(i / 32), uint8_t(i % 32)};
+            checked.push_back(map_.mapValues.at(i % 32, i / 32));
             sent.push_back(map_.cellWriteRaw(i));
             for (uint8_t byte : cellValueBytes(sent.back(), width))
                 packet.push_back(byte);
@@ -112,12 +117,23 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const int32_t acknowledgedBefore = writeAckCount;
     const PollPause pause;
     showMapsCaption(QStringLiteral("Sending  data"));
+    // The grid shows what went out, however the write ends.
+    const auto showSent = qScopeGuard([self] {
+        if (self) self->fg->refresh();
+    });
     for (int i = 0; i < cells; ++i) {
         const int row = i / 32;
         const int column = i - row * 32;
-        // A cell edited meanwhile (events run between the cells) goes out as it was checked, and
-        // its raw value is what went out: the edit stays in mapValues for the next send.
-        skipOnError([&] { map_.rawValues.at(column, row) = sent[size_t(i)]; });
+        // The cell holds what the ECU now holds: the whole number sent and its scaled value, not
+        // the digits typed. A cell edited meanwhile (events run between the cells) goes out as
+        // it was checked, and its raw value is what went out: the edit stays in mapValues for
+        // the next send.
+        skipOnError([&] {
+            if (map_.mapValues.at(column, row) == checked[size_t(i)])
+                map_.storeRaw(i, sent[size_t(i)]);
+            else
+                map_.rawValues.at(column, row) = sent[size_t(i)];
+        });
         showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
         sendComPacket(reqMapCellWrite, packets[size_t(i)]);
         sleepMs(cellPauseMs);

@@ -117,19 +117,21 @@ void frmBaseMap2::chkTrace_Click() {
 // ---- Operating-point marker and trace lines ----------------------------------------------------
 
 void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
-    if (ComboYSourceItem[0]->currentText() == QStringLiteral("Throttle")) load = throttle;
+    if (loadSourceEntry(ComboYSourceItem[0]) == QStringLiteral("Throttle")) load = throttle;
     const double markerWidth = widthOf(p);
     const double markerHeight = heightOf(p);
 
     const Between down = placeBetween(*fg, load, true);
     if (down.index > 0) {
         const int row = down.index - 1;
+        markerRow_ = row;
         markerTop_ =
             fg->cellTop(row, 0) + roundHalfEven(fg->cellHeight(row, 0) * down.fraction) - markerHeight / 2;
     }
     const Between across = placeBetween(*fg, rpm, false);
     if (across.index > 0) {
         const int col = across.index - 1;
+        markerCol_ = col;
         markerLeft_ =
             fg->cellLeft(0, col) + roundHalfEven(fg->cellWidth(0, col) * across.fraction) - markerWidth / 2;
     }
@@ -157,14 +159,20 @@ void frmBaseMap2::chkTraceLine_Click() {
 }
 
 void frmBaseMap2::paintTrace(QPainter& painter) const {
-    // The overlay counts from the grid's inner corner, as grid twips do; below the first
-    // breakpoint the marker lies over the fixed row or column.
+    // The overlay counts from the grid's inner corner, as grid twips do.
     auto pixels = [](QPointF twips) { return twips / twipsPerPixel; };
     painter.setPen(QPen(traceLineColour, 1));
     for (const TraceLine& line : traceLines_)
         painter.drawLine(pixels(line.from), pixels(line.to));
+    // Only a point below the first breakpoint lies over the fixed row or column. A point in
+    // cells scrolled out of view is not shown: over the fixed row or column it would read as
+    // one below the first breakpoint.
+    if (!fg->rowInView(markerRow_) || !fg->colInView(markerCol_)) return;
+    QRectF shown(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()));
+    if (markerCol_ > 0) shown.setLeft(pixels(QPointF(fg->cellWidth(0, 0), 0)).x());
+    if (markerRow_ > 0) shown.setTop(pixels(QPointF(0, fg->cellHeight(0, 0))).y());
     const QPointF corner = pixels(QPointF(markerLeft_, markerTop_));
-    painter.fillRect(QRectF(corner, QSizeF(p->width(), p->height())), QColor(0, 0, 192));
+    painter.fillRect(QRectF(corner, QSizeF(p->width(), p->height())).intersected(shown), QColor(0, 0, 192));
 }
 
 // ---- VE view -------------------------------------------------------------------------------------

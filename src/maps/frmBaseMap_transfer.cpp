@@ -168,8 +168,7 @@ void frmBaseMap::sendRealtimeCells(int releasedIndex) {
 // ---- Load source, copy from, rescaling -----------------------------------------------------------
 
 void frmBaseMap::btnYItemSave_Click() {
-    if (ComboYSourceItem[0]->currentIndex() < 0) return;
-    skipOnError([this] { writeParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0); });
+    writeLoadSource(ComboYSourceItem[0], loadSourceOffset(), MapName());
 }
 
 void frmBaseMap::btnCopyFrom_Click() {

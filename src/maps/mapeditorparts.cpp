@@ -6,12 +6,15 @@
 #include "frmMaps_V4.h"
 #include "link/compacket.h"
 #include "link/host.h"
+#include "link/params.h"
 #include "link/protocol.h"
 #include "mapdata.h"
 #include "mapfile.h"
+#include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
+#include "platform/prompts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +27,9 @@ const char* const loadSources[] = {"KTYPE1",     "KTYPE2",   "VOLT 5V",  "KNOCK1
                                    "LAMBDA",     "Tair2",    "Twater",   "Tair",   " - ",    " input 1",
                                    " input 2",   " input 3", " input 4", "RPM ",   " - ",    " - ",
                                    " - ",        " PID1 ",   " PID2 ",   " PID3 ", " PID4 "};
+
+// What the load-source list shows until the ECU answers.
+const QString notReadText = QStringLiteral("not read");
 
 // EEPROM offsets of the injector size and the engine displacement.
 constexpr int eeInjectorSize = 5052;
@@ -83,7 +89,27 @@ void fillLoadSourceList(QComboBox* list) {
         list->addItem(QString::fromLatin1(text));
     list->setCurrentIndex(0);
     list->setCurrentIndex(-1);
-    list->setEditText(QStringLiteral("not read"));
+    list->setEditText(notReadText);
+}
+
+void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName) {
+    const int index = listIndex(list);
+    if (index < 0) {
+        const QString typed = list->currentText();
+        if (!typed.isEmpty() && typed != notReadText)
+            Prompts::message(QStringLiteral("Nothing was written. %1: %2 \"%3\" is none of the load sources.")
+                                 .arg(mapName, controlDisplayName(list), typed),
+                             MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    // Text that spells an entry chooses it, so the list (and the marker) now hold what is sent.
+    if (index != list->currentIndex()) list->setCurrentIndex(index);
+    skipOnError([&] { writeParam(int16_t(offset), list, parByte, 0, 0); });
+}
+
+QString loadSourceEntry(const QComboBox* list) {
+    const int index = list->currentIndex();
+    return index < 0 ? QString() : list->itemText(index);
 }
 
 void loadMapFileFromDialog() {

@@ -42,6 +42,15 @@ bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject
 // "not read" with no item chosen until the ECU answers.
 void fillLoadSourceList(QComboBox* list);
 
+// "Change": writes the load source chosen in list (its entry's position) as the byte at offset.
+// Text typed over the list that spells none of its entries is refused: a message names the map,
+// the list and the text, and nothing is sent. Text that spells an entry chooses it. Nothing is
+// sent, and nothing said, while the list still shows "not read".
+void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName);
+// The load source the editor works with: the entry last read, chosen or sent, never text typed
+// over the list; empty while none is.
+QString loadSourceEntry(const QComboBox* list);
+
 // "Hae arvot tiedostosta" and "Tallenna arvot tiedostoon": the file chosen in the program's
 // folder is loaded into (saved from) every editor of mapColl and the parameter list; a
 // cancelled dialog clears the stored name and does nothing more.

@@ -253,8 +253,20 @@ struct LoadStop {
 const QString allOfIt = QStringLiteral("the maps, the axes and the parameter list");
 const QString parameterList = QStringLiteral("the parameter list");
 
-LoadStop fileEndsBeforeList() {
-    return {QStringLiteral("the file ends without a \"PARAMS\" line"), parameterList};
+// The end of the file before the parameter list; a file that held no map block either (a data
+// log picked by mistake, say) is no map file at all, and the message says so.
+LoadStop fileEndsBeforeList(bool mapRead, bool axisRead) {
+    if (mapRead) return {QStringLiteral("the file ends without a \"PARAMS\" line"), parameterList};
+    return {QStringLiteral("no map was found in the file (no \"#MAP;\" line), and it ends without a "
+                           "\"PARAMS\" line"),
+            axisRead ? QStringLiteral("the maps and the parameter list") : allOfIt};
+}
+
+// A header of three or more parts that names no block the file format knows.
+LoadStop unknownHeaderStop(const QString& header) {
+    return {QStringLiteral("the map header \"") + header +
+                QStringLiteral("\" names no map the program reads"),
+            QStringLiteral("that map, the maps and axes after it and the parameter list")};
 }
 
 // Where in a map block the load stopped: that map and everything after it is left out.
@@ -269,9 +281,11 @@ LoadStop axisStop(const QString& label) {
             QStringLiteral("that axis, the lines after it and the parameter list")};
 }
 
-// A load that stopped early says so once: the file, the stage it reached and what it left out.
-int16_t reportStop(int16_t stage, const LoadStop& stop) {
-    Prompts::message(QStringLiteral("The map file was not loaded completely: ") + openFileName +
+// A load that stopped early says so once: the file, the stage it reached and what it left out,
+// under a heading of its own where the stop has one.
+int16_t reportStop(int16_t stage, const LoadStop& stop, const QString& heading = QString()) {
+    Prompts::message((heading.isEmpty() ? QString() : heading + QLatin1Char('\n')) +
+                         QStringLiteral("The map file was not loaded completely: ") + openFileName +
                          QStringLiteral("\nStage ") + QString::number(stage) + QStringLiteral(": ") +
                          stop.reading + QStringLiteral(".\nNot loaded: ") + stop.notLoaded + QLatin1Char('.'),
                      MsgButtons::OK);
@@ -312,11 +326,12 @@ int16_t loadMapFile() {
     MapFileCursor cursor(file.lines);
     stage = 1;
     LoadStop stop;
+    bool mapRead = false, axisRead = false;
     try {
         QString field;
         QStringList parts;
         for (;;) {
-            stop = fileEndsBeforeList();
+            stop = fileEndsBeforeList(mapRead, axisRead);
             field = cursor.field();
             parts = field.split(QLatin1Char(';'));
             if (parts.size() >= 3) {
@@ -328,13 +343,14 @@ int16_t loadMapFile() {
                     stage = 11;
                     stop = blockStop(QStringLiteral("the first row of \""), parts[1]);
                     readFullBlock(cursor, parts[1]);
+                    mapRead = true;
                 } else if (map && old) {
                     stage = 11;
                     stop = blockStop(QStringLiteral("a row of \""), parts[1]);
                     readOldBlock(cursor, *old);
+                    mapRead = true;
                 } else {
-                    Prompts::message(QStringLiteral("Tuntematon kartta"), MsgButtons::OK);
-                    return stage;
+                    return reportStop(stage, unknownHeaderStop(field), QStringLiteral("Tuntematon kartta"));
                 }
             }
             if (parts[0] != QLatin1String("#MAP")) break;
@@ -346,14 +362,16 @@ int16_t loadMapFile() {
                 for (size_t k = 0; k < values.size(); ++k)
                     for (MapEditor* editor : mapColl.editors())
                         editor->MapXItemValue(int(k), values[k]);
+                axisRead = true;
             }
             if (parts[0] == QLatin1String("#SECTORY")) {
                 stop = axisStop(parts[0]);
                 const std::vector<int32_t> values = axisValues(parts);
                 for (size_t k = 0; k < values.size(); ++k)
                     mapColl.Item(QStringLiteral("Fuel1 map"))->MapYItemValue(int(k), values[k]);
+                axisRead = true;
             }
-            stop = fileEndsBeforeList();
+            stop = fileEndsBeforeList(mapRead, axisRead);
             field = cursor.field();
             parts = field.split(QLatin1Char(';'));
         }

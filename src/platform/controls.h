@@ -97,11 +97,13 @@ inline double widthOf(const QWidget* w) {
 
 } // namespace controls
 
-// The entry chosen in a list, or -1 when none is: also when the user typed into the list's edit
-// field, so that its text no longer is the entry's.
+// The entry chosen in a list, or -1 when none is. Text the user typed into the list's edit field
+// chooses the entry it spells exactly (the first such), whether or not Return was pressed, and
+// none when it spells no entry.
 inline int listIndex(const QComboBox* list) {
     const int index = list->currentIndex();
-    if (index < 0) return -1;
-    if (list->isEditable() && list->currentText() != list->itemText(index)) return -1;
-    return index;
+    if (!list->isEditable()) return index < 0 ? -1 : index;
+    const QString text = list->currentText();
+    if (index >= 0 && text == list->itemText(index)) return index;
+    return list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }

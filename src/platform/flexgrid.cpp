@@ -282,6 +282,18 @@ double FlexGrid::cellHeight(int row, int col) const {
     cell(row, col);
     return pixelsToTwips(row == 0 ? horizontalHeader()->height() : QTableView::rowHeight(row - 1));
 }
+bool FlexGrid::rowInView(int row) const {
+    checkSubscript(row, rows_ - 1);
+    if (row < FixedRows()) return true;
+    const int top = rowViewportPosition(row - 1);
+    return top + QTableView::rowHeight(row - 1) > 0 && top < viewport()->height();
+}
+bool FlexGrid::colInView(int col) const {
+    checkSubscript(col, cols_ - 1);
+    if (col < FixedCols()) return true;
+    const int left = columnViewportPosition(col - 1);
+    return left + columnWidth(col - 1) > 0 && left < viewport()->width();
+}
 void FlexGrid::setColWidth(int col, double twips) {
     checkSubscript(col, cols_ - 1);
     if (col == 0)

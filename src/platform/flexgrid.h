@@ -105,6 +105,10 @@ class FlexGrid : public QTableView {
     double cellTop(int row, int col) const;
     double cellWidth(int row, int col) const;
     double cellHeight(int row, int col) const;
+    // True when some of the row (column) shows: the fixed row (column) always, another one
+    // unless it is scrolled out of view. Raises error 9 outside the grid.
+    bool rowInView(int row) const;
+    bool colInView(int col) const;
     void setColWidth(int col, double twips);
     void setRowHeight(int row, double twips);
 

@@ -62,7 +62,7 @@ int modifierBit(int qtKey) {
 } // namespace
 
 std::optional<GridKey> translateGridKey(int qtKey, Qt::KeyboardModifiers modifiers, bool pressed,
-                                        quint32 nativeScanCode) {
+                                        quint32 nativeScanCode, quint32 keysym) {
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     int shift = gridShiftState(modifiers);
     if (const int bit = modifierBit(qtKey)) shift = pressed ? (shift | bit) : (shift & ~bit);
@@ -81,7 +81,8 @@ std::optional<GridKey> translateGridKey(int qtKey, Qt::KeyboardModifiers modifie
             if (k.qtKey == qtKey) code = k.code;
     }
     if (!code)
-        if (const int plusMinus = mainPlusMinusCode(qtKey, modifiers, nativeScanCode)) code = plusMinus;
+        if (const int plusMinus = mainPlusMinusCode(qtKey, modifiers, nativeScanCode, keysym))
+            code = plusMinus;
     if (!code) return std::nullopt;
     return GridKey{*code, shift};
 }
@@ -267,8 +268,8 @@ void TextBoxGrid::paintEvent(QPaintEvent* event) {
 
 void TextBoxGrid::keyEvent(QKeyEvent* event, bool pressed) {
     if (focus_ < 0) return;
-    const std::optional<GridKey> key =
-        translateGridKey(event->key(), event->modifiers(), pressed, event->nativeScanCode());
+    const std::optional<GridKey> key = translateGridKey(event->key(), event->modifiers(), pressed,
+                                                        event->nativeScanCode(), event->nativeVirtualKey());
     if (!key) return;
     event->accept();
     if (pressed)

@@ -32,12 +32,12 @@ int gridShiftState(Qt::KeyboardModifiers modifiers);
 
 // The code of a Qt key, with its modifiers, as the handlers know it: Shift 16, Ctrl 17, Alt 18,
 // the arrows 37 (Left) to 40 (Down), letters 65 to 90, digits 48 to 57, the main keyboard's
-// plus 187 and minus 189 with or without Shift (see keycodes.h; the native scan code tells
-// them), the keypad's digits 96 to 105, plus 107 and minus 109, and the usual editing keys.
+// plus 187 and minus 189 with or without Shift (see keycodes.h; the native scan code and keysym
+// tell them), the keypad's digits 96 to 105, plus 107 and minus 109, and the usual editing keys.
 // pressed tells a press from a release: the state of a modifier key itself counts as held while
 // it is pressed and as released on its release. Keys without a code give nothing.
 std::optional<GridKey> translateGridKey(int qtKey, Qt::KeyboardModifiers modifiers, bool pressed,
-                                        quint32 nativeScanCode = 0);
+                                        quint32 nativeScanCode = 0, quint32 keysym = 0);
 
 struct TextBoxCell {
     QString text;

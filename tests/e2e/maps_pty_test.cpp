@@ -13,10 +13,13 @@
 #include "maps/mapfile.h"
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4parameters.h"
+#include "platform/flexgrid.h"
 #include "sim/map_store.h"
 #include "support/files.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -129,6 +132,34 @@ TEST_F(MapsOnTheLine, WritingAnEditedMapChangesTheSimulatorsMapWithThePollHeldOf
         }
         return false;
     }));
+}
+
+// Typed digits the cell cannot hold go out as the whole raw number nearest to them; after the
+// write the grid shows that number scaled, as the ECU holds it, not the digits typed.
+TEST_F(MapsOnTheLine, AfterAMapWriteTheGridShowsTheValuesSent) {
+    ASSERT_TRUE(bench.connected);
+    const QChar point = QLocale::system().decimalPoint().at(0);
+    auto typeCell = [&](frmBaseMap2& editor, int i, const QString& text) {
+        QAbstractItemModel* model = editor.fg->model();
+        ASSERT_TRUE(
+            model->setData(model->index(i / 32, i % 32), QString(text).replace('.', point), Qt::EditRole));
+    };
+    frmBaseMap2& fuel = *fMaps->fInjMap;   // 16-bit cells, 0.001 a count
+    frmBaseMap2& xMap = *fMaps->f8bitMap1; // 8-bit cells, 1 a count
+    typeCell(fuel, 70, "5.0004");
+    typeCell(xMap, 70, "7.4");
+    ASSERT_EQ(fuel.fg->TextMatrix(3, 7), QString("5.0004").replace('.', point));
+    ASSERT_EQ(xMap.fg->TextMatrix(3, 7), QString("7.4").replace('.', point));
+
+    EXPECT_TRUE(fuel.sendMapToEcu());
+    EXPECT_TRUE(xMap.sendMapToEcu());
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 2, 6), 5000);
+    EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::byteCells, 2, 6), 7);
+    EXPECT_EQ(fuel.fg->TextMatrix(3, 7), "5");
+    EXPECT_EQ(xMap.fg->TextMatrix(3, 7), "7");
+    EXPECT_EQ(fuel.Data(70), 5000);
+    EXPECT_EQ(xMap.Data(70), 7);
 }
 
 // The maps (by number and kind) whose cells went out, and the group frames, since marker `from`.

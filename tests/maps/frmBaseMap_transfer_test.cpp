@@ -9,6 +9,7 @@
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "support/memory_line.h"
+#include "support/user_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -298,6 +299,19 @@ TEST_P(OneMapTransferTest, ChangeWritesTheChosenLoadSource) {
     e.ComboYSourceItem[0]->setCurrentIndex(3);
     e.btnYItemSave->click();
     EXPECT_EQ(takeSentFrameTexts(host.port), (Rows{"W 3E 6B 01 00 03"}));
+
+    // Text typed over it writes the entry it spells, or nothing and says so.
+    ScriptedPrompts prompts;
+    typeOver(e.ComboYSourceItem[0], "Throttle");
+    e.btnYItemSave->click();
+    EXPECT_EQ(takeSentFrameTexts(host.port), (Rows{"W 3E 6B 01 00 05"}));
+    EXPECT_TRUE(prompts.seen.empty());
+    typeOver(e.ComboYSourceItem[0], "MAPX");
+    e.btnYItemSave->click();
+    EXPECT_TRUE(takeSentFrameTexts(host.port).empty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text,
+              "Nothing was written. xMap1: ComboYSourceItem(0) \"MAPX\" is none of the load sources.");
 }
 
 TEST_P(OneMapTransferTest, FileButtonsSaveAndLoadEveryEditorWithThisOne) {

@@ -354,6 +354,59 @@ TEST_P(MapEditTest, ChangeWritesTheChosenLoadSourceByte) {
     ASSERT_EQ(pwm3.ComboYSourceItem[0]->currentText(), "KNOCK1");
     pwm3.btnYItemSave->click();
     EXPECT_EQ(takeSentFrameTexts(host.port), (Rows{"W 20 70 01 00 03"}));
+    EXPECT_TRUE(prompts.seen.empty());
+}
+
+// Text typed over the load-source list: "Change" writes the entry it spells exactly, Return
+// pressed or not; text that spells none is refused with a message and writes nothing. The
+// live marker keeps to the entry last read or sent, whatever is typed.
+TEST_P(MapEditTest, ChangeTakesTypedTextOnlyWhenItSpellsALoadSource) {
+    struct Case {
+        const char* name;
+        int before; // the entry chosen (as a read leaves it), -1 "not read"
+        const char* typed;
+        Rows frames;
+        int after; // the entry chosen afterwards
+        bool refused;
+    };
+    const int throttle = 5, map = 10;
+    const Case cases[] = {
+        {"an entry spelt exactly", throttle, "KNOCK1", {"W 20 70 01 00 03"}, 3, false},
+        {"an entry spelt exactly over \"not read\"", -1, "MAP", {"W 20 70 01 00 0A"}, map, false},
+        {"text that is no entry", throttle, "garbage", {}, throttle, true},
+        {"an entry in other letters", map, "throttle", {}, map, true},
+        {"an entry without its blanks", map, "RPM", {}, map, true},
+    };
+    frmBaseMap2& pwm3 = *fMaps->f8bitMap3;
+    QComboBox* list = pwm3.ComboYSourceItem[0];
+    // The marker lies in the fixed row when the throttle (125) is the load, in grid row 4
+    // when the load (1125) is.
+    auto markerFollowsThrottle = [&] {
+        pwm3.NewMapPoint(420, 1125, 125);
+        return pwm3.markerTop() < pwm3.fg->cellTop(1, 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.seen.clear();
+        list->setCurrentIndex(c.before);
+        if (c.before < 0) list->setEditText("not read");
+        typeOver(list, c.typed);
+        ASSERT_EQ(list->currentText(), c.typed);
+        EXPECT_EQ(markerFollowsThrottle(), c.before == throttle) << "typing alone changes no source";
+        pwm3.btnYItemSave->click();
+        EXPECT_EQ(takeSentFrameTexts(host.port), c.frames);
+        EXPECT_EQ(list->currentIndex(), c.after);
+        EXPECT_EQ(markerFollowsThrottle(), c.after == throttle);
+        if (c.refused) {
+            ASSERT_EQ(prompts.seen.size(), 1u);
+            EXPECT_EQ(prompts.seen[0].text, QString("Nothing was written. pwm map3: ComboYSourceItem(0) \"") +
+                                                c.typed + "\" is none of the load sources.");
+            EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
+            EXPECT_EQ(list->currentText(), c.typed) << "the typed text stays for the user to mend";
+        } else {
+            EXPECT_TRUE(prompts.seen.empty());
+        }
+    }
 }
 
 TEST_P(MapEditTest, ReadAndSendPicturesShowPressedUntilTheirTimerTicks) {

@@ -217,6 +217,14 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
                                 "11: the first row of \"Fuel1 map\" holds a number that is missing or no "
                                 "number.\nNot loaded: \"Fuel1 map\", the maps and axes after it and the "
                                 "parameter list.";
+    // An unknown header shows the reader's own words over the stop, %2 standing for the header.
+    const QString unknownHeader = "Tuntematon kartta\n" + stopped +
+                                  "%3: the map header \"%2\" names no map the program reads.\nNot loaded: "
+                                  "that map, the maps and axes after it and the parameter list.";
+    // A file with no map block is no map file, whatever else it lacks.
+    const QString noMap = stopped +
+                          "1: no map was found in the file (no \"#MAP;\" line), and it ends without a "
+                          "\"PARAMS\" line.\nNot loaded: %2.";
     const QString badOldBlock = stopped +
                                 "11: a row of \"old\" holds a number that is missing or no number.\n"
                                 "Not loaded: \"old\", the maps and axes after it and the parameter list.";
@@ -228,11 +236,17 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
         bool fuelRead;
     };
     const Case cases[] = {
-        {"an empty file", "", 1, noList.arg("%1", "1"), false},
-        {"a bad first header", "#MAP;Fuel1 map;999" + crlf + fuelBlock, 1, "Tuntematon kartta", false},
-        {"a bad header after a block", fuelBlock + "#MAP;Fuel1 map;999" + crlf, 11, "Tuntematon kartta",
-         true},
-        {"a header of three parts that is no map", "a;b;c" + crlf, 1, "Tuntematon kartta", false},
+        {"an empty file", "", 1, noMap.arg("%1", "the maps, the axes and the parameter list"), false},
+        {"a data log", "12:00:01  3000      0.85      " + crlf + "12:00:02  3050      0.86      " + crlf, 1,
+         noMap.arg("%1", "the maps, the axes and the parameter list"), false},
+        {"axes but no map and no list", "#SECTORX; 1  2  3" + crlf, 1,
+         noMap.arg("%1", "the maps and the parameter list"), false},
+        {"a bad first header", "#MAP;Fuel1 map;999" + crlf + fuelBlock, 1,
+         unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "1"), false},
+        {"a bad header after a block", fuelBlock + "#MAP;Fuel1 map;999" + crlf, 11,
+         unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "11"), true},
+        {"a header of three parts that is no map", "a;b;c" + crlf, 1, unknownHeader.arg("%1", "a;b;c", "1"),
+         false},
         {"a bad number in the first row", "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf, 11, badFirstRow,
          false},
         {"a first row cut short", "#MAP;Fuel1 map;1024" + crlf + " 1  2  3" + crlf, 11, badFirstRow, false},
@@ -241,7 +255,9 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
         {"no parameter list after a block", fuelBlock + "#HWrev;4.056" + crlf, 11, noList.arg("%1", "11"),
          true},
         {"no parameter list and no block", "#HWrev;4,056" + crlf + "#SWtype;0" + crlf, 1,
-         noList.arg("%1", "1"), false},
+         noMap.arg("%1", "the maps, the axes and the parameter list"), false},
+        {"no parameter list after an older block", "#MAP;old;320" + crlf + oldRows(320, 20), 11,
+         noList.arg("%1", "11"), false},
         {"an axis value that is no number", "#SECTORX; 1  2  zz" + crlf + "PARAMS" + crlf, 1,
          badAxis.arg("%1", "#SECTORX"), false},
         {"an axis line without values", "#SECTORY;" + crlf + "PARAMS" + crlf, 1,

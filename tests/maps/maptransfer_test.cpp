@@ -175,6 +175,10 @@ TEST_P(MapTransferTest, WritingSendsEveryCellThenTheGroupCompletionWithThePollPa
     EXPECT_EQ(mapsCaptions[1026], QString::fromUtf8("kartta lähetetty ja talletettu autoon"));
     EXPECT_EQ(fuel.mapData().rawValues.at(1, 0), Value(12)) << "the raw value is the number sent";
     EXPECT_EQ(fuel.mapData().rawValues.at(2, 0), Value(14));
+    // The grid shows what the ECU now holds, not the digits typed.
+    EXPECT_EQ(fuel.fg->TextMatrix(1, 1), "65");
+    EXPECT_EQ(fuel.fg->TextMatrix(1, 2), local("0.012"));
+    EXPECT_EQ(fuel.fg->TextMatrix(1, 3), local("0.014"));
 }
 
 // Events run between the cells: a cell typed over meanwhile still goes out as it was checked,
@@ -192,6 +196,7 @@ TEST_P(MapTransferTest, ACellEditedDuringTheWriteKeepsTheRawValueThatWasSent) {
     EXPECT_EQ(fuel.mapData().rawValues.at(20, 15), Value(1500));
     EXPECT_EQ(fuel.fg->TextMatrix(16, 21), "30");
     EXPECT_EQ(fuel.mapData().rawValues.at(21, 15), Value(1501));
+    EXPECT_EQ(fuel.fg->TextMatrix(16, 22), local("1.501")) << "a cell not edited shows what was sent";
 }
 
 TEST_P(MapTransferTest, AWriteTheEcuConfirmedOnlyInPartIsNotStored) {

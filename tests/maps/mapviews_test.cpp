@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -180,6 +181,69 @@ TEST_P(MapViewsTest, TheWholeMarkerShowsOverTheFixedRowAndColumn) {
         for (QPointF corner : {QPointF(-45, -45), QPointF(45, -45), QPointF(-45, 45), QPointF(45, 45)})
             EXPECT_EQ(shownAt(*editor->fg, centre + corner), QColor(0, 0, 192))
                 << corner.x() << "," << corner.y();
+    }
+}
+
+// The pixels of the marker's colour in the grid's picture, and how many of them lie over the
+// fixed column (left of x) or the fixed row (above y), in pixels of the grid's inner area.
+struct MarkerPixels {
+    int all = 0, overFixedColumn = 0, overFixedRow = 0;
+};
+MarkerPixels markerPixels(FlexGrid& fg) {
+    const QImage shot = fg.grab().toImage();
+    const QPoint corner = fg.viewport()->geometry().topLeft() -
+                          QPoint(fg.verticalHeader()->width(), fg.horizontalHeader()->height());
+    MarkerPixels n;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y) != QColor(0, 0, 192)) continue;
+            ++n.all;
+            if (x - corner.x() < fg.verticalHeader()->width()) ++n.overFixedColumn;
+            if (y - corner.y() < fg.horizontalHeader()->height()) ++n.overFixedRow;
+        }
+    return n;
+}
+
+TEST_P(MapViewsTest, TheFixedRowAndColumnShowTheMarkerOnlyBelowTheFirstBreakpoint) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->show();
+    QCoreApplication::processEvents();
+    FlexGrid& fg = *editor->fg;
+    struct Case {
+        const char* where;
+        bool scrollRight, scrollDown;
+        float rpm;
+        double load;
+        bool shown, overColumn, overRow;
+    };
+    // Load breakpoints from 250, RPM breakpoints from 100: RPM 420 lies in grid column 4, load
+    // 1125 in grid row 4, RPM 50 and load 125 below the first breakpoints.
+    const Case cases[] = {
+        {"in view", false, false, 420, 1125, true, false, false},
+        {"on the first breakpoints, half over the fixed row and column", false, false, 100, 250, true, false,
+         false},
+        {"below the first RPM breakpoint", false, false, 50, 1125, true, true, false},
+        {"below the first load breakpoint", false, false, 420, 125, true, false, true},
+        {"in a column scrolled out of view", true, false, 420, 1125, false, false, false},
+        {"in a row scrolled out of view", false, true, 420, 1125, false, false, false},
+        {"below the first RPM breakpoint, scrolled right", true, false, 50, 1125, true, true, false},
+        {"below the first RPM breakpoint, its row scrolled out of view", false, true, 50, 1125, false, false,
+         false},
+        {"below both first breakpoints, scrolled both ways", true, true, 50, 125, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        fg.horizontalScrollBar()->setValue(c.scrollRight ? fg.horizontalScrollBar()->maximum() : 0);
+        fg.verticalScrollBar()->setValue(c.scrollDown ? fg.verticalScrollBar()->maximum() : 0);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(fg.colInView(4), !c.scrollRight);
+        ASSERT_EQ(fg.rowInView(4), !c.scrollDown);
+        ASSERT_TRUE(fg.colInView(0) && fg.rowInView(0));
+        editor->NewMapPoint(c.rpm, c.load, 0);
+        const MarkerPixels n = markerPixels(fg);
+        EXPECT_EQ(n.all > 0, c.shown);
+        EXPECT_EQ(n.overFixedColumn > 0, c.overColumn);
+        EXPECT_EQ(n.overFixedRow > 0, c.overRow);
     }
 }
 

@@ -194,6 +194,23 @@ TEST_F(IgnitionPage, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
     EXPECT_EQ(promptTexts(prompts), QStringList{message});
 }
 
+// Text typed exactly as another entry chooses that entry, Return pressed or not.
+TEST_F(IgnitionPage, ASelectorTypedAsAnEntryIsWrittenAsThatEntry) {
+    page().ReadAll();
+    answerPendingReads(ignitionAnswer);
+    ASSERT_EQ(page().ComboIgnMode->currentIndex(), 1);
+    typeOver(page().ComboIgnMode, page().ComboIgnMode->itemText(2));
+    ASSERT_EQ(page().ComboIgnMode->currentIndex(), 1) << "no Return: the list's own entry is unchanged";
+
+    std::vector<std::string> expected = expectedWrite();
+    ASSERT_EQ(expected.front(), writeRow(7636, {1}));
+    expected.front() = writeRow(7636, {2});
+    PageTrace trace(host.port, window());
+    page().btnWriteIgn->click();
+    EXPECT_EQ(trace.table(), expected);
+    EXPECT_TRUE(prompts.seen.empty()) << "nothing skipped, so no message";
+}
+
 TEST_F(IgnitionPage, ANeverReadPageWritesNothingNotEvenItsCode) {
     EXPECT_EQ(page().WriteAll(), sequenceDone);
     EXPECT_TRUE(frames().empty());

@@ -58,6 +58,8 @@ TEST(GridKeys, QtKeysBecomeTheHandlersCodesAndShiftStates) {
 TEST(GridKeys, ShiftedPlusAndMinusAreTakenByTheirKey) {
     for (const X11Key& k : shiftedPlusMinusKeys) {
         SCOPED_TRACE(k.name);
+        const UserKeyboardLayout layout(k.layout);
+        ASSERT_TRUE(layout.ok());
         const std::optional<GridKey> key = translateGridKey(k.qtKey, Qt::ShiftModifier, true, k.scanCode);
         if (k.plusMinus == 0)
             EXPECT_FALSE(key.has_value());

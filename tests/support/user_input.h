@@ -1,10 +1,13 @@
 #pragma once
 // The user's own input, as the widgets receive it (so the signals only the user raises fire).
+#include "platform/keycodes.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QString>
+#include <memory>
 
 // Types text into a box, one key at a time.
 inline void typeInto(QLineEdit* box, const QString& text) {
@@ -25,8 +28,25 @@ inline void typeKeysInto(QLineEdit* box, const QString& text) {
     }
 }
 
+// Makes the keyboard layout named (as xkbcommon names it: "us", "fi", "de") the user's while it
+// lives; the X server's is asked again afterwards. ok() is false when the layout could not be
+// compiled (no keyboard data installed).
+class UserKeyboardLayout {
+  public:
+    explicit UserKeyboardLayout(const char* names) : layout_(KeyboardLayout::fromNames(names)) {
+        setKeyboardLayoutSource([layout = layout_] { return layout; });
+    }
+    ~UserKeyboardLayout() { setKeyboardLayoutSource({}); }
+    UserKeyboardLayout(const UserKeyboardLayout&) = delete;
+    UserKeyboardLayout& operator=(const UserKeyboardLayout&) = delete;
+    bool ok() const { return layout_ != nullptr; }
+
+  private:
+    std::shared_ptr<const KeyboardLayout> layout_;
+};
+
 // A key as X11 reports it: the Qt key of the character it makes, the modifiers, the native scan
-// code (the X key code), the keysym and the X modifier state (1: Shift).
+// code (the X key code), the keysym and the X modifier state (1: Shift), on the layout named.
 struct X11Key {
     const char* name;
     int qtKey;
@@ -34,20 +54,25 @@ struct X11Key {
     quint32 keysym;
     const char* text;
     int plusMinus; // what the editors take it as: 187 plus, 189 minus, 0 neither
+    const char* layout;
 };
 
-// The main keyboard's plus and minus keys held with Shift on US and Nordic layouts, and a key
-// with the same character that is neither.
+// The main keyboard's plus and minus keys held with Shift on US, Nordic and German layouts, and
+// keys with the same characters that are neither.
 inline const X11Key shiftedPlusMinusKeys[] = {
-    {"US Shift+minus", Qt::Key_Underscore, 20, 0x5f, "_", 189},
-    {"Nordic Shift+minus", Qt::Key_Underscore, 61, 0x5f, "_", 189},
-    {"Nordic Shift+plus", Qt::Key_Question, 20, 0x3f, "?", 187},
-    {"US Shift+plus", Qt::Key_Plus, 21, 0x2b, "+", 187},
-    {"US Shift+slash", Qt::Key_Question, 61, 0x3f, "?", 0},
+    {"US Shift+minus", Qt::Key_Underscore, 20, 0x5f, "_", 189, "us"},
+    {"Nordic Shift+minus", Qt::Key_Underscore, 61, 0x5f, "_", 189, "fi"},
+    {"Nordic Shift+plus", Qt::Key_Question, 20, 0x3f, "?", 187, "fi"},
+    {"US Shift+plus", Qt::Key_Plus, 21, 0x2b, "+", 187, "us"},
+    {"US Shift+slash", Qt::Key_Question, 61, 0x3f, "?", 0, "us"},
+    {"German Shift+plus", Qt::Key_Asterisk, 35, 0x2a, "*", 187, "de"},
+    {"German Shift+minus", Qt::Key_Underscore, 61, 0x5f, "_", 189, "de"},
+    {"German Shift+sharp s", Qt::Key_Question, 20, 0x3f, "?", 0, "de"},
 };
 
-// Presses (or releases) key with Shift held on target, as X11 delivers it.
+// Presses (or releases) key with Shift held on target, as X11 delivers it with the key's layout.
 inline void sendShiftedX11Key(QWidget* target, const X11Key& key, QEvent::Type type = QEvent::KeyPress) {
+    const UserKeyboardLayout layout(key.layout);
     QKeyEvent event(type, key.qtKey, Qt::ShiftModifier, key.scanCode, key.keysym, 1,
                     QString::fromLatin1(key.text));
     QApplication::sendEvent(target, &event);
