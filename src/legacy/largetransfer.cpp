@@ -183,6 +183,8 @@ void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
     for (int i = 0; i < 2 * halfCells; ++i)
         if (const QString refusal = cellRangeRefusal(i, (*map.values)[size_t(i)], highest);
             !refusal.isEmpty()) {
+            // In the caption too, as the realtime send says it: it stays once the box is gone.
+            setWindowTitle(refusal);
             Prompts::message(refusal, MsgButtons::OK, MsgIcon::Exclamation);
             return;
         }

@@ -193,19 +193,15 @@ TEST_F(LargeTransferTest, AWriteIsRefusedBeforeItsFirstByte) {
         QString message; // empty: none
         QString caption; // empty: unchanged
     };
+    // A refused cell is named in a message and in the caption.
+    const QString negativeFuel = largeNegativeCellText.arg(319).arg(-1);
+    const QString negativeIgnition = largeNegativeCellText.arg(0).arg(-5);
+    const QString aboveByte = largeCellAboveByteText.arg(200).arg(300);
     const Case cases[] = {
-        {"a fuel cell at -1", [] { fuelMapOut[319] = -1; }, true, largeNegativeCellText.arg(319).arg(-1), {}},
-        {"an ignition cell at -5",
-         [] { ignMapOut[0] = -5; },
-         false,
-         largeNegativeCellText.arg(0).arg(-5),
-         {}},
+        {"a fuel cell at -1", [] { fuelMapOut[319] = -1; }, true, negativeFuel, negativeFuel},
+        {"an ignition cell at -5", [] { ignMapOut[0] = -5; }, false, negativeIgnition, negativeIgnition},
         // An advance above a byte would go out as another one: refused, also in the second half.
-        {"an ignition cell at 300",
-         [] { ignMapOut[200] = 300; },
-         false,
-         largeCellAboveByteText.arg(200).arg(300),
-         {}},
+        {"an ignition cell at 300", [] { ignMapOut[200] = 300; }, false, aboveByte, aboveByte},
         {"the framed protocol", [] { newCommunication = 1; }, true, largeOlderProtocolOffText, {}},
         {"the port closed", [this] { bench.port->setPortOpen(false); }, false, {}, notConnectedText},
     };
