@@ -213,6 +213,8 @@ class DeferredRestarts {
     DeferredRestarts& operator=(const DeferredRestarts&) = delete;
 
     void send();
+    // True while a code is held that was not sent yet.
+    bool pending() const { return !codes_.empty(); }
     // Called by the runner: keeps a code that is due (each code once).
     void add(int code);
     // The innermost holder alive, or nullptr.

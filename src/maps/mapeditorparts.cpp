@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,6 +54,11 @@ QString mapCellErrorText(const std::exception& error, int index) {
 
 QString unconfirmedCellsText(int confirmed, int sent) {
     return QStringLiteral("ECU confirmed %1 of %2 cells, map not stored").arg(confirmed).arg(sent);
+}
+
+int32_t confirmedOfMap(int32_t acknowledgedBefore, int32_t cellWritesBefore, int cells) {
+    const int32_t others = std::max(mapCellWritesSent - cellWritesBefore - cells, 0);
+    return std::max(writeAckCount - acknowledgedBefore - others, 0);
 }
 
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor) {

@@ -22,6 +22,11 @@ void raiseMapsWindow();
 QString mapCellErrorText(const std::exception& error, int index);
 // A map write the ECU acknowledged only in part.
 QString unconfirmedCellsText(int confirmed, int sent);
+// How many of a map write's own cells the ECU confirmed: the acknowledgements since the write
+// began (writeAckCount was acknowledgedBefore) less one for every other cell sent meanwhile (a
+// realtime edit of another editor while events ran), whose acknowledgement is no proof of a
+// cell of this map. cellWritesBefore: mapCellWritesSent when the write began; cells: its own.
+int32_t confirmedOfMap(int32_t acknowledgedBefore, int32_t cellWritesBefore, int cells);
 
 // Runs a transfer in its own slot, or says in the maps window's caption why it cannot.
 template <class Transfer> bool runMapTransfer(Transfer transfer) {
