@@ -21,6 +21,7 @@
 #include "support/program_state.h"
 #include "support/separators.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTimer>
