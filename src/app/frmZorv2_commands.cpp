@@ -50,6 +50,12 @@ bool isSafeLogName(const QString& name) {
 const QString mapsNotWrittenText =
     QStringLiteral("Parameters not written, so the maps were not written either");
 
+// "Save All" whose restart could not go out (the line went during the maps).
+const QString restartNotSentText = QStringLiteral(
+    "ECU not restarted: restart it with \"Restart device\" before the input settings take effect");
+// After "Save All" sends the restart, its wait for the ECU's started answer: polls x ms at most.
+constexpr int restartAnswerPollMs = 250, restartAnswerPolls = 8;
+
 // The backup reads every even offset up to this one.
 constexpr int backupLastOffset = 10000;
 
@@ -263,8 +269,37 @@ void frmZorv2::btnSaveAll_Click() {
         if (self && hostPortOpen()) setStatusCaption(mapsNotWrittenText);
         return;
     }
-    if (fMaps) fMaps->WriteAll();
-    restart.send();
+    const bool withMaps = !fMaps.isNull();
+    if (withMaps) fMaps->WriteAll();
+    if (!self) return;
+    if (!hostPortOpen()) {
+        // A lost line reaches the main window from the event loop: its caption comes first.
+        doEvents();
+        if (!self) return;
+        // The parameters went out, but the ECU has not taken those that need a restart.
+        if (restart.pending()) setStatusCaption(statusCaption() + QStringLiteral(" - ") + restartNotSentText);
+    }
+    // How the run ended, as the maps part left the caption: done, the map not written and why,
+    // or the line gone.
+    const QString outcome = statusCaption();
+    if (restart.pending() && hostPortOpen()) {
+        const int32_t startsBefore = deviceStartsSeen;
+        restart.send();
+        // The ECU's answer to the restart puts "Device started" in the caption: it is taken in
+        // here, within a bounded wait, so that the outcome is what the caption shows at the end.
+        if (withMaps) {
+            const SequenceRun run;
+            for (int k = 0; run && k < restartAnswerPolls && deviceStartsSeen == startsBefore; ++k) {
+                sleepMs(restartAnswerPollMs);
+                if (!pumpTransfer(this)) break;
+            }
+            if (!self) return;
+            if (!transferStopped()) setStatusCaption(outcome);
+        }
+    }
+    // A run that did not end well says so in a message too: no later caption can hide it.
+    if (withMaps && !outcome.startsWith(allMapsWrittenText))
+        Prompts::message(outcome, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 void frmZorv2::cmdFlash_Click() {

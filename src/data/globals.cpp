@@ -51,6 +51,7 @@ std::array<uint8_t, 3001> legacyEEImage{};
 std::array<QString, 3001> legacyEEReadTimes;
 std::array<qint64, 3001> legacyEEReadStamps{};
 int32_t writeAckState = 0, writeAckCount = 0;
+int32_t mapCellWritesSent = 0, deviceStartsSeen = 0;
 std::vector<QString> mapSensorNames;
 std::vector<QString> mapSensorInfos;
 int16_t newCommunication = 0;
@@ -301,6 +302,7 @@ void clearGlobals() {
     legacyEEReadTimes.fill(QString());
     legacyEEReadStamps.fill(0);
     writeAckState = writeAckCount = 0;
+    mapCellWritesSent = deviceStartsSeen = 0;
     mapSensorNames.clear();
     mapSensorInfos.clear();
     newCommunication = 0;

@@ -84,6 +84,10 @@ extern std::array<QString, 3001> legacyEEReadTimes;
 // clock; 0 for never), so that a backup can tell answers to its own requests from older ones.
 extern std::array<qint64, 3001> legacyEEReadStamps;
 extern int32_t writeAckState, writeAckCount;
+// Map cell writes (reqMapCellWrite) put on the line by any sender, and msgDeviceStarted answers
+// taken in: a map write expects one acknowledgement for every cell sent while it runs, its own
+// or another editor's realtime edit, and "Save All" waits for the answer to its restart.
+extern int32_t mapCellWritesSent, deviceStartsSeen;
 extern std::vector<QString> mapSensorNames; // sized to 0 .. 3 by initGlobals
 extern std::vector<QString> mapSensorInfos;
 extern int16_t newCommunication;

@@ -196,8 +196,9 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         writeAckState = 0;
     else
         writeAckCount = 0;
-    // Every cell's acknowledgement counts from here on.
+    // Every cell's acknowledgement counts from here on, less those of other windows' cells.
     const int32_t acknowledgedBefore = writeAckCount;
+    const int32_t cellWritesBefore = mapCellWritesSent;
     setWindowTitle(write.startText);
     for (int i = 0; i < cells; ++i) {
         const int row = i / largeV4Columns, col = i % largeV4Columns;
@@ -232,7 +233,7 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         if (writeAckState != largeWriteAcknowledged) continue;
         // The acknowledgement after the last cell is not enough: an ECU that missed some cells
         // (silent for a while, or busy restarting) has not got the map, and it is not stored.
-        confirmed = writeAckCount - acknowledgedBefore;
+        confirmed = confirmedOfMap(acknowledgedBefore, cellWritesBefore, cells);
         if (*confirmed < cells) continue;
         if (LinkHost* host = linkHost()) host->setLivePollActive(false);
         if (write.fuel && !pumped()) return;

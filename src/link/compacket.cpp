@@ -1,9 +1,11 @@
 #include "compacket.h"
 
 #include "bytes.h"
+#include "data/globals.h"
 #include "host.h"
 #include "platform/errors.h"
 #include "platform/serialport.h"
+#include "protocol.h"
 
 uint8_t comPacketCheck(uint8_t cmd, const uint8_t* data, int length) {
     unsigned sum = cmd + static_cast<unsigned>(length);
@@ -30,4 +32,5 @@ void sendComPacket(uint8_t cmd, const std::vector<uint8_t>& data, int length) {
         throw subscriptOutOfRange();
     // One write for the whole frame: the bytes reach the line in frame order, none between.
     port->write(comPacket(cmd, data.data(), length));
+    if (cmd == reqMapCellWrite) ++mapCellWritesSent;
 }

@@ -80,6 +80,7 @@ void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
     skipOnError([&] {
         logMessage(QStringLiteral(" ********   Device Started: ") + cause + QStringLiteral(" ***********"));
     });
+    deviceStartsSeen += 1;
 }
 
 void handleLiveData(int32_t length, const std::vector<uint8_t>& data) {

@@ -3,6 +3,7 @@
 #include "basic/datetext.h"
 #include "binding.h"
 #include "compacket.h"
+#include "data/globals.h"
 #include "host.h"
 #include "params.h"
 #include "platform/controls.h"
@@ -100,6 +101,11 @@ QString transferStoppedAtText(const QString& where) {
 
 QString unconfirmedCellsText(int confirmed, int sent) {
     return QStringLiteral("ECU confirmed %1 of %2 cells, map not stored").arg(confirmed).arg(sent);
+}
+
+int32_t confirmedOfMap(int32_t acknowledgedBefore, int32_t cellWritesBefore, int cells) {
+    const int32_t others = std::max(mapCellWritesSent - cellWritesBefore - cells, 0);
+    return std::max(writeAckCount - acknowledgedBefore - others, 0);
 }
 
 bool pumpTransfer(QObject* owner) {

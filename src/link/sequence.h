@@ -66,6 +66,11 @@ QString transferStoppedText();
 QString transferStoppedAtText(const QString& where);
 // A map write the ECU acknowledged only in part: not stored.
 QString unconfirmedCellsText(int confirmed, int sent);
+// How many of a map write's own cells the ECU confirmed: the acknowledgements since the write
+// began (writeAckCount was acknowledgedBefore) less one for every other cell sent meanwhile (a
+// realtime edit of another editor while events ran), whose acknowledgement is no proof of a
+// cell of this map. cellWritesBefore: mapCellWritesSent when the write began; cells: its own.
+int32_t confirmedOfMap(int32_t acknowledgedBefore, int32_t cellWritesBefore, int cells);
 // Lets pending events run once in the middle of a transfer run by owner (its window or editor).
 // True while owner still exists and the transfer goes on (not transferStopped).
 bool pumpTransfer(QObject* owner);
@@ -215,6 +220,8 @@ class DeferredRestarts {
     DeferredRestarts& operator=(const DeferredRestarts&) = delete;
 
     void send();
+    // True while a code is held that was not sent yet.
+    bool pending() const { return !codes_.empty(); }
     // Called by the runner: keeps a code that is due (each code once).
     void add(int code);
     // The innermost holder alive, or nullptr.

@@ -115,6 +115,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
 
     writeAckState = 0;
     const int32_t acknowledgedBefore = writeAckCount;
+    const int32_t cellWritesBefore = mapCellWritesSent;
     const PollPause pause;
     showMapsCaption(QStringLiteral("Sending  data"));
     // The grid shows what went out, however the write ends.
@@ -145,7 +146,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     if (!pumpTransfer(self)) return lineLost(self);
     // The cells are not waited for one by one, but an ECU that confirmed fewer than it was sent
     // (silent, or busy restarting) has not got the map: it is not stored.
-    const int32_t confirmed = writeAckCount - acknowledgedBefore;
+    const int32_t confirmed = confirmedOfMap(acknowledgedBefore, cellWritesBefore, cells);
     if (confirmed < cells) return endTransfer(self, unconfirmedCellsText(confirmed, cells));
     writeAckState = writeAcknowledged;
     showMapsCaption(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));

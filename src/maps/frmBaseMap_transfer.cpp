@@ -89,6 +89,7 @@ bool frmBaseMap::sendMapToEcu() {
 
         writeAckState = cells == 0 ? waitingForAck : 0;
         const int32_t acknowledgedBefore = writeAckCount;
+        const int32_t cellWritesBefore = mapCellWritesSent;
         const PollPause pause;
         showMapsCaption(QStringLiteral("Sending  data"));
         for (int i = 0; i < cells; ++i) {
@@ -113,7 +114,7 @@ bool frmBaseMap::sendMapToEcu() {
             if (!pump()) return lost();
             // The acknowledgement of the last cell is not enough: an ECU that missed some cells
             // (silent for a while, or busy restarting) has not got the map.
-            const int32_t confirmed = writeAckCount - acknowledgedBefore;
+            const int32_t confirmed = confirmedOfMap(acknowledgedBefore, cellWritesBefore, cells);
             stored = confirmed >= cells;
             if (!stored) failure = unconfirmedCellsText(confirmed, cells);
         }

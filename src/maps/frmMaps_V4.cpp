@@ -238,9 +238,9 @@ int16_t frmMaps_V4::transferAll(bool writing) {
         }
         setHostCaption(at + done + nowText());
     }
-    setHostCaption((writing ? QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ")
-                            : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
-                   nowText());
+    setHostCaption(
+        (writing ? allMapsWrittenText : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
+        nowText());
     return 0;
 }
 

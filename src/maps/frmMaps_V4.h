@@ -27,6 +27,9 @@ struct LivePoint {
 // number format; a caption that is no number keeps that part of `previous`.
 LivePoint readLivePoint(const LivePoint& previous);
 
+// The main window's caption after a maps write-all that wrote every map (before the time).
+inline const QString allMapsWrittenText = QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ");
+
 class frmMaps_V4 : public QWidget {
     Q_OBJECT
   public:

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -68,9 +69,16 @@ frmVlk4GenPar::frmVlk4GenPar(QWidget* parent) : ParameterPage("frmVlk4GenPar", p
     for (QPushButton* all : {btnReadAllEcuParams, btnWriteAllECUparams})
         registerSequenceStarter(all);
     connect(btnReadAllEcuParams, &QPushButton::clicked, this,
-            [this] { runSequence(allPagesSequence(false, btnReadAllEcuParams)); });
+            [this] { runAllPages(false, btnReadAllEcuParams); });
     connect(btnWriteAllECUparams, &QPushButton::clicked, this,
-            [this] { runSequence(allPagesSequence(true, btnWriteAllECUparams)); });
+            [this] { runAllPages(true, btnWriteAllECUparams); });
+}
+
+void frmVlk4GenPar::runAllPages(bool write, QPushButton* button) {
+    const QPointer<QPushButton> shown(button);
+    const QString caption = button->text();
+    // A run that stopped part-way leaves no "Writing 4/10" on a button no run is behind.
+    if (runSequence(allPagesSequence(write, button)) != sequenceDone && shown) shown->setText(caption);
 }
 
 Sequence frmVlk4GenPar::allPagesSequence(bool write, QWidget* progress) const {

@@ -38,4 +38,6 @@ class frmVlk4GenPar : public ParameterPage {
     // The read-all (write-all) over the ten pages; progress on progress (null: the main
     // window's caption), as the page's own buttons show it on themselves.
     Sequence allPagesSequence(bool write, QWidget* progress) const;
+    // The read-all (write-all) of the page's own button, its progress on that button.
+    void runAllPages(bool write, QPushButton* button);
 };

@@ -2,6 +2,7 @@
 // raw-byte buttons, the question and order of "Save All", the data-log name and the windows the
 // buttons open.
 #include "app/frmZorv2.h"
+#include "basic/datetext.h"
 #include "data/eepromfile.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
@@ -146,34 +147,148 @@ TEST_F(MainCommands, SaveAllRightAfterStartUpWritesTheMapsWithoutAnyParameter) {
     EXPECT_TRUE(window->statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!     "));
 }
 
-TEST_F(MainCommands, SaveAllRestartsTheEcuOnceAfterTheLastMap) {
-    port->setPortOpen(true);
-    fillMaps();
+// The ECU of a map write-all that acknowledges every cell during each 500 ms wait, and answers
+// the restart with its started message during the first pause of the wait for it, when answers.
+class RestartingPacer : public AckingPacer {
+  public:
+    RestartingPacer(MemorySerialPort* port, bool answers)
+        : AckingPacer(port, 500, everyPause, 1024), port_(port), answers_(answers) {}
+    void sleepMs(int ms) override {
+        AckingPacer::sleepMs(ms);
+        if (ms == 250 && answers_ && !answered_) {
+            answered_ = true;
+            receiveFrame(*port_, msgDeviceStarted, {1, 0, 0x03, 0xE8, 0, 7});
+        }
+    }
+
+  private:
+    MemorySerialPort* port_;
+    bool answers_, answered_ = false;
+};
+
+// The parameter window loaded, with an input setting the user chose (the inputs page asks for the
+// restart) and one typed word.
+void chooseAnInputSetting() {
     frmVlk4parameters& parameters = frmVlk4parameters::load();
     typeInto(parameters.fGenPar()->txtGen[0], "7000");
     QComboBox* level = parameters.fInputs()->ComboActivelevel[0];
     level->setCurrentIndex(1);
-    emit level->activated(1); // chosen by the user: the inputs page asks for the restart
-    AckingPacer acking(port, 500, AckingPacer::everyPause, 1024);
+    emit level->activated(1);
+}
+
+// "Save All" sends the one restart after the last map and waits for the ECU's answer, so that
+// the answer's "Device started" caption comes before the run's outcome, not over it.
+TEST_F(MainCommands, SaveAllRestartsTheEcuOnceAfterTheLastMapAndEndsOnItsOutcome) {
+    struct Case {
+        const char* name;
+        bool answers;
+        int waits; // pauses of the wait for the answer
+    };
+    const Case cases[] = {{"the ECU answers", true, 1}, {"the ECU stays silent", false, 8}};
+    port->setPortOpen(true);
+    fillMaps();
+    chooseAnInputSetting();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.seen.clear();
+        const int32_t startsBefore = deviceStartsSeen;
+        RestartingPacer restarting(port, c.answers);
+        window->btnSaveAll->click();
+
+        std::vector<std::string> tail{frameRow(reqApplyGroup, {1, 1}), "sleep 100",
+                                      frameRow(reqApplyGroup, {255, 0})};
+        for (int k = 0; k < c.waits; ++k)
+            tail.insert(tail.end(), {"sleep 250", "pump"});
+        if (c.answers) tail.insert(tail.end() - 1, "pump"); // taking the answer in
+        const std::vector<std::string> table = restarting.table();
+        ASSERT_GE(table.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(table.end() - std::ptrdiff_t(tail.size()), table.end()), tail);
+        EXPECT_EQ(deviceStartsSeen, startsBefore + (c.answers ? 1 : 0));
+        const std::vector<ecusim::Frame> frames = takeSentFrames(*port);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front().command, reqParamWrite);
+        size_t lastParameter = 0, firstCell = frames.size(), restarts = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].command == reqParamWrite) lastParameter = i;
+            if (frames[i].command == reqMapCellWrite) firstCell = std::min(firstCell, i);
+            if (frames[i].command == reqApplyGroup && frames[i].data == std::vector<uint8_t>{255, 0})
+                ++restarts;
+        }
+        EXPECT_LT(lastParameter, firstCell) << "parameters first, then the maps";
+        EXPECT_EQ(restarts, 1u);
+        EXPECT_EQ(frames.back().data, (std::vector<uint8_t>{255, 0}));
+        EXPECT_EQ(window->statusCaption(), allMapsWrittenText + nowText());
+        for (const PromptRequest& seen : prompts.seen)
+            EXPECT_NE(seen.icon, MsgIcon::Exclamation) << "the run ended well: " << seen.text.toStdString();
+    }
+}
+
+// A map that is not written stops the maps, but the parameters written need their restart all
+// the same; the caption that names the map is what the window ends on, and a message says it too.
+TEST_F(MainCommands, SaveAllStoppedAtARefusedMapStillRestartsAndEndsOnTheMapNotWritten) {
+    port->setPortOpen(true);
+    fillMaps();
+    fMaps->f8bitMap1->setData(37, 256);
+    chooseAnInputSetting();
+    RestartingPacer restarting(port, true);
     window->btnSaveAll->click();
 
-    const std::vector<std::string> table = acking.table();
-    ASSERT_GE(table.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(table.end() - 3, table.end()),
-              (std::vector<std::string>{frameRow(reqApplyGroup, {1, 1}), "sleep 100",
-                                        frameRow(reqApplyGroup, {255, 0})}));
     const std::vector<ecusim::Frame> frames = takeSentFrames(*port);
+    std::vector<std::vector<uint8_t>> groups;
+    for (const ecusim::Frame& f : frames)
+        if (f.command == reqApplyGroup) groups.push_back(f.data);
+    const std::vector<uint8_t> word{1, 2}, restart{255, 0};
+    EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{word, word, word, word, restart}))
+        << "four maps stored, then the one restart";
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.front().command, reqParamWrite);
-    size_t lastParameter = 0, firstCell = frames.size(), restarts = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i].command == reqParamWrite) lastParameter = i;
-        if (frames[i].command == reqMapCellWrite) firstCell = std::min(firstCell, i);
-        if (frames[i].command == reqApplyGroup && frames[i].data == std::vector<uint8_t>{255, 0}) ++restarts;
+    EXPECT_EQ(frames.back().data, restart);
+    const QString notWritten = "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)";
+    EXPECT_EQ(window->statusCaption(), notWritten) << "not the ECU's started answer";
+    ASSERT_FALSE(prompts.seen.empty());
+    EXPECT_EQ(prompts.seen.back().text, notWritten);
+    EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
+}
+
+// The line going during the maps leaves the ECU with the parameters but without the restart
+// they need: the caption and a message say so.
+TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
+    // Ends the line at the pause after the 300th cell of the second map.
+    class StoppingPacer : public AckingPacer {
+      public:
+        StoppingPacer(MemorySerialPort& port, void (*end)(MemorySerialPort&))
+            : AckingPacer(&port, 500, everyPause, 1024), port_(port), end_(end) {}
+        void sleepMs(int ms) override {
+            AckingPacer::sleepMs(ms);
+            if (ms == 4 && ++cells_ == 1024 + 300) end_(port_);
+        }
+
+      private:
+        MemorySerialPort& port_;
+        void (*end_)(MemorySerialPort&);
+        int cells_ = 0;
+    };
+    fillMaps();
+    chooseAnInputSetting();
+    for (const LineEnding& ending : lineEndings()) {
+        SCOPED_TRACE(ending.name);
+        port->setPortOpen(true);
+        prompts.seen.clear();
+        StoppingPacer stopping(*port, ending.end);
+        window->btnSaveAll->click();
+
+        std::vector<std::vector<uint8_t>> groups;
+        for (const ecusim::Frame& f : takeSentFrames(*port))
+            if (f.command == reqApplyGroup) groups.push_back(f.data);
+        EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{{1, 2}})) << "the first map only, no restart";
+        const QString caption = window->statusCaption();
+        EXPECT_TRUE(caption.contains(ending.why)) << caption.toStdString();
+        EXPECT_TRUE(caption.endsWith(" - ECU not restarted: restart it with \"Restart device\" before the "
+                                     "input settings take effect"))
+            << caption.toStdString();
+        ASSERT_FALSE(prompts.seen.empty());
+        EXPECT_EQ(prompts.seen.back().text, caption);
+        EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
     }
-    EXPECT_LT(lastParameter, firstCell) << "parameters first, then the maps";
-    EXPECT_EQ(restarts, 1u);
-    EXPECT_EQ(frames.back().data, (std::vector<uint8_t>{255, 0}));
 }
 
 TEST_F(MainCommands, SaveAllWithoutAMapsWindowWritesTheParametersOnly) {

@@ -1,6 +1,7 @@
 // The main window's commands against the simulated ECU on a pseudo-terminal: the EEPROM backup
 // files only this run's answers, and Read ALL followed by Save All gives the ECU back exactly
 // what it held, parameters and maps alike.
+#include "basic/datetext.h"
 #include "data/eepromfile.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
@@ -55,6 +56,16 @@ class MainCommandsOnPty : public ::testing::Test {
         for (MapEditor* editor : mapColl.editors())
             for (int i = 0; i < 1024; ++i)
                 editor->setData(int16_t(i), i % 200 + 1);
+    }
+
+    // The parameter window loaded, with a word typed and an input setting the user chose (the
+    // inputs page asks for the restart).
+    static void chooseAnInputSetting() {
+        frmVlk4parameters& parameters = frmVlk4parameters::load();
+        typeInto(parameters.fGenPar()->txtGen[0], "7000");
+        QComboBox* level = parameters.fInputs()->ComboActivelevel[0];
+        level->setCurrentIndex(1);
+        emit level->activated(1);
     }
 
     PtyBench bench;
@@ -187,73 +198,169 @@ TEST_F(MainCommandsOnPty, SaveAllAfterARefusedParameterWritesNoMapAndSaysSo) {
     EXPECT_EQ(bench.window.statusCaption(), "Parameters not written, so the maps were not written either");
 }
 
-TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnce) {
-    ASSERT_TRUE(bench.connected);
-    fillMaps();
-    frmVlk4parameters& parameters = frmVlk4parameters::load();
-    typeInto(parameters.fGenPar()->txtGen[0], "7000");
-    QComboBox* level = parameters.fInputs()->ComboActivelevel[0];
-    level->setCurrentIndex(1);
-    emit level->activated(1); // the inputs page asks for the restart
-    const int restartsBefore = bench.sim.model().restarts();
-    ASSERT_TRUE(bench.mark());
+// "Save All" run on the line, its restart's answer taken in during its wait for it (the fast
+// pacer's pauses take no time, so that wait lets the answer come over the line first).
+void saveAllAnswered(PtyBench& bench) {
+    const int32_t startsBefore = deviceStartsSeen;
+    bench.pacer.beforeEvents = [&] {
+        if (bench.pacer.lastSleepMs == 250) bench.pumpUntil([&] { return deviceStartsSeen > startsBefore; });
+    };
     bench.window.btnSaveAll->click();
-    ASSERT_TRUE(bench.mark());
+    bench.pacer.beforeEvents = nullptr;
+}
 
+// The frames after marker number `marker` (see markLine) up to the next marker, if any.
+std::vector<ReceivedFrame> framesAfter(const PtyBench& bench, int marker) {
     std::vector<ReceivedFrame> frames;
     int seen = 0;
     for (const ReceivedFrame& f : bench.sim.received()) {
         if (isLineMarker(f))
             ++seen;
-        else if (seen == 1)
+        else if (seen == marker + 1)
             frames.push_back(f);
     }
-    ASSERT_FALSE(frames.empty());
-    // Parameters, then the maps with their group codes, then the one restart as the last frame.
-    size_t lastParameter = 0, firstCell = frames.size(), restarts = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i].command == reqParamWrite) lastParameter = i;
-        if (frames[i].command == reqMapCellWrite) firstCell = std::min(firstCell, i);
-        if (frames[i].command == reqApplyGroup && frames[i].data == Bytes{255, 0}) ++restarts;
-    }
-    EXPECT_EQ(frames.front().command, reqParamWrite);
-    EXPECT_LT(lastParameter, firstCell);
-    EXPECT_EQ(restarts, 1u);
-    EXPECT_EQ(frames.back().command, reqApplyGroup);
-    EXPECT_EQ(frames.back().data, (Bytes{255, 0}));
-    EXPECT_EQ(frames[frames.size() - 2].data, (Bytes{1, 1})) << "after the last map's group code";
-    EXPECT_EQ(bench.sim.model().restarts(), restartsBefore + 1);
+    return frames;
 }
 
-TEST_F(MainCommandsOnPty, DisconnectDuringSaveAllsMapsStopsItWithoutTheRestart) {
+size_t restartsIn(const std::vector<ReceivedFrame>& frames) {
+    return size_t(std::count_if(frames.begin(), frames.end(), [](const ReceivedFrame& f) {
+        return f.command == reqApplyGroup && f.data == Bytes{255, 0};
+    }));
+}
+
+// Parameters, then the maps with their group codes, then the one restart as the last frame; the
+// ECU's answer to it does not hide how the run ended: the caption and, for a run that did not
+// end well, a message.
+TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnceAndEndsOnItsOutcome) {
+    struct Case {
+        const char* name;
+        int refusedCell; // of xMap0, -1: none
+        QString outcome;
+        size_t groupsBeforeRestart;
+    };
+    const Case cases[] = {
+        {"every map written", -1, allMapsWrittenText + nowText(), 7},
+        {"xMap0 refused", 37, "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)", 4},
+    };
     ASSERT_TRUE(bench.connected);
     fillMaps();
-    frmVlk4parameters& parameters = frmVlk4parameters::load();
-    QComboBox* level = parameters.fInputs()->ComboActivelevel[0];
-    level->setCurrentIndex(1);
-    emit level->activated(1);
+    chooseAnInputSetting();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fMaps->f8bitMap1->setData(37, c.refusedCell < 0 ? 38 : 256);
+        prompts.seen.clear();
+        const int restartsBefore = bench.sim.model().restarts();
+        const int32_t startsBefore = deviceStartsSeen;
+        const int from = bench.markers;
+        ASSERT_TRUE(bench.mark());
+        saveAllAnswered(bench);
+        ASSERT_TRUE(bench.mark());
+
+        const std::vector<ReceivedFrame> frames = framesAfter(bench, from);
+        ASSERT_FALSE(frames.empty());
+        size_t lastParameter = 0, firstCell = frames.size(), groups = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].command == reqParamWrite) lastParameter = i;
+            if (frames[i].command == reqMapCellWrite) firstCell = std::min(firstCell, i);
+            if (frames[i].command == reqApplyGroup && frames[i].data.at(0) == 1) ++groups;
+        }
+        EXPECT_EQ(frames.front().command, reqParamWrite);
+        EXPECT_LT(lastParameter, firstCell);
+        EXPECT_EQ(groups, c.groupsBeforeRestart);
+        EXPECT_EQ(restartsIn(frames), 1u);
+        EXPECT_EQ(frames.back().command, reqApplyGroup);
+        EXPECT_EQ(frames.back().data, (Bytes{255, 0}));
+        EXPECT_EQ(frames[frames.size() - 2].data.at(0), 1) << "after the last map's group code";
+        EXPECT_EQ(bench.sim.model().restarts(), restartsBefore + 1);
+        ASSERT_EQ(deviceStartsSeen, startsBefore + 1) << "the ECU's started answer came";
+        EXPECT_EQ(bench.window.statusCaption(), c.outcome);
+        const auto warnings =
+            std::count_if(prompts.seen.begin(), prompts.seen.end(),
+                          [](const PromptRequest& p) { return p.icon == MsgIcon::Exclamation; });
+        EXPECT_EQ(warnings, c.refusedCell < 0 ? 0 : 1);
+        if (c.refusedCell >= 0) EXPECT_EQ(prompts.seen.back().text, c.outcome);
+    }
+}
+
+// The line going during the maps (the user's Disconnect, or the ECU hanging up): nothing after
+// it, no restart, and the caption and a message say that the ECU was not restarted. Connected
+// again, "Save All" writes every map and restarts the ECU once.
+void stopSaveAllInItsMaps(PtyBench& bench, ScriptedPrompts& prompts, bool disconnect) {
+    ASSERT_TRUE(bench.connected);
+    const int before = bench.markers;
     ASSERT_TRUE(bench.mark());
-    bench.sim.clearReceived();
-    bool pressed = false;
+    bool stopped = false;
     bench.pacer.beforeEvents = [&] {
-        if (pressed || bench.pacer.cellsSent() != 300) return;
-        pressed = true;
-        bench.window.btnConnect->click();
+        if (stopped || bench.pacer.cellsSent() != 300) return;
+        stopped = true;
+        if (disconnect)
+            bench.window.btnConnect->click();
+        else
+            bench.sim.hangUp();
     };
     bench.window.btnSaveAll->click();
     bench.pacer.beforeEvents = nullptr;
-    ASSERT_TRUE(pressed);
-    // What was sent before the Disconnect is still on its way: wait for it, and for the close.
-    ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, 300, lineTimeoutMs));
+    ASSERT_TRUE(stopped);
+    // What was sent before the stop may still be on its way: wait for it, and for the close.
+    if (disconnect) {
+        ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, 300, lineTimeoutMs));
+    }
     ASSERT_TRUE(bench.sim.waitForConnection(false, lineTimeoutMs));
     size_t cells = 0, groups = 0;
-    for (const ReceivedFrame& f : bench.sim.received()) {
+    for (const ReceivedFrame& f : framesAfter(bench, before)) {
         if (f.command == reqMapCellWrite) ++cells;
         if (f.command == reqApplyGroup && (f.data.at(0) == 1 || f.data.at(0) == 255)) ++groups;
     }
-    EXPECT_EQ(cells, 300u) << "nothing after the Disconnect";
+    if (disconnect)
+        EXPECT_EQ(cells, 300u) << "nothing after the Disconnect";
+    else
+        EXPECT_LE(cells, 300u) << "nothing reaches an ECU that hung up";
     EXPECT_EQ(groups, 0u) << "no map stored, no restart";
-    EXPECT_EQ(bench.window.statusCaption(), transferStoppedByDisconnectText);
+    const QString caption = bench.window.statusCaption();
+    EXPECT_TRUE(caption.contains(disconnect ? transferStoppedByDisconnectText : connectionLostText))
+        << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(
+        " - ECU not restarted: restart it with \"Restart device\" before the input settings take effect"))
+        << caption.toStdString();
+    ASSERT_FALSE(prompts.seen.empty());
+    EXPECT_EQ(prompts.seen.back().text, caption);
+    EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
+    if (!disconnect) return; // an ECU that hung up stays away
+
+    // Connected again, the whole "Save All" goes through: nothing of the stopped write is owed.
+    prompts.seen.clear();
+    bench.window.btnConnect->click();
+    ASSERT_TRUE(bench.sim.waitForConnection(true, lineTimeoutMs));
+    const int from = bench.markers;
+    ASSERT_TRUE(bench.mark());
+    saveAllAnswered(bench);
+    ASSERT_TRUE(bench.mark());
+    const std::vector<ReceivedFrame> frames = framesAfter(bench, from);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                            [](const ReceivedFrame& f) { return f.command == reqMapCellWrite; }),
+              7 * 1024);
+    EXPECT_EQ(restartsIn(frames), 1u);
+    // The live poll runs again since the Connect: the restart is the last frame that writes.
+    const auto lastWrite = std::find_if(frames.rbegin(), frames.rend(), [](const ReceivedFrame& f) {
+        return f.command == reqApplyGroup || f.command == reqMapCellWrite || f.command == reqParamWrite;
+    });
+    ASSERT_NE(lastWrite, frames.rend());
+    EXPECT_EQ(lastWrite->command, reqApplyGroup);
+    EXPECT_EQ(lastWrite->data, (Bytes{255, 0}));
+    EXPECT_TRUE(bench.window.statusCaption().startsWith(allMapsWrittenText))
+        << bench.window.statusCaption().toStdString();
+}
+
+TEST_F(MainCommandsOnPty, DisconnectDuringSaveAllsMapsStopsItWithoutTheRestartAndSaysSo) {
+    fillMaps();
+    chooseAnInputSetting();
+    stopSaveAllInItsMaps(bench, prompts, true);
+}
+
+TEST_F(MainCommandsOnPty, AHangUpDuringSaveAllsMapsStopsItWithoutTheRestartAndSaysSo) {
+    fillMaps();
+    chooseAnInputSetting();
+    stopSaveAllInItsMaps(bench, prompts, false);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/receiver.h"
+#include "link/sequence.h"
 #include "platform/comports.h"
 #include "platform/pacer.h"
 #include "platform/serialport.h"
@@ -63,26 +64,44 @@ inline bool markLine(const ecusim::EcuSimulator& sim, int marker) {
 // Sleeps return at once, as with FastPacer, except a map write's 500 ms wait for the ECU's
 // acknowledgements: cell packets go out at full speed, but their acknowledgements take real
 // time to come back over the line, so that wait lasts (letting events run) until the program has
-// taken in an acknowledgement for every cell sent so far (each cell is followed by its 4 ms
+// taken in an acknowledgement for every cell the write sent (each cell is followed by its 4 ms
 // pause), or for acknowledgedCells of them when the test made the ECU fall silent after those.
+// Cells and acknowledgements count from the write's first cell: a write that ended (its wait
+// came, or its line went) leaves nothing owed to the next one.
 class PtyPacer : public FastPacer {
   public:
     void sleepMs(int ms) override {
         FastPacer::sleepMs(ms);
         lastSleepMs = ms;
-        if (ms == 4) ++cells_;
+        if (ms == 4) {
+            if (writeEnded_) {
+                // The cell before this pause is not taken in yet: no events ran since it went.
+                writeEnded_ = false;
+                writeCells_ = 0;
+                acksBefore_ = writeAckCount;
+            }
+            ++writeCells_;
+            ++cells_;
+        }
         if (ms != 500) return;
-        const int due = std::min(cells_, acknowledgedCells);
+        const int due = std::min(writeCells_, acknowledgedCells);
         waitForEvents([&] { return writeAckCount - acksBefore_ >= due; }, lineTimeoutMs);
+        writeEnded_ = true;
+    }
+    void doEvents() override {
+        FastPacer::doEvents();
+        if (transferStopped()) writeEnded_ = true;
     }
     int acknowledgedCells = std::numeric_limits<int>::max();
     // The length of the last sleep, for a test that waits at the pump after one of its own.
     int lastSleepMs = 0;
-    // Map cells sent so far (their pauses counted).
+    // Map cells sent so far, by every write (their pauses counted).
     int cellsSent() const { return cells_; }
 
   private:
     int cells_ = 0;
+    int writeCells_ = 0;
+    bool writeEnded_ = true;
     int32_t acksBefore_ = writeAckCount;
 };
 

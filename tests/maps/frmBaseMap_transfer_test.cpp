@@ -191,6 +191,35 @@ TEST_P(OneMapTransferTest, OnlyAnAcknowledgementAfterTheLastCellPacketOfEveryCel
     }
 }
 
+// A realtime edit of another editor during the send: its acknowledgement is no proof of a cell
+// of this map.
+TEST_P(OneMapTransferTest, AnotherEditorsRealtimeCellDuringTheSendIsNoAcknowledgementOfTheMap) {
+    struct Case {
+        const char* name;
+        int acks; // sent back after the last cell, the realtime cell's included
+        bool stored;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"every cell acknowledged", 1025, true, QString::fromUtf8("kartta lähetetty ja talletettu autoon")},
+        {"one of the map's lost", 1024, false, "ECU confirmed 1023 of 1024 cells, map not stored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmBaseMap& e = make("xMap1", 1, 1, 1.0);
+        frmBaseMap& other = make("Ignition1 map", 1, 2, 0.1);
+        other.chkOnlineChanges->setChecked(true);
+        QTimer::singleShot(0, &other, [&other] { press(other, 5, 187); });
+        AckingPacer pacer(&host.port, 4, 1023, c.acks);
+        EXPECT_EQ(e.sendMapToEcu(), c.stored);
+        const Rows table = pacer.table();
+        EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqMapCellWrite, {1, 2, 0, 5, 0, 1})), 1)
+            << "the realtime cell went out during the send";
+        EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqApplyGroup, {1, 1})), c.stored ? 1 : 0);
+        EXPECT_EQ(captions.last(), c.caption);
+    }
+}
+
 TEST_P(OneMapTransferTest, ASendWhoseLineGoesPartWayStopsThereAndSaysWhy) {
     for (const LineEnding& ending : lineEndings()) {
         SCOPED_TRACE(ending.name);

@@ -21,6 +21,7 @@
 #include "support/program_state.h"
 #include "support/separators.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTimer>
@@ -218,6 +219,42 @@ TEST_P(MapTransferTest, AWriteTheEcuConfirmedOnlyInPartIsNotStored) {
     EXPECT_FALSE(mapsCaptions.contains(QString::fromUtf8("kartta lähetetty ja talletettu autoon")));
     EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
     EXPECT_FALSE(SequenceRun::running());
+}
+
+// A realtime edit of another editor sent while the map's cells go out is acknowledged too; its
+// acknowledgement proves nothing of this map, so one of the map's own lost keeps it unstored.
+TEST_P(MapTransferTest, AnotherEditorsRealtimeCellDuringTheWriteIsNoAcknowledgementOfTheMap) {
+    struct Case {
+        const char* name;
+        int acks; // what the ECU sends back during the wait, the realtime cell's included
+        bool stored;
+    };
+    const Case cases[] = {
+        {"every cell acknowledged", 1025, true},
+        {"one of the map's lost", 1024, false},
+    };
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    frmBaseMap2& xMap0 = *fMaps->f8bitMap1;
+    fill(fuel, [](int i) { return 1000 + i; });
+    xMap0.chkOnlineChanges->setChecked(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mapsCaptions.clear();
+        xMap0.setData(int16_t(33), 77);
+        xMap0.fg->setCurrentCell(2, 2);
+        // The user's edit is released while the first cells go out.
+        QTimer::singleShot(0, xMap0.fg, [&xMap0] { xMap0.fg_KeyUp(Qt::Key_Return, Qt::NoModifier); });
+        AckingPacer pacer(&host.port, 500, 0, c.acks);
+        EXPECT_EQ(fuel.sendMapToEcu(), c.stored);
+        const std::vector<std::string> table = pacer.table();
+        EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqMapCellWrite, {0, 1, 1, 1, 77})), 1)
+            << "the realtime cell went out during the write";
+        EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqApplyGroup, {1, 2})), c.stored ? 1 : 0);
+        if (!c.stored) {
+            EXPECT_EQ(mapsCaptions.last(), "ECU confirmed 1023 of 1024 cells, map not stored");
+            EXPECT_EQ(fuel.transferFault(), mapsCaptions.last());
+        }
+    }
 }
 
 TEST_P(MapTransferTest, CellsConvertToWireBytesOrRefuse) {

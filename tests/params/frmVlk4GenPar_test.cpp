@@ -237,6 +237,30 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     EXPECT_TRUE(host.captions.isEmpty());
 }
 
+// A run of the page's own button that stops part-way leaves no "Writing 4/10" behind: the
+// button shows again what it showed before.
+TEST_F(GeneralPage, AButtonsRunStoppedPartWayGivesTheButtonItsCaptionBack) {
+    frmVlk4parameters::load();
+    for (const LineEnding& ending : lineEndings())
+        for (QPushButton* button : {page().btnReadAllEcuParams, page().btnWriteAllECUparams}) {
+            SCOPED_TRACE(std::string(ending.name) + " " + button->objectName().toStdString());
+            if (!host.port.portOpen()) host.port.setPortOpen(true);
+            const QString before = button->text();
+            const QString at = button == page().btnReadAllEcuParams ? "Reading 4/10" : "Writing 4/10";
+            bool ended = false;
+            pacer.beforeEvents = [&] {
+                if (ended || button->text() != at) return;
+                ended = true;
+                ending.end(host.port);
+            };
+            button->click();
+            pacer.beforeEvents = nullptr;
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(button->text(), before);
+            EXPECT_FALSE(SequenceRun::running());
+        }
+}
+
 TEST_F(GeneralPage, ClosedPortSendsNothingAndSaysNoDone) {
     frmVlk4parameters& w = frmVlk4parameters::load();
     host.port.setPortOpen(false);
