@@ -7,6 +7,7 @@
 #include "link/host.h"
 #include "link/sequence.h"
 #include "mapcoll.h"
+#include "mapeditorparts.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 
@@ -197,6 +198,7 @@ void frmMaps_V4::closeEvent(QCloseEvent* event) {
 }
 
 int16_t frmMaps_V4::transferAll(bool writing) {
+    ranToTheEnd_ = false;
     const SequenceRun run;
     if (!run) {
         setHostCaption(sequenceBusyText);
@@ -231,11 +233,18 @@ int16_t frmMaps_V4::transferAll(bool writing) {
                            editor->transferFault());
             return 0;
         }
+        // So does a map whose blocks did not all come: the ECU is not answering as it should.
+        if (!writing && editor && !editor->readWhole()) {
+            setHostCaption(at + ' ' + editor->MapName() + QStringLiteral(" not read whole: ") +
+                           mapBlocksReceivedText(editor->blocksArrived()));
+            return 0;
+        }
         setHostCaption(at + done + nowText());
     }
     setHostCaption((writing ? QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ")
                             : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
                    nowText());
+    ranToTheEnd_ = true;
     return 0;
 }
 

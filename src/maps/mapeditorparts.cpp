@@ -55,6 +55,10 @@ QString unconfirmedCellsText(int confirmed, int sent) {
     return QStringLiteral("ECU confirmed %1 of %2 cells, map not stored").arg(confirmed).arg(sent);
 }
 
+QString mapBlocksReceivedText(int blocks) {
+    return QStringLiteral("%1 of %2 blocks received").arg(blocks).arg(mapReadBlocks);
+}
+
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor) {
     auto pump = [&] { return pumpTransfer(editor); };
     auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -67,8 +68,7 @@ frmVlk4GenPar::frmVlk4GenPar(QWidget* parent) : ParameterPage("frmVlk4GenPar", p
     connectButton(btnGenWrite, genWrite);
     for (QPushButton* all : {btnReadAllEcuParams, btnWriteAllECUparams})
         registerSequenceStarter(all);
-    connect(btnReadAllEcuParams, &QPushButton::clicked, this,
-            [this] { runSequence(allPagesSequence(false, btnReadAllEcuParams)); });
+    connect(btnReadAllEcuParams, &QPushButton::clicked, this, [this] { readAllPages(btnReadAllEcuParams); });
     connect(btnWriteAllECUparams, &QPushButton::clicked, this,
             [this] { runSequence(allPagesSequence(true, btnWriteAllECUparams)); });
 }
@@ -93,13 +93,21 @@ Sequence frmVlk4GenPar::allPagesSequence(bool write, QWidget* progress) const {
         s.caption(QStringLiteral("ALL Parameters writing DONE. "), progress ? window() : nullptr, true);
     } else {
         s.caption(QStringLiteral("Read all ECU parameters"), progress);
-        s.caption(QStringLiteral("ALL Parameters read DONE. "), window(), true);
+        s.readsAnswered(QStringLiteral("ALL Parameters read DONE. "), parametersNotArrivedText, window());
     }
     return s;
 }
 
+int16_t frmVlk4GenPar::readAllPages(QWidget* progress) {
+    const QPointer<frmVlk4GenPar> self(this);
+    int notArrived = 0;
+    const int16_t result = runSequence(allPagesSequence(false, progress), &notArrived);
+    if (self) valuesNotArrived_ = notArrived;
+    return result;
+}
+
 int16_t frmVlk4GenPar::ReadAll() {
-    return runSequence(allPagesSequence(false, nullptr));
+    return readAllPages(nullptr);
 }
 
 int16_t frmVlk4GenPar::WriteAll() {
