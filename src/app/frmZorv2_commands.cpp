@@ -51,8 +51,8 @@ const QString mapsNotWrittenText =
     QStringLiteral("Parameters not written, so the maps were not written either");
 
 // "Read ALL" after a parameter read-all that did not get every value (%1: how many): its last
-// caption, when the maps were read (followed by the date and time), or what it adds to the
-// caption of a maps read-all that stopped at a map.
+// caption instead of "DONE" when the maps were read (followed by the date and time), or what it
+// adds to the caption of a maps read-all that stopped at a map.
 const QString readAllValuesNotArrivedText =
     QStringLiteral("MAPS READ, but %1 parameter value(s) did not arrive     ");
 const QString alsoValuesNotArrivedText = QStringLiteral("; %1 parameter value(s) did not arrive either");
@@ -248,11 +248,9 @@ void frmZorv2::btnReadAll_Click() {
     // Values that did not arrive are said last, where the run's "DONE" would stand.
     const int notArrived = parameters.valuesNotArrived();
     if (!fMaps) fMaps = new frmMaps_V4;
-    fMaps->ReadAll();
-    if (!self || !fMaps || notArrived == 0 || !hostPortOpen()) return;
-    if (fMaps->ranToTheEnd())
-        setStatusCaption(readAllValuesNotArrivedText.arg(notArrived) + nowText());
-    else
+    fMaps->ReadAll(notArrived > 0 ? readAllValuesNotArrivedText.arg(notArrived) : QString());
+    // A maps read-all that stopped at a map has named it; the values are said after it.
+    if (self && fMaps && notArrived > 0 && !fMaps->ranToTheEnd() && hostPortOpen())
         setStatusCaption(statusCaption() + alsoValuesNotArrivedText.arg(notArrived));
 }
 

@@ -197,7 +197,7 @@ void frmMaps_V4::closeEvent(QCloseEvent* event) {
     hide();
 }
 
-int16_t frmMaps_V4::transferAll(bool writing) {
+int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
     ranToTheEnd_ = false;
     const SequenceRun run;
     if (!run) {
@@ -241,15 +241,18 @@ int16_t frmMaps_V4::transferAll(bool writing) {
         }
         setHostCaption(at + done + nowText());
     }
-    setHostCaption((writing ? QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ")
-                            : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
-                   nowText());
+    if (!endText.isEmpty())
+        setHostCaption(endText + nowText());
+    else
+        setHostCaption((writing ? QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ")
+                                : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
+                       nowText());
     ranToTheEnd_ = true;
     return 0;
 }
 
-int16_t frmMaps_V4::ReadAll() {
-    return transferAll(false);
+int16_t frmMaps_V4::ReadAll(const QString& endText) {
+    return transferAll(false, endText);
 }
 
 int16_t frmMaps_V4::WriteAll() {

@@ -63,7 +63,9 @@ class frmMaps_V4 : public QWidget {
     // read whole is not written: the run stops there as at a map not written. A read-all stops
     // at a map whose read did not bring all its blocks: the caption says "MAP k/7 ", the map's
     // name, " not read whole: " and how many of the 34 came. Always 0.
-    int16_t ReadAll();
+    // endText, when given, stands instead of "ALL Parameters and MAPS READ DONE!     " at the
+    // end of a read-all that went through every map (what the caller's own part left unread).
+    int16_t ReadAll(const QString& endText = QString());
     int16_t WriteAll();
     // True when the last ReadAll or WriteAll went through all seven maps.
     bool ranToTheEnd() const { return ranToTheEnd_; }
@@ -84,7 +86,7 @@ class frmMaps_V4 : public QWidget {
     void Form_Resize();
     void TabStrip1_Click();
     void Timer1_Timer();
-    int16_t transferAll(bool writing);
+    int16_t transferAll(bool writing, const QString& endText = QString());
     QString sizeText() const;
 
     QStackedWidget* editorStack_ = nullptr;

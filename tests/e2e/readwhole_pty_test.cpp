@@ -158,7 +158,7 @@ TEST_P(HalfReadMapOnPty, SaveAllDoesNotWriteBackAMapAStoppedReadAllLeftHalfRead)
     EXPECT_TRUE(fMaps->fIgnMap->readWhole());
     ecu->clearReceived();
     bench.window.btnSaveAll->click();
-    ASSERT_TRUE(markLine(*ecu, 1));
+    ASSERT_TRUE(markLine(*ecu, 0));
     EXPECT_EQ(mapsWritten(*ecu).size(), 7u);
     EXPECT_EQ(ignitionRows(ecu->model()), before) << "written back as it was read";
     EXPECT_TRUE(bench.window.statusCaption().contains("ALL Parameters and MAPS WRITING DONE!"))

@@ -36,6 +36,7 @@
 #include <QTabBar>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -207,7 +208,8 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
 
 TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     frmVlk4parameters& w = frmVlk4parameters::load();
-    MemoryEcu ecu(host.port); // answers every read
+    // Answers every read (only while reading: its restart answer would take the caption).
+    auto ecu = std::make_unique<MemoryEcu>(host.port);
     QStringList reading, writing;
     for (int n = 1; n <= 10; ++n) {
         reading << QString("Reading %1/10").arg(n);
@@ -220,6 +222,7 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     EXPECT_EQ(w.valuesNotArrived(), 0);
     EXPECT_TRUE(pendingEEReads.empty());
 
+    ecu.reset();
     host.captions.clear();
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_EQ(host.captions,
@@ -229,9 +232,11 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     // From the page's own buttons: the progress on the button, which keeps its last text.
     host.captions.clear();
     w.setWindowTitle("x");
+    ecu = std::make_unique<MemoryEcu>(host.port);
     page().btnReadAllEcuParams->click();
     EXPECT_EQ(page().btnReadAllEcuParams->text(), "Read all ECU parameters");
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
+    ecu.reset();
     page().btnWriteAllECUparams->click();
     EXPECT_EQ(page().btnWriteAllECUparams->text(), "Write all ECU parameters");
     EXPECT_EQ(w.windowTitle(), "ALL Parameters writing DONE. 14:05:09");
