@@ -195,14 +195,20 @@ TEST_F(ReadsOnPty, ValuesAReadAllDidNotGetAreCountedInsteadOfDone) {
     ASSERT_TRUE(bench.connected);
     // One value of the General page, one of the Ignition page and one of the Idle page never
     // come; every other read and every map is answered.
-    const std::set<int> unanswered = {204, 1000, 4300};
-    std::atomic<int> given{0};
-    bench.sim.setResponder(reqParamRead, [&](const Frame& r) {
-        if (unanswered.count(r.data.at(0) | r.data.at(1) << 8)) return std::vector<Frame>{};
-        ++given;
-        return bench.sim.model().answer(r);
+    // The simulator's thread answers until the simulator goes, after this test's body: what
+    // its responder uses lives as long as the responder.
+    struct Answering {
+        std::set<int> unanswered = {204, 1000, 4300};
+        std::atomic<int> given{0};
+    };
+    const auto answering = std::make_shared<Answering>();
+    ecusim::EcuModel& model = bench.sim.model();
+    bench.sim.setResponder(reqParamRead, [answering, &model](const Frame& r) {
+        if (answering->unanswered.count(r.data.at(0) | r.data.at(1) << 8)) return std::vector<Frame>{};
+        ++answering->given;
+        return model.answer(r);
     });
-    settleWhenTakenIn(msgParamValue, [&] { return given.load(); });
+    settleWhenTakenIn(msgParamValue, [answering] { return answering->given.load(); });
 
     bench.window.btnReadAll->click();
 
