@@ -55,6 +55,12 @@ const QString restartNotSentText = QStringLiteral(
     "ECU not restarted: restart it with \"Restart device\" before the input settings take effect");
 // After "Save All" sends the restart, its wait for the ECU's started answer: polls x ms at most.
 constexpr int restartAnswerPollMs = 250, restartAnswerPolls = 8;
+// "Read ALL" after a parameter read-all that did not get every value (%1: how many): its last
+// caption instead of "DONE" when the maps were read (followed by the date and time), or what it
+// adds to the caption of a maps read-all that stopped at a map.
+const QString readAllValuesNotArrivedText =
+    QStringLiteral("MAPS READ, but %1 parameter value(s) did not arrive     ");
+const QString alsoValuesNotArrivedText = QStringLiteral("; %1 parameter value(s) did not arrive either");
 
 // The backup reads every even offset up to this one.
 constexpr int backupLastOffset = 10000;
@@ -241,10 +247,16 @@ void frmZorv2::btnReadAll_Click() {
     readParam(carInfoOffset, txtInfo[0], parText, 0, carInfoLength);
     readParam(carNameOffset, txtName[0], parText, 0, carNameLength);
     // A parameter read that did not run to its end (the line went, Disconnect) reads no map.
-    const int16_t parametersRead = frmVlk4parameters::load().ReadAll();
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    const int16_t parametersRead = parameters.ReadAll();
     if (!self || parametersRead != sequenceDone) return;
+    // Values that did not arrive are said last, where the run's "DONE" would stand.
+    const int notArrived = parameters.valuesNotArrived();
     if (!fMaps) fMaps = new frmMaps_V4;
-    fMaps->ReadAll();
+    fMaps->ReadAll(notArrived > 0 ? readAllValuesNotArrivedText.arg(notArrived) : QString());
+    // A maps read-all that stopped at a map has named it; the values are said after it.
+    if (self && fMaps && notArrived > 0 && !fMaps->ranToTheEnd() && hostPortOpen())
+        setStatusCaption(statusCaption() + alsoValuesNotArrivedText.arg(notArrived));
 }
 
 void frmZorv2::btnSaveAll_Click() {

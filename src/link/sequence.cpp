@@ -211,6 +211,15 @@ void Sequence::message(const QString& text, MsgIcon icon) {
     steps_.push_back(step);
 }
 
+void Sequence::readsAnswered(const QString& done, const QString& notArrived, QWidget* target) {
+    SequenceStep step;
+    step.kind = StepKind::Answers;
+    step.caption = {done, true, target};
+    step.notArrivedText = notArrived;
+    step.operation = operations_;
+    steps_.push_back(step);
+}
+
 void Sequence::append(const Sequence& other) {
     const int base = operations_;
     for (SequenceStep step : other.steps_) {
@@ -283,9 +292,28 @@ void showCaption(const CaptionStep& caption) {
     }
 }
 
+// The bounded wait for the answers to reads into controls; how many of them still wait for
+// their value afterwards. A read dropped unanswered (after its retries) leaves its control
+// painted as waiting too.
+int awaitReadAnswers(const std::vector<QPointer<QWidget>>& controls) {
+    auto ours = [&](const QWidget* control) {
+        return control && std::find(controls.begin(), controls.end(), control) != controls.end();
+    };
+    awaitAnswers(
+        [&] {
+            return transferStopped() || std::none_of(pendingEEReads.begin(), pendingEEReads.end(),
+                                                     [&](const clsEEdata& e) { return ours(e.obj); });
+        },
+        readAnswersWaitMs);
+    return int(std::count_if(controls.begin(), controls.end(), [](const QPointer<QWidget>& control) {
+        return control && controlBackColor(control) == waitingColor;
+    }));
+}
+
 } // namespace
 
-int16_t runSequence(const Sequence& sequence) {
+int16_t runSequence(const Sequence& sequence, int* notArrived) {
+    if (notArrived) *notArrived = 0;
     const std::vector<SequenceStep>& steps = sequence.steps();
     int skipped = 0;       // of the writes the run reached
     QStringList typedOver; // skipped selectors whose typed text is none of their entries
@@ -332,6 +360,7 @@ int16_t runSequence(const Sequence& sequence) {
         // the page of the last parameter it reached.
         QString progress;
         QPointer<QWidget> page;
+        std::vector<QPointer<QWidget>> read; // the controls the run's reads went to, each once
         for (size_t i = 0; i <= steps.size(); ++i) {
             if (transferStopped()) {
                 if (page) {
@@ -361,9 +390,21 @@ int16_t runSequence(const Sequence& sequence) {
             }
             switch (step.kind) {
             case StepKind::Read:
-                if (step.parameter.control)
+                if (step.parameter.control) {
+                    if (std::find(read.begin(), read.end(), step.parameter.control) == read.end())
+                        read.push_back(step.parameter.control);
                     readParam(step.parameter.offset, step.parameter.control, step.parameter.readType);
+                }
                 break;
+            case StepKind::Answers: {
+                const int missing = awaitReadAnswers(read);
+                if (transferStopped()) break; // the next step's check ends the run
+                if (notArrived) *notArrived = missing;
+                CaptionStep caption = step.caption;
+                if (missing > 0) caption.text = step.notArrivedText.arg(missing);
+                showCaption(caption);
+                break;
+            }
             case StepKind::Write:
                 // A control destroyed meanwhile (its window closed) is no longer written.
                 if (planned[i] && step.parameter.control) {

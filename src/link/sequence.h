@@ -122,6 +122,8 @@ enum class StepKind {
     Restart, // reqApplyGroup with code `value`, once after the run's last step, when a write of
              // its group went out (the restart of the device)
     Caption, // `text` and the time of day on the page's window (in a PageStep only)
+    Answers, // the bounded wait for the answers to the run's reads, then its caption (in a
+             // Sequence only: Sequence::readsAnswered)
 };
 
 // One step of a button's list as a page's table writes it.
@@ -173,6 +175,8 @@ struct SequenceStep {
     MsgIcon messageIcon = MsgIcon::None;
     // The button list the step belongs to: a group code counts the writes of its own list.
     int operation = 0;
+    // Answers: the caption instead of caption.text when values did not arrive (%1: how many).
+    QString notArrivedText;
 };
 
 class Sequence {
@@ -189,6 +193,11 @@ class Sequence {
     void caption(const QString& text, QWidget* target = nullptr, bool withTime = false);
     // Appends a message box (OK button) shown when the run reaches it.
     void message(const QString& text, MsgIcon icon = MsgIcon::None);
+    // Appends the end of a run of reads, which do not wait for their answers: a bounded wait
+    // (awaitAnswers, readAnswersWaitMs) until no read of the run waits for its answer any more,
+    // then `done` on target followed by the time, or, when controls the run read still wait for
+    // their value (painted waitingColor), notArrived with %1 their number, followed by the time.
+    void readsAnswered(const QString& done, const QString& notArrived, QWidget* target);
     // Appends another sequence, its lists staying lists of their own.
     void append(const Sequence& other);
 
@@ -238,6 +247,10 @@ inline constexpr int16_t sequenceDone = 100;
 // Result of a run that stopped part-way because its line went (transferStopped).
 inline constexpr int16_t sequenceStopped = 0;
 
+// How long a run of reads waits at its end for the answers still missing: long enough for one
+// retry of the pending reads (every 400 ms) to be answered.
+inline constexpr int readAnswersWaitMs = 500;
+
 // Runs a sequence, one step after the other, under a SequenceRun:
 //  - another sequence running: the caption says so (sequenceBusyText), nothing runs, result 0;
 //  - the port closed: the main window's caption says notConnectedText, nothing runs, result 0;
@@ -253,7 +266,9 @@ inline constexpr int16_t sequenceStopped = 0;
 //    where it stopped (transferStoppedAtText with the last progress caption and the page),
 //    the main window's caption stays as the stop left it, result sequenceStopped.
 // Controls destroyed while the run lets events run are skipped. Result sequenceDone.
-int16_t runSequence(const Sequence& sequence);
+// notArrived, when given, receives how many values its readsAnswered step found missing (0 when
+// it has none or did not reach it).
+int16_t runSequence(const Sequence& sequence, int* notArrived = nullptr);
 
 // The message after a run that skipped writes; typedOver names the skipped selectors whose
 // text is none of their entries, as "ComboIgnMode(0) \"garbage\"".

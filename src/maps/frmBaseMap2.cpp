@@ -279,6 +279,7 @@ bool frmBaseMap2::MapIdentifier(int Number, int size) {
 }
 
 void frmBaseMap2::MapItemValue(int index, int value) {
+    map_.readMarks.cellArrived(index);
     skipOnError([&] { map_.storeRaw(index, value); });
     // The grid is repainted by updateMap, once a block is in.
     skipOnError([&] {
@@ -289,12 +290,14 @@ void frmBaseMap2::MapItemValue(int index, int value) {
 
 void frmBaseMap2::MapYItemValue(int index, int value) {
     map_.yAxisReceived = true;
+    map_.readMarks.loadAxisArrived(index);
     fg->setTextMatrix(index + 1, 0, numberText(value));
     fg->setCellForeColor(index + 1, 0, black);
 }
 
 void frmBaseMap2::MapXItemValue(int index, int value) {
     map_.xAxisReceived = true;
+    map_.readMarks.rpmAxisArrived(index);
     fg->setTextMatrix(0, index + 1, numberText(value));
     fg->setCellForeColor(0, index + 1, black);
 }

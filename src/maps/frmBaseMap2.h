@@ -71,8 +71,13 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     //
     // Asks the ECU for the load and RPM axes (50 ms after each) and the 32 rows (15 ms after
     // each) with the live poll running, then for the load-source byte into ComboYSourceItem(0).
-    // It does not wait for the answers: the dispatcher takes them in as they arrive.
+    // It does not wait for each answer (the dispatcher takes them in as they arrive), but at the
+    // end waits a bounded time for the blocks still missing: when some did not come, the caption
+    // says how many of the 34 did (mapBlocksReceivedText), the map is not read whole
+    // (readWhole) and the result is false.
     bool readMapFromEcu();
+    // A map not read whole is refused: mapNotReadWholeText in the caption, and from the editor's
+    // own send (this one, not the maps window's write-all) in a message too; nothing sent.
     // Checks every cell first: one that does not convert refuses the whole map with its error
     // and its cell in the caption, nothing sent. Otherwise, with the live poll paused, sends the
     // cells 4 ms apart and waits 500 ms. When the ECU has acknowledged fewer cells than were
@@ -91,9 +96,16 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     int16_t WriteAll();
     int16_t WriteAll(const SequenceRun& run);
     // Why the last write stopped before its end, as its caption said (a cell that does not
-    // convert, the cells the ECU did not confirm, the line); empty when it ran to its end or
-    // the map was empty.
+    // convert, the cells the ECU did not confirm, a map not read whole, the line); empty when
+    // it ran to its end or the map was empty.
     QString transferFault() const { return transferFault_; }
+    // False once a read from the ECU ended without every one of the map's 34 blocks (it
+    // stopped part-way, or the ECU left blocks unanswered), until a read brings them all or a
+    // map file gives every cell. Such a map is not sent: its other cells are not the ECU's.
+    bool readWhole() const { return map_.readMarks.readWhole(); }
+    // The blocks the last read brought, of mapReadBlocks.
+    int blocksArrived() const { return map_.readMarks.blocksArrived(); }
+    void mapFileLoadedWhole() override { map_.readMarks.loadedWhole(); }
     // The EEPROM offset of the map's load-source byte.
     int32_t loadSourceOffset() const { return map_.loadSourceOffset(); }
 

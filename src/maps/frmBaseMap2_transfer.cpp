@@ -49,7 +49,13 @@ bool frmBaseMap2::readMapFromEcu() {
 }
 
 bool frmBaseMap2::sendMapToEcu() {
-    return runMapTransfer([this](const SequenceRun& run) { return sendMapToEcu(run); });
+    return runMapTransfer([this](const SequenceRun& run) {
+        if (readWhole()) return sendMapToEcu(run);
+        endTransfer(QPointer<frmBaseMap2>(this), mapNotReadWholeText);
+        Prompts::message(MapName() + QStringLiteral(" not sent: ") + mapNotReadWholeText, MsgButtons::OK,
+                         MsgIcon::Exclamation);
+        return false;
+    });
 }
 
 int16_t frmBaseMap2::ReadAll() {
@@ -67,7 +73,10 @@ int16_t frmBaseMap2::WriteAll() {
 
 int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
     transferFault_.clear();
-    if (map_.hasData())
+    // Checked before the empty map: a map whose read brought nothing stops the run too.
+    if (!readWhole())
+        endTransfer(QPointer<frmBaseMap2>(this), mapNotReadWholeText);
+    else if (map_.hasData())
         sendMapToEcu(run);
     else
         Prompts::message(QStringLiteral("Dataa ei löytynyt. Kartta:") + MapName(), MsgButtons::OK);
@@ -78,9 +87,25 @@ bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
-    if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this)))
+    // From here the map counts as not read whole until its 34 blocks are in: a read that stops
+    // part-way leaves it so.
+    map_.readMarks.startRead();
+    if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this))) {
+        if (self) map_.readMarks.endRead();
         return false;
+    }
     readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
+    // The answers are not waited for one by one; the last ones get a bounded time to come.
+    awaitAnswers(
+        [&] { return !self || transferStopped() || map_.readMarks.blocksArrived() == mapReadBlocks; },
+        mapAnswerWaitMs);
+    if (!self) return false;
+    map_.readMarks.endRead();
+    if (transferStopped()) return lineLost(self);
+    if (!readWhole())
+        return endTransfer(self, QStringLiteral("Downloading data: ") +
+                                     mapBlocksReceivedText(blocksArrived()) +
+                                     QStringLiteral(", map not read whole"));
     showMapsCaption(QStringLiteral("Downloading data: 100 % DONE") + nowText());
     return true;
 }
@@ -89,6 +114,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     transferFault_.clear();
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
+    if (!readWhole()) return endTransfer(self, mapNotReadWholeText);
     const int cells = int(map_.m_MAPLOADCount) * int(map_.m_MAPRPMCount);
     const auto number = uint8_t(map_.mapNumber);
     const auto width = uint8_t(map_.bytesPerCell);

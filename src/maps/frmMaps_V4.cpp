@@ -7,6 +7,7 @@
 #include "link/host.h"
 #include "link/sequence.h"
 #include "mapcoll.h"
+#include "mapeditorparts.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 
@@ -201,7 +202,8 @@ void frmMaps_V4::closeEvent(QCloseEvent* event) {
     hide();
 }
 
-int16_t frmMaps_V4::transferAll(bool writing) {
+int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
+    ranToTheEnd_ = false;
     const SequenceRun run;
     if (!run) {
         setHostCaption(sequenceBusyText);
@@ -236,16 +238,26 @@ int16_t frmMaps_V4::transferAll(bool writing) {
                            editor->transferFault());
             return 0;
         }
+        // So does a map whose blocks did not all come: the ECU is not answering as it should.
+        if (!writing && editor && !editor->readWhole()) {
+            setHostCaption(at + ' ' + editor->MapName() + QStringLiteral(" not read whole: ") +
+                           mapBlocksReceivedText(editor->blocksArrived()));
+            return 0;
+        }
         setHostCaption(at + done + nowText());
     }
-    setHostCaption(
-        (writing ? allMapsWrittenText : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
-        nowText());
+    if (!endText.isEmpty())
+        setHostCaption(endText + nowText());
+    else
+        setHostCaption(
+            (writing ? allMapsWrittenText : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
+            nowText());
+    ranToTheEnd_ = true;
     return 0;
 }
 
-int16_t frmMaps_V4::ReadAll() {
-    return transferAll(false);
+int16_t frmMaps_V4::ReadAll(const QString& endText) {
+    return transferAll(false, endText);
 }
 
 int16_t frmMaps_V4::WriteAll() {

@@ -62,9 +62,16 @@ class frmMaps_V4 : public QWidget {
     // which map it stopped. A write-all stops at a map that was not
     // written (a cell that does not convert, cells the ECU did not confirm): the caption says
     // "MAP k/7 ", the map's name, " not written: " and the editor's reason; the maps before it
-    // stay written. An empty map gets the editor's message and the run goes on. Always 0.
-    int16_t ReadAll();
+    // stay written. An empty map gets the editor's message and the run goes on. A map not
+    // read whole is not written: the run stops there as at a map not written. A read-all stops
+    // at a map whose read did not bring all its blocks: the caption says "MAP k/7 ", the map's
+    // name, " not read whole: " and how many of the 34 came. Always 0.
+    // endText, when given, stands instead of "ALL Parameters and MAPS READ DONE!     " at the
+    // end of a read-all that went through every map (what the caller's own part left unread).
+    int16_t ReadAll(const QString& endText = QString());
     int16_t WriteAll();
+    // True when the last ReadAll or WriteAll went through all seven maps.
+    bool ranToTheEnd() const { return ranToTheEnd_; }
 
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
@@ -86,13 +93,14 @@ class frmMaps_V4 : public QWidget {
     void Form_Resize();
     void TabStrip1_Click();
     void Timer1_Timer();
-    int16_t transferAll(bool writing);
+    int16_t transferAll(bool writing, const QString& endText = QString());
     QString sizeText() const;
 
     QStackedWidget* editorStack_ = nullptr;
     std::vector<QLabel*> panels_;
     QString simpleText_;
     bool loaded_ = false;
+    bool ranToTheEnd_ = false;
 };
 
 // The one maps window, empty until "Kartat" or "Read ALL" creates it.

@@ -19,6 +19,42 @@ const Value& CellArray::at(int column, int row) const {
     return values_[size_t(row) * size_t(columns_) + size_t(column)];
 }
 
+void MapReadMarks::startRead() {
+    reading_ = true;
+    whole_ = false;
+    cells_.reset();
+    loadAxis_.reset();
+    rpmAxis_.reset();
+}
+
+void MapReadMarks::cellArrived(int index) {
+    if (reading_ && index >= 0 && index < int(cells_.size())) cells_.set(size_t(index));
+}
+
+void MapReadMarks::loadAxisArrived(int index) {
+    if (reading_ && index >= 0 && index < int(loadAxis_.size())) loadAxis_.set(size_t(index));
+}
+
+void MapReadMarks::rpmAxisArrived(int index) {
+    if (reading_ && index >= 0 && index < int(rpmAxis_.size())) rpmAxis_.set(size_t(index));
+}
+
+int MapReadMarks::blocksArrived() const {
+    int blocks = int(loadAxis_.all()) + int(rpmAxis_.all());
+    for (size_t row = 0; row < 32; ++row)
+        blocks += int(((cells_ >> (row * 32)) & std::bitset<1024>(0xFFFFFFFFull)).count() == 32);
+    return blocks;
+}
+
+void MapReadMarks::endRead() {
+    reading_ = false;
+    whole_ = blocksArrived() == mapReadBlocks;
+}
+
+void MapReadMarks::loadedWhole() {
+    whole_ = true;
+}
+
 MapData::MapData()
     : mapValues(32, 32), rawValues(32, 32), veValues(32, 32), afrValues(32, 32), analyserValues(32, 32) {}
 

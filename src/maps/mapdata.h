@@ -5,6 +5,7 @@
 #include "basic/value.h"
 
 #include <QString>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,39 @@ class CellArray {
 // The block kinds of a map read that name the axes instead of a map's rows.
 inline constexpr uint8_t loadAxisKind = 10;
 inline constexpr uint8_t rpmAxisKind = 11;
+
+// A read from the ECU asks for this many blocks of a map: its two axes and its 32 rows.
+inline constexpr int mapReadBlocks = 34;
+
+// What the last read from the ECU brought of a map. A read asks for 34 blocks (the two axes and
+// the 32 rows, 32 values each) and does not wait for each answer; a map of which a block or part
+// of one did not come holds a mix of the ECU's values and whatever it held before, and is not
+// worth writing back. Only values that arrive while a read runs count.
+class MapReadMarks {
+  public:
+    // A read starts: nothing of it has come yet, and the map is not read whole until it ends
+    // with every block in.
+    void startRead();
+    // Values arriving: cell index (0..1023) of a row block, value index (0..31) of an axis.
+    void cellArrived(int index);
+    void loadAxisArrived(int index);
+    void rpmAxisArrived(int index);
+    // The blocks of the running (or last) read of which every value came.
+    int blocksArrived() const;
+    // The read ends (also when it stopped part-way): the map is read whole when all 34 came.
+    void endRead();
+    // The map was loaded whole from a map file: it is the user's to write again.
+    void loadedWhole();
+    // False after a read that did not bring the map whole, until a complete read or a load.
+    bool readWhole() const { return whole_; }
+
+  private:
+    bool reading_ = false;
+    bool whole_ = true;
+    std::bitset<1024> cells_;
+    std::bitset<32> loadAxis_;
+    std::bitset<32> rpmAxis_;
+};
 
 // The EEPROM offset of the load-source byte of map number on a map of bytesPerCell.
 int32_t mapLoadSourceOffset(int32_t number, int32_t bytesPerCell);
@@ -85,4 +119,6 @@ class MapData {
     CellArray veValues;
     CellArray afrValues;
     CellArray analyserValues;
+
+    MapReadMarks readMarks;
 };

@@ -23,6 +23,9 @@ class MapEditor : public MapBlockTarget {
     virtual void populateFuelOUT() = 0;
     // Lists every editor of mapColl in the editor's "copy from" list.
     virtual void initCopyFrom() = 0;
+    // A map file gave every cell of the map: a map that was not read whole from the ECU may be
+    // written again, the file's values being the user's.
+    virtual void mapFileLoadedWhole() {}
     // The editor's window: the editor lives as long as it does.
     virtual QWidget* editorWindow() = 0;
 

@@ -58,6 +58,10 @@ QString mapCellErrorText(const std::exception& error, int index) {
            numberText(index % 32) + QStringLiteral(")");
 }
 
+QString mapBlocksReceivedText(int blocks) {
+    return QStringLiteral("%1 of %2 blocks received").arg(blocks).arg(mapReadBlocks);
+}
+
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor) {
     auto pump = [&] { return pumpTransfer(editor); };
     auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {

@@ -21,6 +21,14 @@ void raiseMapsWindow();
 // A cell that does not convert: the error and where the cell is.
 QString mapCellErrorText(const std::exception& error, int index);
 
+// A map whose last read did not bring it whole is not written, and says so.
+inline const QString mapNotReadWholeText =
+    QStringLiteral("map not read whole from the ECU; read it again (or load it from a map file) first");
+// How much of a map read came: "20 of 34 blocks received".
+QString mapBlocksReceivedText(int blocks);
+// How long a map read waits at its end for the blocks still missing.
+inline constexpr int mapAnswerWaitMs = 300;
+
 // Runs a transfer in its own slot, or says in the maps window's caption why it cannot.
 template <class Transfer> bool runMapTransfer(Transfer transfer) {
     const SequenceRun run;

@@ -182,6 +182,7 @@ class MapFileCursor {
 // load; after it, a cell that does not read keeps its value, and the rest goes on.
 void readFullBlock(MapFileCursor& cursor, const QString& name) {
     MapEditor* editor = nullptr;
+    bool whole = true; // every cell of the block read and stored
     for (int r = 0; r < 32; ++r) {
         std::array<bool, 32> read{};
         for (int j = 0; j < 32; ++j) {
@@ -198,10 +199,13 @@ void readFullBlock(MapFileCursor& cursor, const QString& name) {
         }
         if (r == 0) skipOnError([&] { editor = mapColl.Item(name); });
         if (!editor) continue; // read past: no editor of that name
-        for (int j = 0; j < 32; ++j)
+        for (int j = 0; j < 32; ++j) {
+            if (!read[size_t(j)]) whole = false;
             if (read[size_t(j)])
                 skipOnError([&] { editor->setData(int16_t(32 * r + j), mapReadBuffer[size_t(32 * r + j)]); });
+        }
     }
+    if (editor && whole) editor->mapFileLoadedWhole();
     if (editor) skipOnError([&] { editor->populateFuelOUT(); });
     cursor.skipLineEnd();
 }

@@ -78,7 +78,8 @@ void frmVlk4GenPar::runAllPages(bool write, QPushButton* button) {
     const QPointer<QPushButton> shown(button);
     const QString caption = button->text();
     // A run that stopped part-way leaves no "Writing 4/10" on a button no run is behind.
-    if (runSequence(allPagesSequence(write, button)) != sequenceDone && shown) shown->setText(caption);
+    const int16_t result = write ? runSequence(allPagesSequence(true, button)) : readAllPages(button);
+    if (result != sequenceDone && shown) shown->setText(caption);
 }
 
 Sequence frmVlk4GenPar::allPagesSequence(bool write, QWidget* progress) const {
@@ -101,13 +102,21 @@ Sequence frmVlk4GenPar::allPagesSequence(bool write, QWidget* progress) const {
         s.caption(QStringLiteral("ALL Parameters writing DONE. "), progress ? window() : nullptr, true);
     } else {
         s.caption(QStringLiteral("Read all ECU parameters"), progress);
-        s.caption(QStringLiteral("ALL Parameters read DONE. "), window(), true);
+        s.readsAnswered(QStringLiteral("ALL Parameters read DONE. "), parametersNotArrivedText, window());
     }
     return s;
 }
 
+int16_t frmVlk4GenPar::readAllPages(QWidget* progress) {
+    const QPointer<frmVlk4GenPar> self(this);
+    int notArrived = 0;
+    const int16_t result = runSequence(allPagesSequence(false, progress), &notArrived);
+    if (self) valuesNotArrived_ = notArrived;
+    return result;
+}
+
 int16_t frmVlk4GenPar::ReadAll() {
-    return runSequence(allPagesSequence(false, nullptr));
+    return readAllPages(nullptr);
 }
 
 int16_t frmVlk4GenPar::WriteAll() {

@@ -21,8 +21,13 @@ class frmVlk4GenPar : public ParameterPage {
     // and "ALL Parameters read DONE. " and the time on the parameter window's caption (writing:
     // "Write all ECU parameters", then "ALL Parameters writing DONE. " and the time, both on the
     // main window's caption). sequenceDone when it ran to its end.
+    // The read-all waits a bounded time at its end for the answers still missing; when values
+    // did not arrive (their controls stay yellow) the parameter window's caption says how many
+    // instead of "DONE" (parametersNotArrivedText), and valuesNotArrived() gives their number.
     int16_t ReadAll() override;
     int16_t WriteAll() override;
+    // The values the last read-all of this page found missing at its end (0: all arrived).
+    int valuesNotArrived() const { return valuesNotArrived_; }
 
     QLabel* Label1 = nullptr;
     QGroupBox* Frame1 = nullptr;
@@ -40,4 +45,12 @@ class frmVlk4GenPar : public ParameterPage {
     Sequence allPagesSequence(bool write, QWidget* progress) const;
     // The read-all (write-all) of the page's own button, its progress on that button.
     void runAllPages(bool write, QPushButton* button);
+    int16_t readAllPages(QWidget* progress);
+
+    int valuesNotArrived_ = 0;
 };
+
+// The parameter window's caption after a read-all that did not get every value (%1: how many),
+// followed by the time of day.
+inline const QString parametersNotArrivedText =
+    QStringLiteral("Parameters read, but %1 value(s) did not arrive. ");

@@ -88,8 +88,14 @@ int16_t frmVlk4parameters::ReadAll() {
     const QPointer<frmVlk4parameters> self(this); // the run lets events run: the program may close
     const int16_t result = fGenPar_->ReadAll();
     if (self && result == sequenceDone)
-        setWindowTitle(QStringLiteral("ALL Parameters read DONE. ") + timeOfDayText());
+        setWindowTitle((valuesNotArrived() > 0 ? parametersNotArrivedText.arg(valuesNotArrived())
+                                               : QStringLiteral("ALL Parameters read DONE. ")) +
+                       timeOfDayText());
     return result;
+}
+
+int frmVlk4parameters::valuesNotArrived() const {
+    return fGenPar_ ? fGenPar_->valuesNotArrived() : 0;
 }
 
 int16_t frmVlk4parameters::WriteAll() {

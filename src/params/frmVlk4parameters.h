@@ -50,8 +50,12 @@ class frmVlk4parameters : public QWidget, public SingleWindow<frmVlk4parameters>
     // to "ALL Parameters WRITE DONE. " ("ALL Parameters read DONE. ") and the time. 100 when
     // the run went to its end; a run refused (closed port, a value that cannot be written,
     // another transfer running) returns 0 and says no "DONE".
+    // A read-all that ran to its end but did not get every value says how many did not arrive
+    // instead of "DONE" (parametersNotArrivedText) and still returns 100.
     int16_t WriteAll();
     int16_t ReadAll();
+    // The values the last read-all found missing at its end.
+    int valuesNotArrived() const;
 
     QWidget* Toolbar1 = nullptr;
     QTabBar* TabStrip1 = nullptr;

@@ -72,6 +72,27 @@ void doEvents() {
     QCoreApplication::processEvents();
 }
 
+namespace {
+// The pauses and pumps of awaitAnswers, through whichever pacer is installed.
+bool pausedAwait(const std::function<bool()>& done, int timeoutMs) {
+    for (int waited = 0;; waited += answerPauseMs) {
+        if (done()) return true;
+        if (waited >= timeoutMs) return false;
+        sleepMs(answerPauseMs);
+        doEvents();
+    }
+}
+} // namespace
+
+bool Pacer::awaitAnswers(const std::function<bool()>& done, int timeoutMs) {
+    return pausedAwait(done, timeoutMs);
+}
+
+bool awaitAnswers(const std::function<bool()>& done, int timeoutMs) {
+    if (current()) return current()->awaitAnswers(done, timeoutMs);
+    return pausedAwait(done, timeoutMs);
+}
+
 Pacer* setPacer(Pacer* pacer) {
     Pacer* previous = current();
     current() = pacer;

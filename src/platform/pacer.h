@@ -14,6 +14,9 @@ class Pacer {
     virtual ~Pacer() = default;
     virtual void sleepMs(int ms) = 0;
     virtual void doEvents() = 0;
+    // The bounded wait for answers (awaitAnswers): by default its pauses and event pumps go
+    // through this pacer's sleepMs and doEvents.
+    virtual bool awaitAnswers(const std::function<bool()>& done, int timeoutMs);
 };
 
 // Blocks the GUI thread for ms milliseconds, as the program's transfers expect. A pause that
@@ -28,6 +31,13 @@ void doEvents();
 // instead of spinning a core (done() is looked at again at least every few milliseconds, for
 // conditions another thread changes). True when done() holds at the end.
 bool waitForEvents(const std::function<bool()>& done, int timeoutMs);
+
+// The bounded wait of a transfer for the answers to requests it sent without waiting for each
+// (a map read's blocks, a read-all's values): lets events run, pausing answerPauseMs between
+// the pumps, until done() holds or about timeoutMs have passed. True when done() holds at the
+// end. done() is asked before each pause, so a transfer that got everything does not wait.
+inline constexpr int answerPauseMs = 50;
+bool awaitAnswers(const std::function<bool()>& done, int timeoutMs);
 
 // Installs a pacer (nullptr: the real one). Not owned. Returns the one it replaces.
 Pacer* setPacer(Pacer* pacer);

@@ -92,6 +92,18 @@ class PtyPacer : public FastPacer {
         FastPacer::doEvents();
         if (transferStopped()) writeEnded_ = true;
     }
+    // A transfer's bounded wait for the answers to its requests (a map read's blocks, a
+    // read-all's values) lasts, letting events run, until they are in or answersSettled() says
+    // that nothing more will come (a test that made the ECU fall silent): answers take real time
+    // on the line, however fast the sleeps.
+    bool awaitAnswers(const std::function<bool()>& done, int) override {
+        ++answerWaits;
+        waitForEvents([&] { return done() || (answersSettled && answersSettled()); }, lineTimeoutMs);
+        return done();
+    }
+    std::function<bool()> answersSettled;
+    // How many such waits began.
+    int answerWaits = 0;
     int acknowledgedCells = std::numeric_limits<int>::max();
     // The length of the last sleep, for a test that waits at the pump after one of its own.
     int lastSleepMs = 0;

@@ -419,6 +419,7 @@ TEST_P(MapEditTest, ReadAndSendPicturesShowPressedUntilTheirTimerTicks) {
     };
     frmBaseMap2& fuel = *fMaps->fInjMap;
     fuel.setData(0, 1);
+    MemoryEcu ecu(host.port); // answers the read whole, so that the map may be sent after it
     const Case cases[] = {
         {&frmBaseMap2::imgHae, &frmBaseMap2::imgHaepressed, &frmBaseMap2::TimerHae,
          &frmBaseMap2::TimerHae_Timer, reqMapRead},

@@ -11,12 +11,14 @@
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "maps/mapfile.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "support/fake_host.h"
+#include "support/files.h"
 #include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/separators.h"
@@ -24,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -105,9 +109,12 @@ TEST_P(MapTransferTest, ReadingSendsAxesRowsAndTheLoadSourceWithTheirPauses) {
         mapsCaptions.clear();
         resetParams();
         std::vector<std::string> expected;
+        // An ECU that answers every block: the read ends "DONE" with no wait of its own. Each
+        // answer is taken in at the pump after its request, and taking it in lets events run.
+        MemoryEcu ecu(host.port);
         auto request = [&](std::vector<uint8_t> data, int pause) {
-            expected.insert(expected.end(),
-                            {frameRow(reqMapRead, data), "pump", "sleep " + std::to_string(pause), "pump"});
+            expected.insert(expected.end(), {frameRow(reqMapRead, data), "pump", "pump",
+                                             "sleep " + std::to_string(pause), "pump"});
         };
         request({c.number, 10, 0, 0}, 50);
         request({c.number, 11, 0, 0}, 50);
@@ -120,6 +127,8 @@ TEST_P(MapTransferTest, ReadingSendsAxesRowsAndTheLoadSourceWithTheirPauses) {
         RecordingPacer pacer(&host.port);
         EXPECT_TRUE(editor.readMapFromEcu());
         EXPECT_EQ(pacer.table(), expected);
+        EXPECT_TRUE(editor.readWhole());
+        EXPECT_EQ(editor.blocksArrived(), 34);
         EXPECT_EQ(editor.loadSourceOffset(), c.loadSource);
         ASSERT_EQ(pendingEEReads.size(), 1u);
         EXPECT_EQ(pendingEEReads[0].obj, editor.ComboYSourceItem[0]);
@@ -369,7 +378,11 @@ TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRun
         host.captions.clear();
     }
 
-    EXPECT_EQ(fMaps->ReadAll(), 0);
+    {
+        MemoryEcu ecu(host.port);
+        EXPECT_EQ(fMaps->ReadAll(), 0);
+    }
+    EXPECT_TRUE(fMaps->ranToTheEnd());
     EXPECT_EQ(mapsOnTheLine(host.port, reqMapRead), seven);
     QStringList expected;
     for (int k = 1; k <= 7; ++k)
@@ -463,8 +476,18 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
                  writing, writing ? 1026 + 10 : 34 + 10, ending});
     for (MapEditor* editor : mapColl.editors())
         fill(*editor, [](int i) { return i % 100 + 1; });
+    // The maps the read-alls bring are the ones filled here.
+    MemoryEcu ecu(host.port);
+    for (int number = 0; number < 8; ++number)
+        for (int kind : {1, 2})
+            for (int i = 0; i < 1024; ++i)
+                ecu.model.setMapCell(number, kind, i / 32, i % 32, uint16_t(i % 100 + 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A read-all stopped in the second map leaves it not read whole; the write-alls here
+        // write maps loaded as from a file.
+        for (MapEditor* editor : mapColl.editors())
+            editor->mapFileLoadedWhole();
         setPortOpen(c.closeAtSleep != 0);
         host.port.takeWritten();
         host.captions.clear();
@@ -488,6 +511,211 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
         EXPECT_FALSE(SequenceRun::running());
         EXPECT_TRUE(host.poll);
         fMaps->setWindowTitle("Maps");
+    }
+}
+
+// The requests of a read of "Ignition1 map" and its load source, as the pacer table shows them;
+// answered(k): whether the ECU answers request k (0..33), taken in at the pump after it.
+std::vector<std::string> ignitionReadTable(const std::function<bool(int)>& answered) {
+    std::vector<std::string> rows;
+    int k = 0;
+    auto request = [&](std::vector<uint8_t> data, int pause) {
+        rows.insert(rows.end(), {frameRow(reqMapRead, data), "pump"});
+        if (answered(k++)) rows.push_back("pump");
+        rows.insert(rows.end(), {"sleep " + std::to_string(pause), "pump"});
+    };
+    request({1, 10, 0, 0}, 50);
+    request({1, 11, 0, 0}, 50);
+    for (uint8_t r = 0; r < 32; ++r)
+        request({1, 2, r, 100}, 15);
+    rows.push_back(frameRow(reqParamRead, {0xD4, 0x39, 1, 0}));
+    rows.push_back("sleep 5");
+    return rows;
+}
+
+TEST_P(MapTransferTest, AReadTheEcuAnswersOnlyInPartWaitsThenSaysHowManyBlocksCame) {
+    struct Case {
+        const char* name;
+        int answered;                                    // reqMapRead answered before silence
+        std::function<void(MemoryEcu&)> alter = nullptr; // other damage to the answers
+        int blocks;
+        int unanswered = -1; // a request of the first `answered` left without an answer
+    };
+    const Case cases[] = {
+        {"nothing answered", 0, nullptr, 0},
+        {"the load axis only", 1, nullptr, 1},
+        {"both axes", 2, nullptr, 2},
+        {"the axes and 18 rows", 20, nullptr, 20},
+        {"all but the last row", 33, nullptr, 33},
+        {"one row a value short", 34,
+         [](MemoryEcu& ecu) {
+             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
+                 if (request.data.at(1) == 2 && request.data.at(2) == 7)
+                     answers.at(0).data.resize(4 + 31 * 2);
+             };
+         },
+         33},
+        {"the RPM axis not answered", 34,
+         [](MemoryEcu& ecu) {
+             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
+                 if (request.data.at(1) == 11) answers.clear();
+             };
+         },
+         33, 1},
+    };
+    frmBaseMap2& ign = *fMaps->fIgnMap;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetParams();
+        mapsCaptions.clear();
+        MemoryEcu ecu(host.port);
+        ecu.silenceAfter(reqMapRead, c.answered);
+        if (c.alter) c.alter(ecu);
+        std::vector<std::string> expected =
+            ignitionReadTable([&](int k) { return k < c.answered && k != c.unanswered; });
+        // Then the wait for the blocks still missing: 300 ms in pauses of 50, each followed by
+        // an event pump that would take in a late answer. An ECU that has not fallen silent
+        // answers the load-source read there.
+        for (int k = 0; k < 6; ++k) {
+            expected.insert(expected.end(), {"sleep 50", "pump"});
+            if (k == 0 && c.answered >= 34) expected.push_back("pump");
+        }
+        RecordingPacer pacer(&host.port);
+        EXPECT_FALSE(ign.readMapFromEcu());
+        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(ign.blocksArrived(), c.blocks);
+        EXPECT_FALSE(ign.readWhole());
+        const QString caption =
+            QStringLiteral("Downloading data: %1 of 34 blocks received, map not read whole").arg(c.blocks);
+        EXPECT_EQ(mapsCaptions.last(), caption);
+        EXPECT_EQ(ign.transferFault(), caption);
+        for (const QString& shown : mapsCaptions)
+            EXPECT_FALSE(shown.contains("DONE")) << shown.toStdString();
+        EXPECT_FALSE(SequenceRun::running());
+    }
+
+    // A complete read makes the map whole again; late answers of an earlier read do not count.
+    {
+        MemoryEcu ecu(host.port);
+        RecordingPacer pacer(&host.port);
+        EXPECT_TRUE(ign.readMapFromEcu());
+        EXPECT_EQ(pacer.table(), ignitionReadTable([](int) { return true; })) << "everything came: no wait";
+    }
+    EXPECT_TRUE(ign.readWhole());
+    EXPECT_TRUE(mapsCaptions.last().startsWith("Downloading data: 100 % DONE"));
+    ign.MapItemValue(5, 77); // not during a read
+    EXPECT_TRUE(ign.readWhole());
+}
+
+TEST_P(MapTransferTest, ReadAllStopsAtAMapWhoseBlocksDidNotAllCome) {
+    FastPacer pacer;
+    MemoryEcu ecu(host.port);
+    // The first map whole, then 20 blocks of the second, then silence.
+    ecu.silenceAfter(reqMapRead, 34 + 20);
+    EXPECT_EQ(fMaps->ReadAll(), 0);
+    EXPECT_FALSE(fMaps->ranToTheEnd());
+    EXPECT_EQ(host.captions, (QStringList{"MAP 1/7 Read DONE " + nowText(),
+                                          "MAP 2/7 Ignition1 map not read whole: 20 of 34 blocks received"}));
+    EXPECT_EQ(mapsOnTheLine(host.port, reqMapRead), (std::set<std::pair<int, int>>{{0, 2}, {1, 2}}))
+        << "no later map is read";
+    EXPECT_TRUE(fMaps->fInjMap->readWhole());
+    EXPECT_FALSE(fMaps->fIgnMap->readWhole());
+    EXPECT_TRUE(fMaps->fInjMap2->readWhole()) << "a map not read keeps its state";
+    EXPECT_FALSE(SequenceRun::running());
+    EXPECT_TRUE(host.pollSwitches.empty());
+}
+
+// Marks "Ignition1 map" not read whole, by a read the ECU answered with 20 of its 34 blocks.
+void readIgnitionInPart(MemorySerialPort& port) {
+    FastPacer pacer;
+    MemoryEcu ecu(port);
+    ecu.silenceAfter(reqMapRead, 20);
+    fMaps->fIgnMap->readMapFromEcu();
+    port.takeWritten();
+}
+
+TEST_P(MapTransferTest, AMapNotReadWholeIsNeitherWrittenByWriteAllNorSentByItsButton) {
+    for (MapEditor* editor : mapColl.editors())
+        fill(*editor, [](int i) { return i % 200 + 1; });
+    readIgnitionInPart(host.port);
+    ASSERT_FALSE(fMaps->fIgnMap->readWhole());
+    host.captions.clear();
+    mapsCaptions.clear();
+
+    {
+        AckingPacer acking(&host.port, 500, AckingPacer::everyPause, 1024);
+        EXPECT_EQ(fMaps->WriteAll(), 0);
+    }
+    EXPECT_EQ(mapsOnTheLine(host.port, reqMapCellWrite), (std::set<std::pair<int, int>>{{0, 2}}))
+        << "the maps before it written, none after";
+    const QString why = "map not read whole from the ECU; read it again (or load it from a map file) first";
+    EXPECT_EQ(host.captions,
+              (QStringList{"MAP 1/7 Write DONE " + nowText(), "MAP 2/7 Ignition1 map not written: " + why}));
+    EXPECT_EQ(fMaps->fIgnMap->transferFault(), why);
+    EXPECT_FALSE(fMaps->ranToTheEnd());
+    EXPECT_TRUE(prompts.seen.empty());
+
+    // The editor's own send button: a message, nothing on the line.
+    fMaps->fIgnMap->imgVie->click();
+    EXPECT_TRUE(host.port.takeWritten().isEmpty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, "Ignition1 map not sent: " + why);
+    EXPECT_EQ(fMaps->windowTitle(), why);
+    EXPECT_TRUE(host.poll);
+    EXPECT_FALSE(SequenceRun::running());
+}
+
+TEST_P(MapTransferTest, ACompleteReadOrAWholeMapFromAFileMakesTheMapWritableAgain) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(MapTransferTest&)> mend; // "" leaves the map not read whole
+        bool whole;
+    };
+    auto ignitionFile = [&dir](const QString& lastRow) {
+        QByteArray text = "#MAP;Ignition1 map;1024\r\n";
+        for (int r = 0; r < 31; ++r) {
+            QStringList row;
+            for (int c = 0; c < 32; ++c)
+                row << QString::number(r * 32 + c + 1);
+            text += row.join(',').toLatin1() + "\r\n";
+        }
+        text += lastRow.toLatin1() + "\r\nPARAMS\r\n";
+        openFileName = dir.filePath("EcuMap.txt");
+        writeBytes(openFileName, text);
+        loadMapFile();
+    };
+    QStringList lastRow;
+    for (int c = 0; c < 32; ++c)
+        lastRow << QString::number(992 + c + 1);
+    QStringList damagedRow = lastRow;
+    damagedRow[9] = "x";
+    const Case cases[] = {
+        {"a read answered in part again", [](MapTransferTest& t) { readIgnitionInPart(t.host.port); }, false},
+        {"a file whose block lacks a cell", [&](MapTransferTest&) { ignitionFile(damagedRow.join(',')); },
+         false},
+        {"a file with the whole map", [&](MapTransferTest&) { ignitionFile(lastRow.join(',')); }, true},
+        {"a complete read",
+         [](MapTransferTest& t) {
+             readIgnitionInPart(t.host.port);
+             FastPacer pacer;
+             MemoryEcu ecu(t.host.port);
+             fMaps->fIgnMap->readMapFromEcu();
+             t.host.port.takeWritten();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        readIgnitionInPart(host.port);
+        c.mend(*this);
+        EXPECT_EQ(fMaps->fIgnMap->readWhole(), c.whole);
+        fill(*fMaps->fIgnMap, [](int i) { return i + 1; });
+        prompts.seen.clear();
+        AckingPacer acking(&host.port, 500, AckingPacer::everyPause, 1024);
+        EXPECT_EQ(fMaps->fIgnMap->sendMapToEcu(), c.whole);
+        EXPECT_EQ(mapsOnTheLine(host.port, reqMapCellWrite).size(), c.whole ? 1u : 0u);
+        EXPECT_EQ(prompts.seen.size(), c.whole ? 0u : 1u);
     }
 }
 

@@ -36,6 +36,7 @@
 #include <QTabBar>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -207,6 +208,8 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
 
 TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     frmVlk4parameters& w = frmVlk4parameters::load();
+    // Answers every read (only while reading: its restart answer would take the caption).
+    auto ecu = std::make_unique<MemoryEcu>(host.port);
     QStringList reading, writing;
     for (int n = 1; n <= 10; ++n) {
         reading << QString("Reading %1/10").arg(n);
@@ -216,9 +219,10 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     EXPECT_EQ(w.ReadAll(), sequenceDone);
     EXPECT_EQ(host.captions, reading + QStringList{"Read all ECU parameters"});
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
-    EXPECT_EQ(pendingEEReads.size(), allPagesSteps(w, false, StepKind::Read));
-    EXPECT_GE(pendingEEReads.size(), 5u);
+    EXPECT_EQ(w.valuesNotArrived(), 0);
+    EXPECT_TRUE(pendingEEReads.empty());
 
+    ecu.reset();
     host.captions.clear();
     EXPECT_EQ(w.WriteAll(), sequenceDone);
     EXPECT_EQ(host.captions,
@@ -228,9 +232,11 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     // From the page's own buttons: the progress on the button, which keeps its last text.
     host.captions.clear();
     w.setWindowTitle("x");
+    ecu = std::make_unique<MemoryEcu>(host.port);
     page().btnReadAllEcuParams->click();
     EXPECT_EQ(page().btnReadAllEcuParams->text(), "Read all ECU parameters");
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
+    ecu.reset();
     page().btnWriteAllECUparams->click();
     EXPECT_EQ(page().btnWriteAllECUparams->text(), "Write all ECU parameters");
     EXPECT_EQ(w.windowTitle(), "ALL Parameters writing DONE. 14:05:09");
@@ -259,6 +265,60 @@ TEST_F(GeneralPage, AButtonsRunStoppedPartWayGivesTheButtonItsCaptionBack) {
             EXPECT_EQ(button->text(), before);
             EXPECT_FALSE(SequenceRun::running());
         }
+}
+
+// Reads are not waited for one by one; at the end of a read-all the answers still missing get a
+// bounded time, and values that did not come are counted instead of saying "DONE".
+TEST_F(GeneralPage, AReadAllWhoseValuesDidNotAllArriveSaysHowManyAfterABoundedWait) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    const int reads = int(allPagesSteps(w, false, StepKind::Read));
+    struct Case {
+        const char* name;
+        int answered; // reqParamRead answered before the ECU falls silent
+        int waits;    // pauses of the wait at the end
+    };
+    const Case cases[] = {
+        {"every value", reads, 0},
+        {"all but the last", reads - 1, 10},
+        {"the first 40", 40, 10},
+        {"none", 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetParams();
+        host.port.takeWritten();
+        MemoryEcu ecu(host.port);
+        ecu.silenceAfter(reqParamRead, c.answered);
+        RecordingPacer recording(&host.port);
+        EXPECT_EQ(w.ReadAll(), sequenceDone);
+        const std::vector<std::string> table = recording.table();
+        // The run's last pump is followed by the wait: pauses of 50 ms, each with a pump.
+        std::vector<std::string> tail(table.end() - 2 * c.waits, table.end());
+        std::vector<std::string> waits;
+        for (int k = 0; k < c.waits; ++k)
+            waits.insert(waits.end(), {"sleep 50", "pump"});
+        EXPECT_EQ(tail, waits);
+        const int missing = reads - c.answered;
+        EXPECT_EQ(w.valuesNotArrived(), missing);
+        EXPECT_EQ(w.windowTitle(),
+                  missing == 0
+                      ? QString("ALL Parameters read DONE. 14:05:09")
+                      : QString("Parameters read, but %1 value(s) did not arrive. 14:05:09").arg(missing));
+        int yellow = 0;
+        for (QWidget* control : w.findChildren<QWidget*>())
+            yellow += controlBackColor(control) == waitingColor;
+        EXPECT_EQ(yellow, missing) << "their boxes stay yellow";
+    }
+
+    // From the page's own button the same.
+    resetParams();
+    MemoryEcu silent(host.port);
+    silent.silenceAfter(reqParamRead, 0);
+    FastPacer fast;
+    page().btnReadAllEcuParams->click();
+    EXPECT_EQ(page().btnReadAllEcuParams->text(), "Read all ECU parameters");
+    EXPECT_EQ(w.windowTitle(),
+              QString("Parameters read, but %1 value(s) did not arrive. 14:05:09").arg(reads));
 }
 
 TEST_F(GeneralPage, ClosedPortSendsNothingAndSaysNoDone) {

@@ -9,8 +9,12 @@
 #include "sim/ecu_model.h"
 #include "sim/sim_frame.h"
 
+#include <QTimer>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The frames written since the last call.
@@ -127,4 +131,47 @@ class LineEndingPacer : public AckingPacer {
     int atSleep_;
     void (*end_)(MemorySerialPort&);
     int sleeps_ = 0;
+};
+
+// The simulated ECU's model behind an in-memory line: every frame the program writes is answered
+// as the simulator answers it, the answer arriving at the next event pump (as over a real line,
+// never in the middle of the write). silenceAfter makes it fall silent part-way.
+class MemoryEcu {
+  public:
+    explicit MemoryEcu(MemorySerialPort& port) : port_(port) {
+        QObject::connect(&port, &MemorySerialPort::written, &context_, [this](const QByteArray& bytes) {
+            for (const ecusim::Frame& request :
+                 decoder_.feed(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+                answer(request);
+        });
+    }
+    // Answers the next `count` requests of command, then nothing more at all.
+    void silenceAfter(uint8_t command, int count) { silenceAfter_ = {command, count}; }
+    // Changes the model's answers to a request before they go out (drops, shortens them).
+    std::function<void(const ecusim::Frame& request, std::vector<ecusim::Frame>& answers)> alterAnswers;
+
+    ecusim::EcuModel model;
+
+  private:
+    void answer(const ecusim::Frame& request) {
+        if (silent_) return;
+        if (silenceAfter_ && silenceAfter_->first == request.command && silenceAfter_->second-- <= 0) {
+            silent_ = true;
+            return;
+        }
+        std::vector<ecusim::Frame> answers = model.answer(request);
+        if (alterAnswers) alterAnswers(request, answers);
+        QByteArray bytes;
+        for (const ecusim::Frame& f : answers) {
+            const std::vector<uint8_t> encoded = ecusim::encodeFrame(f);
+            bytes.append(reinterpret_cast<const char*>(encoded.data()), qsizetype(encoded.size()));
+        }
+        if (!bytes.isEmpty()) QTimer::singleShot(0, &context_, [this, bytes] { port_.feed(bytes); });
+    }
+
+    MemorySerialPort& port_;
+    QObject context_;
+    ecusim::FrameDecoder decoder_;
+    std::optional<std::pair<uint8_t, int>> silenceAfter_;
+    bool silent_ = false;
 };

@@ -1,0 +1,229 @@
+// Reads that end truthfully, against the simulated ECU on a pseudo-terminal: a map that a stopped
+// "Read ALL" left half-read is not written back by "Save All", and an ECU that falls silent
+// during a read is not reported as read.
+#include "basic/datetext.h"
+#include "e2e/param_seeds.h"
+#include "e2e/pty_bench.h"
+#include "link/dispatcher.h"
+#include "link/sequence.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "maps/mapeditorparts.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4parameters.h"
+#include "platform/clock.h"
+#include "platform/prompts.h"
+#include "sim/map_store.h"
+
+#include <QPushButton>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+namespace {
+
+namespace mapKind = ecusim::mapKind;
+
+// "Ignition1 map" as the ECU holds it.
+std::vector<std::vector<uint16_t>> ignitionRows(const ecusim::EcuModel& m) {
+    std::vector<std::vector<uint16_t>> rows;
+    for (int r = 0; r < 32; ++r)
+        rows.push_back(m.mapRow(1, mapKind::wordCells, r));
+    return rows;
+}
+
+// The maps (number, kind) whose cells reached an ECU.
+std::set<std::pair<int, int>> mapsWritten(const ecusim::EcuSimulator& sim) {
+    std::set<std::pair<int, int>> maps;
+    for (const ReceivedFrame& f : sim.received())
+        if (f.command == reqMapCellWrite) maps.insert({f.data.at(0), f.data.at(1)});
+    return maps;
+}
+
+int framesOf(const ecusim::EcuSimulator& sim, uint8_t command) {
+    const std::vector<ReceivedFrame> frames = sim.received();
+    return int(std::count_if(frames.begin(), frames.end(),
+                             [command](const ReceivedFrame& f) { return f.command == command; }));
+}
+
+// Every parameter a page writes back reads back the same from these.
+void seedEeprom(ecusim::EcuModel& m) {
+    m.setEeprom(200, {0x1B, 0x58});
+    m.setEeprom(216, {0x02});
+    seedMeasurementScales(m);
+}
+
+class ReadsOnPty : public ::testing::Test {
+  protected:
+    ReadsOnPty() {
+        setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
+        QObject::connect(&bench.window, &QWidget::windowTitleChanged, &bench.window,
+                         [this](const QString& text) { captions.push_back(text); });
+        seedEeprom(bench.sim.model());
+    }
+    ~ReadsOnPty() override {
+        setPacketTap({});
+        bench.pacer.beforeEvents = {};
+        bench.pacer.answersSettled = {};
+        delete fMaps.data();
+        frmVlk4parameters::unload();
+    }
+
+    // The wait for answers at the end of a read ends once the ECU has had every request sent
+    // so far (a marker on the line behind them) and the program has taken in as many answers
+    // of `command` as the ECU gave.
+    void settleWhenTakenIn(uint8_t command, std::function<int()> given) {
+        setPacketTap([this, command](uint8_t c, int32_t, const std::vector<uint8_t>&) {
+            if (c == command) ++takenIn;
+        });
+        bench.pacer.answersSettled = [this, given] {
+            if (markedAtWait != bench.pacer.answerWaits) {
+                markedAtWait = bench.pacer.answerWaits;
+                EXPECT_TRUE(bench.mark());
+            }
+            return takenIn >= given();
+        };
+    }
+    bool anyCaptionSays(const QString& text) const {
+        return std::any_of(captions.begin(), captions.end(),
+                           [&](const QString& c) { return c.contains(text); });
+    }
+
+    PtyBench bench;
+    ScriptedPrompts prompts;
+    std::vector<QString> captions;
+    int takenIn = 0;
+    int markedAtWait = -1;
+};
+
+enum class LineEnd { hangUp, disconnect };
+
+class HalfReadMapOnPty : public ReadsOnPty, public ::testing::WithParamInterface<LineEnd> {};
+
+// "Read ALL" stopped while "Ignition1 map" is read, Connect again, "Save All": not one cell of
+// that map reaches the ECU, whose map stays as it was, and the caption names the map. Once a
+// "Read ALL" has run to its end, the same "Save All" writes every map.
+TEST_P(HalfReadMapOnPty, SaveAllDoesNotWriteBackAMapAStoppedReadAllLeftHalfRead) {
+    ASSERT_TRUE(bench.connected);
+    // Far enough into the second map that it holds rows of its own and rows it had before.
+    bool ended = false;
+    bench.pacer.beforeEvents = [&] {
+        if (ended || framesOf(bench.sim, reqMapRead) < 34 + 12) return;
+        ended = true;
+        if (GetParam() == LineEnd::hangUp)
+            bench.sim.hangUp();
+        else
+            bench.window.btnConnect->click();
+    };
+    bench.window.btnReadAll->click();
+    bench.pacer.beforeEvents = {};
+    ASSERT_TRUE(ended) << "the Read ALL ran to its end before the line went";
+    ASSERT_TRUE(bench.pumpUntil([&] { return !bench.window.MSComm1->portOpen(); }));
+    ASSERT_TRUE(fMaps);
+    EXPECT_TRUE(fMaps->fInjMap->readWhole());
+    EXPECT_FALSE(fMaps->fIgnMap->readWhole());
+    EXPECT_FALSE(anyCaptionSays("READ DONE!"));
+
+    // Connect again: to the same ECU after a Disconnect, to the ECU that comes back after a
+    // hang-up (a new line to one that holds the same).
+    std::unique_ptr<ecusim::EcuSimulator> comeBack;
+    ecusim::EcuSimulator* ecu = &bench.sim;
+    if (GetParam() == LineEnd::hangUp) {
+        comeBack = std::make_unique<ecusim::EcuSimulator>();
+        seedEeprom(comeBack->model());
+        setRunPortMapping(1, QString::fromStdString(comeBack->slavePath()));
+        ecu = comeBack.get();
+    }
+    bench.window.btnConnect->click();
+    ASSERT_TRUE(ecu->waitForConnection(true, lineTimeoutMs));
+    bench.window.TimerRequestData->stop();
+    ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); })) << "the car texts";
+    const std::vector<std::vector<uint16_t>> before = ignitionRows(ecu->model());
+    ecu->clearReceived();
+
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(markLine(*ecu, 0));
+    EXPECT_EQ(mapsWritten(*ecu), (std::set<std::pair<int, int>>{{0, mapKind::wordCells}}))
+        << "the whole first map only";
+    EXPECT_EQ(ignitionRows(ecu->model()), before);
+    const QString caption = bench.window.statusCaption();
+    EXPECT_TRUE(caption.contains("MAP 2/7 Ignition1 map not written: " + mapNotReadWholeText))
+        << caption.toStdString();
+
+    // A complete Read ALL, then the same Save All: every map.
+    bench.window.btnReadAll->click();
+    EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS READ DONE!     "))
+        << bench.window.statusCaption().toStdString();
+    EXPECT_TRUE(fMaps->fIgnMap->readWhole());
+    ecu->clearReceived();
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(markLine(*ecu, 0));
+    EXPECT_EQ(mapsWritten(*ecu).size(), 7u);
+    EXPECT_EQ(ignitionRows(ecu->model()), before) << "written back as it was read";
+    EXPECT_TRUE(bench.window.statusCaption().contains("ALL Parameters and MAPS WRITING DONE!"))
+        << bench.window.statusCaption().toStdString();
+    bench.window.btnConnect->click(); // the line to the ECU that came back goes with it
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, HalfReadMapOnPty, ::testing::Values(LineEnd::hangUp, LineEnd::disconnect),
+                         [](const ::testing::TestParamInfo<LineEnd>& info) {
+                             return info.param == LineEnd::hangUp ? std::string("HangUp")
+                                                                  : std::string("Disconnect");
+                         });
+
+TEST_F(ReadsOnPty, AnEcuFallingSilentDuringTheMapReadsIsNotReportedAsRead) {
+    ASSERT_TRUE(bench.connected);
+    fMaps = new frmMaps_V4;
+    // The first map whole, 20 blocks of the second, then no answer at all.
+    constexpr int answered = 34 + 20;
+    bench.sim.silenceAfter(reqMapRead, answered);
+    settleWhenTakenIn(msgMapBlock, [] { return answered; });
+
+    EXPECT_EQ(fMaps->ReadAll(), 0);
+
+    EXPECT_EQ(bench.window.statusCaption(), "MAP 2/7 Ignition1 map not read whole: 20 of 34 blocks received");
+    EXPECT_EQ(fMaps->windowTitle(), "Downloading data: 20 of 34 blocks received, map not read whole");
+    EXPECT_FALSE(anyCaptionSays("READ DONE!"));
+    EXPECT_FALSE(fMaps->fIgnMap->readWhole());
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(framesOf(bench.sim, reqMapRead), 2 * 34) << "no later map is read";
+    EXPECT_FALSE(SequenceRun::running());
+}
+
+TEST_F(ReadsOnPty, ValuesAReadAllDidNotGetAreCountedInsteadOfDone) {
+    ASSERT_TRUE(bench.connected);
+    // One value of the General page, one of the Ignition page and one of the Idle page never
+    // come; every other read and every map is answered.
+    // The simulator's thread answers until the simulator goes, after this test's body: what
+    // its responder uses lives as long as the responder.
+    struct Answering {
+        std::set<int> unanswered = {204, 1000, 4300};
+        std::atomic<int> given{0};
+    };
+    const auto answering = std::make_shared<Answering>();
+    ecusim::EcuModel& model = bench.sim.model();
+    bench.sim.setResponder(reqParamRead, [answering, &model](const Frame& r) {
+        if (answering->unanswered.count(r.data.at(0) | r.data.at(1) << 8)) return std::vector<Frame>{};
+        ++answering->given;
+        return model.answer(r);
+    });
+    settleWhenTakenIn(msgParamValue, [answering] { return answering->given.load(); });
+
+    bench.window.btnReadAll->click();
+
+    frmVlk4parameters* parameters = frmVlk4parameters::loaded();
+    ASSERT_TRUE(parameters);
+    EXPECT_EQ(parameters->windowTitle(),
+              "Parameters read, but 3 value(s) did not arrive. " + timeOfDayText());
+    EXPECT_EQ(controlBackColor(parameters->fGenPar()->txtGen[1]), waitingColor) << "its box stays yellow";
+    EXPECT_EQ(controlBackColor(parameters->fGenPar()->txtGen[0]), answeredColor);
+    ASSERT_TRUE(fMaps);
+    EXPECT_TRUE(fMaps->ranToTheEnd()) << "the maps are still read";
+    EXPECT_EQ(bench.window.statusCaption(),
+              "MAPS READ, but 3 parameter value(s) did not arrive     " + nowText());
+    EXPECT_FALSE(anyCaptionSays("DONE!"));
+    EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
+}
+
+} // namespace
