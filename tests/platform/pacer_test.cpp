@@ -136,6 +136,8 @@ TEST(RealPacer, ASignalDoesNotCutASleepShort) {
             pthread_kill(sleeper, SIGUSR1);
         }
     });
+    // Not a pause after a write: an earlier test's write would shorten it by design.
+    sleepMs(1);
     const auto t0 = std::chrono::steady_clock::now();
     sleepMs(80);
     const auto slept = std::chrono::steady_clock::now() - t0;
