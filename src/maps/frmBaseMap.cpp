@@ -382,13 +382,22 @@ bool frmBaseMap::eventFilter(QObject* watched, QEvent* event) {
 // ---- Cells -------------------------------------------------------------------------------------
 
 bool frmBaseMap::MapIdentifier(int Number, int size) {
-    return Number == mapNumber_ && size == bytesPerCell_;
+    return Number == mapNumber_ && (size == bytesPerCell_ || size == loadAxisKind || size == rpmAxisKind);
 }
 
 void frmBaseMap::MapItemValue(int indx, int value) {
+    readMarks_.cellArrived(indx);
     if (!hasCell(indx)) return;
     received_[size_t(indx)] = value;
     working_[size_t(indx)] = value;
+}
+
+void frmBaseMap::MapXItemValue(int index, int) {
+    readMarks_.rpmAxisArrived(index);
+}
+
+void frmBaseMap::MapYItemValue(int index, int) {
+    readMarks_.loadAxisArrived(index);
 }
 
 int32_t frmBaseMap::Data(int16_t indx) const {

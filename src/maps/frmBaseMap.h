@@ -6,6 +6,7 @@
 // injector rescaling reach it) and shows it inside the maps window. Every status text goes to
 // the maps window's caption; with no maps window the texts and the raising go nowhere.
 #include "legacy/largegridkeys.h"
+#include "maps/mapdata.h"
 #include "maps/mapeditor.h"
 
 #include <QColor>
@@ -48,10 +49,13 @@ class frmBaseMap : public QWidget, public MapEditor {
     void updateResolution(float valr);
     QString MapName() const override { return name_; }
 
-    // True for this map's number and its own bytes per cell only (the axis blocks are not taken).
+    // True for this map's number with its own bytes per cell or an axis kind. The axis values
+    // are not taken (the editor shows the shared axes); a read only counts that they came.
     bool MapIdentifier(int Number, int size) override;
     // Stores value as both the received and the working value of cell indx (no cell: nothing).
     void MapItemValue(int indx, int value) override;
+    void MapXItemValue(int index, int value) override;
+    void MapYItemValue(int index, int value) override;
     // The working value of cell indx (0 without a cell), and storing one.
     int32_t Data(int16_t indx) const override;
     void setData(int16_t indx, int32_t value) override;
@@ -73,9 +77,15 @@ class frmBaseMap : public QWidget, public MapEditor {
 
     // ---- Transfers -----------------------------------------------------------------------------
     // Asks the ECU for the axes (50 ms apart) and the 32 rows (15 ms apart), then reads the
-    // load-source byte into ComboYSourceItem(0). With the port closed only the load source is
-    // asked for (the link queues it). False when another transfer is running.
+    // load-source byte into ComboYSourceItem(0). It does not wait for each answer, but at the
+    // end waits a bounded time for the blocks still missing: when some did not come, the
+    // caption says how many of the 34 did (mapBlocksReceivedText), the map is not read whole
+    // and the result is false. With the port closed only the load source is asked for (the link
+    // queues it), the map is left as it was and the caption says so (notConnectedText). False
+    // when another transfer is running.
     bool readMapFromEcu();
+    // A map not read whole is refused before anything else: mapNotReadWholeText in the caption
+    // and, naming the map, in a message; nothing sent.
     // With the port open and every cell fitting its width: the 1024 cells 4 ms apart with the
     // poll paused, then up to 151 waits of 500 ms for the acknowledgement, then the group
     // completion [1, bytes per cell]. A closed port or a misfit cell refuses it before the first
@@ -117,6 +127,13 @@ class frmBaseMap : public QWidget, public MapEditor {
     bool changed() const { return changed_; }
     const GridEditor& keys() const { return editor_; }
     int32_t loadSourceOffset() const;
+    // False once a read from the ECU ended without every one of the map's 34 blocks (it
+    // stopped part-way, or the ECU left blocks unanswered), until a read brings them all or a
+    // map file gives every cell. Such a map is not sent: its other cells are not the ECU's.
+    bool readWhole() const { return readMarks_.readWhole(); }
+    // The blocks the last read brought, of mapReadBlocks.
+    int blocksArrived() const { return readMarks_.blocksArrived(); }
+    void mapFileLoadedWhole() override { readMarks_.loadedWhole(); }
     // Cell width and height in twips.
     double cellWidth() const { return cellW_; }
     double cellHeight() const { return cellH_; }
@@ -183,6 +200,7 @@ class frmBaseMap : public QWidget, public MapEditor {
     int32_t lastCursor_ = 0;
     bool changed_ = false;
     bool loaded_ = false;
+    MapReadMarks readMarks_;
     double cellW_ = 645;
     double cellH_ = 285;
     GridEditor editor_;

@@ -52,8 +52,7 @@ bool frmBaseMap2::sendMapToEcu() {
     return runMapTransfer([this](const SequenceRun& run) {
         if (readWhole()) return sendMapToEcu(run);
         endTransfer(QPointer<frmBaseMap2>(this), mapNotReadWholeText);
-        Prompts::message(MapName() + QStringLiteral(" not sent: ") + mapNotReadWholeText, MsgButtons::OK,
-                         MsgIcon::Exclamation);
+        sayMapNotSent(MapName());
         return false;
     });
 }
@@ -95,17 +94,9 @@ bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
         return false;
     }
     readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
-    // The answers are not waited for one by one; the last ones get a bounded time to come.
-    awaitAnswers(
-        [&] { return !self || transferStopped() || map_.readMarks.blocksArrived() == mapReadBlocks; },
-        mapAnswerWaitMs);
-    if (!self) return false;
-    map_.readMarks.endRead();
+    if (!awaitMapBlocks(QPointer<QObject>(this), map_.readMarks)) return false;
     if (transferStopped()) return lineLost(self);
-    if (!readWhole())
-        return endTransfer(self, QStringLiteral("Downloading data: ") +
-                                     mapBlocksReceivedText(blocksArrived()) +
-                                     QStringLiteral(", map not read whole"));
+    if (!readWhole()) return endTransfer(self, mapReadInPartText(blocksArrived()));
     showMapsCaption(QStringLiteral("Downloading data: 100 % DONE") + nowText());
     return true;
 }

@@ -53,10 +53,32 @@ bool frmBaseMap::readMapFromEcu() {
     return runMapTransfer([this](const SequenceRun&) {
         const QPointer<QObject> self(this);
         showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
-        if (hostPortOpen() && !requestMapRows(uint8_t(mapNumber_), uint8_t(bytesPerCell_), self))
-            return false;
+        const bool portOpen = hostPortOpen();
+        if (portOpen) {
+            // From here the map counts as not read whole until its 34 blocks are in: a read
+            // that stops part-way leaves it so.
+            readMarks_.startRead();
+            if (!requestMapRows(uint8_t(mapNumber_), uint8_t(bytesPerCell_), self)) {
+                if (self) readMarks_.endRead();
+                return false;
+            }
+        }
         // Asked for with the port closed too: the link queues it until the line is there.
         readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
+        // Nothing of the map was asked for: it stays as it was, and is not said to be read.
+        if (!portOpen) {
+            showMapsCaption(notConnectedText);
+            return false;
+        }
+        if (!awaitMapBlocks(self, readMarks_)) return false;
+        if (transferStopped()) {
+            showMapsCaption(transferStoppedText());
+            return false;
+        }
+        if (!readWhole()) {
+            showMapsCaption(mapReadInPartText(blocksArrived()));
+            return false;
+        }
         showMapsCaption(QStringLiteral("Downloading data: 100 % DONE") + nowText());
         return true;
     });
@@ -65,6 +87,12 @@ bool frmBaseMap::readMapFromEcu() {
 bool frmBaseMap::sendMapToEcu() {
     return runMapTransfer([this](const SequenceRun&) {
         const QPointer<frmBaseMap> self(this);
+        // Its cells are partly the ECU's and partly whatever the editor held before.
+        if (!readWhole()) {
+            showMapsCaption(mapNotReadWholeText);
+            sayMapNotSent(MapName());
+            return false;
+        }
         if (!hostPortOpen()) {
             showMapsCaption(notConnectedText);
             return false;

@@ -62,6 +62,24 @@ QString mapBlocksReceivedText(int blocks) {
     return QStringLiteral("%1 of %2 blocks received").arg(blocks).arg(mapReadBlocks);
 }
 
+QString mapReadInPartText(int blocks) {
+    return QStringLiteral("Downloading data: ") + mapBlocksReceivedText(blocks) +
+           QStringLiteral(", map not read whole");
+}
+
+void sayMapNotSent(const QString& mapName) {
+    Prompts::message(mapName + QStringLiteral(" not sent: ") + mapNotReadWholeText, MsgButtons::OK,
+                     MsgIcon::Exclamation);
+}
+
+bool awaitMapBlocks(const QPointer<QObject>& editor, MapReadMarks& marks) {
+    awaitAnswers([&] { return !editor || transferStopped() || marks.blocksArrived() == mapReadBlocks; },
+                 mapAnswerWaitMs);
+    if (!editor) return false;
+    marks.endRead();
+    return true;
+}
+
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor) {
     auto pump = [&] { return pumpTransfer(editor); };
     auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 
+class MapReadMarks;
 class QComboBox;
 class QLineEdit;
 class QWidget;
@@ -28,6 +29,11 @@ inline const QString mapNotReadWholeText =
 QString mapBlocksReceivedText(int blocks);
 // How long a map read waits at its end for the blocks still missing.
 inline constexpr int mapAnswerWaitMs = 300;
+// The caption of a map read that ended without all its blocks:
+// "Downloading data: 20 of 34 blocks received, map not read whole".
+QString mapReadInPartText(int blocks);
+// An editor's own send button refusing a map not read whole says so in a message naming it.
+void sayMapNotSent(const QString& mapName);
 
 // Runs a transfer in its own slot, or says in the maps window's caption why it cannot.
 template <class Transfer> bool runMapTransfer(Transfer transfer) {
@@ -45,6 +51,10 @@ template <class Transfer> bool runMapTransfer(Transfer transfer) {
 // false when editor goes away meanwhile or the transfer is stopped (the line lost, Disconnect
 // pressed: then saying why).
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor);
+// The end of a map read whose requests went out (marks started with the read): the answers are
+// not waited for one by one, the blocks marks still lacks get up to mapAnswerWaitMs to come,
+// then the read ends on marks. False when editor went away meanwhile (and marks with it).
+bool awaitMapBlocks(const QPointer<QObject>& editor, MapReadMarks& marks);
 
 // The 29 load sources in the order of the ECU's load-source byte, into list, which then shows
 // "not read" with no item chosen until the ECU answers.

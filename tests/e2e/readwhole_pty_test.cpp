@@ -1,13 +1,15 @@
 // Reads that end truthfully, against the simulated ECU on a pseudo-terminal: a map that a stopped
 // "Read ALL" left half-read is not written back by "Save All", and an ECU that falls silent
-// during a read is not reported as read.
+// during a read is not reported as read, in the grid editor and the one-map editor alike.
 #include "basic/datetext.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
 #include "link/dispatcher.h"
 #include "link/sequence.h"
+#include "maps/frmBaseMap.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
 #include "maps/mapeditorparts.h"
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4parameters.h"
@@ -224,6 +226,47 @@ TEST_F(ReadsOnPty, ValuesAReadAllDidNotGetAreCountedInsteadOfDone) {
               "MAPS READ, but 3 parameter value(s) did not arrive     " + nowText());
     EXPECT_FALSE(anyCaptionSays("DONE!"));
     EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
+}
+
+// The one-map editor's read of an ECU that falls silent part-way: no "DONE", the blocks that
+// came counted in the caption, and its send button refuses the half-read map, so not one cell
+// reaches the ECU.
+TEST_F(ReadsOnPty, TheOneMapEditorsReadOfAnEcuFallingSilentIsNotDoneAndItsMapIsNotSent) {
+    ASSERT_TRUE(bench.connected);
+    auto original = [](int i) { return uint16_t(2000 + 13 * i); };
+    for (int i = 0; i < 1024; ++i)
+        bench.sim.model().setMapCell(4, mapKind::wordCells, i / 32, i % 32, original(i));
+    fMaps = new frmMaps_V4;
+    std::vector<QString> mapsCaptions;
+    QObject::connect(fMaps, &QWidget::windowTitleChanged, fMaps,
+                     [&mapsCaptions](const QString& text) { mapsCaptions.push_back(text); });
+    frmBaseMap editor;
+    editor.setMapParameters("Test fuel map", 4, 2, 32, 32, 0.001);
+    mapColl.Add(&editor, editor.MapName());
+    // The axes and 18 rows, then no answer at all.
+    constexpr int answered = 20;
+    bench.sim.silenceAfter(reqMapRead, answered);
+    settleWhenTakenIn(msgMapBlock, [] { return answered; });
+
+    EXPECT_FALSE(editor.readMapFromEcu());
+
+    EXPECT_EQ(fMaps->windowTitle(), "Downloading data: 20 of 34 blocks received, map not read whole");
+    for (const QString& shown : mapsCaptions)
+        EXPECT_FALSE(shown.contains("DONE")) << shown.toStdString();
+    EXPECT_FALSE(editor.readWhole());
+    EXPECT_EQ(editor.blocksArrived(), answered);
+    EXPECT_EQ(editor.Data(17 * 32 + 31), original(17 * 32 + 31)) << "the rows that came are in";
+    EXPECT_EQ(editor.Data(18 * 32), 0) << "the rows that did not come keep what the editor held";
+
+    editor.imgVie->click();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(framesOf(bench.sim, reqMapCellWrite), 0);
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, "Test fuel map not sent: " + mapNotReadWholeText);
+    EXPECT_EQ(fMaps->windowTitle(), mapNotReadWholeText);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(bench.sim.model().mapCell(4, mapKind::wordCells, i / 32, i % 32), original(i)) << i;
+    EXPECT_FALSE(SequenceRun::running());
 }
 
 } // namespace

@@ -67,7 +67,8 @@ TEST_P(OneMapTest, MapParametersDecideTheLimitsStepAndTheFuelControls) {
         for (QWidget* w : std::initializer_list<QWidget*>{e.chkVEInfo, e.txtInjSize, e.txtEngSize})
             EXPECT_EQ(!w->isHidden(), c.veControls) << w->objectName().toStdString();
         EXPECT_TRUE(e.MapIdentifier(3, c.bytes));
-        EXPECT_FALSE(e.MapIdentifier(3, 10)) << "axis blocks are not taken";
+        EXPECT_TRUE(e.MapIdentifier(3, 10)) << "a read counts the axes";
+        EXPECT_TRUE(e.MapIdentifier(3, 11)) << "a read counts the axes";
         EXPECT_FALSE(e.MapIdentifier(3, 3 - c.bytes));
         EXPECT_FALSE(e.MapIdentifier(4, c.bytes));
     }
@@ -417,7 +418,7 @@ TEST_P(OneMapTest, WithoutAMapsWindowEverythingStillWorks) {
     e.btnCopyFrom->click();
     host.port.setPortOpen(false);
     EXPECT_FALSE(e.sendMapToEcu());
-    EXPECT_TRUE(e.readMapFromEcu());
+    EXPECT_FALSE(e.readMapFromEcu()) << "nothing of the map read";
 }
 
 TEST_P(OneMapTest, DesignedControlsAndTimers) {

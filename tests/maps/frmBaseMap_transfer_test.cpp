@@ -5,9 +5,11 @@
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
+#include "maps/mapfile.h"
 #include "onemap_support.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "support/files.h"
 #include "support/memory_line.h"
 #include "support/user_input.h"
 
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -47,6 +50,26 @@ INSTANTIATE_FOR_BOTH_SEPARATORS(OneMapTransferTest);
 
 } // namespace
 
+// The requests of a read of map number with bytes cells and its load source at offset, as the
+// pacer table shows them; answered(k): whether the ECU answers request k (0..33), taken in at
+// the pump after it.
+Rows readTable(uint8_t number, uint8_t bytes, int loadSource, const std::function<bool(int)>& answered) {
+    Rows rows;
+    int k = 0;
+    auto request = [&](std::vector<uint8_t> data, int pause) {
+        rows.insert(rows.end(), {frameRow(reqMapRead, data), "pump"});
+        if (answered(k++)) rows.push_back("pump");
+        rows.insert(rows.end(), {"sleep " + std::to_string(pause), "pump"});
+    };
+    request({number, 10, 0, 0}, 50);
+    request({number, 11, 0, 0}, 50);
+    for (uint8_t r = 0; r < 32; ++r)
+        request({number, bytes, r, 100}, 15);
+    rows.push_back(frameRow(reqParamRead, {uint8_t(loadSource & 0xFF), uint8_t(loadSource >> 8), 1, 0}));
+    rows.push_back("sleep 5");
+    return rows;
+}
+
 TEST_P(OneMapTransferTest, ReadingAsksForAxesRowsAndTheLoadSource) {
     struct Case {
         int16_t number, bytes;
@@ -54,26 +77,23 @@ TEST_P(OneMapTransferTest, ReadingAsksForAxesRowsAndTheLoadSource) {
     };
     for (const Case& c : {Case{4, 2, 22304}, Case{2, 1, 28704}, Case{0, 2, 12304}, Case{0, 1, 26204}}) {
         SCOPED_TRACE(std::to_string(c.number) + "/" + std::to_string(c.bytes));
-        frmBaseMap& e = make("Ignition2 map", c.number, c.bytes, 0.1);
+        frmBaseMap& e = make(QStringLiteral("Ignition2 map %1/%2").arg(c.number).arg(c.bytes), c.number,
+                             c.bytes, 0.1, true);
         resetParams();
         captions.clear();
-        const auto n = uint8_t(c.number);
-        Rows expected;
-        auto request = [&](std::vector<uint8_t> data, int pause) {
-            expected.insert(expected.end(),
-                            {frameRow(reqMapRead, data), "pump", "sleep " + std::to_string(pause), "pump"});
-        };
-        request({n, 10, 0, 0}, 50);
-        request({n, 11, 0, 0}, 50);
-        for (uint8_t r = 0; r < 32; ++r)
-            request({n, uint8_t(c.bytes), r, 100}, 15);
-        expected.push_back(
-            frameRow(reqParamRead, {uint8_t(c.loadSource & 0xFF), uint8_t(c.loadSource >> 8), 1, 0}));
-        expected.push_back("sleep 5");
+        // An ECU that answers every block: the read ends "DONE" with no wait of its own.
+        MemoryEcu ecu(host.port);
+        for (int i = 0; i < 1024; ++i)
+            ecu.model.setMapCell(c.number, c.bytes, i / 32, i % 32, uint16_t((i * 7 + c.number) % 250));
+        const Rows expected =
+            readTable(uint8_t(c.number), uint8_t(c.bytes), c.loadSource, [](int) { return true; });
 
         RecordingPacer pacer(&host.port);
         EXPECT_TRUE(e.readMapFromEcu());
         EXPECT_EQ(pacer.table(), expected);
+        EXPECT_TRUE(e.readWhole());
+        EXPECT_EQ(e.blocksArrived(), 34);
+        EXPECT_EQ(e.Data(1023), (1023 * 7 + c.number) % 250);
         EXPECT_EQ(e.loadSourceOffset(), c.loadSource);
         ASSERT_EQ(pendingEEReads.size(), 1u);
         EXPECT_EQ(pendingEEReads[0].obj, e.ComboYSourceItem[0]);
@@ -88,17 +108,144 @@ TEST_P(OneMapTransferTest, ReadingAsksForAxesRowsAndTheLoadSource) {
     }
 }
 
+TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSent) {
+    struct Case {
+        const char* name;
+        int answered;                                    // reqMapRead answered before silence
+        std::function<void(MemoryEcu&)> alter = nullptr; // other damage to the answers
+        int blocks;
+        int unanswered = -1; // a request of the first `answered` left without an answer
+    };
+    const Case cases[] = {
+        {"nothing answered", 0, nullptr, 0},
+        {"both axes", 2, nullptr, 2},
+        {"the axes and 18 rows", 20, nullptr, 20},
+        {"all but the last row", 33, nullptr, 33},
+        {"one row a value short", 34,
+         [](MemoryEcu& ecu) {
+             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
+                 if (request.data.at(1) == 2 && request.data.at(2) == 7)
+                     answers.at(0).data.resize(4 + 31 * 2);
+             };
+         },
+         33},
+        {"the load axis not answered", 34,
+         [](MemoryEcu& ecu) {
+             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
+                 if (request.data.at(1) == 10) answers.clear();
+             };
+         },
+         33, 0},
+    };
+    const QString why = "map not read whole from the ECU; read it again (or load it from a map file) first";
+    frmBaseMap& e = make("Test fuel map", 1, 2, 0.001, true);
+    ScriptedPrompts prompts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetParams();
+        captions.clear();
+        prompts.seen.clear();
+        MemoryEcu ecu(host.port);
+        ecu.silenceAfter(reqMapRead, c.answered);
+        if (c.alter) c.alter(ecu);
+        Rows expected = readTable(1, 2, 14804, [&](int k) { return k < c.answered && k != c.unanswered; });
+        // Then the wait for the blocks still missing: 300 ms in pauses of 50, each followed by
+        // an event pump that would take in a late answer. An ECU that has not fallen silent
+        // answers the load-source read there.
+        for (int k = 0; k < 6; ++k) {
+            expected.insert(expected.end(), {"sleep 50", "pump"});
+            if (k == 0 && c.answered >= 34) expected.push_back("pump");
+        }
+        {
+            RecordingPacer pacer(&host.port);
+            EXPECT_FALSE(e.readMapFromEcu());
+            EXPECT_EQ(pacer.table(), expected);
+        }
+        EXPECT_EQ(e.blocksArrived(), c.blocks);
+        EXPECT_FALSE(e.readWhole());
+        EXPECT_EQ(
+            captions.last(),
+            QStringLiteral("Downloading data: %1 of 34 blocks received, map not read whole").arg(c.blocks));
+        for (const QString& shown : captions)
+            EXPECT_FALSE(shown.contains("DONE")) << shown.toStdString();
+        EXPECT_FALSE(SequenceRun::running());
+
+        // The send button refuses the map: a message naming it, nothing on the line.
+        host.port.takeWritten();
+        e.imgVie->click();
+        EXPECT_TRUE(host.port.takeWritten().isEmpty());
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].text, "Test fuel map not sent: " + why);
+        EXPECT_EQ(captions.last(), why);
+        EXPECT_TRUE(host.pollSwitches.empty()) << "the poll is left alone";
+    }
+
+    // A complete read makes the map whole again (late answers of an earlier read do not count),
+    // and the send goes out.
+    {
+        MemoryEcu ecu(host.port);
+        RecordingPacer pacer(&host.port);
+        EXPECT_TRUE(e.readMapFromEcu());
+        EXPECT_EQ(pacer.table(), readTable(1, 2, 14804, [](int) { return true; }))
+            << "everything came: no wait";
+    }
+    EXPECT_TRUE(e.readWhole());
+    EXPECT_TRUE(captions.last().startsWith("Downloading data: 100 % DONE"));
+    e.MapItemValue(5, 77); // not during a read
+    EXPECT_TRUE(e.readWhole());
+    prompts.seen.clear();
+    AckingPacer acking(&host.port, 500, 0, 1024);
+    EXPECT_TRUE(e.sendMapToEcu());
+    EXPECT_TRUE(prompts.seen.empty());
+    const Rows table = acking.table();
+    const Rows cells = cellRows(e);
+    ASSERT_GE(table.size(), cells.size());
+    EXPECT_EQ(Rows(table.begin(), table.begin() + std::ptrdiff_t(cells.size())), cells);
+}
+
+TEST_P(OneMapTransferTest, AWholeMapFileMakesAMapNotReadWholeSendableAgain) {
+    QTemporaryDir dir;
+    frmBaseMap& e = make("Test fuel map", 1, 2, 0.001, true);
+    auto readInPart = [&] {
+        FastPacer pacer;
+        MemoryEcu ecu(host.port);
+        ecu.silenceAfter(reqMapRead, 20);
+        EXPECT_FALSE(e.readMapFromEcu());
+        host.port.takeWritten();
+    };
+    auto loadFile = [&](int cellsInLastRow) {
+        QByteArray text = "#MAP;Test fuel map;1024\r\n";
+        for (int r = 0; r < 32; ++r) {
+            QStringList row;
+            for (int c = 0; c < 32; ++c)
+                row << (r < 31 || c < cellsInLastRow ? QString::number(r * 32 + c + 1) : QStringLiteral("x"));
+            text += row.join(',').toLatin1() + "\r\n";
+        }
+        text += "PARAMS\r\n";
+        openFileName = dir.filePath("EcuMap.txt");
+        writeBytes(openFileName, text);
+        loadMapFile();
+    };
+    readInPart();
+    loadFile(31);
+    EXPECT_FALSE(e.readWhole()) << "a block that lacks a cell";
+    loadFile(32);
+    EXPECT_TRUE(e.readWhole());
+    EXPECT_EQ(e.Data(1023), 1024);
+}
+
 TEST_P(OneMapTransferTest, ReadingWithThePortClosedOnlyQueuesTheLoadSource) {
     frmBaseMap& e = make("xMap0", 0, 1, 1.0);
     host.port.setPortOpen(false);
     resetParams();
     RecordingPacer pacer(&host.port);
-    EXPECT_TRUE(e.readMapFromEcu());
+    EXPECT_FALSE(e.readMapFromEcu());
     const Rows table = pacer.table();
     EXPECT_TRUE(std::none_of(table.begin(), table.end(),
                              [](const std::string& row) { return row.rfind("write", 0) == 0; }));
     EXPECT_EQ(pendingEEReads.size(), 1u);
-    EXPECT_TRUE(captions.last().startsWith("Downloading data: 100 % DONE"));
+    EXPECT_EQ(captions.last(), "Not connected") << "nothing of the map was read";
+    EXPECT_TRUE(e.readWhole()) << "the map is left as it was";
 }
 
 TEST_P(OneMapTransferTest, RowsArrivingFromTheEcuFillTheMap) {
