@@ -7,6 +7,7 @@
 #include "link/sequence.h"
 #include "maps/mapfile.h"
 #include "onemap_support.h"
+#include "partial_reads.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "support/files.h"
@@ -109,38 +110,10 @@ TEST_P(OneMapTransferTest, ReadingAsksForAxesRowsAndTheLoadSource) {
 }
 
 TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSent) {
-    struct Case {
-        const char* name;
-        int answered;                                    // reqMapRead answered before silence
-        std::function<void(MemoryEcu&)> alter = nullptr; // other damage to the answers
-        int blocks;
-        int unanswered = -1; // a request of the first `answered` left without an answer
-    };
-    const Case cases[] = {
-        {"nothing answered", 0, nullptr, 0},
-        {"both axes", 2, nullptr, 2},
-        {"the axes and 18 rows", 20, nullptr, 20},
-        {"all but the last row", 33, nullptr, 33},
-        {"one row a value short", 34,
-         [](MemoryEcu& ecu) {
-             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
-                 if (request.data.at(1) == 2 && request.data.at(2) == 7)
-                     answers.at(0).data.resize(4 + 31 * 2);
-             };
-         },
-         33},
-        {"the load axis not answered", 34,
-         [](MemoryEcu& ecu) {
-             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
-                 if (request.data.at(1) == 10) answers.clear();
-             };
-         },
-         33, 0},
-    };
     const QString why = "map not read whole from the ECU; read it again (or load it from a map file) first";
     frmBaseMap& e = make("Test fuel map", 1, 2, 0.001, true);
     ScriptedPrompts prompts;
-    for (const Case& c : cases) {
+    for (const PartialRead& c : partialReads()) {
         SCOPED_TRACE(c.name);
         resetParams();
         captions.clear();
@@ -148,14 +121,9 @@ TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSe
         MemoryEcu ecu(host.port);
         ecu.silenceAfter(reqMapRead, c.answered);
         if (c.alter) c.alter(ecu);
-        Rows expected = readTable(1, 2, 14804, [&](int k) { return k < c.answered && k != c.unanswered; });
-        // Then the wait for the blocks still missing: 300 ms in pauses of 50, each followed by
-        // an event pump that would take in a late answer. An ECU that has not fallen silent
-        // answers the load-source read there.
-        for (int k = 0; k < 6; ++k) {
-            expected.insert(expected.end(), {"sleep 50", "pump"});
-            if (k == 0 && c.answered >= 34) expected.push_back("pump");
-        }
+        Rows expected = readTable(1, 2, 14804, [&](int k) { return c.answers(k); });
+        const Rows wait = missingBlocksWait(c);
+        expected.insert(expected.end(), wait.begin(), wait.end());
         {
             RecordingPacer pacer(&host.port);
             EXPECT_FALSE(e.readMapFromEcu());

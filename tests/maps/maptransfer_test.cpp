@@ -12,6 +12,7 @@
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "maps/mapfile.h"
+#include "partial_reads.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
@@ -534,52 +535,17 @@ std::vector<std::string> ignitionReadTable(const std::function<bool(int)>& answe
 }
 
 TEST_P(MapTransferTest, AReadTheEcuAnswersOnlyInPartWaitsThenSaysHowManyBlocksCame) {
-    struct Case {
-        const char* name;
-        int answered;                                    // reqMapRead answered before silence
-        std::function<void(MemoryEcu&)> alter = nullptr; // other damage to the answers
-        int blocks;
-        int unanswered = -1; // a request of the first `answered` left without an answer
-    };
-    const Case cases[] = {
-        {"nothing answered", 0, nullptr, 0},
-        {"the load axis only", 1, nullptr, 1},
-        {"both axes", 2, nullptr, 2},
-        {"the axes and 18 rows", 20, nullptr, 20},
-        {"all but the last row", 33, nullptr, 33},
-        {"one row a value short", 34,
-         [](MemoryEcu& ecu) {
-             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
-                 if (request.data.at(1) == 2 && request.data.at(2) == 7)
-                     answers.at(0).data.resize(4 + 31 * 2);
-             };
-         },
-         33},
-        {"the RPM axis not answered", 34,
-         [](MemoryEcu& ecu) {
-             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
-                 if (request.data.at(1) == 11) answers.clear();
-             };
-         },
-         33, 1},
-    };
     frmBaseMap2& ign = *fMaps->fIgnMap;
-    for (const Case& c : cases) {
+    for (const PartialRead& c : partialReads()) {
         SCOPED_TRACE(c.name);
         resetParams();
         mapsCaptions.clear();
         MemoryEcu ecu(host.port);
         ecu.silenceAfter(reqMapRead, c.answered);
         if (c.alter) c.alter(ecu);
-        std::vector<std::string> expected =
-            ignitionReadTable([&](int k) { return k < c.answered && k != c.unanswered; });
-        // Then the wait for the blocks still missing: 300 ms in pauses of 50, each followed by
-        // an event pump that would take in a late answer. An ECU that has not fallen silent
-        // answers the load-source read there.
-        for (int k = 0; k < 6; ++k) {
-            expected.insert(expected.end(), {"sleep 50", "pump"});
-            if (k == 0 && c.answered >= 34) expected.push_back("pump");
-        }
+        std::vector<std::string> expected = ignitionReadTable([&](int k) { return c.answers(k); });
+        const std::vector<std::string> wait = missingBlocksWait(c);
+        expected.insert(expected.end(), wait.begin(), wait.end());
         RecordingPacer pacer(&host.port);
         EXPECT_FALSE(ign.readMapFromEcu());
         EXPECT_EQ(pacer.table(), expected);

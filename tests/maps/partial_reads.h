@@ -1,0 +1,61 @@
+// The ways an ECU answers a map read only in part, shared by the tests of both map editors'
+// reads: each case says what the ECU leaves out and how many of the map's 34 blocks come whole.
+#pragma once
+
+#include "support/memory_line.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct PartialRead {
+    const char* name;
+    int answered;                                    // reqMapRead answered before silence
+    std::function<void(MemoryEcu&)> alter = nullptr; // other damage to the answers
+    int blocks;                                      // blocks that came whole
+    int unanswered = -1; // a request of the first `answered` left without an answer
+
+    // Whether the k-th map request gets its answer.
+    bool answers(int k) const { return k < answered && k != unanswered; }
+};
+
+// An answer of kind 10 (load axis) or 11 (RPM axis) never comes.
+inline std::function<void(MemoryEcu&)> axisUnanswered(uint8_t kind) {
+    return [kind](MemoryEcu& ecu) {
+        ecu.alterAnswers = [kind](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
+            if (request.data.at(1) == kind) answers.clear();
+        };
+    };
+}
+
+inline std::vector<PartialRead> partialReads() {
+    return {
+        {"nothing answered", 0, nullptr, 0},
+        {"the load axis only", 1, nullptr, 1},
+        {"both axes", 2, nullptr, 2},
+        {"the axes and 18 rows", 20, nullptr, 20},
+        {"all but the last row", 33, nullptr, 33},
+        {"one row a value short", 34,
+         [](MemoryEcu& ecu) {
+             ecu.alterAnswers = [](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
+                 if (request.data.at(1) == 2 && request.data.at(2) == 7)
+                     answers.at(0).data.resize(4 + 31 * 2);
+             };
+         },
+         33},
+        {"the load axis not answered", 34, axisUnanswered(10), 33, 0},
+        {"the RPM axis not answered", 34, axisUnanswered(11), 33, 1},
+    };
+}
+
+// The recorded wait after a read's requests for the blocks still missing: 300 ms in pauses of
+// 50, each followed by an event pump that would take in a late answer. An ECU that has not
+// fallen silent answers the load-source read in the first.
+inline std::vector<std::string> missingBlocksWait(const PartialRead& read) {
+    std::vector<std::string> rows;
+    for (int k = 0; k < 6; ++k) {
+        rows.insert(rows.end(), {"sleep 50", "pump"});
+        if (k == 0 && read.answered >= 34) rows.push_back("pump");
+    }
+    return rows;
+}
