@@ -86,13 +86,9 @@ bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
-    // From here the map counts as not read whole until its 34 blocks are in: a read that stops
-    // part-way leaves it so.
-    map_.readMarks.startRead();
-    if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this))) {
-        if (self) map_.readMarks.endRead();
+    if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this),
+                        map_.readMarks))
         return false;
-    }
     readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
     if (!awaitMapBlocks(QPointer<QObject>(this), map_.readMarks)) return false;
     if (transferStopped()) return lineLost(self);

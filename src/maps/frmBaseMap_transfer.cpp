@@ -54,15 +54,8 @@ bool frmBaseMap::readMapFromEcu() {
         const QPointer<QObject> self(this);
         showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
         const bool portOpen = hostPortOpen();
-        if (portOpen) {
-            // From here the map counts as not read whole until its 34 blocks are in: a read
-            // that stops part-way leaves it so.
-            readMarks_.startRead();
-            if (!requestMapRows(uint8_t(mapNumber_), uint8_t(bytesPerCell_), self)) {
-                if (self) readMarks_.endRead();
-                return false;
-            }
-        }
+        if (portOpen && !requestMapRows(uint8_t(mapNumber_), uint8_t(bytesPerCell_), self, readMarks_))
+            return false;
         // Asked for with the port closed too: the link queues it until the line is there.
         readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
         // Nothing of the map was asked for: it stays as it was, and is not said to be read.

@@ -80,7 +80,11 @@ bool awaitMapBlocks(const QPointer<QObject>& editor, MapReadMarks& marks) {
     return true;
 }
 
-bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor) {
+bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor,
+                    MapReadMarks& marks) {
+    // From here the map counts as not read whole until its 34 blocks are in: a read that stops
+    // part-way leaves it so.
+    marks.startRead();
     auto pump = [&] { return pumpTransfer(editor); };
     auto request = [&](const QString& caption, uint8_t kind, uint8_t block, uint8_t tail, int pauseMs) {
         showMapsCaption(caption);
@@ -90,7 +94,11 @@ bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject
         return pump();
     };
     auto lost = [&] {
-        if (editor) showMapsCaption(transferStoppedText());
+        // The marks are the editor's: gone with it.
+        if (editor) {
+            marks.endRead();
+            showMapsCaption(transferStoppedText());
+        }
         return false;
     };
     constexpr uint8_t rowRequestTail = 100;

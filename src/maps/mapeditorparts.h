@@ -49,8 +49,10 @@ template <class Transfer> bool runMapTransfer(Transfer transfer) {
 // each, then the 32 rows [number, bytesPerCell, row, 100], 15 ms after each, with the progress
 // in the maps window's caption and pending events let run around each pause. Stops and returns
 // false when editor goes away meanwhile or the transfer is stopped (the line lost, Disconnect
-// pressed: then saying why).
-bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor);
+// pressed: then saying why). marks (the editor's) start a read here, and a read that stops
+// ends on them.
+bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor,
+                    MapReadMarks& marks);
 // The end of a map read whose requests went out (marks started with the read): the answers are
 // not waited for one by one, the blocks marks still lacks get up to mapAnswerWaitMs to come,
 // then the read ends on marks. False when editor went away meanwhile (and marks with it).
