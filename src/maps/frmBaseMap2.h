@@ -106,6 +106,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // The blocks the last read brought, of mapReadBlocks.
     int blocksArrived() const { return map_.readMarks.blocksArrived(); }
     void mapFileLoadedWhole() override { map_.readMarks.loadedWhole(); }
+    // The axis editor asks the ECU for both axes again: until they come, what the grid shows of
+    // them is not known to be the ECU's (mapData().readMarks says which axes are).
+    void axesReadStarts() { map_.readMarks.startAxesRead(); }
     // The EEPROM offset of the map's load-source byte.
     int32_t loadSourceOffset() const { return map_.loadSourceOffset(); }
 

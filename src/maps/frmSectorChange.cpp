@@ -11,9 +11,12 @@
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
+#include "platform/prompts.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <cmath>
 #include <optional>
 
@@ -22,27 +25,35 @@ using namespace controls;
 namespace {
 
 constexpr int breakpoints = 32;
-// A box shows the widest breakpoint an axis holds, five digits (65535), whole in bold 8.25 pt;
-// the 32 boxes of a row stand side by side, so the row still fits a screen 1366 pixels wide.
+constexpr int axisCount = 2;
 constexpr double rowLeft = 240;
-constexpr double boxWidth = 615;
 constexpr double boxHeight = 345;
-constexpr double boxGap = 0;
-constexpr double windowWidth = rowLeft + breakpoints * boxWidth + (breakpoints - 1) * boxGap + rowLeft;
+constexpr double windowHeight = 2220;
 constexpr int axisPauseMs = 50;
 constexpr int answerWaitMs = 500;
 constexpr int writePauseMs = 15;
 
-// One row of boxes, element 0 at (left, top), each next one a gap to the right of the previous.
-std::vector<QLineEdit*> boxRow(QWidget* parent, const char* name, double left, double top) {
-    QFont bold(QStringLiteral("Arial"));
-    bold.setPointSizeF(8.25);
-    bold.setBold(true);
+// A box shows the widest breakpoint an axis holds, five digits (65535), whole; the 32 boxes of
+// a row stand side by side with rowLeft on either side of the row.
+struct BoxLook {
+    double width; // twips
+    double points;
+};
+constexpr BoxLook designedBoxes{615, 8.25};
+// A step smaller, for screens narrower than the designed window (1344 pixels): 1248 pixels.
+constexpr BoxLook narrowBoxes{570, 7.5};
+// What a window's frame takes beside it on the screen, at most.
+constexpr int framePixels = 16;
+
+constexpr double windowWidth(const BoxLook& look) {
+    return rowLeft + breakpoints * look.width + rowLeft;
+}
+
+std::vector<QLineEdit*> boxRow(QWidget* parent, const char* name, double top) {
     std::vector<QLineEdit*> boxes;
     for (int i = 0; i < breakpoints; ++i) {
         QLineEdit* box = element(new QLineEdit(parent), name, i);
-        box->setFont(bold);
-        place(box, left + i * (boxWidth + boxGap), top, boxWidth, boxHeight);
+        place(box, rowLeft, top, designedBoxes.width, boxHeight);
         boxes.push_back(box);
     }
     return boxes;
@@ -67,21 +78,37 @@ std::optional<QString> refusal(const QLineEdit* box) {
 frmSectorChange::frmSectorChange(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmSectorChange"));
     setWindowTitle(QStringLiteral("Form1"));
-    setSizeTwips(this, windowWidth, 2220);
     lblRpm = label(this, "Label1", QStringLiteral("RPM sectors"));
     lblRpm->move(twipsToPixels(240), twipsToPixels(120));
     lblLoad = label(this, "Label2", QStringLiteral("Load sectors"));
     lblLoad->move(twipsToPixels(240), twipsToPixels(840));
-    txtXSectors = boxRow(this, "txtXSectors", rowLeft, 360);
-    txtYSectors = boxRow(this, "txtYSectors", rowLeft, 1080);
+    txtXSectors = boxRow(this, "txtXSectors", 360);
+    txtYSectors = boxRow(this, "txtYSectors", 1080);
     btnRead = button(this, "btnRead", QStringLiteral("Read"));
     place(btnRead, 1080, 1680, 1575, 375);
     btnWrite = button(this, "btnWrite", QStringLiteral("Write"));
     place(btnWrite, 3360, 1680, 1695, 375);
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    fitScreenWidth(screen ? screen->availableGeometry().width() : twipsToPixels(windowWidth(designedBoxes)));
     registerSequenceStarter(btnRead);
     registerSequenceStarter(btnWrite);
     connect(btnRead, &QPushButton::clicked, this, [this] { btnRead_Click(); });
     connect(btnWrite, &QPushButton::clicked, this, [this] { btnWrite_Click(); });
+}
+
+void frmSectorChange::fitScreenWidth(int pixels) {
+    const BoxLook& look =
+        twipsToPixels(windowWidth(designedBoxes)) + framePixels <= pixels ? designedBoxes : narrowBoxes;
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPointSizeF(look.points);
+    bold.setBold(true);
+    for (const auto* row : {&txtXSectors, &txtYSectors})
+        for (int i = 0; i < breakpoints; ++i) {
+            QLineEdit* box = (*row)[size_t(i)];
+            box->setFont(bold);
+            place(box, rowLeft + i * look.width, topOf(box), look.width, boxHeight);
+        }
+    setSizeTwips(this, windowWidth(look), windowHeight);
 }
 
 void frmSectorChange::update() {
@@ -92,6 +119,14 @@ void frmSectorChange::update() {
     }
 }
 
+QStringList frmSectorChange::unknownAxes() const {
+    const MapReadMarks* marks = parent ? &parent->mapData().readMarks : nullptr;
+    QStringList unknown;
+    if (!marks || !marks->rpmAxisKnown()) unknown << lblRpm->text();
+    if (!marks || !marks->loadAxisKnown()) unknown << lblLoad->text();
+    return unknown;
+}
+
 void frmSectorChange::btnRead_Click() {
     const QPointer<frmSectorChange> self(this);
     const SequenceRun run;
@@ -99,23 +134,51 @@ void frmSectorChange::btnRead_Click() {
         setWindowTitle(sequenceBusyText);
         return;
     }
-    if (hostPortOpen()) {
-        auto request = [&](const QString& caption, uint8_t kind) {
-            setWindowTitle(caption);
-            sendComPacket(reqMapRead, {uint8_t(MapId), kind, 0, 0});
-            if (!pumpTransferOrSayWhy(self)) return false;
-            sleepMs(axisPauseMs);
-            return pumpTransferOrSayWhy(self);
-        };
-        if (!request(QStringLiteral("Downloading data: 0 %"), loadAxisKind)) return;
-        if (!request(QStringLiteral("Downloading data: 50 %"), rpmAxisKind)) return;
+    if (!hostPortOpen()) {
+        sleepMs(answerWaitMs);
+        update();
+        setWindowTitle(notConnectedText);
+        return;
     }
-    sleepMs(answerWaitMs);
+    // From here on an axis is not known to be the ECU's until it comes again.
+    if (parent) parent->axesReadStarts();
+    auto request = [&](const QString& caption, uint8_t kind) {
+        setWindowTitle(caption);
+        sendComPacket(reqMapRead, {uint8_t(MapId), kind, 0, 0});
+        if (!pumpTransferOrSayWhy(self)) return false;
+        sleepMs(axisPauseMs);
+        return pumpTransferOrSayWhy(self);
+    };
+    if (!request(QStringLiteral("Downloading data: 0 %"), loadAxisKind)) return;
+    if (!request(QStringLiteral("Downloading data: 50 %"), rpmAxisKind)) return;
+    awaitAnswers([&] { return !self || transferStopped() || unknownAxes().isEmpty(); }, answerWaitMs);
+    if (!self) return;
     update();
+    if (transferStopped()) {
+        setWindowTitle(transferStoppedText());
+        return;
+    }
+    const QStringList missing = unknownAxes();
+    QString caption = QStringLiteral("Downloading data: %1 of %2 axes received")
+                          .arg(axisCount - missing.size())
+                          .arg(axisCount);
+    if (!missing.isEmpty())
+        caption +=
+            QStringLiteral(", ") + missing.join(QStringLiteral(" and ")) + QStringLiteral(" not read whole");
+    setWindowTitle(caption);
 }
 
 bool frmSectorChange::btnWrite_Click() {
     const QPointer<frmSectorChange> self(this);
+    // Boxes the ECU did not fill would put defaults or stale values over its axes.
+    if (const QStringList unknown = unknownAxes(); !unknown.isEmpty()) {
+        const QString why =
+            unknown.join(QStringLiteral(" and ")) +
+            QStringLiteral(" not read whole from the ECU: press \"Read\" first; nothing written");
+        setWindowTitle(why);
+        Prompts::message(MapName + QStringLiteral(": ") + why, MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
     struct Axis {
         const std::vector<QLineEdit*>& boxes;
         const QLabel* label;
@@ -124,13 +187,17 @@ bool frmSectorChange::btnWrite_Click() {
     const Axis axes[] = {{txtXSectors, lblRpm, &rpmAxisOffset}, {txtYSectors, lblLoad, &loadAxisOffset}};
     // The ECU restarts with whatever the write left in its EEPROM: an axis is written whole or
     // not at all.
+    int filled = 0;
     for (const Axis& axis : axes)
-        for (int i = 0; i < breakpoints; ++i)
-            if (const std::optional<QString> why = refusal(axis.boxes[size_t(i)])) {
+        for (int i = 0; i < breakpoints; ++i) {
+            const QLineEdit* box = axis.boxes[size_t(i)];
+            if (const std::optional<QString> why = refusal(box)) {
                 setWindowTitle(axis.label->text() + QStringLiteral(" ") + numberText(i + 1) +
                                QStringLiteral(": ") + *why);
                 return false;
             }
+            filled += int(!box->text().isEmpty());
+        }
     if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);
         return false;
@@ -150,5 +217,8 @@ bool frmSectorChange::btnWrite_Click() {
             if (!pumpTransferOrSayWhy(self)) return false;
         }
     sendComPacket(reqApplyGroup, {255, 0});
+    setWindowTitle(QStringLiteral("%1 of %2 breakpoints written, ECU restarting")
+                       .arg(filled)
+                       .arg(axisCount * breakpoints));
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -26,17 +27,29 @@ class frmSectorChange : public QDialog {
     // The boxes from the editor's grid: RPM breakpoints from its fixed row, load breakpoints from
     // its fixed column. Nothing without an editor.
     void update();
+    // Lays the boxes out for a screen `pixels` wide (the width it leaves to windows): as
+    // designed, 615 twips wide in bold 8.25 points, where that window fits; else 570 twips wide
+    // in bold 7.5 points, which still show 65535 whole and keep a row of 32 on a screen 1280
+    // pixels wide. The dialog is laid out for its owner's screen when it is made.
+    void fitScreenWidth(int pixels);
 
     // ---- Handlers ------------------------------------------------------------------------------
+    // The caption always tells the outcome of the last "Read" or "Write".
+    //
     // With the port open asks the ECU for the load and the RPM axis (50 ms and events after
-    // each); then, port open or not, waits 500 ms and refreshes the boxes from the editor,
-    // which the answers have reached meanwhile.
+    // each), waits up to 500 ms for both (letting events run), refreshes the boxes from the
+    // editor, which the answers have reached, and says how many of the two axes came, naming
+    // each that did not ("Downloading data: 1 of 2 axes received, RPM sectors not read whole").
+    // With the port closed waits 500 ms, refreshes the boxes and says notConnectedText.
     void btnRead_Click();
-    // Checks all 64 boxes first (empty, or a whole number 0..65535): one that is neither refuses
-    // the write, names the box in the caption and sends nothing. Otherwise writes the RPM, then
-    // the load breakpoints as words (empty boxes skipped), 15 ms and events after each, then
-    // restarts the ECU. With the port closed (also when it closes part-way) the caption says
-    // notConnectedText and nothing more is sent. True when the restart went out.
+    // Refuses while an axis the boxes show did not come whole from the ECU (the map's read or
+    // this dialog's own "Read") or a map file: the caption and a message say to read it first,
+    // nothing is sent. Checks all 64 boxes next (empty, or a whole number 0..65535): one that is
+    // neither refuses the write, names the box in the caption and sends nothing. Otherwise
+    // writes the RPM, then the load breakpoints as words (empty boxes skipped), 15 ms and events
+    // after each, then restarts the ECU and says how many were written. With the port closed
+    // (also when it closes part-way) the caption says why and nothing more is sent. True when
+    // the restart went out.
     bool btnWrite_Click();
 
     // The EEPROM offsets of breakpoint i of map number id.
@@ -50,4 +63,9 @@ class frmSectorChange : public QDialog {
     std::vector<QLineEdit*> txtYSectors;
     QPushButton* btnRead = nullptr;
     QPushButton* btnWrite = nullptr;
+
+  private:
+    // The captions of the axes the boxes show that are not known to be the ECU's or a map
+    // file's (the editor's read marks; both without an editor).
+    QStringList unknownAxes() const;
 };

@@ -25,6 +25,7 @@ void MapReadMarks::startRead() {
     cells_.reset();
     loadAxis_.reset();
     rpmAxis_.reset();
+    startAxesRead();
 }
 
 void MapReadMarks::cellArrived(int index) {
@@ -32,11 +33,20 @@ void MapReadMarks::cellArrived(int index) {
 }
 
 void MapReadMarks::loadAxisArrived(int index) {
-    if (reading_ && index >= 0 && index < int(loadAxis_.size())) loadAxis_.set(size_t(index));
+    if (index < 0 || index >= int(loadAxis_.size())) return;
+    if (reading_) loadAxis_.set(size_t(index));
+    loadAxisKnown_.set(size_t(index));
 }
 
 void MapReadMarks::rpmAxisArrived(int index) {
-    if (reading_ && index >= 0 && index < int(rpmAxis_.size())) rpmAxis_.set(size_t(index));
+    if (index < 0 || index >= int(rpmAxis_.size())) return;
+    if (reading_) rpmAxis_.set(size_t(index));
+    rpmAxisKnown_.set(size_t(index));
+}
+
+void MapReadMarks::startAxesRead() {
+    loadAxisKnown_.reset();
+    rpmAxisKnown_.reset();
 }
 
 int MapReadMarks::blocksArrived() const {

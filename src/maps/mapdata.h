@@ -42,7 +42,8 @@ class MapReadMarks {
     // A read starts: nothing of it has come yet, and the map is not read whole until it ends
     // with every block in.
     void startRead();
-    // Values arriving: cell index (0..1023) of a row block, value index (0..31) of an axis.
+    // Values arriving: cell index (0..1023) of a row block, value index (0..31) of an axis (an
+    // axis value also from a map file, or from the ECU outside a read).
     void cellArrived(int index);
     void loadAxisArrived(int index);
     void rpmAxisArrived(int index);
@@ -55,12 +56,23 @@ class MapReadMarks {
     // False after a read that did not bring the map whole, until a complete read or a load.
     bool readWhole() const { return whole_; }
 
+    // The axes on their own. A breakpoint is known once its value came, from the ECU or a map
+    // file, until a read that asks for its axis again (the map's, or the axis editor's own)
+    // starts: one that read leaves unanswered still shows what it showed before, which is no
+    // longer known to be the ECU's. Before any value came an axis shows defaults: not known.
+    void startAxesRead();
+    // Whether every breakpoint of an axis is known.
+    bool loadAxisKnown() const { return loadAxisKnown_.all(); }
+    bool rpmAxisKnown() const { return rpmAxisKnown_.all(); }
+
   private:
     bool reading_ = false;
     bool whole_ = true;
     std::bitset<1024> cells_;
     std::bitset<32> loadAxis_;
     std::bitset<32> rpmAxis_;
+    std::bitset<32> loadAxisKnown_;
+    std::bitset<32> rpmAxisKnown_;
 };
 
 // The EEPROM offset of the load-source byte of map number on a map of bytesPerCell.
