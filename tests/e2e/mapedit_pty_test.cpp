@@ -2,16 +2,19 @@
 // selection changes the simulator's cells, and the axis editor's write changes its EEPROM axes
 // and restarts it once.
 #include "e2e/pty_bench.h"
+#include "link/dispatcher.h"
 #include "link/protocol.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/frmSectorChange.h"
 #include "platform/flexgrid.h"
+#include "platform/prompts.h"
 #include "sim/map_store.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -64,6 +67,11 @@ TEST_F(MapEditOnTheLine, AnAxisWriteChangesTheSimulatorsAxesAndRestartsItOnce) {
     ASSERT_TRUE(bench.connected);
     const int restartsBefore = bench.sim.model().restarts();
     const std::unique_ptr<frmSectorChange> dialog(fMaps->fInjMap2->btnSectors_Click());
+    // The axes are read first: "Write" takes only axes that came from the ECU.
+    dialog->btnRead_Click();
+    EXPECT_EQ(dialog->windowTitle(), "Downloading data: 2 of 2 axes received");
+    EXPECT_EQ(dialog->txtXSectors[31]->text(),
+              QString::number(bench.sim.model().mapAxis(4, mapKind::rpmAxis).back()));
     std::vector<uint16_t> rpm, load;
     for (int i = 0; i < 32; ++i) {
         rpm.push_back(uint16_t(700 + 210 * i));
@@ -86,6 +94,104 @@ TEST_F(MapEditOnTheLine, AnAxisWriteChangesTheSimulatorsAxesAndRestartsItOnce) {
     EXPECT_EQ(bench.sim.model().mapAxis(4, mapKind::loadAxis), load);
     EXPECT_EQ(bench.sim.model().restarts(), restartsBefore + 1);
     EXPECT_NE(bench.sim.model().mapAxis(0, mapKind::rpmAxis), rpm) << "other map numbers keep theirs";
+    EXPECT_EQ(dialog->windowTitle(), "64 of 64 breakpoints written, ECU restarting");
+}
+
+// "Write" of axes that did not all come from the ECU sends nothing at all: not one breakpoint,
+// no restart; the simulator keeps its EEPROM (the axes with it) and runs on.
+TEST_F(MapEditOnTheLine, AnAxisWriteOfAxesNotReadWholeSendsNothing) {
+    ASSERT_TRUE(bench.connected);
+    ScriptedPrompts prompts;
+    // A read's wait for answers ends once the ECU has had every request so far (a marker on the
+    // line behind them) and the program has taken in every map block the ECU gave.
+    int blocksTakenIn = 0, blocksGiven = 0, markedAtWait = 0;
+    setPacketTap([&](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+        if (command == msgMapBlock) ++blocksTakenIn;
+    });
+    bench.pacer.answersSettled = [&] {
+        if (markedAtWait != bench.pacer.answerWaits) {
+            markedAtWait = bench.pacer.answerWaits;
+            EXPECT_TRUE(bench.mark());
+        }
+        return blocksTakenIn >= blocksGiven;
+    };
+    // The load axis (asked for first) comes, then the ECU falls silent.
+    auto onlyTheLoadAxis = [&] {
+        bench.sim.silenceAfter(reqMapRead, 1);
+        blocksGiven += 1;
+    };
+    auto mapReadLosingTheRpmAxis = [&](frmBaseMap2& editor) {
+        onlyTheLoadAxis();
+        EXPECT_FALSE(editor.readMapFromEcu());
+    };
+    auto ownReadLosingTheRpmAxis = [&](frmSectorChange& dialog) {
+        onlyTheLoadAxis();
+        dialog.btnRead_Click();
+        EXPECT_EQ(dialog.windowTitle(), "Downloading data: 1 of 2 axes received, RPM sectors not read whole");
+    };
+    // Before it, a whole read: the boxes then show the axes the ECU gave then.
+    auto wholeRead = [&](frmBaseMap2& editor) {
+        blocksGiven += 34;
+        EXPECT_TRUE(editor.readMapFromEcu());
+        ASSERT_TRUE(editor.mapData().readMarks.rpmAxisKnown());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(frmBaseMap2&, frmSectorChange&)> read;
+        const char* unknown;
+    };
+    const Case cases[] = {
+        {"never read", [](frmBaseMap2&, frmSectorChange&) {}, "RPM sectors and Load sectors"},
+        {"a map read whose RPM axis did not come",
+         [&](frmBaseMap2& editor, frmSectorChange&) { mapReadLosingTheRpmAxis(editor); }, "RPM sectors"},
+        {"a whole read, then a map read whose RPM axis did not come",
+         [&](frmBaseMap2& editor, frmSectorChange&) {
+             wholeRead(editor);
+             mapReadLosingTheRpmAxis(editor);
+         },
+         "RPM sectors"},
+        {"a whole read, then the dialog's own read whose RPM axis did not come",
+         [&](frmBaseMap2& editor, frmSectorChange& dialog) {
+             wholeRead(editor);
+             ownReadLosingTheRpmAxis(dialog);
+         },
+         "RPM sectors"},
+    };
+    ecusim::EcuModel& ecu = bench.sim.model();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete fMaps.data();
+        fMaps = new frmMaps_V4;
+        bench.sim.clearFaults();
+        blocksTakenIn = blocksGiven = 0;
+        const std::vector<uint8_t> eepromBefore = ecu.eeprom(0, 40000);
+        const int writesBefore = ecu.eepromWrites(), restartsBefore = ecu.restarts();
+        const size_t framesBefore = bench.sim.received().size();
+        frmBaseMap2& fuel = *fMaps->fInjMap2;
+        const std::unique_ptr<frmSectorChange> dialog(fuel.btnSectors_Click());
+        c.read(fuel, *dialog);
+        prompts.seen.clear();
+
+        EXPECT_FALSE(dialog->btnWrite_Click());
+
+        const QString why =
+            c.unknown + QStringLiteral(" not read whole from the ECU: press \"Read\" first; nothing written");
+        EXPECT_EQ(dialog->windowTitle(), why);
+        EXPECT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen.empty() ? QString() : prompts.seen[0].text, "Fuel2 map: " + why);
+        ASSERT_TRUE(bench.mark());
+        const std::vector<ReceivedFrame> frames = bench.sim.received();
+        for (size_t i = framesBefore; i < frames.size(); ++i) // reads only: no write, no restart
+            EXPECT_TRUE(frames[i].command == reqMapRead || frames[i].command == reqParamRead ||
+                        isLineMarker(frames[i]))
+                << "frame " << char(frames[i].command);
+        EXPECT_EQ(ecu.eeprom(0, 40000), eepromBefore);
+        EXPECT_EQ(ecu.eepromWrites(), writesBefore);
+        EXPECT_EQ(ecu.restarts(), restartsBefore);
+    }
+    bench.sim.clearFaults();
+    bench.pacer.answersSettled = {};
+    setPacketTap({});
 }
 
 } // namespace

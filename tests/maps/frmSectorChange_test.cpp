@@ -265,8 +265,8 @@ TEST_P(SectorChangeTest, AWriteOfAxesNotReadWholeIsRefused) {
         const QString why =
             c.unknown + QStringLiteral(" not read whole from the ECU: press \"Read\" first; nothing written");
         EXPECT_EQ(dialog->windowTitle(), why);
-        ASSERT_EQ(prompts.seen.size(), 1u);
-        EXPECT_EQ(prompts.seen[0].text, "Fuel2 map: " + why);
+        EXPECT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen.empty() ? QString() : prompts.seen[0].text, "Fuel2 map: " + why);
     }
 }
 
