@@ -41,6 +41,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -673,6 +674,41 @@ TEST_F(Layout, MapDialogs) {
     frmInjScale& rescale = injScaleDialog();
     rescale.show();
     expectFits(&rescale, QStringLiteral("rescaling"));
+}
+
+// The axis editor as designed on a screen 1366 pixels wide, and on one 1280 pixels wide with
+// its narrower boxes: there a screenshot of the screen, the window at its left edge in a frame of
+// 8 pixels a side, shows the 32nd breakpoint box whole.
+TEST_F(Layout, AxisEditorOnScreens1366And1280PixelsWide) {
+    fMaps = new frmMaps_V4;
+    const std::unique_ptr<frmSectorChange> axes(fMaps->fInjMap->btnSectors_Click());
+    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
+        for (QLineEdit* box : *row)
+            box->setText(QStringLiteral("65535"));
+    constexpr int frame = 8;
+    for (const int screenWidth : {1366, 1280}) {
+        SCOPED_TRACE(screenWidth);
+        axes->fitScreenWidth(screenWidth);
+        expectFits(axes.get(), QStringLiteral("axis editor"));
+        const QImage window = axes->grab().toImage();
+        QImage screen(screenWidth, window.height(), QImage::Format_RGB32);
+        screen.fill(Qt::black);
+        QPainter(&screen).drawImage(frame, 0, window);
+        const QRect last = axes->txtXSectors[31]->geometry().translated(frame, 0);
+        ASSERT_TRUE(screen.rect().contains(last)) << "box 32 ends at " << last.right();
+        EXPECT_LE(frame + axes->width() + frame, screenWidth);
+        // On the screen: the box's frame at its right edge, and the five digits' ink inside it.
+        const int middle = last.center().y();
+        EXPECT_LT(QColor(screen.pixel(last.right(), middle)).lightness(), 240);
+        int inkColumns = 0;
+        for (int x = last.left() + 2; x < last.right() - 1; ++x)
+            for (int y = last.top() + 2; y < last.bottom() - 1; ++y)
+                if (QColor(screen.pixel(x, y)).lightness() < 128) {
+                    ++inkColumns;
+                    break;
+                }
+        EXPECT_GE(inkColumns, 5 * 4) << "five digits";
+    }
 }
 
 } // namespace
