@@ -82,17 +82,19 @@ int codeWithoutLayout(int qtKey, quint32 nativeScanCode) {
 
 } // namespace
 
-KeyboardLayout::KeyboardLayout(std::unique_ptr<Keymap> keymap) : keymap_(std::move(keymap)) {}
+KeyboardLayout::KeyboardLayout(std::unique_ptr<Keymap> keymap, unsigned activeGroup)
+    : keymap_(std::move(keymap)), activeGroup_(activeGroup) {}
 KeyboardLayout::~KeyboardLayout() = default;
 
-std::shared_ptr<const KeyboardLayout> KeyboardLayout::fromNames(const char* layouts, const char* variants) {
+std::shared_ptr<const KeyboardLayout> KeyboardLayout::fromNames(const char* layouts, const char* variants,
+                                                                unsigned activeGroup) {
     auto keymap = std::make_unique<Keymap>();
     keymap->context = newContext();
     if (!keymap->context) return nullptr;
     const xkb_rule_names names{"evdev", "pc105", layouts, variants, ""};
     keymap->keymap = xkb_keymap_new_from_names(keymap->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap->keymap) return nullptr;
-    return std::shared_ptr<const KeyboardLayout>(new KeyboardLayout(std::move(keymap)));
+    return std::shared_ptr<const KeyboardLayout>(new KeyboardLayout(std::move(keymap), activeGroup));
 }
 
 std::shared_ptr<const KeyboardLayout> KeyboardLayout::fromX11Server() {
@@ -113,7 +115,11 @@ std::shared_ptr<const KeyboardLayout> KeyboardLayout::fromX11Server() {
     keymap->keymap =
         xkb_x11_keymap_new_from_device(keymap->context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap->keymap) return nullptr;
-    return std::shared_ptr<const KeyboardLayout>(new KeyboardLayout(std::move(keymap)));
+    xkb_state* state = xkb_x11_state_new_from_device(keymap->keymap, connection, device);
+    if (!state) return nullptr;
+    const xkb_layout_index_t group = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
+    xkb_state_unref(state);
+    return std::shared_ptr<const KeyboardLayout>(new KeyboardLayout(std::move(keymap), group));
 #else
     return nullptr;
 #endif
@@ -145,10 +151,18 @@ int mainPlusMinusCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 native
     if (layout && nativeScanCode != 0) {
         // Printable Latin-1 characters have the keysym of their code, as they have the Qt key.
         const quint32 typed = keysym != 0 ? keysym : quint32(qtKey);
+        const auto types = [typed](const KeyboardLayout::Levels& levels) {
+            return levels.plain == typed || levels.shifted == typed;
+        };
+        const std::vector<KeyboardLayout::Levels> groups = layout->keyLevels(nativeScanCode);
+        if (!groups.empty()) {
+            const KeyboardLayout::Levels& active = groups[layout->activeGroup() % groups.size()];
+            if (types(active)) return codeOf(verdictOf(active));
+        }
         bool matched = false;
         Verdict verdict = Verdict::Neither;
-        for (const KeyboardLayout::Levels& levels : layout->keyLevels(nativeScanCode)) {
-            if (levels.plain != typed && levels.shifted != typed) continue; // another group typed it
+        for (const KeyboardLayout::Levels& levels : groups) {
+            if (!types(levels)) continue; // another group typed it
             const Verdict v = verdictOf(levels);
             if (matched && v != verdict) return 0; // the groups disagree on the key
             matched = true;

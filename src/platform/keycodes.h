@@ -30,10 +30,12 @@ inline constexpr quint32 scanCodeLeftOfRightShift = 61;
 class KeyboardLayout {
   public:
     // The layout named (for example "us", "fi", "de,us"), compiled from the system's keyboard
-    // data; null when it cannot be compiled (unknown name, no data installed).
-    static std::shared_ptr<const KeyboardLayout> fromNames(const char* layouts, const char* variants = "");
-    // The X server's keyboard when the program runs on X11; null elsewhere or when it cannot be
-    // read.
+    // data, with its group activeGroup (0: the first named) the one the user types in; null
+    // when it cannot be compiled (unknown name, no data installed).
+    static std::shared_ptr<const KeyboardLayout> fromNames(const char* layouts, const char* variants = "",
+                                                           unsigned activeGroup = 0);
+    // The X server's keyboard, with the group the user types in now, when the program runs on
+    // X11; null elsewhere or when it cannot be read.
     static std::shared_ptr<const KeyboardLayout> fromX11Server();
 
     ~KeyboardLayout();
@@ -47,11 +49,14 @@ class KeyboardLayout {
         quint32 shifted = 0;
     };
     std::vector<Levels> keyLevels(quint32 scanCode) const;
+    // The group the user types in (a key with fewer groups wraps it round).
+    unsigned activeGroup() const { return activeGroup_; }
 
   private:
     struct Keymap;
-    explicit KeyboardLayout(std::unique_ptr<Keymap> keymap);
+    KeyboardLayout(std::unique_ptr<Keymap> keymap, unsigned activeGroup);
     std::unique_ptr<Keymap> keymap_;
+    unsigned activeGroup_ = 0;
 };
 
 // The layout the user types with, asked at each key that may be plus or minus (so a layout
@@ -66,8 +71,10 @@ void setKeyboardLayoutSource(std::function<std::shared_ptr<const KeyboardLayout>
 //
 // With a layout whose key at nativeScanCode types the character (keysym) without or with Shift:
 // the key is plus where it types "+" at either level, minus where it types "-", unless what it
-// typed now is a letter or digit (the Swiss Shift+1 is "+", but 1 is 1). Where the layout's
-// groups disagree on the key, it is neither.
+// typed now is a letter or digit (the Swiss Shift+1 is "+", but 1 is 1). The active group
+// decides (on "fi,de" the key right of 0 is plus in the Finnish group, the sharp s key in the
+// German one); where it does not type the character (the group changed since the key was
+// typed), the groups that type it decide, and where they disagree the key is neither.
 //
 // Without one, or when the layout has no such key (it is not the one that typed it): "+" and
 // "-" are plus and minus; "=" is plus unless it comes from a known key other than the US plus

@@ -1,6 +1,7 @@
 // Which key is the main keyboard's plus and minus key: the one the user's layout types "+" or
 // "-" with, Shift or not, on US, Nordic, German and Swiss layouts compiled from the system's
-// keyboard data, and what is taken when no layout is known (the offscreen platform, Wayland).
+// keyboard data (two-group layouts with each group active), and what is taken when no layout is known (the
+// offscreen platform, Wayland).
 #include "platform/keycodes.h"
 
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -21,8 +23,9 @@ struct KeyCase {
     Qt::KeyboardModifiers modifiers;
     quint32 scanCode; // the X key code
     quint32 keysym;
-    int withLayout;    // what the key is on its layout
-    int withoutLayout; // what it is taken as when no layout is known
+    int withLayout;     // what the key is on its layout
+    int withoutLayout;  // what it is taken as when no layout is known
+    unsigned group = 0; // the layout's group the user types in
 };
 
 // The X key codes: 10 the key of 1, 17 of 8, 19 of 0, 20 right of 0, 21 right of that, 35 left
@@ -54,30 +57,56 @@ const KeyCase keyCases[] = {
     {"German keypad plus", "de", Qt::Key_Plus, Qt::KeypadModifier, 86, 0xffab, 0, 0},
     {"Swiss Shift+1", "ch", Qt::Key_Plus, shift, 10, 0x2b, plus, plus},
     {"Swiss 1", "ch", Qt::Key_1, none, 10, 0x31, 0, 0},
-    // Two layouts: a key is plus where the group that typed it says so, and neither where the
-    // groups that type the character disagree on the key.
+    // Two layouts: a key is what the active group makes it; where that group does not type the
+    // character (switched since), plus where the group that typed it says so, and neither where
+    // the groups that type the character disagree on the key.
     {"US and Finnish, Shift+plus", "us,fi", Qt::Key_Question, shift, 20, 0x3f, plus, 0},
     {"German and Finnish, Shift+the key right of 0", "de,fi", Qt::Key_Question, shift, 20, 0x3f, 0, 0},
+    {"German and Finnish, Finnish active, Shift+plus", "de,fi", Qt::Key_Question, shift, 20, 0x3f, plus, 0,
+     1},
+    {"Finnish and German, Finnish active, plus", "fi,de", Qt::Key_Plus, none, 20, 0x2b, plus, plus, 0},
+    {"Finnish and German, Finnish active, Shift+plus", "fi,de", Qt::Key_Question, shift, 20, 0x3f, plus, 0,
+     0},
+    {"Finnish and German, Finnish active, Shift+minus", "fi,de", Qt::Key_Underscore, shift, 61, 0x5f, minus,
+     minus, 0},
+    {"Finnish and German, German active, plus", "fi,de", Qt::Key_Plus, none, 35, 0x2b, plus, plus, 1},
+    {"Finnish and German, German active, Shift+plus", "fi,de", Qt::Key_Asterisk, shift, 35, 0x2a, plus, plus,
+     1},
+    {"Finnish and German, German active, Shift+sharp s", "fi,de", Qt::Key_Question, shift, 20, 0x3f, 0, 0, 1},
+    {"Finnish and German, German active, Shift+minus", "fi,de", Qt::Key_Underscore, shift, 61, 0x5f, minus,
+     minus, 1},
+    {"Swedish and German, Swedish active, plus", "se,de", Qt::Key_Plus, none, 20, 0x2b, plus, plus, 0},
+    {"Swedish and German, Swedish active, Shift+plus", "se,de", Qt::Key_Question, shift, 20, 0x3f, plus, 0,
+     0},
+    {"Swedish and German, Swedish active, Shift+minus", "se,de", Qt::Key_Underscore, shift, 61, 0x5f, minus,
+     minus, 0},
+    {"Swedish and German, German active, plus", "se,de", Qt::Key_Plus, none, 35, 0x2b, plus, plus, 1},
+    {"Swedish and German, German active, Shift+plus", "se,de", Qt::Key_Asterisk, shift, 35, 0x2a, plus, plus,
+     1},
+    {"Swedish and German, German active, Shift+sharp s", "se,de", Qt::Key_Question, shift, 20, 0x3f, 0, 0, 1},
+    {"Swedish and German, German active, Shift+minus", "se,de", Qt::Key_Underscore, shift, 61, 0x5f, minus,
+     minus, 1},
 };
 
 class KeyboardLayouts : public ::testing::Test {
   protected:
-    const KeyboardLayout* layout(const std::string& names) {
-        auto& slot = layouts_[names];
-        if (!slot) slot = KeyboardLayout::fromNames(names.c_str());
+    const KeyboardLayout* layout(const std::string& names, unsigned group = 0) {
+        auto& slot = layouts_[{names, group}];
+        if (!slot) slot = KeyboardLayout::fromNames(names.c_str(), "", group);
         return slot.get();
     }
     void TearDown() override { setKeyboardLayoutSource({}); }
 
   private:
-    std::map<std::string, std::shared_ptr<const KeyboardLayout>> layouts_;
+    std::map<std::pair<std::string, unsigned>, std::shared_ptr<const KeyboardLayout>> layouts_;
 };
 
 TEST_F(KeyboardLayouts, AKeyIsPlusOrMinusWhereItsLayoutTypesPlusOrMinusWithIt) {
     for (const KeyCase& c : keyCases) {
         SCOPED_TRACE(c.name);
-        const KeyboardLayout* keys = layout(c.layout);
+        const KeyboardLayout* keys = layout(c.layout, c.group);
         ASSERT_NE(keys, nullptr) << "the keyboard data (xkb-data) is installed";
+        EXPECT_EQ(keys->activeGroup(), c.group);
         EXPECT_EQ(mainPlusMinusCode(c.qtKey, c.modifiers, c.scanCode, c.keysym, keys), c.withLayout);
         // Without the keysym the Qt key stands for the character typed.
         EXPECT_EQ(mainPlusMinusCode(c.qtKey, c.modifiers, c.scanCode, 0, keys), c.withLayout);
@@ -88,7 +117,7 @@ TEST_F(KeyboardLayouts, AKeyIsPlusOrMinusWhereItsLayoutTypesPlusOrMinusWithIt) {
 TEST_F(KeyboardLayouts, AKeyEventIsTakenOnTheUsersLayout) {
     for (const KeyCase& c : keyCases) {
         SCOPED_TRACE(c.name);
-        const std::shared_ptr<const KeyboardLayout> keys = KeyboardLayout::fromNames(c.layout);
+        const std::shared_ptr<const KeyboardLayout> keys = KeyboardLayout::fromNames(c.layout, "", c.group);
         ASSERT_NE(keys, nullptr);
         setKeyboardLayoutSource([keys] { return keys; });
         const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers, c.scanCode, c.keysym,
