@@ -268,6 +268,8 @@ void frmMaps_Large::applyScreenWidth() {
     const std::vector<TextBoxGrid*> all = grids();
     applyLargeMapFonts(l, all, txtInjAnalys,
                        {&lblRpmF, &lblRpmI, &lblRpmIA, &lblRpmP, &lblMapF, &lblMapI, &lblMapP, &lblMapIA});
+    for (const std::vector<QLabel*>* bands : {&lblMapF, &lblMapI, &lblMapP, &lblMapIA})
+        bands->front()->setFont(largeMapFont(l.loadBandFontSize, l.bold));
     if (l.compact) {
         for (QPushButton* b : {btnLoad, btnSave, btnReadFuel, btnReadIgn, btnReadMisc, btnReadPWM,
                                btnSaveMisc, btnSavePWM, btnShow3D, btnWriteFuel, btnWriteIgn})

@@ -27,6 +27,7 @@ LargeMapLayout largeMapLayout(double screenWidthTwips, const LargeMapDesign& des
     if (l.compact) {
         l.cellFontSize = 6;
         l.labelFontSize = 7;
+        l.loadBandFontSize = 6;
         l.buttonFontSize = 7;
         l.cell = QSizeF(440, 160);
         readButton = miscButton = QSizeF(1300, 300);

@@ -46,6 +46,9 @@ struct LargeMapLayout {
     bool bold = false;    // bold fuel, ignition and PWM cells and axis labels
     double cellFontSize = 8.25;
     double labelFontSize = 8.25;
+    // The older window's load labels: their bands ("150-160") are wider than the other labels'
+    // numbers, so they are a step smaller, bold where the other labels are.
+    double loadBandFontSize = 7;
     double buttonFontSize = 8.25; // the eleven read, send, load and save buttons
 
     QSizeF cell; // every grid's cells

@@ -100,14 +100,6 @@ const DesignedException designedExceptions[] = {
      "Load             10          20         30          40         50          60         70         80        90        100",
      "is cut", "its blanks and numbers run past the label, to the frame's edge"},
     // clang-format on
-    {"large map window", "Injection MAP", "lblMapF", 10, 15, nullptr, "is cut",
-     "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
-    {"large map window", "Ignition MAP", "lblMapI", 10, 15, nullptr, "is cut",
-     "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
-    {"large map window", "PWM Map", "lblMapP", 10, 15, nullptr, "is cut",
-     "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
-    {"large map window", "Injection analyzer", "lblMapIA", 10, 15, nullptr, "is cut",
-     "a cell wide; \"100-110\" and after need a narrower serif than is installed"},
     {"large map window V4", "PWM Map", "lblRpmP", 24, 24, nullptr, "reaches outside FramePWM",
      "the PWM grid shows a sliver of its 25th column, cut by its frame"},
     {"large map window V4", "PWM Map", "lblRpmP", 24, 24, nullptr, "is covered by VScroll1",
@@ -572,10 +564,11 @@ TEST_F(Layout, ADesignedExceptionExcusesOneProblemOfOneControlInOneWindow) {
     EXPECT_FALSE(excused("large map window V4", "PWM Map", rowLabel, "is covered by VScroll1"));
     EXPECT_FALSE(excused("large map window", "PWM Map", rowLabel, "is covered by HScroll1"));
     EXPECT_FALSE(excused("large map window V4", "Injection MAP", rowLabel, "is covered by HScroll1"));
-    // The older window's labels 10 to 15 are cut as designed; its label 26 is not excused.
-    EXPECT_FALSE(excused("large map window", "PWM Map", rowLabel, "is cut"));
-    rowLabel->setProperty("index", 15);
-    EXPECT_TRUE(excused("large map window", "PWM Map", rowLabel, "is cut"));
+    // The older window's load labels hold their bands whole: none of them is excused.
+    for (const int index : {26, 15}) {
+        rowLabel->setProperty("index", index);
+        EXPECT_FALSE(excused("large map window", "PWM Map", rowLabel, "is cut"));
+    }
     // The one-map editor's caption holds its text: nothing of it is excused.
     EXPECT_FALSE(excused("one-map editor", "", caption, "is cut"));
 }
@@ -657,6 +650,18 @@ TEST_F(Layout, OlderGenerationWindows) {
     frmMaps_LargeV4 largeV4;
     largeV4.Form_Load(screenWidthTwips);
     expectEveryPageFits(largeV4, largeV4.TabStrip1, QStringLiteral("large map window V4"));
+}
+
+// The older large map window as screens 1280 and 1366 pixels wide show it: bold cells and axis
+// labels, the load bands "100-110" to "150-160" whole.
+TEST_F(Layout, OlderLargeMapWindowOnWideScreens) {
+    for (const int pixels : {1280, 1366}) {
+        SCOPED_TRACE(pixels);
+        frmMaps_Large large;
+        large.Form_Load(pixels * 15.0);
+        ASSERT_TRUE(large.lblMapF[15]->font().bold());
+        expectEveryPageFits(large, large.TabStrip1, QStringLiteral("large map window"));
+    }
 }
 
 TEST_F(Layout, MapDialogs) {

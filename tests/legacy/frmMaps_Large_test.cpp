@@ -104,6 +104,7 @@ TEST_P(LargeMapWindowTest, TheScreenWidthSetsCellsFontsAndButtons) {
     EXPECT_EQ(narrow.txtFuel->cellFont().pointSizeF(), 6);
     EXPECT_EQ(narrow.txtInjAnalys->cellFont().pointSizeF(), 6);
     EXPECT_EQ(narrow.lblRpmF[7]->font().pointSizeF(), 7);
+    EXPECT_EQ(narrow.lblMapF[7]->font().pointSizeF(), 6) << "the load bands a step smaller";
     EXPECT_EQ(narrow.btnReadFuel->height(), 20);
     EXPECT_EQ(narrow.btnReadFuel->font().pointSizeF(), 7);
     EXPECT_FALSE(narrow.txtFuel->cellFont().bold());
@@ -113,6 +114,8 @@ TEST_P(LargeMapWindowTest, TheScreenWidthSetsCellsFontsAndButtons) {
         EXPECT_EQ(w.txtFuel->cellFont().pointSizeF(), 8.25);
         EXPECT_FALSE(w.txtFuel->cellFont().bold());
         EXPECT_FALSE(w.lblMapI[3]->font().bold());
+        EXPECT_EQ(w.lblRpmI[3]->font().pointSizeF(), 8.25);
+        EXPECT_EQ(w.lblMapI[3]->font().pointSizeF(), 7) << "the load bands a step smaller";
         EXPECT_EQ(w.btnReadFuel->height(), 27);
     }
 
@@ -122,6 +125,7 @@ TEST_P(LargeMapWindowTest, TheScreenWidthSetsCellsFontsAndButtons) {
     EXPECT_FALSE(wide.txtInjAnalys->cellFont().bold());
     for (const auto* axis : {&wide.lblRpmF, &wide.lblMapI, &wide.lblRpmP, &wide.lblMapIA})
         EXPECT_TRUE((*axis)[4]->font().bold());
+    EXPECT_EQ(wide.lblMapP[15]->font().pointSizeF(), 7);
 }
 
 TEST_P(LargeMapWindowTest, TheFuelTimeFactorLeavesTheStoredModeAlone) {

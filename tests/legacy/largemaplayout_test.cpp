@@ -15,14 +15,15 @@ TEST(LargeMapLayout, TheScreenWidthPicksCompactDesignedOrBold) {
         QSizeF cell;
         double cellFont;
         double labelFont;
+        double loadBandFont; // a step smaller: "150-160" is wider than the other labels' numbers
     } cases[] = {
-        {15360, true, false, {440, 160}, 6, 7},        // 1024 pixels
-        {15365, true, false, {440, 160}, 6, 7},        //
-        {15366, false, false, {645, 285}, 8.25, 8.25}, // just above the limit
-        {15375, false, false, {645, 285}, 8.25, 8.25}, //
-        {15700, false, false, {645, 285}, 8.25, 8.25}, // not yet bold
-        {15701, false, true, {645, 285}, 8.25, 8.25},  //
-        {28800, false, true, {645, 285}, 8.25, 8.25},  // 1920 pixels
+        {15360, true, false, {440, 160}, 6, 7, 6},        // 1024 pixels
+        {15365, true, false, {440, 160}, 6, 7, 6},        //
+        {15366, false, false, {645, 285}, 8.25, 8.25, 7}, // just above the limit
+        {15375, false, false, {645, 285}, 8.25, 8.25, 7}, //
+        {15700, false, false, {645, 285}, 8.25, 8.25, 7}, // not yet bold
+        {15701, false, true, {645, 285}, 8.25, 8.25, 7},  //
+        {28800, false, true, {645, 285}, 8.25, 8.25, 7},  // 1920 pixels
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width));
@@ -32,6 +33,7 @@ TEST(LargeMapLayout, TheScreenWidthPicksCompactDesignedOrBold) {
         EXPECT_EQ(l.cell, c.cell);
         EXPECT_EQ(l.cellFontSize, c.cellFont);
         EXPECT_EQ(l.labelFontSize, c.labelFont);
+        EXPECT_EQ(l.loadBandFontSize, c.loadBandFont);
         EXPECT_EQ(l.cells[0].size(), c.cell);
         EXPECT_EQ(l.rpmLabels[0].size(), c.cell);
     }
