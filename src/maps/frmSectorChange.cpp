@@ -42,13 +42,14 @@ struct BoxLook {
 constexpr BoxLook designedBoxes{615, 8.25};
 // A step smaller, for screens narrower than the designed window (1344 pixels): 1248 pixels.
 constexpr BoxLook narrowBoxes{570, 7.5};
-// What a window's frame takes beside it on the screen, at most.
+// What a window's frame adds to its width on the screen (both sides), at most.
 constexpr int framePixels = 16;
 
 constexpr double windowWidth(const BoxLook& look) {
     return rowLeft + breakpoints * look.width + rowLeft;
 }
 
+// One row of boxes at top; fitScreenWidth places them side by side.
 std::vector<QLineEdit*> boxRow(QWidget* parent, const char* name, double top) {
     std::vector<QLineEdit*> boxes;
     for (int i = 0; i < breakpoints; ++i) {
