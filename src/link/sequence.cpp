@@ -275,6 +275,12 @@ QString captionOf(const QObject* object) {
     return label ? label->text().simplified() : QString();
 }
 
+// The title of a frame; empty for any other widget.
+QString frameTitle(const QWidget* w) {
+    const auto* frame = qobject_cast<const QGroupBox*>(w);
+    return frame ? frame->title().simplified() : QString();
+}
+
 QRect placeIn(const QWidget* w, const QWidget* ancestor) {
     return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size());
 }
@@ -358,9 +364,8 @@ QString controlCaption(const QWidget* control) {
     const QWidget* window = bindingWindowOf(control);
     QStringList parts;
     for (const QWidget* w = control->parentWidget(); w && w != window; w = w->parentWidget()) {
-        const auto* frame = qobject_cast<const QGroupBox*>(w);
-        if (frame && !frame->title().simplified().isEmpty()) {
-            parts << frame->title().simplified();
+        if (!frameTitle(w).isEmpty()) {
+            parts << frameTitle(w);
             break;
         }
     }
@@ -374,8 +379,7 @@ QString controlCaption(const QWidget* control) {
         // a box drawn around a column of text boxes) does not.
         for (const QWidget* holder = control->parentWidget(); holder; holder = holder->parentWidget()) {
             const QStringList row = rowCaptions(control, holder);
-            const auto* frame = qobject_cast<const QGroupBox*>(holder);
-            if (!row.isEmpty() || holder == window || (frame && !frame->title().simplified().isEmpty())) {
+            if (!row.isEmpty() || holder == window || !frameTitle(holder).isEmpty()) {
                 parts << row;
                 break;
             }
