@@ -165,11 +165,13 @@ void frmZorv2::createControls() {
     lblPackets = label(Frame1, "lblPackets", QString(), true);
     place(lblPackets, 2640, 1080, 840, labelHeight);
     chkDatalog = checkBox(Frame1, "chkDatalog", QStringLiteral("Save data to .txt"));
-    place(chkDatalog, 120, 1440, 1800, checkHeight);
+    place(chkDatalog, 120, 1440, 1680, checkHeight);
+    // Wide enough for the name logging gives ("DATA_" with date and time) and for the longest
+    // versions an ECU reports at its start; the versions take the row's free end.
     txtDatalogFile = named(new QLineEdit(Frame1), "txtDatalogFile");
-    place(txtDatalogFile, 1980, 1410, 1500, textHeight);
+    place(txtDatalogFile, 1860, 1410, 1620, textHeight);
     lblHwver = label(Frame1, "lblHwver", QStringLiteral("hwVer: "), true);
-    place(lblHwver, 3600, 900, 900, labelHeight);
+    place(lblHwver, 3540, 1425, 2400, labelHeight);
     lblHwver->hide();
     CheckNewCommunication = checkBox(Frame1, "CheckNewCommunication", QStringLiteral("v4"));
     place(CheckNewCommunication, 3600, 1440, 600, checkHeight);

@@ -16,11 +16,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -258,6 +261,136 @@ QString controlDisplayName(const QWidget* control) {
     return index ? QStringLiteral("%1(%2)").arg(control->objectName()).arg(*index) : control->objectName();
 }
 
+QString bindingWindowCaption(const QWidget* window) {
+    if (!window) return QString();
+    const QString title = window->windowTitle().simplified();
+    return title.isEmpty() ? window->objectName() : title;
+}
+
+namespace {
+
+// A label's text as the user reads it, its runs of blanks as one; empty for a label without text.
+QString captionOf(const QObject* object) {
+    const auto* label = qobject_cast<const QLabel*>(object);
+    return label ? label->text().simplified() : QString();
+}
+
+// The title of a frame; empty for any other widget.
+QString frameTitle(const QWidget* w) {
+    const auto* frame = qobject_cast<const QGroupBox*>(w);
+    return frame ? frame->title().simplified() : QString();
+}
+
+QRect placeIn(const QWidget* w, const QWidget* ancestor) {
+    return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size());
+}
+
+// The controls and captions among holder's children that the user sees beside each other; a
+// label without text is no part of the screen's wording.
+std::vector<const QWidget*> shownChildren(const QWidget* holder) {
+    std::vector<const QWidget*> out;
+    for (const QObject* object : holder->children()) {
+        const auto* w = qobject_cast<const QWidget*>(object);
+        if (!w || w->isWindow() || w->isHidden()) continue;
+        if (qobject_cast<const QLabel*>(w) && captionOf(w).isEmpty()) continue;
+        out.push_back(w);
+    }
+    return out;
+}
+
+// Where a control's text starts: a caption aligned to the right starts short of its right edge.
+int textLeft(const QWidget* w) {
+    const auto* label = qobject_cast<const QLabel*>(w);
+    if (!label || !(label->alignment() & Qt::AlignRight)) return w->x();
+    return w->geometry().right() - label->fontMetrics().horizontalAdvance(label->text());
+}
+
+// The captions among holder's children left of control on its row: the run of them nearest to
+// it, up to another control ("Missing tooth deg" after the box of "CRANK deg"), in reading order.
+QStringList rowCaptions(const QWidget* control, const QWidget* holder) {
+    const QRect place = placeIn(control, holder);
+    const int row = place.center().y();
+    std::vector<std::pair<int, const QWidget*>> left;
+    for (const QWidget* w : shownChildren(holder)) {
+        if (w == control || w->isAncestorOf(control)) continue;
+        const QRect r = w->geometry();
+        if (r.top() <= row && r.bottom() >= row && r.left() < place.left()) left.emplace_back(textLeft(w), w);
+    }
+    std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList captions;
+    for (const auto& [x, w] : left) {
+        const QString caption = captionOf(w);
+        if (!caption.isEmpty()) {
+            captions.prepend(caption);
+        } else if (!captions.isEmpty()) {
+            break;
+        }
+    }
+    return captions;
+}
+
+// The caption heading control's column: the nearest caption above it that is not itself the
+// caption of a row; of two as near, the one further right. A control with captions on its row
+// takes only one that starts where it starts ("500" over a boost setpoint of the row "Normal"),
+// one without takes one that starts left of its end too (a table's title over its boxes).
+QString columnCaption(const QWidget* control, bool rowCaptioned) {
+    const std::vector<const QWidget*> siblings = shownChildren(control->parentWidget());
+    const QRect place = control->geometry();
+    const auto headsRow = [&](const QWidget* label) {
+        const int row = label->geometry().center().y();
+        return std::any_of(siblings.begin(), siblings.end(), [&](const QWidget* w) {
+            const QRect r = w->geometry();
+            return captionOf(w).isEmpty() && r.top() <= row && r.bottom() >= row &&
+                   r.left() > label->geometry().left();
+        });
+    };
+    const QWidget* best = nullptr;
+    for (const QWidget* w : siblings) {
+        const QRect r = w->geometry();
+        constexpr int aligned = 2; // pixels
+        const bool inColumn =
+            rowCaptioned ? std::abs(r.left() - place.left()) <= aligned : r.left() <= place.right();
+        if (captionOf(w).isEmpty() || r.bottom() > place.top() || !inColumn || headsRow(w)) continue;
+        const QRect b = best ? best->geometry() : QRect();
+        if (!best || r.bottom() > b.bottom() || (r.bottom() == b.bottom() && r.left() > b.left())) best = w;
+    }
+    return best ? captionOf(best) : QString();
+}
+
+} // namespace
+
+QString controlCaption(const QWidget* control) {
+    if (!control) return QString();
+    const QWidget* window = bindingWindowOf(control);
+    QStringList parts;
+    for (const QWidget* w = control->parentWidget(); w && w != window; w = w->parentWidget()) {
+        if (!frameTitle(w).isEmpty()) {
+            parts << frameTitle(w);
+            break;
+        }
+    }
+    const qsizetype framed = parts.size();
+    const auto* button = qobject_cast<const QAbstractButton*>(control);
+    if (button && !button->text().simplified().isEmpty()) {
+        // A check box is named by its own text.
+        parts << button->text().simplified();
+    } else {
+        // A titled frame bounds the captions of its controls; a plain holder (the page of a tab,
+        // a box drawn around a column of text boxes) does not.
+        for (const QWidget* holder = control->parentWidget(); holder; holder = holder->parentWidget()) {
+            const QStringList row = rowCaptions(control, holder);
+            if (!row.isEmpty() || holder == window || !frameTitle(holder).isEmpty()) {
+                parts << row;
+                break;
+            }
+        }
+        if (control->parentWidget()) parts << columnCaption(control, parts.size() > framed);
+    }
+    parts.removeAll(QString());
+    parts.removeDuplicates();
+    return parts.isEmpty() ? controlDisplayName(control) : parts.join(QStringLiteral(" / "));
+}
+
 QString skippedWritesText(int skipped, const QStringList& typedOver) {
     QString text =
         QStringLiteral("%1 parameter(s) not written: never read from the ECU, loaded from a file or "
@@ -346,7 +479,7 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
             } catch (const std::exception& e) {
                 const QWidget* page = bindingWindowOf(control);
                 Prompts::message(QStringLiteral("Nothing was written. %1: %2 \"%3\" cannot be written (%4).")
-                                     .arg(page ? page->objectName() : QString(), controlDisplayName(control),
+                                     .arg(bindingWindowCaption(page), controlCaption(control),
                                           shownValueText(control), errorDescription(e)),
                                  MsgButtons::OK, MsgIcon::Exclamation);
                 return 0;
@@ -364,9 +497,10 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
         for (size_t i = 0; i <= steps.size(); ++i) {
             if (transferStopped()) {
                 if (page) {
-                    const QString where = progress.isEmpty() ? page->objectName()
-                                                             : progress + QStringLiteral(" (") +
-                                                                   page->objectName() + QStringLiteral(")");
+                    const QString where = progress.isEmpty()
+                                              ? bindingWindowCaption(page)
+                                              : progress + QStringLiteral(" (") + bindingWindowCaption(page) +
+                                                    QStringLiteral(")");
                     page->window()->setWindowTitle(transferStoppedAtText(where));
                 }
                 stopped = true;
@@ -413,7 +547,7 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
                 } else {
                     ++skipped;
                     if (noEntry[i] && step.parameter.control)
-                        typedOver << controlDisplayName(step.parameter.control) + QStringLiteral(" \"") +
+                        typedOver << controlCaption(step.parameter.control) + QStringLiteral(" \"") +
                                          shownValueText(step.parameter.control) + QStringLiteral("\"");
                 }
                 break;

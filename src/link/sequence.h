@@ -217,6 +217,15 @@ std::vector<BoundParameter> bindParameters(QWidget* page, std::span<const PagePa
 // "txtGen(0)", or "ComboSerial2Mode" outside an array: how messages name a control.
 QString controlDisplayName(const QWidget* control);
 
+// What the user knows a binding window by in messages: its caption (a page shown under a tab
+// carries the tab's caption as its title), or its name when it has none.
+QString bindingWindowCaption(const QWidget* window);
+// What the user knows a control by in messages, from the captions around it on the screen: the
+// title of the frame holding it, the captions left of it on its row (up to the nearest other
+// control between them) and the caption heading its column, joined by " / "; a check box's own
+// text counts as the caption of its row. A control without any is named by controlDisplayName.
+QString controlCaption(const QWidget* control);
+
 // Holds back the restart codes of the runs made during its lifetime: such a run leaves its
 // codes here instead of sending them after its last step, so that whoever writes more after it
 // ("Save All" writes the maps after the parameters) can restart the device once, at the very

@@ -54,7 +54,10 @@ frmVlk4parameters::frmVlk4parameters() {
     fGUIpar_ = new frmGUIParams(this);
     parColl = {fGenPar_, fIgnPar_, fIgnPar2_, fInjPar_,  fMeasPar_, fOutputPar_,
                fInputs_, fALSPar_, fxMapPar_, fIdlePar_, fGUIpar_};
-    for (QWidget* page : parColl) {
+    for (size_t k = 0; k < parColl.size(); ++k) {
+        QWidget* page = parColl[k];
+        // Messages name a page by the caption of its tab.
+        page->setWindowTitle(QString::fromLatin1(tabCaptions[k]));
         registerBindingWindow(page);
         page->move(twipsToPixels(50), twipsToPixels(600));
         page->hide();

@@ -49,10 +49,22 @@ int32_t wholeArgument(const Value& v) {
     return toInt32(v.isText() ? leadingNumber(v.text()) : v.toDouble());
 }
 
+// A field as a message shows it: a binary file's control characters would end up raw in the
+// window's caption, so each character that cannot be printed reads as its code ("\x01"); the
+// printable text stays as it is. At most 40 characters are shown.
 QString lineText(QByteArrayView bytes) {
     constexpr qsizetype shown = 40;
-    return decodeAnsi(bytes.first(std::min(bytes.size(), shown)).toByteArray()) +
-           (bytes.size() > shown ? QStringLiteral("...") : QString());
+    const QString text = decodeAnsi(bytes.toByteArray());
+    QString out;
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (count == shown) return out + QStringLiteral("...");
+        out += c.isPrint() ? QString(c)
+                           : QStringLiteral("\\x") +
+                                 QString::number(c.unicode(), 16).rightJustified(2, '0').toUpper();
+        ++count;
+    }
+    return out;
 }
 
 } // namespace

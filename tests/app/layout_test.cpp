@@ -8,11 +8,14 @@
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
 #include "app/frmZorv2.h"
+#include "basic/numbers.h"
 #include "flasher/frmProg.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMaps_LargeV4.h"
 #include "legacy/frmMisc.h"
 #include "legacy/frmVlk4MeasPar.h"
+#include "link/messages.h"
+#include "link/messagewindows.h"
 #include "maps/frmBaseMap.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmInjScale.h"
@@ -21,10 +24,12 @@
 #include "maps/mapcoll.h"
 #include "params/frmScalingCalc.h"
 #include "params/frmVlk4parameters.h"
+#include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/programlook.h"
 #include "platform/prompts.h"
 #include "platform/serialport.h"
+#include "platform/textcodec.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
 #include "support/program_state.h"
@@ -575,6 +580,47 @@ TEST_F(Layout, ADesignedExceptionExcusesOneProblemOfOneControlInOneWindow) {
 
 TEST_F(Layout, MainWindow) {
     frmZorv2 w;
+    w.show();
+    expectFits(&w, QStringLiteral("main window"));
+}
+
+// The widest of the texts text(0) .. text(last) in font.
+template <class Text> int widestOf(const QFont& font, int last, Text text) {
+    const QFontMetrics fm(font);
+    int widest = 0;
+    for (int k = 1; k <= last; ++k)
+        if (fm.horizontalAdvance(text(k)) > fm.horizontalAdvance(text(widest))) widest = k;
+    return widest;
+}
+
+// The main window with the longest texts the ECU and the program put into its version label and
+// its log-name box.
+TEST_F(Layout, MainWindowWithTheLongestVersionsAndLogName) {
+    frmZorv2 w;
+    const QFont font = w.lblHwver->font();
+    // The ECU's start message: software and hardware versions in thousandths, the hardware letter
+    // and number; each part at its widest.
+    const int software = widestOf(font, 65535, [](int raw) { return numberText(float(raw / 1000.0)); });
+    const int hardware = widestOf(font, 32767, [](int raw) { return numberText(raw / 1000.0); });
+    const int letter = widestOf(font, 255, [](int b) {
+        const QString c = decodeAnsi(QByteArray(1, char(b)));
+        return c.at(0).isPrint() ? c : QString();
+    });
+    const int number = widestOf(font, 255, [](int n) { return QString::number(n); });
+    messageWindows().showVersions = [&](const QString& caption) {
+        w.lblHwver->setText(caption);
+        w.lblHwver->setVisible(true);
+    };
+    handleDeviceStarted(10, {0, 0, uint8_t(software >> 8), uint8_t(software), 0, 1, uint8_t(hardware >> 8),
+                             uint8_t(hardware), uint8_t(letter), uint8_t(number)});
+    messageWindows().showVersions = nullptr;
+    ASSERT_TRUE(w.lblHwver->text().startsWith("SW: ")) << w.lblHwver->text().toStdString();
+    // The log name the program gives: "DATA_", the date as yymmdd and the time as "_hhmm".
+    setClock([] { return QDateTime(QDate(2026, 12, 28), QTime(20, 58)); });
+    w.chkDatalog->click();
+    setClock(nullptr);
+    ASSERT_EQ(w.txtDatalogFile->text(), "DATA_261228_2058");
+    w.chkDatalog->click();
     w.show();
     expectFits(&w, QStringLiteral("main window"));
 }

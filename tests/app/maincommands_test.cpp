@@ -310,7 +310,8 @@ TEST_F(MainCommands, AFailingParameterWriteSendsNoMapFrameAndSaysSo) {
     EXPECT_TRUE(takeSentFrameTexts(*port).empty());
     EXPECT_EQ(window->statusCaption(), "Parameters not written, so the maps were not written either");
     ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then the page's refusal";
-    EXPECT_TRUE(prompts.seen[1].text.contains("txtGen(0)")) << prompts.seen[1].text.toStdString();
+    EXPECT_TRUE(prompts.seen[1].text.contains("General: Rpm limit (ign) \"70000\""))
+        << prompts.seen[1].text.toStdString();
 }
 
 TEST_F(MainCommands, LogNamesAreDatedWhenEmptyKeptWhenGivenAndRefusedWhenTheyLeaveTheFolder) {

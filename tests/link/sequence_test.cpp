@@ -18,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -280,6 +282,67 @@ TEST_F(SequenceRunner, TablesNameEachControlAndOffsetOnce) {
     EXPECT_EQ(errorNumberOf([&] { bindParameters(&page, twiceOffset); }), 10);
     EXPECT_EQ(controlDisplayName(boxes[1]), "txtTest(1)");
     EXPECT_EQ(controlDisplayName(combo), "ComboTest");
+}
+
+// Messages name a control by the captions the user sees around it, and its window by its caption.
+TEST(ControlCaption, NamesAControlByTheCaptionsAroundItOnTheScreen) {
+    QWidget page;
+    page.setObjectName("frmTestPage");
+    const auto caption = [](QWidget* parent, const char* text, int x, int y, int width = 60) {
+        auto* l = new QLabel(QString::fromUtf8(text), parent);
+        l->setGeometry(x, y, width, 16);
+        return l;
+    };
+    const auto box = [](QWidget* parent, const char* name, int x, int y) -> QWidget* {
+        auto* b = new QLineEdit(parent);
+        b->setObjectName(name);
+        b->setGeometry(x, y, 40, 20);
+        return b;
+    };
+    // A frame without a title: the caption left of the box, its unit after it; a second caption
+    // and box on the same row.
+    auto* plain = new QGroupBox(&page);
+    plain->setGeometry(0, 0, 400, 100);
+    caption(plain, "Rpm limit (fuel)", 10, 12, 90);
+    QWidget* limit = box(plain, "txtGen", 120, 10);
+    caption(plain, "Injector Size", 10, 42, 90);
+    caption(plain, "cc/min", 60, 42, 50)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QWidget* size = box(plain, "txtInjSize", 120, 40);
+    QWidget* crank = box(plain, "TextTrigDeg", 170, 40);
+    caption(plain, "Missing   tooth deg", 220, 42, 90);
+    QWidget* missing = box(plain, "TextTrigDeg", 320, 40);
+    QWidget* bare = box(plain, "ComboSerial2Mode", 120, 70);
+    // A titled frame: a table with a caption per row and per column, a table title over boxes,
+    // a check box.
+    auto* framed = new QGroupBox("Boost controller Setpoints", &page);
+    framed->setGeometry(0, 110, 400, 200);
+    caption(framed, "500", 60, 20, 40);
+    caption(framed, "1000", 100, 20, 40);
+    caption(framed, "Normal", 10, 42, 45);
+    box(framed, "txtBoostSetNormal", 60, 40);
+    caption(framed, "Race", 10, 62, 45);
+    box(framed, "txtBoostSetRace", 60, 60);
+    QWidget* race1000 = box(framed, "txtBoostSetRace", 100, 60);
+    caption(framed, "Race mode IO", 10, 92, 45);
+    QWidget* io = box(framed, "ComboRaceBoostIO", 80, 90);
+    caption(framed, "Moottorin lämpö", 10, 120, 100);
+    QWidget* tableBox = box(framed, "TextCorMap", 200, 140);
+    auto* check = new QCheckBox("käytössä", framed);
+    check->setGeometry(250, 140, 80, 20);
+
+    EXPECT_EQ(controlCaption(limit), "Rpm limit (fuel)");
+    EXPECT_EQ(controlCaption(size), "Injector Size / cc/min");
+    EXPECT_EQ(controlCaption(crank), "Injector Size / cc/min") << "the captions of its row, over a box";
+    EXPECT_EQ(controlCaption(missing), "Missing tooth deg") << "up to the box before it";
+    EXPECT_EQ(controlCaption(bare), "ComboSerial2Mode") << "no caption: its name";
+    EXPECT_EQ(controlCaption(race1000), "Boost controller Setpoints / Race / 1000");
+    EXPECT_EQ(controlCaption(io), "Boost controller Setpoints / Race mode IO") << "no column starts at it";
+    EXPECT_EQ(controlCaption(tableBox), "Boost controller Setpoints / Moottorin lämpö");
+    EXPECT_EQ(controlCaption(check), "Boost controller Setpoints / käytössä");
+
+    EXPECT_EQ(bindingWindowCaption(&page), "frmTestPage") << "no caption: its name";
+    page.setWindowTitle("General");
+    EXPECT_EQ(bindingWindowCaption(&page), "General");
 }
 
 TEST(CheckedParamBytes, WholeNumbersMustReadBackAsTheNumberTheyRoundTo) {

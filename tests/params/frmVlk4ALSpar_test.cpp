@@ -161,8 +161,7 @@ TEST_F(AlsPage, AByteThatDoesNotFitRefusesTheWholeWrite) {
         EXPECT_EQ(window().windowTitle(), "x");
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
-        EXPECT_TRUE(message.contains("frmVlk4ALSpar") && message.contains("TextALSpar(0)") &&
-                    message.contains("\"300\""))
+        EXPECT_TRUE(message.contains("ALS: ALS Parameters / Enable \"300\" cannot be written"))
             << message.toStdString();
     }
     // The launch and flat-shift writes do not carry the anti-lag group.

@@ -192,9 +192,8 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
         EXPECT_TRUE(frames().empty());
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
-        EXPECT_TRUE(message.contains("frmVlk4GenPar") && message.contains("txtGen(0)") &&
-                    message.contains("\"70000\""))
-            << message.toStdString();
+        EXPECT_EQ(message,
+                  "Nothing was written. General: Rpm limit (ign) \"70000\" cannot be written (Overflow).");
         EXPECT_EQ(w.windowTitle(), " Velkora4 parameters") << "no DONE";
         for (QPushButton* b : buttons())
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
@@ -202,7 +201,7 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
     page().txtGen[0]->setText("65535");
     prompts.seen.clear();
     EXPECT_NE(w.WriteAll(), sequenceDone) << "-1 is no word either";
-    EXPECT_TRUE(prompts.seen.at(0).text.contains("txtGen(2)"));
+    EXPECT_TRUE(prompts.seen.at(0).text.contains("General: 2 \"-1\""));
     EXPECT_TRUE(frames().empty());
 }
 

@@ -182,7 +182,7 @@ TEST_F(IdlePage, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
     expected.erase(expected.begin());
     EXPECT_EQ(recordRows([&] { p.btnWriteIdle->click(); }), expected);
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"ComboIdleMode(0) \"garbage\""}));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"Idle parameters / Mode \"garbage\""}));
 
     // Typed over a list never read (its placeholder): it counts as the user's edit, and is named.
     prompts.seen.clear();
@@ -195,7 +195,7 @@ TEST_F(IdlePage, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
     std::erase(expected, "W 4336 01");
     EXPECT_EQ(recordRows([&] { p.btnWriteIdle->click(); }), expected);
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"ComboIdleRaceIO(0) \"nro 9\""}));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"Idle parameters / Race Idle IO \"nro 9\""}));
 }
 
 TEST_F(IdlePage, NeverReadGroupsSendNothingNotEvenTheirGroupCode) {

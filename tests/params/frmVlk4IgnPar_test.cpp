@@ -183,10 +183,10 @@ TEST_F(IgnitionPage, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
     std::vector<std::string> expected = expectedWrite();
     ASSERT_EQ(expected.front(), writeRow(7636, {1}));
     expected.erase(expected.begin());
-    const QString message = skippedWritesText(1, {"ComboIgnMode(0) \"garbage\""});
+    const QString message = skippedWritesText(1, {"Ignition Mode \"garbage\""});
     EXPECT_EQ(message,
               "1 parameter(s) not written: never read from the ECU, loaded from a file or edited, or "
-              "empty.\r\nNo entry of the list chosen (the text typed is none of them): ComboIgnMode(0) "
+              "empty.\r\nNo entry of the list chosen (the text typed is none of them): Ignition Mode "
               "\"garbage\"");
     PageTrace trace(host.port, window());
     page().btnWriteIgn->click();
@@ -229,15 +229,16 @@ TEST_F(IgnitionPage, AValueOutsideItsRangeRefusesTheWholeWrite) {
     typeInto(page().txtValue[0], "4");
     typeInto(page().txtValue[3], "40000");
     typeInto(page().txtValue[15], "4000"); // 40000 tenths
-    for (QLineEdit* refused : {page().txtValue[3], page().txtValue[15]}) {
+    const std::pair<QLineEdit*, QString> refusals[] = {{page().txtValue[3], "Syt. järjestys [12]"},
+                                                       {page().txtValue[15], "Syt Korj 1-> 0.1deg [12]"}};
+    for (const auto& [refused, caption] : refusals) {
         prompts.seen.clear();
         window().setWindowTitle("x");
         EXPECT_NE(page().WriteAll(), sequenceDone);
         EXPECT_TRUE(frames().empty()) << "nothing sent, no code";
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
-        EXPECT_TRUE(message.contains("frmVlk4IgnPar") && message.contains(controlDisplayName(refused)) &&
-                    message.contains("\"" + refused->text() + "\""))
+        EXPECT_TRUE(message.contains("Ignition: " + caption + " \"" + refused->text() + "\""))
             << message.toStdString();
         EXPECT_EQ(window().windowTitle(), "x") << "no DONE";
         refused->clear();

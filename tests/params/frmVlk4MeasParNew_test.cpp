@@ -220,7 +220,7 @@ TEST_F(Measurements, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
                                 "W 3C 0B 02 00 FF FB", "W 40 0B 02 00 00 0F", "u 02 00"}))
         << "all but the input type at 2316";
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"ComboMeasType(15) \"garbage\""}));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"Mittaukset / Tyyppi \"garbage\""}));
 }
 
 TEST_F(Measurements, ResetWritesAZeroPeakWithoutAGroupCode) {
@@ -342,7 +342,7 @@ TEST_P(MeasurementsGuard, AScaleOfZeroRefusesTheChannelsWrite) {
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(
         prompts.seen[0].text,
-        "Nothing was written. frmVlk4MeasParNew: txtMeasScale(4) \"1e-40\" cannot be written (Overflow).");
+        "Nothing was written. Measurements: Mittaukset / Skaalaus \"1e-40\" cannot be written (Overflow).");
 
     // Written: a channel with only its scale typed writes only the scale.
     const std::pair<QString, std::string> written[] = {

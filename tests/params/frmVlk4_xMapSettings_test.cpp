@@ -124,8 +124,7 @@ TEST_F(XMapPage, AValueAWordCannotHoldIsRefusedBeforeAnythingIsSent) {
         EXPECT_TRUE(frames().empty()) << text;
         ASSERT_EQ(prompts.seen.size(), 1u) << text;
         const QString message = prompts.seen[0].text;
-        EXPECT_TRUE(message.contains("frmVlk4_xMapSettings") && message.contains("txtOutput(5)") &&
-                    message.contains(QString("\"%1\"").arg(text)))
+        EXPECT_TRUE(message.contains(QString("xMap: Rule3 / Value \"%1\" cannot be written").arg(text)))
             << message.toStdString();
         EXPECT_EQ(window().windowTitle(), "x") << "no DONE";
     }

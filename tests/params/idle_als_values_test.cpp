@@ -187,16 +187,16 @@ TEST_P(IdleAlsValues, TextsThatDoNotReadBackTheSameAreRefused) {
         ButtonOf write;
     };
     const Case cases[] = {
-        {idleControl(&frmVlk4IdlePar::TextIdle, 1), "frmVlk4IdlePar", "TextIdle(1)", "-10",
+        {idleControl(&frmVlk4IdlePar::TextIdle, 1), "Idle", "Idle parameters / Cold temperature", "-10",
          idleButton(&frmVlk4IdlePar::btnWriteIdle)},
-        {idleControl(&frmVlk4IdlePar::txtBoostSetNormal, 3), "frmVlk4IdlePar", "txtBoostSetNormal(3)",
-         "65.536", idleButton(&frmVlk4IdlePar::btnWriteBoost)},
-        {idleControl(&frmVlk4IdlePar::txtThrAE, 2), "frmVlk4IdlePar", "txtThrAE(2)", "40",
+        {idleControl(&frmVlk4IdlePar::txtBoostSetNormal, 3), "Idle",
+         "Boost controller Setpoints / Normal / 2000", "65.536", idleButton(&frmVlk4IdlePar::btnWriteBoost)},
+        {idleControl(&frmVlk4IdlePar::txtThrAE, 2), "Idle", "Throttle Enrichment / ms / 75", "40",
          idleButton(&frmVlk4IdlePar::btnWriteThrEnrich)},
-        {alsControl(&frmVlk4ALSpar::TextALSpar, 0), "frmVlk4ALSpar", "TextALSpar(0)", "300",
+        {alsControl(&frmVlk4ALSpar::TextALSpar, 0), "ALS", "ALS Parameters / Enable", "300",
          alsButton(&frmVlk4ALSpar::btnWrite)},
-        {alsControl(&frmVlk4ALSpar::TextLaunchPar, 2), "frmVlk4ALSpar", "TextLaunchPar(2)", "2.5.1",
-         alsButton(&frmVlk4ALSpar::btnWriteLaunch)},
+        {alsControl(&frmVlk4ALSpar::TextLaunchPar, 2), "ALS", "LAUNCH Parameters / Cut Percent 0-100%",
+         "2.5.1", alsButton(&frmVlk4ALSpar::btnWriteLaunch)},
     };
     for (const Case& c : cases) {
         frmVlk4parameters& w = window();

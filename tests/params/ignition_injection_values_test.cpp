@@ -120,8 +120,8 @@ TEST_P(IgnitionInjectionValues, TypedValuesGoOnTheLineScaledAndRoundedOrAreRefus
             EXPECT_NE(result, sequenceDone) << c.name;
             ASSERT_EQ(prompts.seen.size(), 1u) << c.name;
             const QString message = prompts.seen[0].text;
-            EXPECT_TRUE(message.contains(pageOf(w, c.page)->objectName()) &&
-                        message.contains(controlDisplayName(box)) && message.contains(box->text()))
+            EXPECT_TRUE(message.contains(pageOf(w, c.page)->windowTitle() + ": " + controlCaption(box)) &&
+                        message.contains(box->text()))
                 << message.toStdString();
         } else {
             EXPECT_EQ(result, sequenceDone) << c.name;

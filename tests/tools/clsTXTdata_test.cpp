@@ -108,6 +108,10 @@ TEST_P(LogStore, AColumnOneOrFiveThatIsNoNumberEndsTheLoad) {
         {"12:00:02 fast 1 1 1 2", "Line 3: column 1 \"fast\" is not a number"},
         {"12:00:02 100 1 1 1 high", "Line 3: column 5 \"high\" is not a number"},
         {"12:00:02 " + QByteArray::number(1.5).replace('.', otherSeparator().toLatin1()), "Line 3: column 1"},
+        // A binary file's control characters are shown by their codes, its text as it is.
+        {QByteArrayLiteral("12:00:02 \x7F"
+                           "ELF\x02\x01\x01\x00\x1b\t\x81\xE4"),
+         "Line 3: column 1 \"\\x7FELF\\x02\\x01\\x01\\x00\\x1B\\x09\\x81\u00e4\" is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
