@@ -121,10 +121,16 @@ void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
     if (loadSourceEntry(ComboYSourceItem[0]) == QStringLiteral("Throttle")) load = throttle;
     const double markerWidth = widthOf(p);
     const double markerHeight = heightOf(p);
-    // Only where the marker was and where it goes are painted again, and a new line's place.
-    QRect changed = markerPixels();
-    const auto repaint =
-        qScopeGuard([&] { skipOnError([&] { fg->updateOverlay(changed | markerPixels()); }); });
+    // Only where the marker was and where it goes are painted again, and a new line's place;
+    // nothing while the marker stays on the same pixels.
+    const QRect before = markerPixels();
+    QRect line;
+    const auto repaint = qScopeGuard([&] {
+        skipOnError([&] {
+            const QRect after = markerPixels();
+            if (after != before || !line.isEmpty()) fg->updateOverlay(before | after | line);
+        });
+    });
 
     const Between down = placeBetween(*fg, load, true);
     if (down.index > 0) {
@@ -147,10 +153,10 @@ void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
         traceLines_.push_back({QString::number(traceLineSerial_) + QStringLiteral("MyLine"), from, to});
         if (traceLines_.size() > maxTraceLines) traceLines_.pop_front();
         ++traceLineSerial_;
-        changed |= QRectF(from / twipsPerPixel, to / twipsPerPixel)
-                       .normalized()
-                       .toAlignedRect()
-                       .adjusted(-1, -1, 1, 1);
+        line = QRectF(from / twipsPerPixel, to / twipsPerPixel)
+                   .normalized()
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1);
     }
     lastMarkerTop_ = markerTop_;
     lastMarkerLeft_ = toInt16(markerLeft_);
