@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # The live display's cost under a real display server: runs the program against the simulated
 # ECU under Xvfb with the 10 ms poll (100 live records a second at 115200 baud) and prints the
-# live records per second it received and the share of one core it used meanwhile (utime +
-# stime from /proc/<pid>/stat over the measured time).
+# live records per second it received, the polls left unanswered (records lost), the share of
+# one core it used meanwhile (utime + stime from /proc/<pid>/stat over the measured time) and
+# its resident memory after the first minute and at the end.
 #
-#   bench/xvfb_live.sh [--seconds N] [--build DIR]
+#   bench/xvfb_live.sh [--seconds N] [--maps] [--build DIR]
 #
-# N defaults to 60. DIR (default build/release) is configured as a Release build when it does
+# N defaults to 60. --maps opens the maps window before connecting, so the live point moves
+# over the shown map. DIR (default build/release) is configured as a Release build when it does
 # not exist yet; the program and the simulator are built in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=60
+maps=""
 build=build/release
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds) seconds=$2; shift 2 ;;
+    --maps) maps=--bench-maps; shift ;;
     --build) build=$2; shift 2 ;;
-    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -55,12 +59,14 @@ export VELKORA_HOME="$work/program" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_D
 mkdir -m 700 "$work/runtime"
 mkfifo "$work/out"
 # The program runs a second longer than the measured time, so it is alive at both readings.
-"$tuner" --port-map "COM1=$(cat "$work/pty")" --bench-connect $((seconds + 1)) >"$work/out" &
+"$tuner" --port-map "COM1=$(cat "$work/pty")" --bench-connect $((seconds + 1)) $maps >"$work/out" &
 prog=$!
 exec 4<"$work/out"
 
 # utime + stime of the program, in clock ticks.
 cputicks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$prog/stat"; }
+# Resident memory of the program, in kB.
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$prog/status"; }
 
 line=""
 while IFS= read -r line <&4; do
@@ -69,9 +75,13 @@ done
 case "$line" in "bench: connected"*) ;; *) echo "the program did not connect" >&2; exit 1 ;; esac
 start_ticks=$(cputicks)
 start_ns=$(date +%s%N)
-sleep "$seconds"
+first=$((seconds < 60 ? seconds : 60))
+sleep "$first"
+first_rss=$(rss)
+sleep $((seconds - first))
 end_ticks=$(cputicks)
 end_ns=$(date +%s%N)
+end_rss=$(rss)
 
 report=""
 while IFS= read -r line <&4; do
@@ -81,9 +91,12 @@ wait "$prog" || { echo "the program failed: $report" >&2; exit 1; }
 prog=""
 
 hz=$(getconf CLK_TCK)
-awk -v t="$((end_ticks - start_ticks))" -v hz="$hz" -v ns="$((end_ns - start_ns))" -v r="$report" 'BEGIN {
+awk -v t="$((end_ticks - start_ticks))" -v hz="$hz" -v ns="$((end_ns - start_ns))" -v r="$report" \
+    -v first="$first" -v rss1="$first_rss" -v rss2="$end_rss" -v maps="${maps:+maps window open}" 'BEGIN {
     split(r, f, " ")
-    printf "program: %s\n", r
-    printf "records/s: %s (%d polls unanswered)\n", f[9], f[4] - f[1]
+    printf "program: %s%s\n", r, maps == "" ? "" : " (" maps ")"
+    printf "records/s: %s, records lost: %d (polls unanswered)\n", f[9], f[4] - f[1]
     printf "CPU: %.1f %% of a core over %.1f s\n", 100 * t / hz / (ns / 1e9), ns / 1e9
+    printf "RSS: %.1f MB after %d s, %.1f MB at the end (%+.1f MB)\n", rss1 / 1024, first, rss2 / 1024,
+        (rss2 - rss1) / 1024
 }'

@@ -9,7 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-ConnectBenchResult runConnectBench(frmZorv2& window, int seconds, std::FILE* progress) {
+ConnectBenchResult runConnectBench(frmZorv2& window, int seconds, bool showMaps, std::FILE* progress) {
     ConnectBenchResult result;
     long long live = 0, polls = 0;
     setPacketTap([&](uint8_t command, int32_t length, const std::vector<uint8_t>&) {
@@ -20,6 +20,7 @@ ConnectBenchResult runConnectBench(frmZorv2& window, int seconds, std::FILE* pro
             if (window.Connected) ++polls;
         });
 
+    if (showMaps) window.btnKartat_Click();
     window.ComboPort->setCurrentIndex(0);
     window.ComboBaud->setCurrentIndex(window.ComboBaud->findText(QStringLiteral("115200")));
     window.ComboRefresh->setCurrentIndex(0);

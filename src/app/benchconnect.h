@@ -15,6 +15,8 @@ struct ConnectBenchResult {
     QString report;            // one line for the terminal
 };
 
-// Chooses COM1, 115200 baud and the 10 ms poll, presses "Connect", writes "bench: connected"
-// to `progress` and runs the event loop for `seconds`; then disconnects. Nothing is stored.
-ConnectBenchResult runConnectBench(frmZorv2& window, int seconds, std::FILE* progress = stdout);
+// Chooses COM1, 115200 baud and the 10 ms poll, presses "Kartat" first when `showMaps` (the
+// live point then moves over the shown map), presses "Connect", writes "bench: connected" to
+// `progress` and runs the event loop for `seconds`; then disconnects. Nothing is stored.
+ConnectBenchResult runConnectBench(frmZorv2& window, int seconds, bool showMaps = false,
+                                   std::FILE* progress = stdout);

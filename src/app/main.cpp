@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
                        "Used by bench/xvfb_live.sh."),
         QStringLiteral("SECONDS"));
     parser.addOption(benchConnect);
+    QCommandLineOption benchMaps(QStringLiteral("bench-maps"),
+                                 QStringLiteral("With --bench-connect: open the maps window first."));
+    parser.addOption(benchMaps);
     parser.process(app);
     static const QRegularExpression mapping(QStringLiteral("^COM([0-9]+)=(.+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
     Main();
     if (benchSeconds > 0) {
         frmZorv2* window = frmZorv2::instance();
-        const ConnectBenchResult result = runConnectBench(*window, benchSeconds);
+        const ConnectBenchResult result = runConnectBench(*window, benchSeconds, parser.isSet(benchMaps));
         std::printf("bench: %s\n", qPrintable(result.report));
         std::fflush(stdout);
         // Leave without the unload handler: a measuring run stores no settings.

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -229,8 +231,11 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     void Timer1_Timer();
 
     int32_t lastMapPlace() const { return lastMapPlace_; }
+    // Where the last accepted move put the marker, in grid twips as the grid lay then.
     double markerTop() const { return markerTop_; }
     double markerLeft() const { return markerLeft_; }
+    // True once live records have placed the marker along both axes; until then it is not drawn.
+    bool markerPlaced() const { return markerDown_.placed && markerAcross_.placed; }
     const std::deque<TraceLine>& traceLines() const { return traceLines_; }
     int32_t traceLineSerial() const { return traceLineSerial_; }
 
@@ -238,15 +243,27 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     void connectViews();
     void paintAnalyserCells();
     void paintTrace(QPainter& painter) const;
+    // The marker's rectangle in grid twips as the grid lies now (scrolled since the record or
+    // not); empty while it is not placed.
+    QRectF markerRect() const;
+    // The part of the grid's overlay the marker and the newest trace line take, in pixels.
+    QRect markerPixels() const;
 
     int32_t lastMapPlace_ = 0;
     uint8_t traceShade_ = 0;
     double markerTop_ = 0;
     double markerLeft_ = 0;
-    // The grid row and column of the breakpoints the marker lies beyond (0: the fixed row or
-    // column, below the first breakpoint).
-    int markerRow_ = 0;
-    int markerCol_ = 0;
+    // Where the live records put the marker along one axis: the grid row (column) of the
+    // breakpoint it lies beyond (0: the fixed row or column, below the first breakpoint) and the
+    // fraction of the way to the next. The grid's geometry turns it into a place when it paints,
+    // so that the marker stays in its cell when the grid scrolls.
+    struct MarkerAxis {
+        int cell = 0;
+        double fraction = 0;
+        bool placed = false;
+    };
+    MarkerAxis markerDown_;
+    MarkerAxis markerAcross_;
     double lastMarkerTop_ = 0;
     int16_t lastMarkerLeft_ = 0;
     std::deque<TraceLine> traceLines_;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -120,22 +121,27 @@ void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
     if (loadSourceEntry(ComboYSourceItem[0]) == QStringLiteral("Throttle")) load = throttle;
     const double markerWidth = widthOf(p);
     const double markerHeight = heightOf(p);
+    // Only where the marker was and where it goes are painted again, and a new line's place;
+    // nothing while the marker stays on the same pixels.
+    const QRect before = markerPixels();
+    QRect line;
+    const auto repaint = qScopeGuard([&] {
+        skipOnError([&] {
+            const QRect after = markerPixels();
+            if (after != before || !line.isEmpty()) fg->updateOverlay(before | after | line);
+        });
+    });
 
     const Between down = placeBetween(*fg, load, true);
     if (down.index > 0) {
-        const int row = down.index - 1;
-        markerRow_ = row;
-        markerTop_ =
-            fg->cellTop(row, 0) + roundHalfEven(fg->cellHeight(row, 0) * down.fraction) - markerHeight / 2;
+        markerDown_ = {down.index - 1, down.fraction, true};
+        markerTop_ = markerRect().top();
     }
     const Between across = placeBetween(*fg, rpm, false);
     if (across.index > 0) {
-        const int col = across.index - 1;
-        markerCol_ = col;
-        markerLeft_ =
-            fg->cellLeft(0, col) + roundHalfEven(fg->cellWidth(0, col) * across.fraction) - markerWidth / 2;
+        markerAcross_ = {across.index - 1, across.fraction, true};
+        markerLeft_ = markerRect().left();
     }
-    fg->updateOverlay();
 
     if (chkTraceLine->isChecked()) {
         QPointF from(markerWidth / 2 + lastMarkerLeft_, markerHeight / 2 + lastMarkerTop_);
@@ -147,9 +153,34 @@ void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
         traceLines_.push_back({QString::number(traceLineSerial_) + QStringLiteral("MyLine"), from, to});
         if (traceLines_.size() > maxTraceLines) traceLines_.pop_front();
         ++traceLineSerial_;
+        line = QRectF(from / twipsPerPixel, to / twipsPerPixel)
+                   .normalized()
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1);
     }
     lastMarkerTop_ = markerTop_;
     lastMarkerLeft_ = toInt16(markerLeft_);
+}
+
+QRectF frmBaseMap2::markerRect() const {
+    if (!markerDown_.placed && !markerAcross_.placed) return {};
+    const double width = widthOf(p), height = heightOf(p);
+    double top = markerTop_, left = markerLeft_;
+    if (markerDown_.placed)
+        top = fg->cellTop(markerDown_.cell, 0) +
+              roundHalfEven(fg->cellHeight(markerDown_.cell, 0) * markerDown_.fraction) - height / 2;
+    if (markerAcross_.placed)
+        left = fg->cellLeft(0, markerAcross_.cell) +
+               roundHalfEven(fg->cellWidth(0, markerAcross_.cell) * markerAcross_.fraction) - width / 2;
+    return {left, top, width, height};
+}
+
+QRect frmBaseMap2::markerPixels() const {
+    if (!markerPlaced()) return {};
+    const QRectF r = markerRect();
+    return QRectF(r.topLeft() / twipsPerPixel, r.size() / twipsPerPixel)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
 }
 
 void frmBaseMap2::chkTraceLine_Click() {
@@ -164,14 +195,15 @@ void frmBaseMap2::paintTrace(QPainter& painter) const {
     painter.setPen(QPen(traceLineColour, 1));
     for (const TraceLine& line : traceLines_)
         painter.drawLine(pixels(line.from), pixels(line.to));
-    // Only a point below the first breakpoint lies over the fixed row or column. A point in
-    // cells scrolled out of view is not shown: over the fixed row or column it would read as
-    // one below the first breakpoint.
-    if (!fg->rowInView(markerRow_) || !fg->colInView(markerCol_)) return;
+    // No marker before a record has placed it. Only a point below the first breakpoint lies
+    // over the fixed row or column. A point in cells scrolled out of view is not shown: over the
+    // fixed row or column it would read as one below the first breakpoint.
+    if (!markerPlaced()) return;
+    if (!fg->rowInView(markerDown_.cell) || !fg->colInView(markerAcross_.cell)) return;
     QRectF shown(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()));
-    if (markerCol_ > 0) shown.setLeft(pixels(QPointF(fg->cellWidth(0, 0), 0)).x());
-    if (markerRow_ > 0) shown.setTop(pixels(QPointF(0, fg->cellHeight(0, 0))).y());
-    const QPointF corner = pixels(QPointF(markerLeft_, markerTop_));
+    if (markerAcross_.cell > 0) shown.setLeft(pixels(QPointF(fg->cellWidth(0, 0), 0)).x());
+    if (markerDown_.cell > 0) shown.setTop(pixels(QPointF(0, fg->cellHeight(0, 0))).y());
+    const QPointF corner = pixels(markerRect().topLeft());
     painter.fillRect(QRectF(corner, QSizeF(p->width(), p->height())).intersected(shown), QColor(0, 0, 192));
 }
 

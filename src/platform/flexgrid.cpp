@@ -1,13 +1,17 @@
 #include "flexgrid.h"
 
 #include "errors.h"
+#include "programlook.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 // ---- Model ---------------------------------------------------------------------------------------
@@ -84,6 +88,64 @@ void FlexGridModel::reshape() {
     endResetModel();
 }
 
+// ---- Fixed row and column ----------------------------------------------------------------------
+
+// The fixed row and column, painted flat from their cells' colours. The style's own header look
+// is cached by palette, and a palette with a cell's colours in it is a new one at every paint,
+// so each live record would add pictures to that cache.
+class FlexGridHeader : public QHeaderView {
+  public:
+    FlexGridHeader(Qt::Orientation orientation, FlexGrid* grid)
+        : QHeaderView(orientation, grid), grid_(grid) {}
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid()) return;
+        const bool across = orientation() == Qt::Horizontal;
+        const int row = across ? 0 : logicalIndex + 1, col = across ? logicalIndex + 1 : 0;
+        if (row >= grid_->rows_ || col >= grid_->cols_) return;
+        const FlexGrid::Cell& cell = grid_->cell(row, col);
+        painter->fillRect(rect, cell.back);
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->setPen(cell.fore);
+        painter->drawText(FlexGrid::textRoom(rect.adjusted(0, 0, -1, -1)), Qt::AlignRight | Qt::AlignVCenter,
+                          cell.text);
+    }
+
+  private:
+    FlexGrid* grid_;
+};
+
+// The cells as the style draws them (background, selection, focus), with their text in the
+// grid's own margins rather than the style's wider ones.
+class FlexGridDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* view = opt.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);
+        if (text.isEmpty()) return;
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                                : QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(
+            group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(FlexGrid::textRoom(opt.rect), Qt::AlignRight | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+};
+
 // ---- Overlay -------------------------------------------------------------------------------------
 
 namespace {
@@ -113,7 +175,21 @@ class FlexGridOverlay : public QWidget {
 
 // ---- Grid ----------------------------------------------------------------------------------------
 
+QFont FlexGrid::cellFont() {
+    QFont f = programFont();
+    f.setPixelSize(programFontPixels - 1);
+    return f;
+}
+
+QRect FlexGrid::textRoom(const QRect& cell) {
+    return cell.adjusted(cellTextMargin, 0, -cellTextMargin, 0);
+}
+
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
+    setFont(cellFont());
+    setHorizontalHeader(new FlexGridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new FlexGridHeader(Qt::Vertical, this));
+    setItemDelegate(new FlexGridDelegate(this));
     setModel(model_);
     for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
         header->setSectionResizeMode(QHeaderView::Fixed);
@@ -128,6 +204,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
                     QAbstractItemView::EditKeyPressed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A row or column at a time, so that the first one shown is whole (showWholeFirstCells).
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setMouseTracking(true);
     overlayWidget_ = new FlexGridOverlay(this, overlay_);
     overlayWidget_->setObjectName(QStringLiteral("overlay"));
@@ -318,6 +397,10 @@ void FlexGrid::updateOverlay() {
     overlayWidget_->update();
 }
 
+void FlexGrid::updateOverlay(const QRect& pixels) {
+    overlayWidget_->update(pixels);
+}
+
 void FlexGrid::updateGeometries() {
     QTableView::updateGeometries();
     if (!overlayWidget_) return; // while the view is being built
@@ -325,6 +408,31 @@ void FlexGrid::updateGeometries() {
     overlayWidget_->setGeometry(
         cells.adjusted(-verticalHeader()->width(), -horizontalHeader()->height(), 0, 0));
     overlayWidget_->raise();
+    if (showWholeFirstCells()) viewport()->update();
+}
+
+void FlexGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (showWholeFirstCells()) viewport()->update();
+    // What the overlay paints follows the cells.
+    overlayWidget_->update();
+}
+
+// At its scroll end the view puts the last row (column) against the far edge, which leaves the
+// first one shown cut against the fixed row (column); the scroll bar's value names the first one
+// shown, so it goes to the edge instead, the room left over lying past the last.
+bool FlexGrid::showWholeFirstCells() {
+    bool moved = false;
+    for (auto [header, bar] : {std::pair{horizontalHeader(), horizontalScrollBar()},
+                               std::pair{verticalHeader(), verticalScrollBar()}}) {
+        if (header->count() == 0) continue;
+        const int first = std::clamp(bar->value(), 0, header->count() - 1);
+        const int whole = header->sectionPosition(header->logicalIndex(first));
+        if (header->offset() == whole) continue;
+        header->setOffset(whole);
+        moved = true;
+    }
+    return moved;
 }
 
 void FlexGrid::keyPressEvent(QKeyEvent* event) {

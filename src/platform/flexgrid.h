@@ -11,6 +11,8 @@
 // fixed ones.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
+#include <QRect>
 #include <QString>
 #include <QTableView>
 #include <functional>
@@ -53,6 +55,14 @@ class FlexGrid : public QTableView {
   public:
     static constexpr int defaultRowHeightTwips = 255;
     static constexpr int defaultColWidthTwips = 560;
+    // The room between a cell's text and its sides, in pixels, the fixed cells' included. With
+    // the cell font it lets every value the map editors show (six characters, such as "12.345"
+    // or "6499.9") fit a column of defaultColWidthTwips.
+    static constexpr int cellTextMargin = 1;
+    // The cells' font: the program's font a pixel smaller.
+    static QFont cellFont();
+    // The rectangle a cell's text may take inside the cell's rectangle (both in pixels).
+    static QRect textRoom(const QRect& cell);
 
     explicit FlexGrid(QWidget* parent = nullptr);
     ~FlexGrid() override;
@@ -120,8 +130,10 @@ class FlexGrid : public QTableView {
     // grid's inner corner (the top-left of fixed cell (0, 0)), as the twips of cellLeft and
     // cellTop count.
     void setOverlayPainter(std::function<void(QPainter&)> painter);
-    // Asks for the overlay to be painted again (with what lies under it).
+    // Asks for the overlay to be painted again (with what lies under it): all of it, or only
+    // the part of it given in pixels from the grid's inner corner.
     void updateOverlay();
+    void updateOverlay(const QRect& pixels);
 
   signals:
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -134,9 +146,12 @@ class FlexGrid : public QTableView {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
   private:
     friend class FlexGridModel;
+    friend class FlexGridHeader;
+    friend class FlexGridDelegate;
     struct Cell {
         QString text;
         QColor fore = Qt::black;
@@ -151,6 +166,9 @@ class FlexGrid : public QTableView {
     // The grid cell under a viewport position, -1 where there is none.
     int cellRowAt(int y) const;
     int cellColAt(int x) const;
+    // Puts the first scrollable row and column shown whole against the fixed ones; true when
+    // that moved them.
+    bool showWholeFirstCells();
 
     FlexGridModel* model_;
     int rows_ = 0;

@@ -25,6 +25,7 @@
 #include "params/frmScalingCalc.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
+#include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/programlook.h"
 #include "platform/prompts.h"
@@ -60,6 +61,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -759,6 +761,93 @@ TEST_F(Layout, AxisEditorOnScreens1366And1280PixelsWide) {
                     break;
                 }
         EXPECT_GE(inkColumns, 5 * 4) << "five digits";
+    }
+}
+
+// ---- Map grids -------------------------------------------------------------------------------
+
+// Cells of the map grids that their design lets cut, each named by its window, grid, the grid
+// cell (row, column) and the text; none so far.
+struct DesignedGridException {
+    const char* window;
+    const char* grid;
+    int row, col;
+    const char* text;
+    const char* reason;
+};
+const std::vector<DesignedGridException> designedGridExceptions = {};
+
+bool gridCellExcused(const QString& window, const QString& grid, int row, int col, const QString& text) {
+    return std::any_of(designedGridExceptions.begin(), designedGridExceptions.end(), [&](const auto& e) {
+        return window == QLatin1String(e.window) && grid == QLatin1String(e.grid) && row == e.row &&
+               col == e.col && text == QLatin1String(e.text);
+    });
+}
+
+// The value of 0..last whose text, as `show` gives it, is the widest.
+int widestValue(const QFontMetrics& fm, int last, const std::function<QString(int)>& show) {
+    int widest = 0, width = -1;
+    for (int v = 0; v <= last; ++v)
+        if (const int w = fm.horizontalAdvance(show(v)); w > width) {
+            widest = v;
+            width = w;
+        }
+    return widest;
+}
+
+// Every cell of a map grid, the fixed row and column included, against the room its text gets.
+QStringList cutGridCells(const QString& window, FlexGrid& fg) {
+    QStringList cut;
+    const QFontMetrics fm(fg.font());
+    for (int row = 0; row < fg.Rows(); ++row)
+        for (int col = 0; col < fg.Cols(); ++col) {
+            if (row == 0 && col == 0) continue;
+            // A cell less its grid lines, as the grid draws it.
+            const QRect cell(0, 0, int(fg.cellWidth(row, col) / 15) - 1,
+                             int(fg.cellHeight(row, col) / 15) - 1);
+            const QRect room = FlexGrid::textRoom(cell);
+            const QString text = fg.TextMatrix(row, col);
+            const QSize needed(fm.horizontalAdvance(text), fm.tightBoundingRect(text).height());
+            if (needed.width() <= room.width() && needed.height() <= room.height()) continue;
+            if (gridCellExcused(window, fg.objectName(), row, col, text)) continue;
+            cut << QStringLiteral(
+                       "%1: %2(%3, %4) \"%5\" is cut: it needs %6 x %7 pixels, its cell gives %8 x %9")
+                       .arg(window, fg.objectName())
+                       .arg(row)
+                       .arg(col)
+                       .arg(text)
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(room.width())
+                       .arg(room.height());
+        }
+    return cut;
+}
+
+TEST_F(Layout, EveryMapGridShowsTheWidestValuesOfItsFormatWhole) {
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    for (frmBaseMap2* editor : fMaps->parColl) {
+        ASSERT_NE(editor, nullptr);
+        FlexGrid& fg = *editor->fg;
+        const QFontMetrics fm(fg.font());
+        const MapData& map = editor->mapData();
+        // Every raw value the map's cells can hold, as the grid shows it; breakpoints of 16 bits.
+        const int cell = widestValue(fm, map.maxRawValue, [&](int raw) {
+            editor->setData(0, raw);
+            return fg.TextMatrix(1, 1);
+        });
+        const int breakpoint = widestValue(fm, 65535, [](int v) { return numberText(v); });
+        for (int k = 0; k < 32; ++k) {
+            editor->MapXItemValue(k, breakpoint);
+            editor->MapYItemValue(k, breakpoint);
+        }
+        for (int16_t i = 0; i < 1024; ++i)
+            editor->setData(i, cell);
+        ASSERT_EQ(fg.TextMatrix(32, 32), fg.TextMatrix(1, 1));
+        const QStringList cut = cutGridCells(QStringLiteral("maps window, ") + editor->MapName(), fg);
+        EXPECT_TRUE(cut.isEmpty()) << cut.mid(0, 5).join(QLatin1Char('\n')).toStdString() << "\n... "
+                                   << cut.size() << " cells";
     }
 }
 

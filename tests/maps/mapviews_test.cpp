@@ -184,67 +184,150 @@ TEST_P(MapViewsTest, TheWholeMarkerShowsOverTheFixedRowAndColumn) {
     }
 }
 
-// The pixels of the marker's colour in the grid's picture, and how many of them lie over the
-// fixed column (left of x) or the fixed row (above y), in pixels of the grid's inner area.
+// The pixels of the marker's colour in the grid's picture, how many of them lie over the fixed
+// column (left of x) or the fixed row (above y), in pixels of the grid's inner area, and the
+// grid cell under their middle.
 struct MarkerPixels {
     int all = 0, overFixedColumn = 0, overFixedRow = 0;
+    int row = -1, col = -1;
 };
 MarkerPixels markerPixels(FlexGrid& fg) {
     const QImage shot = fg.grab().toImage();
     const QPoint corner = fg.viewport()->geometry().topLeft() -
                           QPoint(fg.verticalHeader()->width(), fg.horizontalHeader()->height());
     MarkerPixels n;
+    QPointF sum;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) {
             if (shot.pixelColor(x, y) != QColor(0, 0, 192)) continue;
             ++n.all;
+            sum += QPointF(x, y);
             if (x - corner.x() < fg.verticalHeader()->width()) ++n.overFixedColumn;
             if (y - corner.y() < fg.horizontalHeader()->height()) ++n.overFixedRow;
         }
+    if (n.all > 0) {
+        const QPoint middle = (sum / n.all).toPoint() - fg.viewport()->geometry().topLeft();
+        n.row = middle.y() < 0 ? 0 : fg.rowAt(middle.y()) + 1;
+        n.col = middle.x() < 0 ? 0 : fg.columnAt(middle.x()) + 1;
+    }
     return n;
 }
 
-TEST_P(MapViewsTest, TheFixedRowAndColumnShowTheMarkerOnlyBelowTheFirstBreakpoint) {
-    const auto editor = makeEditor("Fuel1 map");
-    editor->show();
+// The first rows and columns scrolled out of view; toEnd scrolls as far as the grid goes.
+struct Scroll {
+    int right = 0, down = 0;
+};
+constexpr int toEnd = 1000;
+void scrollTo(FlexGrid& fg, Scroll s) {
+    fg.horizontalScrollBar()->setValue(std::min(s.right, fg.horizontalScrollBar()->maximum()));
+    fg.verticalScrollBar()->setValue(std::min(s.down, fg.verticalScrollBar()->maximum()));
     QCoreApplication::processEvents();
-    FlexGrid& fg = *editor->fg;
+}
+
+TEST_P(MapViewsTest, TheFixedRowAndColumnShowTheMarkerOnlyBelowTheFirstBreakpoint) {
     struct Case {
         const char* where;
-        bool scrollRight, scrollDown;
+        Scroll atRecord; // how the grid is scrolled when the live record comes
+        Scroll atPaint;  // and when it is painted afterwards
         float rpm;
         double load;
         bool shown, overColumn, overRow;
+        bool recorded = true;
     };
+    const Scroll none{0, 0}, right{toEnd, 0}, down{0, toEnd}, both{toEnd, toEnd};
     // Load breakpoints from 250, RPM breakpoints from 100: RPM 420 lies in grid column 4, load
     // 1125 in grid row 4, RPM 50 and load 125 below the first breakpoints.
     const Case cases[] = {
-        {"in view", false, false, 420, 1125, true, false, false},
-        {"on the first breakpoints, half over the fixed row and column", false, false, 100, 250, true, false,
+        {"in view", none, none, 420, 1125, true, false, false},
+        {"on the first breakpoints, half over the fixed row and column", none, none, 100, 250, true, false,
          false},
-        {"below the first RPM breakpoint", false, false, 50, 1125, true, true, false},
-        {"below the first load breakpoint", false, false, 420, 125, true, false, true},
-        {"in a column scrolled out of view", true, false, 420, 1125, false, false, false},
-        {"in a row scrolled out of view", false, true, 420, 1125, false, false, false},
-        {"below the first RPM breakpoint, scrolled right", true, false, 50, 1125, true, true, false},
-        {"below the first RPM breakpoint, its row scrolled out of view", false, true, 50, 1125, false, false,
+        {"below the first RPM breakpoint", none, none, 50, 1125, true, true, false},
+        {"below the first load breakpoint", none, none, 420, 125, true, false, true},
+        {"in a column scrolled out of view", right, right, 420, 1125, false, false, false},
+        {"in a row scrolled out of view", down, down, 420, 1125, false, false, false},
+        {"below the first RPM breakpoint, scrolled right", right, right, 50, 1125, true, true, false},
+        {"below the first RPM breakpoint, its row scrolled out of view", down, down, 50, 1125, false, false,
          false},
-        {"below both first breakpoints, scrolled both ways", true, true, 50, 125, true, true, true},
+        {"below both first breakpoints, scrolled both ways", both, both, 50, 125, true, true, true},
+        {"scrolled two columns and rows with no new record", none, {2, 2}, 420, 1125, true, false, false},
+        {"scrolled back with no new record", both, none, 420, 1125, true, false, false},
+        {"scrolled out of view with no new record", none, both, 420, 1125, false, false, false},
+        {"no record yet", none, none, 420, 1125, false, false, false, false},
+        {"no record yet, scrolled both ways", both, both, 420, 1125, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        fg.horizontalScrollBar()->setValue(c.scrollRight ? fg.horizontalScrollBar()->maximum() : 0);
-        fg.verticalScrollBar()->setValue(c.scrollDown ? fg.verticalScrollBar()->maximum() : 0);
+        const auto editor = makeEditor("Fuel1 map");
+        editor->show();
         QCoreApplication::processEvents();
-        ASSERT_EQ(fg.colInView(4), !c.scrollRight);
-        ASSERT_EQ(fg.rowInView(4), !c.scrollDown);
+        FlexGrid& fg = *editor->fg;
+        scrollTo(fg, c.atRecord);
+        ASSERT_EQ(fg.colInView(4), c.atRecord.right != toEnd);
+        ASSERT_EQ(fg.rowInView(4), c.atRecord.down != toEnd);
         ASSERT_TRUE(fg.colInView(0) && fg.rowInView(0));
-        editor->NewMapPoint(c.rpm, c.load, 0);
+        if (c.recorded) editor->NewMapPoint(c.rpm, c.load, 0);
+        EXPECT_EQ(editor->markerPlaced(), c.recorded);
+        scrollTo(fg, c.atPaint);
         const MarkerPixels n = markerPixels(fg);
         EXPECT_EQ(n.all > 0, c.shown);
         EXPECT_EQ(n.overFixedColumn > 0, c.overColumn);
         EXPECT_EQ(n.overFixedRow > 0, c.overRow);
+        if (!c.shown) continue;
+        // The marker lies in the cell of the breakpoints below the point, however the grid was
+        // scrolled when the record came.
+        EXPECT_EQ(n.col, c.rpm < 100 ? 0 : int(c.rpm / 100));
+        EXPECT_EQ(n.row, c.load < 250 ? 0 : int(c.load / 250));
     }
+}
+
+// The grid at its right and bottom scroll ends: the first column (row) shown lies whole against
+// the fixed one, its breakpoint drawn whole, and the room left over lies past the last.
+TEST_P(MapViewsTest, AtItsScrollEndsTheGridShowsItsFirstColumnAndRowWhole) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->show();
+    QCoreApplication::processEvents();
+    FlexGrid& fg = *editor->fg;
+    // Breakpoints as wide as an axis gets, so that a cut one shows.
+    for (int k = 1; k <= 32; ++k) {
+        fg.setTextMatrix(0, k, QStringLiteral("%1").arg(10000 + k * 100));
+        fg.setTextMatrix(k, 0, QStringLiteral("%1").arg(40000 + k * 250));
+    }
+    scrollTo(fg, {toEnd, toEnd});
+    ASSERT_GT(fg.horizontalScrollBar()->maximum(), 0);
+    ASSERT_GT(fg.verticalScrollBar()->maximum(), 0);
+    const int firstCol = fg.horizontalScrollBar()->value() + 1;
+    const int firstRow = fg.verticalScrollBar()->value() + 1;
+    EXPECT_EQ(fg.columnViewportPosition(firstCol - 1), 0);
+    EXPECT_EQ(fg.rowViewportPosition(firstRow - 1), 0);
+    // The last column and row are still reached.
+    EXPECT_TRUE(fg.colInView(32) && fg.rowInView(32));
+    EXPECT_LE(fg.columnViewportPosition(31) + fg.columnWidth(31), fg.viewport()->width());
+    EXPECT_LE(fg.rowViewportPosition(31) + fg.rowHeight(31), fg.viewport()->height());
+
+    // In the picture: nothing of a cut breakpoint lies between the fixed cells and the first
+    // shown breakpoint's text, which stands whole at its cell's right.
+    const QImage shot = fg.grab().toImage();
+    const QPoint corner = fg.viewport()->geometry().topLeft();
+    const QFontMetrics fm(fg.font());
+    auto ink = [&](QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 128) ++n;
+        return n;
+    };
+    const int colWidth = fg.columnWidth(firstCol - 1), rowHeight = fg.rowHeight(firstRow - 1);
+    const int rpmText = fm.horizontalAdvance(fg.TextMatrix(0, firstCol));
+    const QRect rpmCell(corner.x(), corner.y() - fg.horizontalHeader()->height(), colWidth - 1,
+                        fg.horizontalHeader()->height() - 1);
+    EXPECT_EQ(ink(rpmCell.adjusted(0, 0, -(rpmText + FlexGrid::cellTextMargin + 1), 0)), 0);
+    EXPECT_GT(ink(rpmCell), 0);
+    const QRect loadCell(corner.x() - fg.verticalHeader()->width(), corner.y(),
+                         fg.verticalHeader()->width() - 1, rowHeight - 1);
+    EXPECT_GT(ink(loadCell), 0);
+    // The row above the first shown one does not peek out below the fixed row.
+    const QRect belowFixedRow(loadCell.left(), corner.y(), loadCell.width(), 1);
+    EXPECT_EQ(ink(belowFixedRow), 0);
 }
 
 TEST_P(MapViewsTest, OnlyMovesLongerThanAHundredTwipsDrawLines) {
