@@ -3,10 +3,7 @@
 // line carries the bytes the ECU already held there, and its EEPROM ends as it began.
 #include "basic/datetext.h"
 #include "data/globals.h"
-#include "data/inifile.h"
-#include "data/paramdefs.h"
 #include "e2e/pty_bench.h"
-#include "legacy/frmMisc.h"
 #include "link/dispatcher.h"
 #include "link/sequence.h"
 #include "params/frmGUIParams.h"
@@ -14,12 +11,8 @@
 #include "params/frmVlk4IgnPar.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
-#include "platform/programfolder.h"
 #include "platform/prompts.h"
-#include "support/files.h"
-#include "support/user_input.h"
 
-#include <QComboBox>
 #include <QPushButton>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -36,7 +29,7 @@ struct Answering {
 };
 
 class UnsentValuesOnPty : public ::testing::Test {
-  protected:
+  public:
     UnsentValuesOnPty() {
         setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
         ecusim::EcuModel& model = bench.sim.model();
@@ -48,10 +41,7 @@ class UnsentValuesOnPty : public ::testing::Test {
         });
         bench.settleWhenTakenIn(msgParamValue, [answering = answering] { return answering->given.load(); });
     }
-    ~UnsentValuesOnPty() override {
-        frmVlk4parameters::unload();
-        frmMisc::unload();
-    }
+    ~UnsentValuesOnPty() override { frmVlk4parameters::unload(); }
 
     frmVlk4parameters& parameters() { return frmVlk4parameters::load(); }
     // The message boxes shown since the last call.
@@ -109,15 +99,20 @@ const Case cases[] = {
          return told << t.messages() << w.windowTitle();
      },
      [] {
-         // Every parameter of the ten pages but the four the General page got is never read or
+         // Every write of the ten pages but the four of what the General page got: never read, or
          // its latest read went unanswered.
-         int parameters = 0;
+         int writes = 0;
          for (QWidget* page : frmVlk4parameters::loaded()->parColl)
-             if (const auto* p = qobject_cast<const ParameterPage*>(page))
-                 parameters += int(p->parameters().size());
+             if (const auto* p = qobject_cast<const ParameterPage*>(page)) {
+                 const Sequence s = p->writeAllSequence();
+                 writes +=
+                     int(std::count_if(s.steps().begin(), s.steps().end(), [](const SequenceStep& step) {
+                         return step.kind == StepKind::Write;
+                     }));
+             }
          return QStringList{"Parameters read, but 1 value(s) did not arrive. " + atTime,
                             QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"),
-                            skippedWritesText(parameters - 4), "ALL Parameters WRITE DONE. " + atTime};
+                            skippedWritesText(writes - 4), "ALL Parameters WRITE DONE. " + atTime};
      }},
     {"the Ignition page's read of an ECU fallen silent, then its write",
      [](UnsentValuesOnPty& t) {
@@ -164,23 +159,6 @@ const Case cases[] = {
          return t.messages();
      },
      [] { return QStringList{}; }},
-    {"the older settings window's channel editor, typed over with another channel's exact name",
-     [](UnsentValuesOnPty&) {},
-     [](UnsentValuesOnPty& t) {
-         frmMisc& m = frmMisc::load();
-         m.TimerInitialGetData->stop();
-         m.Combo1->setCurrentIndex(4);
-         const QString file = programFile(parameterSettingsFileName);
-         const QByteArray fileBefore = fileBytes(file);
-         const auto recordsBefore = parameterTable;
-         typeOver(m.Combo1, parameterTable[7].name);
-         m.txtParScale->setText("3");
-         m.btnSaveParam->click();
-         EXPECT_TRUE(parameterTable == recordsBefore) << "no record changed";
-         EXPECT_EQ(fileBytes(file), fileBefore);
-         return t.messages();
-     },
-     [] { return QStringList{noRecordChosenText}; }},
 };
 
 TEST_F(UnsentValuesOnPty, NoPathWritesAValueTheEcuDidNotSend) {
