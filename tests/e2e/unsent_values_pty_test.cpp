@@ -178,7 +178,7 @@ TEST_F(UnsentValuesOnPty, NoPathWritesAValueTheEcuDidNotSend) {
         const QStringList seen = c.act(*this);
         ASSERT_TRUE(bench.mark());
 
-        EXPECT_EQ(seen, c.expectedTold());
+        EXPECT_EQ(seen.join(" | ").toStdString(), c.expectedTold().join(" | ").toStdString());
         for (const Frame& f : bench.between(from, reqParamWrite)) {
             const int offset = f.data.at(0) | f.data.at(1) << 8;
             const std::vector<uint8_t> value(f.data.begin() + 4, f.data.end());
