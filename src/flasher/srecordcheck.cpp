@@ -53,6 +53,11 @@ SRecordFault checkLine(const QByteArray& line) {
     return SRecordFault::none;
 }
 
+// S7, S8 and S9 end a file (with the start address of 4, 3 or 2 bytes).
+bool isEndRecord(const QByteArray& line) {
+    return line.size() >= 2 && line[0] == 'S' && (line[1] == '7' || line[1] == '8' || line[1] == '9');
+}
+
 } // namespace
 
 SRecordCheck checkSRecords(const QByteArray& text) {
@@ -74,7 +79,14 @@ SRecordCheck checkSRecords(const QByteArray& text) {
         }
         result.lines.append(line);
     }
-    if (result.lines.isEmpty()) result.fault = SRecordFault::noRecords;
+    if (result.lines.isEmpty()) {
+        result.fault = SRecordFault::noRecords;
+    } else if (!isEndRecord(result.lines.last())) {
+        // Every line is good, yet the file stops before its end: the lines after the cut would
+        // never reach the device.
+        result.fault = SRecordFault::noEndRecord;
+        result.lines.clear();
+    }
     return result;
 }
 
@@ -113,6 +125,8 @@ QString sRecordFaultText(SRecordFault fault) {
         return QStringLiteral("too short for its address and checksum");
     case SRecordFault::checksum:
         return QStringLiteral("checksum does not match");
+    case SRecordFault::noEndRecord:
+        return QStringLiteral("no end record (S7, S8 or S9) as its last line, the file may be cut short");
     }
     return QString();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Checks a firmware file before the flasher sends it: every line must be a Motorola S-record
 // the device's bootloader takes (S0-S3 or S5-S9 in hex pairs, a count byte that matches the
-// line, the type's address width and the checksum). The check only reads: what is sent is the
-// file's own lines, unchanged.
+// line, the type's address width and the checksum), and the last one its end record (S7, S8 or
+// S9), so that a file cut at a line's end is not taken for a whole one. The check only reads:
+// what is sent is the file's own lines, unchanged.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,6 +20,7 @@ enum class SRecordFault {
     countMismatch, // the count byte is not the number of bytes after it
     tooShort,      // too short for its type's address and the checksum
     checksum,      // the checksum is not the ones' complement of the sum's low byte
+    noEndRecord,   // the last line is no end record (S7, S8, S9): the file may be cut short
 };
 
 struct SRecordCheck {

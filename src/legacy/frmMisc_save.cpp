@@ -568,13 +568,14 @@ void frmMisc::btnWriteEE16bit_Click() {
 // ---- Channel editor, program settings, help ---------------------------------------------------
 
 void frmMisc::btnSaveParam_Click() {
-    // Text typed over the selector names no record: the boxes still show the one chosen before,
-    // and saving them there would rewrite a record the user no longer sees.
-    const int p = listIndex(Combo1);
-    if (p < 0 || p >= parameterCount) {
+    // Text typed over the selector, another channel's name too, chooses no record: the boxes
+    // still show the one chosen before, and saving them would rewrite a record they do not show.
+    const std::optional<int> chosen = chosenRecord(Combo1);
+    if (!chosen) {
         Prompts::message(noRecordChosenText, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
+    const int p = *chosen;
     // Either decimal separator: a definition typed as "0,5" means a half, not 0.
     const auto number = [](const QLineEdit* box) {
         return leadingNumber(QString(box->text()).replace(u',', u'.'));

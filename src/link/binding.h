@@ -61,7 +61,8 @@ QColor controlBackColor(const QWidget* control);
 // Whether a control holds a value of its parameter rather than its start-up state: set when
 // an answer is shown in it, when a map file's value is restored into it and when the user edits
 // it (types in a text box, clicks a check box, chooses a list entry); never by code that merely
-// sets the control. An answer a selector cannot show clears it. Page writes send only controls
+// sets the control. A read of it clears it until the answer comes (readParam), and an answer a
+// selector cannot show clears it. Page writes send only controls
 // that are known, so a page never read writes nothing over the ECU's values.
 bool controlKnown(const QWidget* control);
 void setControlKnown(QWidget* control, bool known);

@@ -85,6 +85,9 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int, int16_t maxL
     skipOnError([&] {
         if (control) setControlBackColor(control, waitingColor);
     });
+    // What the control shows is the parameter's value only once this read is answered: should
+    // it go unanswered, a write must not send an older value over the one the ECU holds now.
+    setControlKnown(control, false);
     skipOnError([&] {
         if (control) entry.descriptor = controlDescriptor(control);
     });
@@ -307,12 +310,8 @@ std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, in
 void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
     const PayloadReader r(data, length);
     const uint16_t offsetBits = r.u16(0, ByteOrder::littleEndian);
-    if (offsetBits >= 0x8000) {
-        // No page asks for an offset of 32768 or more; the older settings window's raw tools
-        // do, and their answer shows there alone.
-        showInOlderSettings(r, length, offsetBits);
-        return;
-    }
+    // Reads keep their offset as the 16-bit number they were asked with: a raw read at a
+    // negative offset went out as 32768 and up, and its answer comes back so.
     const auto offset = static_cast<int16_t>(offsetBits);
 
     // Every read of this offset is served, in list order. All values are decoded before the
@@ -355,7 +354,7 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
     // The older settings window sees every answer. Once a read was served, a failure here is
     // no longer reported.
     try {
-        showInOlderSettings(r, length, offset);
+        showInOlderSettings(r, length, offsetBits);
     } catch (const std::exception&) {
         if (positions.empty()) throw;
     }

@@ -55,7 +55,9 @@ extern std::vector<clsEEdata> pendingEEReads;
 int32_t readSizeOf(int16_t type, int16_t maxLen);
 
 // Queues a read of the parameter at offset for control and sends it, then sleeps 5 ms (the
-// pacing of loops of reads). Paints the control yellow. Raises nothing.
+// pacing of loops of reads). Paints the control yellow and clears its known mark
+// (controlKnown): until the answer comes, what the control shows is not the ECU's value.
+// Raises nothing.
 void readParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, int16_t maxLen = 0);
 
 // Writes the value of control by its kind:
@@ -111,10 +113,12 @@ void retryPendingEEReads(int32_t eeTime);
 // The msgParamValue branch of the dispatcher: serves every pending read of the answer's
 // offset, in list order, then hands the value to the older settings window
 // (legacyUpdateReadEE: with exactly 4 data bytes the 16-bit value b2*256+b3, else b2).
+// The answer's offset is matched as the 16-bit number a read was asked with: an answer at
+// 32768 and up serves the reads of negative offsets (-32768..-1), whose values stay out of the
+// EEPROM images (they have no entry there).
 // A text ends at its first zero byte (a zero first byte is the empty text, a valid answer).
-// Failures (an offset of 32768 or more, value bytes missing for the first served read's type,
-// no value byte at all) raise a ProgramError before anything changed, and the read stays
-// pending.
+// Failures (value bytes missing for the first served read's type, no value byte at all) raise
+// a ProgramError before anything changed, and the read stays pending.
 void handleParamValue(int32_t length, const std::vector<uint8_t>& data);
 
 // Forgets every read still waiting for its answer (the line it went out on is gone); their

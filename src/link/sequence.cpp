@@ -184,6 +184,10 @@ void Sequence::extend(std::span<const BoundParameter> parameters, std::span<cons
             caption(QString::fromLatin1(row.text), captionTarget, true);
             continue;
         }
+        if (row.kind == StepKind::Answers) {
+            readsAnswered(QString::fromLatin1(row.text), readsNotArrivedText, captionTarget);
+            continue;
+        }
         SequenceStep step;
         step.kind = row.kind;
         step.operation = operation;
@@ -221,6 +225,16 @@ void Sequence::readsAnswered(const QString& done, const QString& notArrived, QWi
     step.notArrivedText = notArrived;
     step.operation = operations_;
     steps_.push_back(step);
+}
+
+void Sequence::endWithReadsAnswered(const QString& notArrived, QWidget* target) {
+    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+        if (step->kind == StepKind::Answers) return;
+        if (step->kind == StepKind::Read) {
+            readsAnswered(QString(), notArrived, target);
+            return;
+        }
+    }
 }
 
 void Sequence::append(const Sequence& other) {
@@ -392,10 +406,9 @@ QString controlCaption(const QWidget* control) {
 }
 
 QString skippedWritesText(int skipped, const QStringList& typedOver) {
-    QString text =
-        QStringLiteral("%1 parameter(s) not written: never read from the ECU, loaded from a file or "
-                       "edited, or empty.")
-            .arg(skipped);
+    QString text = QStringLiteral("%1 parameter(s) not written: never read from the ECU (or its last read "
+                                  "went unanswered), loaded from a file or edited, or empty.")
+                       .arg(skipped);
     if (!typedOver.isEmpty())
         text += QStringLiteral("\r\nNo entry of the list chosen (the text typed is none of them): ") +
                 typedOver.join(QStringLiteral(", "));
@@ -494,6 +507,11 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
         QString progress;
         QPointer<QWidget> page;
         std::vector<QPointer<QWidget>> read; // the controls the run's reads went to, each once
+        // Only the last wait for answers waits: the ones before it end parts of a longer run of
+        // reads (a page's lists in the read-all) and show their caption as progress.
+        size_t lastAnswers = steps.size();
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].kind == StepKind::Answers) lastAnswers = i;
         for (size_t i = 0; i <= steps.size(); ++i) {
             if (transferStopped()) {
                 if (page) {
@@ -531,12 +549,12 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
                 }
                 break;
             case StepKind::Answers: {
-                const int missing = awaitReadAnswers(read);
+                const int missing = i == lastAnswers ? awaitReadAnswers(read) : 0;
                 if (transferStopped()) break; // the next step's check ends the run
-                if (notArrived) *notArrived = missing;
+                if (notArrived && i == lastAnswers) *notArrived = missing;
                 CaptionStep caption = step.caption;
                 if (missing > 0) caption.text = step.notArrivedText.arg(missing);
-                showCaption(caption);
+                if (!caption.text.isEmpty()) showCaption(caption);
                 break;
             }
             case StepKind::Write:

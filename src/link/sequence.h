@@ -122,8 +122,8 @@ enum class StepKind {
     Restart, // reqApplyGroup with code `value`, once after the run's last step, when a write of
              // its group went out (the restart of the device)
     Caption, // `text` and the time of day on the page's window (in a PageStep only)
-    Answers, // the bounded wait for the answers to the run's reads, then its caption (in a
-             // Sequence only: Sequence::readsAnswered)
+    Answers, // the bounded wait for the answers to the run's reads, then its caption
+             // (Sequence::readsAnswered; in a PageStep: readsDoneStep)
 };
 
 // One step of a button's list as a page's table writes it.
@@ -154,6 +154,16 @@ constexpr PageStep restartStep(int code) {
 constexpr PageStep captionStep(const char* text) {
     return {StepKind::Caption, 0, text};
 }
+// The end of a list of reads: text when every value arrived, else how many did not
+// (Sequence::readsAnswered with readsNotArrivedText).
+constexpr PageStep readsDoneStep(const char* text) {
+    return {StepKind::Answers, 0, text};
+}
+
+// The caption of a run of reads whose values did not all arrive (%1: how many), followed by the
+// time of day.
+inline const QString readsNotArrivedText =
+    QStringLiteral("Parameters read, but %1 value(s) did not arrive. ");
 
 // Where a caption step writes: the main window's caption (the status line), or a window's
 // title or a button's text.
@@ -197,7 +207,13 @@ class Sequence {
     // (awaitAnswers, readAnswersWaitMs) until no read of the run waits for its answer any more,
     // then `done` on target followed by the time, or, when controls the run read still wait for
     // their value (painted waitingColor), notArrived with %1 their number, followed by the time.
+    // Only a run's last such step waits and counts (all the reads of the run before it); one
+    // that more reads follow shows `done` at once, as a progress caption. An empty `done` shows
+    // nothing when every value arrived.
     void readsAnswered(const QString& done, const QString& notArrived, QWidget* target);
+    // Appends readsAnswered with no `done` text when reads are not followed by such a step yet:
+    // a run of reads never ends without saying whether their values arrived.
+    void endWithReadsAnswered(const QString& notArrived, QWidget* target);
     // Appends another sequence, its lists staying lists of their own.
     void append(const Sequence& other);
 

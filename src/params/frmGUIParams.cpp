@@ -272,14 +272,14 @@ void frmGUIParams::ListView1_Click() {
     TextArvo->setFocus();
 }
 
-std::optional<int> frmGUIParams::chosenRecord() const {
-    const int k = Combo1->currentIndex();
-    if (k < 0 || k >= parameterCount || Combo1->currentText() != Combo1->itemText(k)) return std::nullopt;
+std::optional<int> chosenRecord(const QComboBox* selector) {
+    const int k = selector->currentIndex();
+    if (k < 0 || k >= parameterCount || selector->currentText() != selector->itemText(k)) return std::nullopt;
     return k;
 }
 
 void frmGUIParams::Combo1_Click() {
-    const std::optional<int> k = chosenRecord();
+    const std::optional<int> k = chosenRecord(Combo1);
     if (!k) return;
     const parameterRecord& record = parameterTable[size_t(*k)];
     txtParName->setText(record.name);
@@ -290,7 +290,7 @@ void frmGUIParams::Combo1_Click() {
 }
 
 void frmGUIParams::btnSaveParam_Click() {
-    const std::optional<int> k = chosenRecord();
+    const std::optional<int> k = chosenRecord(Combo1);
     if (!k) {
         Prompts::message(noRecordChosenText, MsgButtons::OK, MsgIcon::Exclamation);
         return;

@@ -55,6 +55,11 @@ bool isBluetoothPin(const QString& pin);
 // rounded halves to even; empty when that is outside -32768..32767.
 std::optional<int16_t> rawOffsetOf(const QString& text);
 
+// The live-value channel record a channel selector has chosen: its current entry, as long as
+// the text in its edit field is that entry's. Any text typed over it chooses none, another
+// entry's exact name too: the boxes beside it still show the record chosen before.
+std::optional<int> chosenRecord(const QComboBox* selector);
+
 class frmGUIParams : public QWidget {
     Q_OBJECT
   public:
@@ -118,6 +123,4 @@ class frmGUIParams : public QWidget {
   private:
     void fillList();
     void lockBluetooth(bool locked);
-    // The chosen record of Combo1; empty when its text names none.
-    std::optional<int> chosenRecord() const;
 };

@@ -102,7 +102,7 @@ Sequence frmVlk4GenPar::allPagesSequence(bool write, QWidget* progress) const {
         s.caption(QStringLiteral("ALL Parameters writing DONE. "), progress ? window() : nullptr, true);
     } else {
         s.caption(QStringLiteral("Read all ECU parameters"), progress);
-        s.readsAnswered(QStringLiteral("ALL Parameters read DONE. "), parametersNotArrivedText, window());
+        s.readsAnswered(QStringLiteral("ALL Parameters read DONE. "), readsNotArrivedText, window());
     }
     return s;
 }

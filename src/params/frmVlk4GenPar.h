@@ -23,7 +23,7 @@ class frmVlk4GenPar : public ParameterPage {
     // main window's caption). sequenceDone when it ran to its end.
     // The read-all waits a bounded time at its end for the answers still missing; when values
     // did not arrive (their controls stay yellow) the parameter window's caption says how many
-    // instead of "DONE" (parametersNotArrivedText), and valuesNotArrived() gives their number.
+    // instead of "DONE" (readsNotArrivedText), and valuesNotArrived() gives their number.
     int16_t ReadAll() override;
     int16_t WriteAll() override;
     // The values the last read-all of this page found missing at its end (0: all arrived).
@@ -49,8 +49,3 @@ class frmVlk4GenPar : public ParameterPage {
 
     int valuesNotArrived_ = 0;
 };
-
-// The parameter window's caption after a read-all that did not get every value (%1: how many),
-// followed by the time of day.
-inline const QString parametersNotArrivedText =
-    QStringLiteral("Parameters read, but %1 value(s) did not arrive. ");

@@ -78,7 +78,7 @@ const std::vector<PageStep> idleRead = [] {
     run(s, false, {4, 5, 6, 7});
     pause(s, 50);
     run(s, false, {8, 9});
-    s.push_back(captionStep("Idle Parameters reading DONE. "));
+    s.push_back(readsDoneStep("Idle Parameters reading DONE. "));
     return s;
 }();
 const std::vector<PageStep> idleWrite = [] {
@@ -109,7 +109,8 @@ std::vector<PageStep> boostSteps(bool write) {
     pacedRun(s, write, normalFirst, boostColumns, 20);
     pacedRun(s, write, raceFirst, boostColumns, 20);
     run(s, write, {raceInput});
-    s.push_back(captionStep(write ? "Boost Parameters writing DONE. " : "Boost Parameters reading DONE. "));
+    s.push_back(write ? captionStep("Boost Parameters writing DONE. ")
+                      : readsDoneStep("Boost Parameters reading DONE. "));
     return s;
 }
 const std::vector<PageStep> boostRead = boostSteps(false);

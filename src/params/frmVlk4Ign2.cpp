@@ -41,7 +41,7 @@ Sequence frmVlk4Ign2::readSequence() const {
     Sequence s;
     appendCorrectionTableSteps(s, parameters(), 0, false,
                                {QStringLiteral("Ignition Parameters reading. "), ign2PauseMs}, window());
-    s.caption(QStringLiteral("Ignition Parameters reading DONE. "), window(), true);
+    s.readsAnswered(QStringLiteral("Ignition Parameters reading DONE. "), readsNotArrivedText, window());
     return s;
 }
 

@@ -209,7 +209,7 @@ frmVlk4IgnPar::frmVlk4IgnPar(QWidget* parent) : SequencePage("frmVlk4IgnPar", pa
 
 Sequence frmVlk4IgnPar::readSequence() const {
     Sequence s = operation(ignSteps(false));
-    s.caption(QStringLiteral("Ignition Parameters reading DONE. "), window(), true);
+    s.readsAnswered(QStringLiteral("Ignition Parameters reading DONE. "), readsNotArrivedText, window());
     return s;
 }
 

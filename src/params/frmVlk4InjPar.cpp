@@ -170,7 +170,7 @@ Sequence frmVlk4InjPar::readSequence() const {
     Sequence s = operation(setupSteps(false));
     appendCorrectionTableSteps(s, parameters(), setupCount, false,
                                {QStringLiteral("Injection Parameters reading. "), injReadPauseMs}, window());
-    s.caption(QStringLiteral("Injection Parameters reading DONE. "), window(), true);
+    s.readsAnswered(QStringLiteral("Injection Parameters reading DONE. "), readsNotArrivedText, window());
     return s;
 }
 

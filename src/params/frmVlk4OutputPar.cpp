@@ -386,7 +386,7 @@ frmVlk4OutputPar::frmVlk4OutputPar(QWidget* parent) : ParameterPage("frmVlk4Outp
     readDoneText = QStringLiteral("OUTPUTS read DONE. ");
     writeDoneText = QStringLiteral("OUTPUT Writing DONE. ");
     registerSequenceStarter(btnReadAll);
-    connect(btnReadAll, &QPushButton::clicked, this, [this] { runSequence(readWholePage()); });
+    connect(btnReadAll, &QPushButton::clicked, this, [this] { runButton(readWholePage()); });
     connect(Command1, &QPushButton::clicked, this, &frmVlk4OutputPar::Command1_Click);
 
     // ---- Tabs: the first frame of each strip shows.

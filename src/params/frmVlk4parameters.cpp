@@ -91,7 +91,7 @@ int16_t frmVlk4parameters::ReadAll() {
     const QPointer<frmVlk4parameters> self(this); // the run lets events run: the program may close
     const int16_t result = fGenPar_->ReadAll();
     if (self && result == sequenceDone)
-        setWindowTitle((valuesNotArrived() > 0 ? parametersNotArrivedText.arg(valuesNotArrived())
+        setWindowTitle((valuesNotArrived() > 0 ? readsNotArrivedText.arg(valuesNotArrived())
                                                : QStringLiteral("ALL Parameters read DONE. ")) +
                        timeOfDayText());
     return result;

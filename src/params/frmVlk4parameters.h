@@ -51,7 +51,7 @@ class frmVlk4parameters : public QWidget, public SingleWindow<frmVlk4parameters>
     // the run went to its end; a run refused (closed port, a value that cannot be written,
     // another transfer running) returns 0 and says no "DONE".
     // A read-all that ran to its end but did not get every value says how many did not arrive
-    // instead of "DONE" (parametersNotArrivedText) and still returns 100.
+    // instead of "DONE" (readsNotArrivedText) and still returns 100.
     int16_t WriteAll();
     int16_t ReadAll();
     // The values the last read-all found missing at its end.

@@ -21,24 +21,31 @@ Sequence ParameterPage::operation(std::span<const PageStep> steps) const {
 
 void ParameterPage::connectButton(QAbstractButton* button, std::span<const PageStep> steps) {
     registerSequenceStarter(button);
-    connect(button, &QAbstractButton::clicked, this, [this, steps] { runSequence(operation(steps)); });
+    connect(button, &QAbstractButton::clicked, this, [this, steps] { runButton(operation(steps)); });
 }
 
-Sequence ParameterPage::listsSequence(const std::vector<std::span<const PageStep>>& lists,
-                                      const QString& doneText) const {
+int16_t ParameterPage::runButton(Sequence s) const {
+    s.endWithReadsAnswered(readsNotArrivedText, window());
+    return runSequence(s);
+}
+
+Sequence ParameterPage::listsSequence(const std::vector<std::span<const PageStep>>& lists) const {
     Sequence s;
     for (std::span<const PageStep> steps : lists)
         s.append(parameters_, steps, window());
-    if (!doneText.isEmpty()) s.caption(doneText, window(), true);
     return s;
 }
 
 Sequence ParameterPage::readAllSequence() const {
-    return listsSequence(readLists, readDoneText);
+    Sequence s = listsSequence(readLists);
+    s.readsAnswered(readDoneText, readsNotArrivedText, window());
+    return s;
 }
 
 Sequence ParameterPage::writeAllSequence() const {
-    return listsSequence(writeLists, writeDoneText);
+    Sequence s = listsSequence(writeLists);
+    if (!writeDoneText.isEmpty()) s.caption(writeDoneText, window(), true);
+    return s;
 }
 
 int16_t ParameterPage::ReadAll() {

@@ -20,7 +20,8 @@ class ParameterPage : public QWidget {
     ParameterPage(const char* name, QWidget* parent);
 
     // Runs the page's read lists (write lists), then sets the parameter window's caption to
-    // the page's read (write) text and the time. sequenceDone when it ran to its end.
+    // the page's read (write) text and the time; a read whose values did not all arrive (after
+    // the bounded wait) says how many instead. sequenceDone when it ran to its end.
     virtual int16_t ReadAll();
     virtual int16_t WriteAll();
 
@@ -37,8 +38,12 @@ class ParameterPage : public QWidget {
     void bindTable(std::span<const PageParameter> table);
     // One button's list as a sequence.
     Sequence operation(std::span<const PageStep> steps) const;
-    // A read or write button: runs its list when clicked, and is disabled while any sequence runs.
+    // A read or write button: runs its list when clicked (runButton), and is disabled while any
+    // sequence runs.
     void connectButton(QAbstractButton* button, std::span<const PageStep> steps);
+    // Runs a sequence of one of the page's own buttons. A run of reads ends with the bounded wait
+    // for their answers, and says how many values did not arrive instead of its "DONE" caption.
+    int16_t runButton(Sequence s) const;
 
     // What ReadAll and WriteAll run, in order, and the captions they end with ("" none).
     std::vector<std::span<const PageStep>> readLists;
@@ -47,8 +52,7 @@ class ParameterPage : public QWidget {
     QString writeDoneText;
 
   private:
-    Sequence listsSequence(const std::vector<std::span<const PageStep>>& lists,
-                           const QString& doneText) const;
+    Sequence listsSequence(const std::vector<std::span<const PageStep>>& lists) const;
 
     std::vector<BoundParameter> parameters_;
 };

@@ -4,7 +4,7 @@
 
 Sequence SequencePage::readAllSequence() const {
     Sequence s = readSequence();
-    s.caption(readDoneText, window(), true);
+    s.readsAnswered(readDoneText, readsNotArrivedText, window());
     return s;
 }
 
@@ -17,6 +17,6 @@ Sequence SequencePage::writeAllSequence() const {
 void SequencePage::connectButtons(QAbstractButton* read, QAbstractButton* write) {
     registerSequenceStarter(read);
     registerSequenceStarter(write);
-    connect(read, &QAbstractButton::clicked, this, [this] { runSequence(readSequence()); });
-    connect(write, &QAbstractButton::clicked, this, [this] { runSequence(writeSequence()); });
+    connect(read, &QAbstractButton::clicked, this, [this] { runButton(readSequence()); });
+    connect(write, &QAbstractButton::clicked, this, [this] { runButton(writeSequence()); });
 }

@@ -186,24 +186,48 @@ TEST_F(FlasherPty, AHangUpIsEchoedThenTheFailureFollows) {
     EXPECT_EQ(sim.bootloader().state().lines.size(), 4u);
 }
 
-TEST_F(FlasherPty, ABadLineIsReportedAndTheDeviceHearsNothing) {
-    QList<QByteArray> lines = checkSRecords(firmwareText(fixedFirmware(600))).lines;
-    ASSERT_GT(lines.size(), 8);
-    QByteArray& bad = lines[6];
+// A file the bootloader would refuse, or one that stops before its end record, is refused
+// before the device hears a byte: a line with a bad checksum, a file cut at the end of a line,
+// and a whole file without its end record.
+TEST_F(FlasherPty, ABadOrCutFileIsReportedAndTheDeviceHearsNothing) {
+    const QList<QByteArray> whole = checkSRecords(firmwareText(fixedFirmware(4000))).lines;
+    ASSERT_GT(whole.size(), 100);
+    ASSERT_TRUE(whole.last().startsWith("S8"));
+    QList<QByteArray> badChecksum = whole;
+    QByteArray& bad = badChecksum[6];
     bad[bad.size() - 1] = bad.endsWith('0') ? '1' : '0';
-    QByteArray text;
-    for (const QByteArray& line : lines)
-        text += line + "\r\n";
-    frmProg& w = open(text, 0.2);
-    w.Command6_Click();
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0],
-              "Firmware file firmware.srec, line 7: checksum does not match. Nothing was sent.");
-    EXPECT_FALSE(w.PortOpen());
-    runEventsFor(200);
-    EXPECT_EQ(sim.bytesReceived(), 0u);
-    EXPECT_EQ(sim.bootloader().state().entries, 0);
-    EXPECT_FALSE(sim.bootloader().active());
+    const QString cut =
+        QStringLiteral("Firmware file firmware.srec: no end record (S7, S8 or S9) as its last "
+                       "line, the file may be cut short. Nothing was sent.");
+    struct Case {
+        const char* what;
+        QList<QByteArray> lines;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a bad checksum", badChecksum,
+         "Firmware file firmware.srec, line 7: checksum does not match. Nothing was sent."},
+        {"the first 50 lines", whole.mid(0, 50), cut},
+        {"all but the end record", whole.mid(0, whole.size() - 1), cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.seen.clear();
+        const std::uint64_t bytesBefore = sim.bytesReceived();
+        QByteArray text;
+        for (const QByteArray& line : c.lines)
+            text += line + "\r\n";
+        frmProg& w = open(text, 0.2);
+        w.Command6_Click();
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0], c.message);
+        EXPECT_FALSE(w.PortOpen());
+        runEventsFor(200);
+        EXPECT_EQ(sim.bytesReceived(), bytesBefore);
+        EXPECT_EQ(sim.bootloader().state().entries, 0);
+        EXPECT_FALSE(sim.bootloader().active());
+        EXPECT_FALSE(anyTimerActive());
+    }
 }
 
 TEST_F(FlasherPty, CancelWhileSendingStopsTheLineAndEveryTimer) {

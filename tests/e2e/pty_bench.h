@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 
 using ecusim::Frame;
@@ -138,11 +140,28 @@ struct PtyBench {
         check->setProperty("index", 1);
     }
     ~PtyBench() {
+        setPacketTap({});
+        pacer.answersSettled = {};
         unloadEveryWindow();
         if (window.MSComm1->portOpen()) window.MSComm1->setPortOpen(false);
     }
 
     template <class F> bool pumpUntil(F done) { return waitForEvents(done, lineTimeoutMs); }
+    // The wait for answers at the end of a read ends once the ECU has had every request sent
+    // so far (a marker on the line behind them) and the program has taken in (takenIn) as many
+    // answers of `command` as the ECU gave.
+    void settleWhenTakenIn(uint8_t command, std::function<int()> given) {
+        setPacketTap([this, command](uint8_t c, int32_t, const std::vector<uint8_t>&) {
+            if (c == command) ++takenIn;
+        });
+        pacer.answersSettled = [this, given] {
+            if (markedAtWait != pacer.answerWaits) {
+                markedAtWait = pacer.answerWaits;
+                EXPECT_TRUE(mark());
+            }
+            return takenIn >= given();
+        };
+    }
     // The next marker on the line (see markLine); the frames between two are read by between().
     bool mark() { return markLine(sim, markers++); }
     // The frames of one command that arrived between marker `from` and the next one.
@@ -165,6 +184,8 @@ struct PtyBench {
     frmZorv2 window;
     bool connected = false;
     int markers = 0;
+    int takenIn = 0;
+    int markedAtWait = -1;
     QWidget page;
     QLineEdit* box;
     QCheckBox* check;

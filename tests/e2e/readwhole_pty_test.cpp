@@ -65,28 +65,11 @@ class ReadsOnPty : public ::testing::Test {
         seedEeprom(bench.sim.model());
     }
     ~ReadsOnPty() override {
-        setPacketTap({});
         bench.pacer.beforeEvents = {};
-        bench.pacer.answersSettled = {};
         delete fMaps.data();
         frmVlk4parameters::unload();
     }
 
-    // The wait for answers at the end of a read ends once the ECU has had every request sent
-    // so far (a marker on the line behind them) and the program has taken in as many answers
-    // of `command` as the ECU gave.
-    void settleWhenTakenIn(uint8_t command, std::function<int()> given) {
-        setPacketTap([this, command](uint8_t c, int32_t, const std::vector<uint8_t>&) {
-            if (c == command) ++takenIn;
-        });
-        bench.pacer.answersSettled = [this, given] {
-            if (markedAtWait != bench.pacer.answerWaits) {
-                markedAtWait = bench.pacer.answerWaits;
-                EXPECT_TRUE(bench.mark());
-            }
-            return takenIn >= given();
-        };
-    }
     bool anyCaptionSays(const QString& text) const {
         return std::any_of(captions.begin(), captions.end(),
                            [&](const QString& c) { return c.contains(text); });
@@ -95,8 +78,6 @@ class ReadsOnPty : public ::testing::Test {
     PtyBench bench;
     ScriptedPrompts prompts;
     std::vector<QString> captions;
-    int takenIn = 0;
-    int markedAtWait = -1;
 };
 
 enum class LineEnd { hangUp, disconnect };
@@ -180,7 +161,7 @@ TEST_F(ReadsOnPty, AnEcuFallingSilentDuringTheMapReadsIsNotReportedAsRead) {
     // The first map whole, 20 blocks of the second, then no answer at all.
     constexpr int answered = 34 + 20;
     bench.sim.silenceAfter(reqMapRead, answered);
-    settleWhenTakenIn(msgMapBlock, [] { return answered; });
+    bench.settleWhenTakenIn(msgMapBlock, [] { return answered; });
 
     EXPECT_EQ(fMaps->ReadAll(), 0);
 
@@ -210,7 +191,7 @@ TEST_F(ReadsOnPty, ValuesAReadAllDidNotGetAreCountedInsteadOfDone) {
         ++answering->given;
         return model.answer(r);
     });
-    settleWhenTakenIn(msgParamValue, [answering] { return answering->given.load(); });
+    bench.settleWhenTakenIn(msgParamValue, [answering] { return answering->given.load(); });
 
     bench.window.btnReadAll->click();
 
@@ -246,7 +227,7 @@ TEST_F(ReadsOnPty, TheOneMapEditorsReadOfAnEcuFallingSilentIsNotDoneAndItsMapIsN
     // The axes and 18 rows, then no answer at all.
     constexpr int answered = 20;
     bench.sim.silenceAfter(reqMapRead, answered);
-    settleWhenTakenIn(msgMapBlock, [] { return answered; });
+    bench.settleWhenTakenIn(msgMapBlock, [] { return answered; });
 
     EXPECT_FALSE(editor.readMapFromEcu());
 

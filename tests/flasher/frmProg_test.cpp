@@ -439,7 +439,19 @@ TEST_F(Flasher, NoAcknowledgementInTimeFailsTheProgramming) {
 TEST_F(Flasher, ABadFileIsNamedWithItsLineAndNothingIsSent) {
     QList<QByteArray> lines = firmwareRecords(8);
     lines[6][lines[6].size() - 1] = lines[6].endsWith('0') ? '1' : '0';
-    const QString file = bench.writeFile(joinLines(lines), "bad.srec");
+    const QList<QByteArray> whole = firmwareRecords(8);
+    struct File {
+        QString name;
+        QByteArray text;
+        const char* message;
+    };
+    const File files[] = {
+        {"bad.srec", joinLines(lines),
+         "Firmware file bad.srec, line 7: checksum does not match. Nothing was sent."},
+        {"cut.srec", joinLines(whole.mid(0, 5)),
+         "Firmware file cut.srec: no end record (S7, S8 or S9) as its last line, the file may be cut short. "
+         "Nothing was sent."},
+    };
     struct Case {
         const char* what;
         bool connectFirst;
@@ -447,21 +459,22 @@ TEST_F(Flasher, ABadFileIsNamedWithItsLineAndNothingIsSent) {
     };
     const Case cases[] = {{"start", true, &frmProg::btnFlash_Click},
                           {"reboot and flash", false, &frmProg::Command6_Click}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        bench.window.reset();
-        bench.prompts.seen.clear();
-        bench.choose(file);
-        if (c.connectFirst) bench.connect();
-        (w().*c.press)();
-        ASSERT_EQ(bench.messages().size(), 1u);
-        EXPECT_EQ(bench.messages()[0],
-                  "Firmware file bad.srec, line 7: checksum does not match. Nothing was sent.");
-        EXPECT_TRUE(bench.port->takeWritten().isEmpty());
-        EXPECT_EQ(bench.port->portOpen(), c.connectFirst);
-        EXPECT_EQ(w().currentFlashState(), 0);
-        EXPECT_FALSE(anyTimerActive());
-    }
+    for (const File& f : files)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(f.name.toStdString() + " " + c.what);
+            const QString file = bench.writeFile(f.text, f.name);
+            bench.window.reset();
+            bench.prompts.seen.clear();
+            bench.choose(file);
+            if (c.connectFirst) bench.connect();
+            (w().*c.press)();
+            ASSERT_EQ(bench.messages().size(), 1u);
+            EXPECT_EQ(bench.messages()[0], f.message);
+            EXPECT_TRUE(bench.port->takeWritten().isEmpty());
+            EXPECT_EQ(bench.port->portOpen(), c.connectFirst);
+            EXPECT_EQ(w().currentFlashState(), 0);
+            EXPECT_FALSE(anyTimerActive());
+        }
 }
 
 TEST_F(Flasher, TheRebootRequestCarriesTheStoredGuard) {

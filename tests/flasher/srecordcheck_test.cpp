@@ -140,6 +140,39 @@ TEST(SRecordCheck, FilesWithoutRecordsAreBad) {
     }
 }
 
+// A file cut at the end of a line holds only good lines; without its end record it is refused
+// all the same, with every address width.
+TEST(SRecordCheck, AFileThatDoesNotEndWithItsEndRecordIsBad) {
+    for (int width : {2, 3, 4}) {
+        const QList<QByteArray> whole = lfLines(srecCat(fixedFirmware(4000), width, 0x1000));
+        ASSERT_GT(whole.size(), 50);
+        struct Case {
+            const char* what;
+            QList<QByteArray> lines;
+        };
+        const Case cases[] = {
+            {"the first 50 lines", whole.mid(0, 50)},
+            {"all but the end record", whole.mid(0, whole.size() - 1)},
+            {"the header alone", whole.mid(0, 1)},
+            {"the end record moved to the front",
+             QList<QByteArray>{whole.last()} + whole.mid(0, whole.size() - 1)},
+        };
+        for (const Case& c : cases)
+            for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray()}) {
+                SCOPED_TRACE(std::to_string(width) + " " + c.what + " " + end.toHex().toStdString());
+                const QByteArray text =
+                    end.isEmpty() ? joined(c.lines, "\n").chopped(1) : joined(c.lines, end);
+                const SRecordCheck check = checkSRecords(text);
+                EXPECT_EQ(check.fault, SRecordFault::noEndRecord)
+                    << sRecordFaultText(check.fault).toStdString();
+                EXPECT_EQ(check.badLine, 0);
+                EXPECT_TRUE(check.lines.isEmpty());
+            }
+    }
+    EXPECT_EQ(sRecordFaultText(SRecordFault::noEndRecord),
+              "no end record (S7, S8 or S9) as its last line, the file may be cut short");
+}
+
 TEST(SRecordCheck, ReadsTheFileAsItStandsAndReportsOneItCannotRead) {
     QTemporaryDir dir;
     const QString path = dir.filePath("firmware.s19");

@@ -642,23 +642,32 @@ TEST_P(OlderSettingsSave, TheChannelEditorSavesWithEitherDecimalSeparator) {
     EXPECT_EQ(m.txtParScale->text(), numberText(0.5));
 }
 
+// Typed text chooses no record, also when it is another channel's exact name: the boxes still
+// show record 4, and saving them into record 7 would rewrite a record they do not show.
 TEST_P(OlderSettingsSave, TheChannelEditorRefusesASelectorTypedOver) {
     frmMisc& m = w();
-    m.Combo1->setCurrentIndex(4);
-    m.btnSaveParam->click(); // the file holds the record's section
+    for (int k : {4, 7}) {
+        m.Combo1->setCurrentIndex(k);
+        m.btnSaveParam->click(); // the file holds the record's section
+    }
     const QString file = programFile(parameterSettingsFileName);
-    const QByteArray before = fileBytes(file);
-    const parameterRecord kept = parameterTable[4];
-    prompts.seen.clear();
-    typeOver(m.Combo1, "garbage");
-    ASSERT_EQ(m.Combo1->currentText(), "garbage");
-    m.txtParName->setText("Boost");
-    m.txtParScale->setText("3");
-    m.btnSaveParam->click();
-    EXPECT_EQ(promptTexts(prompts), QStringList{noRecordChosenText});
-    EXPECT_EQ(parameterTable[4].name, kept.name);
-    EXPECT_EQ(parameterTable[4].scale, kept.scale);
-    EXPECT_EQ(fileBytes(file), before);
+    const QString otherName = parameterTable[7].name;
+    ASSERT_NE(otherName, parameterTable[4].name);
+    for (const QString& typed : {QStringLiteral("garbage"), otherName}) {
+        SCOPED_TRACE(typed.toStdString());
+        m.Combo1->setCurrentIndex(4);
+        const QByteArray before = fileBytes(file);
+        const auto kept = parameterTable;
+        prompts.seen.clear();
+        typeOver(m.Combo1, typed);
+        ASSERT_EQ(m.Combo1->currentText(), typed);
+        m.txtParName->setText("Boost");
+        m.txtParScale->setText("3");
+        m.btnSaveParam->click();
+        EXPECT_EQ(promptTexts(prompts), QStringList{noRecordChosenText});
+        EXPECT_TRUE(parameterTable == kept) << "no record changed";
+        EXPECT_EQ(fileBytes(file), before);
+    }
 }
 
 TEST_P(OlderSettingsSave, ProgramSettingsAndTheLaunchHelp) {

@@ -232,6 +232,44 @@ TEST_F(ParamRead, AnOffsetOf32768OrMoreReachesOnlyTheOlderSettingsWindowUnsigned
     EXPECT_TRUE(seen[1].bit16);
 }
 
+// A read at a negative offset goes out as 32768 and up, and its answer comes back so: it serves
+// the read whose 16-bit offset it is, and the older settings window still sees it unsigned. The
+// value has no place in the EEPROM images.
+TEST_F(ParamRead, AnAnswerAt32768OrMoreServesTheReadOfItsNegativeOffset) {
+    struct Case {
+        int16_t offset;
+        int16_t type;
+        Bytes answer;
+        const char* shown;
+        int32_t olderValue;
+    };
+    const Case cases[] = {
+        {-25536, parByte, {0x40, 0x9C, 0x5A}, "90", 0x5A},
+        {-1, parWord, {0xFF, 0xFF, 0x9C, 0x40}, "40000", 40000},
+        {-32768, parInt, {0x00, 0x80, 0xFF, 0xFE}, "-2", 0xFFFE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        resetParams();
+        page.box->setText("7");
+        std::vector<std::pair<int32_t, int32_t>> seen;
+        setLegacyEEUpdateHook([&](int32_t v, int32_t o, bool) { seen.push_back({v, o}); });
+        readParam(c.offset, page.box, c.type);
+        bench.receive(msgParamValue, c.answer);
+        setLegacyEEUpdateHook(nullptr);
+        EXPECT_EQ(bench.host.caption, mainWindowCaption);
+        EXPECT_TRUE(pendingEEReads.empty());
+        EXPECT_EQ(page.box->text(), c.shown);
+        EXPECT_EQ(controlBackColor(page.box), answeredColor);
+        EXPECT_TRUE(controlKnown(page.box));
+        EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{c.olderValue, uint16_t(c.offset)}}));
+        for (int32_t offset : {0, 32767})
+            EXPECT_TRUE(eeImage[size_t(offset)].descriptor.isEmpty()) << offset;
+        EXPECT_EQ(eeImage[40000].descriptor, "HW_TYPE") << "the image's own entry at 40000 stays";
+        EXPECT_EQ(eeImage[40000].value, Value(int16_t(0)));
+    }
+}
+
 TEST_F(ParamRead, FurtherReadsOfAShortAnswerAreServedWithoutAValue) {
     readParam(200, page.box, parByte);
     readParam(200, page.other, parWord);

@@ -271,6 +271,80 @@ TEST_F(SequenceRunner, CaptionsGoToTheMainWindowAWindowOrAButton) {
     EXPECT_TRUE(button->isEnabled());
 }
 
+// Only a run's last wait for answers waits and counts every read of the run; one that more
+// reads follow shows its caption at once. A run of reads without one gets one that shows nothing
+// when every value came.
+TEST_F(SequenceRunner, OnlyTheLastWaitForAnswersWaitsAndARunOfReadsAlwaysEndsWithOne) {
+    setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
+    const QString notArrived = QStringLiteral("missing %1. ");
+    const PageStep firstReads[] = {readStep(0), readStep(1), readsDoneStep("first DONE. ")};
+    const PageStep lastReads[] = {readStep(2), readStep(3)};
+    std::vector<std::string> waits;
+    for (int k = 0; k < 10; ++k)
+        waits.insert(waits.end(), {"sleep 50", "pump"});
+    struct Case {
+        const char* name;
+        int answered; // reads the line answers
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {
+        {"all answered", 4, {"first DONE. 14:05:09", "last DONE. 14:05:09"}},
+        {"two answered", 2, {"first DONE. 14:05:09", "missing 2. 14:05:09"}},
+        {"none answered", 0, {"first DONE. 14:05:09", "missing 4. 14:05:09"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetParams();
+        for (QWidget* control : std::initializer_list<QWidget*>{boxes[0], boxes[1], combo, check})
+            setControlBackColor(control, answeredColor);
+        MemoryEcu ecu(host.port);
+        ecu.silenceAfter(reqParamRead, c.answered);
+        std::vector<std::string> captions;
+        const QMetaObject::Connection seen =
+            QObject::connect(&page, &QWidget::windowTitleChanged,
+                             [&](const QString& t) { captions.push_back(t.toStdString()); });
+        Sequence s;
+        s.append(bound, firstReads, &page);
+        s.append(bound, lastReads, &page);
+        s.readsAnswered("last DONE. ", notArrived, &page);
+        RecordingPacer recording(&host.port);
+        int missing = -1;
+        EXPECT_EQ(runSequence(s, &missing), sequenceDone);
+        QObject::disconnect(seen);
+        EXPECT_EQ(captions, c.captions);
+        EXPECT_EQ(missing, 4 - c.answered);
+        // The first wait did not wait: the third read follows the second at once.
+        const std::vector<std::string> table = recording.table();
+        ASSERT_GE(table.size(), 8u);
+        EXPECT_EQ(table[2], "write BB 52 00 04 2E 01 02 00 87");
+        EXPECT_EQ(table[3], "sleep 5");
+        EXPECT_EQ(table[4], "write BB 52 00 04 30 01 01 00 88");
+        if (c.answered == 0) EXPECT_EQ(std::vector<std::string>(table.begin() + 8, table.end()), waits);
+        takeSentFrames(host.port);
+        page.setWindowTitle(QString());
+    }
+
+    // endWithReadsAnswered: only after reads that no wait follows.
+    Sequence reads = sequenceOf(lastReads);
+    reads.endWithReadsAnswered(notArrived, &page);
+    ASSERT_FALSE(reads.steps().empty());
+    EXPECT_EQ(reads.steps().back().kind, StepKind::Answers);
+    EXPECT_TRUE(reads.steps().back().caption.text.isEmpty());
+    const size_t size = reads.steps().size();
+    reads.endWithReadsAnswered(notArrived, &page);
+    EXPECT_EQ(reads.steps().size(), size) << "a wait follows already";
+    Sequence writes = sequenceOf(writeList);
+    writes.endWithReadsAnswered(notArrived, &page);
+    EXPECT_EQ(writes.steps().size(), std::size(writeList)) << "no reads";
+
+    // A wait without a text of its own says nothing when every value came.
+    resetParams();
+    MemoryEcu ecu(host.port);
+    page.setWindowTitle("before");
+    EXPECT_EQ(runSequence(reads), sequenceDone);
+    EXPECT_EQ(page.windowTitle(), "before");
+}
+
 TEST_F(SequenceRunner, TablesNameEachControlAndOffsetOnce) {
     const PageParameter missing[] = {{300, parWord, parWord, "txtTest", 2}};
     EXPECT_EQ(errorNumberOf([&] { bindParameters(&page, missing); }), 9);
@@ -405,6 +479,69 @@ TEST_F(SequenceRunner, KnownMarkFollowsAnswersRestoresAndTheUsersEdits) {
     EXPECT_FALSE(controlKnown(combo));
     combo->activated(1); // as the user's choice raises it
     EXPECT_TRUE(controlKnown(combo));
+}
+
+// A value shown from an earlier answer is not the ECU's once a later read of it goes unanswered:
+// the write skips it and counts it, whatever made it known, and a control whose later read was
+// answered (or that the user edited meanwhile) is written as before.
+TEST_F(SequenceRunner, AControlWhoseLatestReadWentUnansweredIsNotWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(SequenceRunner&)> knownBefore;
+        std::function<void(SequenceRunner&)> afterRead; // what happens while the read is out
+        bool written;
+    };
+    const Case cases[] = {
+        {"an answer, then a read dropped unanswered",
+         [](SequenceRunner& t) { setControlValue(t.boxes[0], Value(7200), 300); },
+         [](SequenceRunner&) {
+             for (int32_t tick = 10; !pendingEEReads.empty(); tick += 2)
+                 retryPendingEEReads(tick);
+         },
+         false},
+        {"a file's value, then a read still waiting",
+         [](SequenceRunner&) { restoreControlValue("frmTestPage;TextBox;txtTest;0", Value(7200)); },
+         [](SequenceRunner&) {}, false},
+        {"the user's edit, then a read still waiting",
+         [](SequenceRunner& t) { typeInto(t.boxes[0], "7200"); }, [](SequenceRunner&) {}, false},
+        {"an answer, then the read answered again",
+         [](SequenceRunner& t) { setControlValue(t.boxes[0], Value(7200), 300); },
+         [](SequenceRunner& t) {
+             receiveFrame(t.host.port, msgParamValue, {0x2C, 0x01, 0x00, 0x2A});
+         },
+         true},
+        {"an answer, then the user's edit while the read is out",
+         [](SequenceRunner& t) { setControlValue(t.boxes[0], Value(7200), 300); },
+         [](SequenceRunner& t) {
+             t.boxes[0]->clear();
+             typeInto(t.boxes[0], "42");
+         },
+         true},
+    };
+    const PageStep readFirst[] = {readStep(0)};
+    const PageStep writeFirst[] = {writeStep(0)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetParams();
+        boxes[0]->clear();
+        setControlKnown(boxes[0], false);
+        c.knownBefore(*this);
+        ASSERT_TRUE(controlKnown(boxes[0]));
+        ASSERT_EQ(runSequence(sequenceOf(readFirst)), sequenceDone);
+        EXPECT_FALSE(controlKnown(boxes[0])) << "not known while its read is out";
+        c.afterRead(*this);
+        frames();
+        prompts.seen.clear();
+        EXPECT_EQ(runSequence(sequenceOf(writeFirst)), sequenceDone);
+        if (c.written) {
+            EXPECT_EQ(frames(), std::vector<std::string>{"W 2C 01 02 00 00 2A"});
+            EXPECT_TRUE(prompts.seen.empty());
+        } else {
+            EXPECT_TRUE(frames().empty());
+            ASSERT_EQ(prompts.seen.size(), 1u);
+            EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1));
+        }
+    }
 }
 
 } // namespace

@@ -123,11 +123,12 @@ Rows flatWriteRows() {
 
 TEST_F(AlsPage, EachGroupPacesItsRequestsAndTheAntiLagWriteShowsItsProgress) {
     frmVlk4ALSpar& p = page();
-    EXPECT_EQ(recordRows([&] { p.btnRead->click(); }), alsReadRows().rows);
-    EXPECT_EQ(recordRows([&] { p.btnReadLaunch->click(); }), launchReadRows().rows);
-    EXPECT_EQ(recordRows([&] { p.bnReadFltshift->click(); }), flatReadRows().rows);
-    const std::vector<std::string> readAll = joined({alsReadRows(), launchReadRows(), flatReadRows(),
-                                                     Rows().caption(timed("ALS/LAUNCH/FLAT read DONE. "))});
+    // No answer comes: each read ends with the bounded wait for them and says how many did not.
+    EXPECT_EQ(recordRows([&] { p.btnRead->click(); }), alsReadRows().unanswered().rows);
+    EXPECT_EQ(recordRows([&] { p.btnReadLaunch->click(); }), launchReadRows().unanswered().rows);
+    EXPECT_EQ(recordRows([&] { p.bnReadFltshift->click(); }), flatReadRows().unanswered().rows);
+    const std::vector<std::string> readAll =
+        Rows{joined({alsReadRows(), launchReadRows(), flatReadRows()})}.unanswered().rows;
     EXPECT_EQ(recordRows([&] { EXPECT_EQ(p.ReadAll(), sequenceDone); }), readAll);
     EXPECT_EQ(recordRows([&] { p.btnReadAll->click(); }), readAll);
 

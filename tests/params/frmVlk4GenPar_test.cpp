@@ -19,6 +19,7 @@
 #include "params/frmVlk4_xMapSettings.h"
 #include "params/frmVlk4parameters.h"
 #include "params/parameterpage.h"
+#include "params/read_end.h"
 #include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -117,15 +118,19 @@ TEST_F(GeneralPage, ItsParametersAreDataAndAnswersComeBackByTheirDescriptors) {
     EXPECT_EQ(p.ComboSerial2Mode->currentIndex(), -1);
     EXPECT_EQ(p.ComboSerial2Mode->currentText(), "not read");
 
-    // "read": five requests in table order, each followed by its 5 ms sleep.
+    // "read": five requests in table order, each followed by its 5 ms sleep; no answer comes,
+    // so the bounded wait for them follows.
     {
         RecordingPacer pacer(&host.port);
         p.btnGenRead->click();
-        EXPECT_EQ(pacer.table(), (std::vector<std::string>{"write BB 52 00 04 C8 00 02 00 20", "sleep 5",
-                                                           "write BB 52 00 04 CC 00 02 00 24", "sleep 5",
-                                                           "write BB 52 00 04 D0 00 02 00 28", "sleep 5",
-                                                           "write BB 52 00 04 D4 00 02 00 2C", "sleep 5",
-                                                           "write BB 52 00 04 D8 00 01 00 2F", "sleep 5"}));
+        std::vector<std::string> expected{
+            "write BB 52 00 04 C8 00 02 00 20", "sleep 5", "write BB 52 00 04 CC 00 02 00 24", "sleep 5",
+            "write BB 52 00 04 D0 00 02 00 28", "sleep 5", "write BB 52 00 04 D4 00 02 00 2C", "sleep 5",
+            "write BB 52 00 04 D8 00 01 00 2F", "sleep 5"};
+        const std::vector<std::string> wait = unansweredWaitRows();
+        expected.insert(expected.end(), wait.begin(), wait.end());
+        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(frmVlk4parameters::load().windowTitle().toStdString(), notArrivedCaption(5));
     }
     frames();
     // Each answer lands in eeImage under its control's descriptor; restoring by that descriptor

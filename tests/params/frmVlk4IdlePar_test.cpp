@@ -112,7 +112,7 @@ Rows idleRows(bool write) {
     } else {
         req(4300, 1), req(4304, 2), req(4308, 2), req(4312, 2), r.pause(50);
         req(4316, 2), req(4320, 2), req(4324, 2), req(4328, 2), r.pause(50);
-        req(4332, 2), req(4336, 1), r.caption(timed("Idle Parameters reading DONE. "));
+        req(4332, 2), req(4336, 1);
     }
     return r;
 }
@@ -131,7 +131,7 @@ Rows boostRows(bool write) {
     for (int offset = 4400; offset < 4480; offset += 2)
         (write ? r.write(offset, 2) : r.read(offset, 2)).pause(20);
     (write ? r.write(4482, 1) : r.read(4482, 1));
-    r.caption(timed(write ? "Boost Parameters writing DONE. " : "Boost Parameters reading DONE. "));
+    if (write) r.caption(timed("Boost Parameters writing DONE. "));
     return r;
 }
 Rows enrichRows(bool write) {
@@ -147,15 +147,21 @@ TEST_F(IdlePage, EachGroupPacesItsRequestsAndSaysWhenItIsDone) {
         QPushButton* button;
         std::vector<std::string> rows;
     };
-    const Case reads[] = {{p.btnReadIdle, idleRows(false).rows},
-                          {p.btnReadLam, lambdaRows(false).rows},
-                          {p.btnReadBoost, boostRows(false).rows},
-                          {p.btnReadThrEnrich, enrichRows(false).rows}};
+    // No answer comes: each read ends with the bounded wait for them and says how many did not
+    // arrive instead of its "DONE"; in the page's read-all the groups' own "DONE" captions show
+    // as they come, and only its end waits.
+    const Case reads[] = {{p.btnReadIdle, idleRows(false).unanswered().rows},
+                          {p.btnReadLam, lambdaRows(false).unanswered().rows},
+                          {p.btnReadBoost, boostRows(false).unanswered().rows},
+                          {p.btnReadThrEnrich, enrichRows(false).unanswered().rows}};
     for (const Case& c : reads)
         EXPECT_EQ(recordRows([&] { c.button->click(); }), c.rows) << c.button->objectName().toStdString();
     const std::vector<std::string> readAll =
-        joined({idleRows(false), lambdaRows(false), boostRows(false), enrichRows(false),
-                Rows().caption(timed("IDLE read DONE. "))});
+        Rows{joined({idleRows(false), Rows().caption(timed("Idle Parameters reading DONE. ")),
+                     lambdaRows(false), boostRows(false),
+                     Rows().caption(timed("Boost Parameters reading DONE. ")), enrichRows(false)})}
+            .unanswered()
+            .rows;
     EXPECT_EQ(recordRows([&] { EXPECT_EQ(p.ReadAll(), sequenceDone); }), readAll);
     EXPECT_EQ(recordRows([&] { p.btnReadAll->click(); }), readAll);
     EXPECT_EQ(pendingEEReads.size(), 3u * (10 + 5 + 41 + 10));

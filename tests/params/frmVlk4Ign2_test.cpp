@@ -56,11 +56,10 @@ TEST_F(Ign2Page, EachTableIsSixteenPointsAndASwitchAtItsRecord) {
 }
 
 TEST_F(Ign2Page, ReadShowsItsProgressFromZeroToSeventyNine) {
-    std::vector<std::string> expected =
-        correctionTableRows(8500, "Ignition Parameters reading. ", 20, readRows);
-    expected.push_back("caption Ignition Parameters reading DONE. 14:05:09");
-    expectRuns(
-        page().Command1, [this] { return page().ReadAll(); }, expected, "IGN2 read DONE.");
+    expectReadRuns(
+        page().Command1, [this] { return page().ReadAll(); },
+        correctionTableRows(8500, "Ignition Parameters reading. ", 20, readRows),
+        "Ignition Parameters reading DONE.", 165);
     EXPECT_EQ(pendingEEReads.size(), 2 * 165u) << "each read once per run";
 }
 

@@ -113,13 +113,14 @@ std::vector<std::string> expectedRead() {
     addRows(t, readRows(7632, 1), readRows(1000, 2), readRows(1004, 2), pause);
     addRows(t, readRows(1008, 2), readRows(1012, 2), readRows(1016, 2), pause);
     addRows(t, readRows(1020, 2), readRows(1024, 2), readRows(1026, 2), pause);
-    addRows(t, readRows(1028, 2), readRows(1030, 2), "caption Ignition Parameters reading DONE. 14:05:09");
+    addRows(t, readRows(1028, 2), readRows(1030, 2));
     return t;
 }
 
 TEST_F(IgnitionPage, ReadAsksForFortyFiveParametersInItsOrderWithItsPauses) {
-    expectRuns(
-        page().btnReadIgn, [this] { return page().ReadAll(); }, expectedRead(), "IGN read DONE.");
+    expectReadRuns(
+        page().btnReadIgn, [this] { return page().ReadAll(); }, expectedRead(),
+        "Ignition Parameters reading DONE.", 45);
     EXPECT_EQ(pendingEEReads.size(), 2 * 45u) << "each read once per run";
 }
 
@@ -184,10 +185,11 @@ TEST_F(IgnitionPage, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
     ASSERT_EQ(expected.front(), writeRow(7636, {1}));
     expected.erase(expected.begin());
     const QString message = skippedWritesText(1, {"Ignition Mode \"garbage\""});
-    EXPECT_EQ(message,
-              "1 parameter(s) not written: never read from the ECU, loaded from a file or edited, or "
-              "empty.\r\nNo entry of the list chosen (the text typed is none of them): Ignition Mode "
-              "\"garbage\"");
+    EXPECT_EQ(
+        message,
+        "1 parameter(s) not written: never read from the ECU (or its last read went unanswered), loaded "
+        "from a file or edited, or empty.\r\nNo entry of the list chosen (the text typed is none of "
+        "them): Ignition Mode \"garbage\"");
     PageTrace trace(host.port, window());
     page().btnWriteIgn->click();
     EXPECT_EQ(trace.table(), expected);

@@ -111,10 +111,10 @@ TEST_F(InjectionPage, ReadWaitsWithoutPumpingAfterTheModeAndReadsTheInjectorData
     for (int i = 0; i < 12; ++i)
         addRows(expected, readRows(5148 + 4 * i, 1), pause);
     addRows(expected, readRows(5052, 2), readRows(5056, 2), readRows(5060, 2), "pump", sleepRow(50));
-    addRows(expected, correctionTableRows(6000, "Injection Parameters reading. ", 30, readRows),
-            "caption Injection Parameters reading DONE. 14:05:09");
-    expectRuns(
-        page().Command1, [this] { return page().ReadAll(); }, expected, "INJ read DONE.");
+    addRows(expected, correctionTableRows(6000, "Injection Parameters reading. ", 30, readRows));
+    expectReadRuns(
+        page().Command1, [this] { return page().ReadAll(); }, expected, "Injection Parameters reading DONE.",
+        201);
     EXPECT_EQ(pendingEEReads.size(), 2 * 201u) << "each read once per run";
 }
 

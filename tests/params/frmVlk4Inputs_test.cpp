@@ -113,20 +113,25 @@ TEST_F(InputsPage, ReadAsksInPairsThenForTheTwoAssignments) {
     }
     ASSERT_EQ(expected.size(), 12u * 2 + 10);
 
-    const QString title = parameters().windowTitle();
+    // No answer comes: each run ends with the bounded wait for them, and says so instead of its
+    // "DONE" (the button has none of its own).
+    std::vector<std::string> waited = expected;
+    const std::vector<std::string> wait = unansweredWaitRows();
+    waited.insert(waited.end(), wait.begin(), wait.end());
     {
         RecordingPacer pacer(&host.port);
         page().btnRead->click();
-        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(pacer.table(), waited);
     }
-    EXPECT_EQ(parameters().windowTitle(), title) << "the button sets no caption";
+    EXPECT_EQ(parameters().windowTitle().toStdString(), notArrivedCaption(12));
     EXPECT_EQ(pendingEEReads.size(), 12u);
+    parameters().setWindowTitle("x");
     {
         RecordingPacer pacer(&host.port);
         EXPECT_EQ(page().ReadAll(), sequenceDone);
-        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(pacer.table(), waited);
     }
-    EXPECT_EQ(parameters().windowTitle(), "INPUTS read DONE. 14:05:09");
+    EXPECT_EQ(parameters().windowTitle().toStdString(), notArrivedCaption(12));
 }
 
 TEST_F(InputsPage, WriteShowsItsProgressAndRestartsTheEcuOnceAfterItsLastValue) {

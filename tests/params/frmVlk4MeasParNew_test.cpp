@@ -9,6 +9,7 @@
 #include "params/frmScalingCalc.h"
 #include "params/frmVlk4MeasParNew.h"
 #include "params/frmVlk4parameters.h"
+#include "params/read_end.h"
 #include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -153,8 +154,13 @@ TEST_F(Measurements, SixteenChannelsOfTwelveParametersEachWithTheirControls) {
 TEST_F(Measurements, ReadingChannelThreeAsksForItsTwelveParametersInOrder) {
     RecordingPacer pacer(&host.port);
     page().btnMeasRead[3]->click();
+    // No answer comes: the read ends with the bounded wait for them.
+    const Frames table = pacer.table();
+    ASSERT_GT(table.size(), unansweredWaitRows().size());
+    EXPECT_EQ(Frames(table.end() - std::ptrdiff_t(unansweredWaitRows().size()), table.end()),
+              unansweredWaitRows());
     EXPECT_EQ(
-        pacer.table(),
+        Frames(table.begin(), table.end() - std::ptrdiff_t(unansweredWaitRows().size())),
         (Frames{
             "write BB 52 00 04 0C 08 04 00 6E", "sleep 5", "write BB 52 00 04 10 08 04 00 72", "sleep 5",
             "write BB 52 00 04 14 08 04 00 76", "sleep 5", "write BB 52 00 04 18 08 04 00 7A", "sleep 5",
@@ -162,6 +168,7 @@ TEST_F(Measurements, ReadingChannelThreeAsksForItsTwelveParametersInOrder) {
             "write BB 52 00 04 0C 0A 01 00 6D", "sleep 5", "write BB 52 00 04 10 0A 01 00 71", "sleep 5",
             "write BB 52 00 04 14 0A 02 00 76", "sleep 5", "write BB 52 00 04 18 0A 01 00 79", "sleep 5",
             "write BB 52 00 04 1C 0A 02 00 7E", "sleep 5", "write BB 52 00 04 20 0A 02 00 82", "sleep 5"}));
+    EXPECT_EQ(frmVlk4parameters::load().windowTitle().toStdString(), notArrivedCaption(12));
     EXPECT_EQ(pendingEEReads.size(), 12u);
 }
 
@@ -170,22 +177,26 @@ TEST_F(Measurements, ReadAllAsksChannelAfterChannelWithAPauseAndAPumpBetween) {
     RecordingPacer pacer(&host.port);
     EXPECT_EQ(page().ReadAll(), sequenceDone);
     const Frames table = pacer.table();
-    ASSERT_EQ(table.size(), size_t(16 * (12 * 2 + 2)));
+    // No answer comes: the channels' requests, then the bounded wait for the answers.
+    const Frames wait = unansweredWaitRows();
+    ASSERT_EQ(table.size(), size_t(16 * (12 * 2 + 2)) + wait.size());
     for (int k = 0; k < 16; ++k) {
         const size_t end = size_t(k + 1) * 26;
         EXPECT_EQ(table[end - 2], "sleep 50") << k;
         EXPECT_EQ(table[end - 1], "pump") << k;
     }
+    EXPECT_EQ(Frames(table.end() - std::ptrdiff_t(wait.size()), table.end()), wait);
     EXPECT_EQ(table[26], "write BB 52 00 04 E4 07 04 00 45") << "channel 1 starts with its scale";
     EXPECT_EQ(pendingEEReads.size(), 192u);
-    EXPECT_EQ(w.windowTitle(), "MEASUREMENTS read DONE. 14:05:09");
+    EXPECT_EQ(w.windowTitle().toStdString(), notArrivedCaption(192)) << "instead of its DONE";
 
-    // "LUE KAIKKI" runs the same requests and sets no caption.
+    // "LUE KAIKKI" runs the same requests and has no caption of its own: it says only what did
+    // not arrive.
     pacer.clear();
     w.setWindowTitle("x");
     page().btnReadAll->click();
     EXPECT_EQ(pacer.table(), table);
-    EXPECT_EQ(w.windowTitle(), "x");
+    EXPECT_EQ(w.windowTitle().toStdString(), notArrivedCaption(192));
 }
 
 TEST_F(Measurements, WritingChannelFifteenSendsElevenWritesThenItsGroupCode) {

@@ -202,20 +202,25 @@ TEST_F(OutputsPage, ReadingTheWholePageAsksForEveryParameterWithItsPauses) {
     ASSERT_EQ(
         std::count_if(expected.begin(), expected.end(), [](const std::string& r) { return r[0] == 'w'; }),
         130);
-    const QString title = parameters().windowTitle();
+    // No answer comes: each run ends with the bounded wait for them, and says so instead of its
+    // "DONE" ("Lue KAIKKI" has none of its own).
+    std::vector<std::string> waited = expected;
+    const std::vector<std::string> wait = unansweredWaitRows();
+    waited.insert(waited.end(), wait.begin(), wait.end());
     {
         RecordingPacer pacer(&host.port);
         page().btnReadAll->click();
-        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(pacer.table(), waited);
     }
-    EXPECT_EQ(parameters().windowTitle(), title) << "\"Lue KAIKKI\" sets no caption";
+    EXPECT_EQ(parameters().windowTitle().toStdString(), notArrivedCaption(130));
     EXPECT_EQ(pendingEEReads.size(), 130u);
+    parameters().setWindowTitle("x");
     {
         RecordingPacer pacer(&host.port);
         EXPECT_EQ(page().ReadAll(), sequenceDone);
-        EXPECT_EQ(pacer.table(), expected);
+        EXPECT_EQ(pacer.table(), waited);
     }
-    EXPECT_EQ(parameters().windowTitle(), "OUTPUTS read DONE. 14:05:09");
+    EXPECT_EQ(parameters().windowTitle().toStdString(), notArrivedCaption(130));
 }
 
 TEST_F(OutputsPage, OneRulesReadTouchesOnlyItsOwnControls) {

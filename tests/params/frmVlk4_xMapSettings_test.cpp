@@ -72,9 +72,9 @@ TEST_F(XMapPage, ReadAndWritePauseAfterEachRule) {
             write.pause(50);
         }
     }
-    EXPECT_EQ(recordRows([&] { EXPECT_EQ(page().ReadAll(), sequenceDone); }),
-              Rows(read).caption(timed("xMAP read DONE. ")).rows);
-    EXPECT_EQ(recordRows([&] { page().btnReadOutput->click(); }), read.rows) << "the button sets no caption";
+    // No answer comes: the read ends with the bounded wait for them and says how many did not.
+    EXPECT_EQ(recordRows([&] { EXPECT_EQ(page().ReadAll(), sequenceDone); }), Rows(read).unanswered().rows);
+    EXPECT_EQ(recordRows([&] { page().btnReadOutput->click(); }), Rows(read).unanswered().rows);
     fillKnown(page());
     EXPECT_EQ(recordRows([&] { EXPECT_EQ(page().WriteAll(), sequenceDone); }),
               Rows(write).caption(timed("XMAP Writing DONE. ")).rows)

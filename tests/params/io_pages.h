@@ -5,6 +5,7 @@
 #include "link/compacket.h"
 #include "link/protocol.h"
 #include "params/frmVlk4parameters.h"
+#include "params/read_end.h"
 #include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"

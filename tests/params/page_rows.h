@@ -8,6 +8,7 @@
 #include "link/protocol.h"
 #include "params/frmVlk4parameters.h"
 #include "params/parameterpage.h"
+#include "params/read_end.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
 #include "platform/pacer.h"
@@ -19,6 +20,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iomanip>
@@ -73,6 +75,15 @@ struct Rows {
     Rows& pause(int ms) { return pump().sleep(ms); }
     Rows& caption(const std::string& text) {
         rows.push_back("caption " + text);
+        return *this;
+    }
+    // The end of a run of reads on a line that answers none: the wait and the count of the
+    // values these rows asked for (read_end.h).
+    Rows& unanswered() {
+        const auto reads =
+            std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("R "); });
+        const std::vector<std::string> end = unansweredReadEnd(int(reads));
+        rows.insert(rows.end(), end.begin(), end.end());
         return *this;
     }
     Rows& group(int code) {

@@ -6,6 +6,7 @@
 #include "link/params.h"
 #include "link/protocol.h"
 #include "params/frmVlk4parameters.h"
+#include "params/read_end.h"
 #include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -152,6 +153,28 @@ class ParameterPageTest : public WindowTest<frmVlk4parameters> {
         PageTrace trace(host.port, window());
         EXPECT_EQ(all(), sequenceDone);
         EXPECT_EQ(trace.table(), expected);
+    }
+
+    // The same for a read on a line that answers nothing: a click on button runs the rows
+    // expected, then waits for the answers and counts the `values` that did not arrive; the
+    // page's ReadAll (all) runs them too, shows listEnd (the caption the button's list ends with
+    // when it has one) at once, then waits and counts the same.
+    void expectReadRuns(QAbstractButton* button, const std::function<int16_t()>& all,
+                        const std::vector<std::string>& expected, const std::string& listEnd, int values) {
+        std::vector<std::string> clicked = expected;
+        addRows(clicked, unansweredReadEnd(values));
+        std::vector<std::string> whole = expected;
+        if (!listEnd.empty()) whole.push_back("caption " + listEnd + " 14:05:09");
+        addRows(whole, unansweredReadEnd(values));
+        {
+            PageTrace trace(host.port, window());
+            button->click();
+            EXPECT_EQ(trace.table(), clicked);
+        }
+        takeSentFrames(host.port);
+        PageTrace trace(host.port, window());
+        EXPECT_EQ(all(), sequenceDone);
+        EXPECT_EQ(trace.table(), whole);
     }
 
     FakeHost host;
