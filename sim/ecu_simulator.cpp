@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int idlePollMs = 100;
 // While nobody has the slave side open the master reports a hang-up on every poll; look again
-// this often instead of spinning.
+// this often instead of spinning (the slave's own open and writes wake the simulator sooner).
 constexpr int absentPollMs = 20;
 constexpr std::size_t rawLogLimit = 1 << 20;
 constexpr int readsPerTurn = 16;
@@ -31,12 +32,24 @@ EcuSimulator::EcuSimulator(std::shared_ptr<EcuModel> model) : model_(std::move(m
     if (!model_) throw std::invalid_argument("EcuSimulator needs a model");
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    // A device hears a frame at the speed it was sent at. While nobody has the line open the
+    // master cannot be watched (it reports a hang-up on every poll), so the slave's own open and
+    // writes wake the simulator: bytes a program writes right after opening are read, with the
+    // line's speed, before it can close and reopen at another speed. Without inotify the
+    // simulator still looks every absentPollMs.
+    slaveWatchFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (slaveWatchFd_ >= 0 &&
+        inotify_add_watch(slaveWatchFd_, pty_.slavePath().c_str(), IN_OPEN | IN_MODIFY) < 0) {
+        ::close(slaveWatchFd_);
+        slaveWatchFd_ = -1;
+    }
     thread_ = std::thread([this] { serve(); });
 }
 
 EcuSimulator::~EcuSimulator() {
     stop();
     if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (slaveWatchFd_ >= 0) ::close(slaveWatchFd_);
 }
 
 const std::string& EcuSimulator::slavePath() const {
@@ -392,11 +405,12 @@ void EcuSimulator::serve() {
         const bool watchMaster = !hungUp && !peerAbsent_;
         if (!watchMaster) timeoutMs = hungUp ? idlePollMs : std::min(timeoutMs, absentPollMs);
         if (!hungUp && scopeWaitMs >= 0) timeoutMs = std::min(timeoutMs, scopeWaitMs);
-        pollfd fds[2] = {
+        pollfd fds[3] = {
             {watchMaster ? master : -1, static_cast<short>(POLLIN | (writeBuffer_.empty() ? 0 : POLLOUT)), 0},
             {wakeFd_, POLLIN, 0},
+            {slaveWatchFd_, POLLIN, 0},
         };
-        const int ready = ::poll(fds, 2, timeoutMs);
+        const int ready = ::poll(fds, 3, timeoutMs);
         if (ready < 0 && errno != EINTR) {
             // Nothing sensible to do but not to spin.
             std::this_thread::sleep_for(std::chrono::milliseconds(absentPollMs));
@@ -406,10 +420,16 @@ void EcuSimulator::serve() {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
         }
+        const bool slaveTouched = (fds[2].revents & POLLIN) != 0;
+        if (slaveTouched) {
+            alignas(inotify_event) char events[4096];
+            while (::read(slaveWatchFd_, events, sizeof events) > 0) {
+            }
+        }
         if (hungUp) continue;
         // While nobody is connected this is the brief look that notices the program opening the
         // slave again (the read no longer fails).
-        if (!watchMaster || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) readInput();
+        if (!watchMaster || slaveTouched || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) readInput();
         if (!peerAbsent_ && !writeBuffer_.empty()) flushWrites();
     }
 }
@@ -433,8 +453,11 @@ void EcuSimulator::readInput() {
         if (master < 0) return;
         const ssize_t n = ::read(master, buffer, sizeof buffer);
         if (n > 0) {
+            // The speed the bytes came at is the line's as they are taken off it, not as a
+            // frame completes after the bytes before it were handled.
+            const int baud = pty_.currentBaud();
             setPeerAbsent(false);
-            handleInput(buffer, static_cast<std::size_t>(n));
+            handleInput(buffer, static_cast<std::size_t>(n), baud);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -448,7 +471,7 @@ void EcuSimulator::readInput() {
     }
 }
 
-void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count) {
+void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count, int baud) {
     {
         std::lock_guard lock(mutex_);
         bytesReceived_ += count;
@@ -458,7 +481,7 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count) {
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (bootloader_.active()) {
-            i += feedBootloader(bytes + i, count - i);
+            i += feedBootloader(bytes + i, count - i, baud);
             if (i >= count || isHungUp()) return;
         }
         std::optional<Frame> frame = decoder_.push(bytes[i]);
@@ -472,7 +495,7 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count) {
             // Decided before the frame shows in the record, so that whoever sees the request sees
             // its effect.
             if (frame->command == req::reqBootloader)
-                enteredBootloader = bootloader_.takeRequest(frame->data, pty_.currentBaud(), Clock::now());
+                enteredBootloader = bootloader_.takeRequest(frame->data, baud, Clock::now());
             ReceivedFrame record;
             record.command = frame->command;
             record.data = frame->data;
@@ -492,8 +515,8 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
-std::size_t EcuSimulator::feedBootloader(const std::uint8_t* bytes, std::size_t count) {
-    const BootReaction reaction = bootloader_.take({bytes, count}, currentBaud(), Clock::now());
+std::size_t EcuSimulator::feedBootloader(const std::uint8_t* bytes, std::size_t count, int baud) {
+    const BootReaction reaction = bootloader_.take({bytes, count}, baud, Clock::now());
     sendRaw(reaction.reply);
     if (reaction.restarted) {
         decoder_.reset();

@@ -159,10 +159,11 @@ class EcuSimulator {
     void readInput();
     void flushWrites();
     void setPeerAbsent(bool absent);
-    void handleInput(const std::uint8_t* bytes, std::size_t count);
+    // baud: the line's speed when the bytes were taken off it.
+    void handleInput(const std::uint8_t* bytes, std::size_t count, int baud);
     void answer(const Frame& request, const Responder& responder);
     // Hands input to the running bootloader; returns how many bytes it took.
-    std::size_t feedBootloader(const std::uint8_t* bytes, std::size_t count);
+    std::size_t feedBootloader(const std::uint8_t* bytes, std::size_t count, int baud);
     void schedule(std::vector<std::uint8_t> bytes, Clock::time_point due);
     void wake();
     int pollTimeoutLocked(Clock::time_point now) const;
@@ -174,6 +175,7 @@ class EcuSimulator {
     Bootloader bootloader_;
     PseudoTerminal pty_;
     int wakeFd_ = -1;
+    int slaveWatchFd_ = -1; // inotify: the slave opened or written to
 
     mutable std::mutex mutex_;
     mutable std::condition_variable recordChanged_;

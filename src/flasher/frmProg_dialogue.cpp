@@ -35,6 +35,11 @@ const QString cancelText = QStringLiteral("Ohjelmointi keskeytetty! Ole hyvä ja
 
 // The longest a reboot request may take to leave the port before it closes.
 constexpr int drainTimeoutMs = 1000;
+// After the drain, before the port closes and reopens at the bootloader's speed: the system's
+// drain does not see what a USB adapter still holds in its own buffer, and a speed change
+// reaching the adapter before its last bytes are out would garble the request. The device takes
+// far longer than this to restart into its bootloader.
+constexpr int rebootRequestSettleMs = 50;
 
 } // namespace
 
@@ -251,6 +256,7 @@ void frmProg::Command6_Click() {
         sendComPacket(reqBootloader, guard->data(), static_cast<int16_t>(guard->size()));
         MSComm1->drainOutput(drainTimeoutMs);
     });
+    sleepMs(rebootRequestSettleMs);
     if (afterRebootRequest) afterRebootRequest();
     closePort();
     btnCon_Click();

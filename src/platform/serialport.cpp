@@ -200,7 +200,12 @@ void SerialPort::openBackend() {
     ::ioctl(static_cast<int>(port->handle()), TIOCEXCL);
     devicePath_ = device;
     port_ = std::move(port);
-    connect(port_.get(), &QSerialPort::readyRead, this, &SerialPort::raiseComEvent);
+    // The receive event is raised from a queued call, never inside readyRead's own emission:
+    // QSerialPort does not emit readyRead again while that emission runs, so a handler that
+    // pumps events there (a transfer started by a click in the receiver's closing event pass)
+    // would never see its answers. From a queued call, bytes arriving during any nested event
+    // pass raise a nested receive event.
+    connect(port_.get(), &QSerialPort::readyRead, this, &SerialPort::scheduleDrain);
     connect(port_.get(), &QSerialPort::errorOccurred, this, &SerialPort::portErrorOccurred);
     if (port_->bytesAvailable() > 0) scheduleDrain();
 }

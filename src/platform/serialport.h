@@ -61,7 +61,8 @@ class SerialPort : public QObject {
   signals:
     // Raised when at least one byte is waiting. If the handler returns with bytes still waiting
     // (they arrived while it pumped events), another event follows at once: bytes never sit
-    // unread until the next byte comes.
+    // unread until the next byte comes. A real device raises it from the event loop, so bytes
+    // arriving while the handler pumps events raise it again there, nested.
     void onComm();
     // The line is gone: raised once, from the event loop, after the port has closed itself.
     // reason is the system's text for the failure.

@@ -50,8 +50,10 @@ class FlasherPty : public ::testing::Test {
             ScopedTimerScale scaled(scale);
             window = std::make_unique<frmProg>();
         }
-        // The simulator reads the line's speed as it takes bytes off the line: it must have the
-        // request before the port reopens at the bootloader's speed.
+        // The simulator reads the line's speed as it takes bytes off the line. The flasher's
+        // pause after the request leaves it ample time, but a machine loaded by a whole test run
+        // may not run it for longer still: the test makes sure it has the request before the
+        // port reopens at the bootloader's speed.
         window->afterRebootRequest = [this] { sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
         QObject::connect(window.get(), &QWidget::windowTitleChanged,
                          [this](const QString& t) { captions << t; });

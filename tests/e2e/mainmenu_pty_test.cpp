@@ -203,7 +203,9 @@ TEST_F(MainCommandsOnPty, SaveAllAfterARefusedParameterWritesNoMapAndSaysSo) {
 void saveAllAnswered(PtyBench& bench) {
     const int32_t startsBefore = deviceStartsSeen;
     bench.pacer.beforeEvents = [&] {
-        if (bench.pacer.lastSleepMs == 250) bench.pumpUntil([&] { return deviceStartsSeen > startsBefore; });
+        if (bench.pacer.lastSleepMs != 250) return;
+        bench.pacer.lastSleepMs = 0; // the pumps of the receiver inside the wait do not wait again
+        bench.pumpUntil([&] { return deviceStartsSeen > startsBefore; });
     };
     bench.window.btnSaveAll->click();
     bench.pacer.beforeEvents = nullptr;

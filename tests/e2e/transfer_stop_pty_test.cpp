@@ -200,9 +200,10 @@ TEST_P(TransferStopsOnPty, TheOlderPwmTableSendStopsWithoutClaimingItWasSent) {
     auto large = std::make_unique<frmMaps_Large>();
     large->Form_Load(15375);
     watchCaptions(large.get());
-    // The send pumps once after each cell.
-    const int cellsBeforeTheEnd = 30, pumpsBefore = bench.pacer.pumps;
-    endLineWhen([&] { return bench.pacer.pumps - pumpsBefore >= cellsBeforeTheEnd; });
+    // The send pauses once after each cell, after one pause before the first. Its pumps are no
+    // count of cells: a receive event handled meanwhile pumps too.
+    const int cellsBeforeTheEnd = 30, sleepsBefore = bench.pacer.sleeps;
+    endLineWhen([&] { return bench.pacer.sleeps - sleepsBefore >= 1 + cellsBeforeTheEnd; });
 
     large->btnSavePWM_Click();
 

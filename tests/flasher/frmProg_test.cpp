@@ -233,7 +233,8 @@ TEST_F(Flasher, RebootAndFlashWritesTheRequestAtTheHighSpeedThenTalksToTheBootlo
     EXPECT_EQ(w().windowTitle(), "Velkora Tuner, Sending File");
     w().TimerSendFile_Timer();
 
-    std::vector<std::string> expected = {rebootFrame.toStdString(), "write 69", "pump", "write 66", "pump"};
+    std::vector<std::string> expected = {
+        rebootFrame.toStdString(), "sleep 50", "write 69", "pump", "write 66", "pump"};
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const bool last = i + 1 == lines.size();
         // The answer comes in the first pump (the receive handler pumps once itself); the

@@ -1,0 +1,228 @@
+// Transfers started as a user starts them in the tuner's working state: connected at the 10 ms
+// poll, live records flowing, the maps window open with its live point moving. The click is
+// delivered by the event loop during the receiver's closing event pass, so the whole transfer
+// runs nested inside a receive event, and it must still take in every answer it waits for.
+#include "e2e/param_seeds.h"
+#include "e2e/pty_bench.h"
+#include "link/dispatcher.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4IgnPar.h"
+#include "params/frmVlk4parameters.h"
+#include "sim/map_store.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace mapKind = ecusim::mapKind;
+
+constexpr int rounds = 10;
+
+// Notes whether a button's click arrives while the main window's receive handler runs.
+class ReleaseWatch : public QObject {
+  public:
+    explicit ReleaseWatch(const bool& insideReceive) : insideReceive_(insideReceive) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease) releasedInsideReceive = insideReceive_;
+        return false;
+    }
+    bool releasedInsideReceive = false;
+
+  private:
+    const bool& insideReceive_;
+};
+
+class ClickedTransfers : public ::testing::Test {
+  protected:
+    ClickedTransfers() {
+        seedEeprom();
+        fMaps = new frmMaps_V4;
+        fMaps->show();
+        fMaps->fInjMap->chkTrace->setChecked(true);
+        // Connected after the main window's own handler: runs when a receive event has ended.
+        QObject::connect(bench.window.MSComm1, &SerialPort::onComm, &bench.window,
+                         [this] { insideReceive = false; });
+        setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+            if (command != msgLiveData) return;
+            ++liveRecords;
+            if (!pendingClick) return;
+            // Posted while the receiver dispatches: the press and release reach the button in
+            // the receiver's closing event pass.
+            QAbstractButton* button = pendingClick;
+            pendingClick = nullptr;
+            insideReceive = true;
+            const QPointF at(button->width() / 2.0, button->height() / 2.0);
+            const QPointF global = button->mapToGlobal(at);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    button, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                            Qt::NoModifier));
+        });
+        bench.window.TimerRequestData->setInterval(10);
+        bench.window.TimerRequestData->start();
+    }
+    ~ClickedTransfers() override {
+        setPacketTap({});
+        bench.window.TimerRequestData->stop();
+        delete fMaps.data();
+        frmVlk4parameters::unload();
+    }
+
+    void seedEeprom() {
+        ecusim::EcuModel& m = bench.sim.model();
+        m.setEeprom(200, {0x1B, 0x58});
+        m.setEeprom(216, {0x02});
+        seedMeasurementScales(m);
+    }
+
+    // Clicks `button` as the event loop delivers a click that comes while live records flow,
+    // and waits until its handler has returned. False when the click did not come inside a
+    // receive event or never ended.
+    bool clickDuringReceive(QAbstractButton* button) {
+        ReleaseWatch watch(insideReceive);
+        button->installEventFilter(&watch);
+        bool ended = false;
+        const QMetaObject::Connection done =
+            QObject::connect(button, &QAbstractButton::clicked, button, [&] { ended = true; });
+        const int recordsBefore = liveRecords;
+        // Live records are flowing before the click is posted.
+        EXPECT_TRUE(bench.pumpUntil([&] { return liveRecords >= recordsBefore + 2; }));
+        pendingClick = button;
+        const bool finished = bench.pumpUntil([&] { return ended; });
+        QObject::disconnect(done);
+        button->removeEventFilter(&watch);
+        pendingClick = nullptr;
+        EXPECT_TRUE(watch.releasedInsideReceive) << "the click came outside a receive event";
+        return finished && watch.releasedInsideReceive;
+    }
+
+    // Every cell and both axes of an editor's map as the simulator holds them.
+    bool holdsSimulatorMap(const frmBaseMap2& editor) {
+        const MapData& m = editor.mapData();
+        ecusim::EcuModel& model = bench.sim.model();
+        for (int i = 0; i < 1024; ++i)
+            if (editor.Data(int16_t(i)) != model.mapCell(m.mapNumber, m.bytesPerCell, i / 32, i % 32))
+                return false;
+        const std::vector<uint16_t> rpm = model.mapAxis(m.mapNumber, mapKind::rpmAxis);
+        const std::vector<uint16_t> load = model.mapAxis(m.mapNumber, mapKind::loadAxis);
+        for (int16_t k = 0; k < 32; ++k)
+            if (editor.getSectorXItemValue(k) != rpm[size_t(k)] ||
+                editor.getSectorYItemValue(k) != load[size_t(k)])
+                return false;
+        return true;
+    }
+
+    QString mapsCaption() const { return fMaps ? fMaps->windowTitle() : QString(); }
+
+    PtyBench bench;
+    ScriptedPrompts prompts;
+    QPointer<QAbstractButton> pendingClick;
+    bool insideReceive = false;
+    int liveRecords = 0;
+};
+
+TEST_F(ClickedTransfers, TheEditorsReadButtonGetsEveryBlock) {
+    ASSERT_TRUE(bench.connected);
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    ecusim::EcuModel& model = bench.sim.model();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 1024; ++i)
+            model.setMapCell(0, mapKind::wordCells, i / 32, i % 32, uint16_t((i * 7 + round * 13) % 60000));
+        ASSERT_TRUE(clickDuringReceive(fuel.imgHae));
+        EXPECT_TRUE(mapsCaption().startsWith("Downloading data: 100 % DONE")) << mapsCaption().toStdString();
+        EXPECT_EQ(fuel.blocksArrived(), 34);
+        EXPECT_TRUE(holdsSimulatorMap(fuel));
+    }
+}
+
+TEST_F(ClickedTransfers, TheEditorsSendButtonGetsEveryAcknowledgementAndStoresTheMap) {
+    ASSERT_TRUE(bench.connected);
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    ecusim::EcuModel& model = bench.sim.model();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        auto edited = [round](int i) { return (i * 37 + 11 + round) % 65001; };
+        for (int i = 0; i < 1024; ++i)
+            fuel.setData(int16_t(i), edited(i));
+        ASSERT_TRUE(bench.mark());
+        ASSERT_TRUE(clickDuringReceive(fuel.imgVie));
+        EXPECT_EQ(mapsCaption(), "kartta lähetetty ja talletettu autoon");
+        ASSERT_TRUE(bench.mark());
+        EXPECT_EQ(bench.between(bench.markers - 1, reqApplyGroup),
+                  (std::vector<Frame>{{reqApplyGroup, {1, 2}}}))
+            << "the store code went out once";
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ(model.mapCell(0, mapKind::wordCells, i / 32, i % 32), edited(i)) << i;
+    }
+}
+
+TEST_F(ClickedTransfers, ReadAllGetsEveryMapAndParameter) {
+    ASSERT_TRUE(bench.connected);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        bench.sim.model().setMapCell(1, mapKind::wordCells, 3, 4, uint16_t(100 + round));
+        ASSERT_TRUE(clickDuringReceive(bench.window.btnReadAll));
+        EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS READ DONE!     "))
+            << bench.window.statusCaption().toStdString();
+        for (frmBaseMap2* editor : {fMaps->fInjMap, fMaps->fIgnMap, fMaps->fInjMap2, fMaps->fIgnMap2,
+                                    fMaps->f8bitMap1, fMaps->f8bitMap2, fMaps->f8bitMap3}) {
+            EXPECT_EQ(editor->blocksArrived(), 34) << editor->MapName().toStdString();
+            EXPECT_TRUE(holdsSimulatorMap(*editor)) << editor->MapName().toStdString();
+        }
+        EXPECT_EQ(frmVlk4parameters::loaded()->fGenPar()->txtGen[0]->text(), "7000");
+    }
+}
+
+TEST_F(ClickedTransfers, SaveAllWritesEveryMapAndEndsDone) {
+    ASSERT_TRUE(bench.connected);
+    // Read once, so that every parameter and map is known and may be written back.
+    ASSERT_TRUE(clickDuringReceive(bench.window.btnReadAll));
+    ASSERT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS READ DONE!     "))
+        << bench.window.statusCaption().toStdString();
+    ecusim::EcuModel& model = bench.sim.model();
+    frmBaseMap2& ignition = *fMaps->fIgnMap;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        ignition.setData(int16_t(round), 200 + round);
+        const int32_t startsBefore = deviceStartsSeen;
+        // The restart's answer is taken in during the wait for it (the fast pauses take no time).
+        bench.pacer.beforeEvents = [&] {
+            if (bench.pacer.lastSleepMs != 250) return;
+            bench.pacer.lastSleepMs = 0; // the pumps of the receiver inside the wait do not wait again
+            bench.pumpUntil([&] { return deviceStartsSeen > startsBefore; });
+        };
+        const bool clicked = clickDuringReceive(bench.window.btnSaveAll);
+        bench.pacer.beforeEvents = nullptr;
+        ASSERT_TRUE(clicked);
+        EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!"))
+            << bench.window.statusCaption().toStdString();
+        ASSERT_TRUE(bench.mark());
+        EXPECT_EQ(model.mapCell(1, mapKind::wordCells, 0, round), 200 + round);
+        EXPECT_EQ(model.eeprom(200, 2), (Bytes{0x1B, 0x58}));
+    }
+}
+
+TEST_F(ClickedTransfers, AParameterPagesReadGetsEveryValue) {
+    ASSERT_TRUE(bench.connected);
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    parameters.show();
+    frmVlk4IgnPar& ign = *parameters.fIgnPar();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(clickDuringReceive(ign.btnReadIgn));
+        EXPECT_TRUE(parameters.windowTitle().startsWith("Ignition Parameters reading DONE."))
+            << parameters.windowTitle().toStdString();
+        EXPECT_TRUE(pendingEEReads.empty()) << pendingEEReads.size() << " values still owed";
+    }
+}
+
+} // namespace
