@@ -157,7 +157,8 @@ TEST_P(IdlePagesOnPty, EditsArriveAsTheirBytesAndARefusedWriteSendsNothing) {
     EXPECT_TRUE(bench.between(1, reqParamWrite).empty());
     ASSERT_EQ(prompts.seen.size(), 3u);
     for (const PromptRequest& prompt : prompts.seen)
-        EXPECT_TRUE(prompt.text.contains("TextALSpar(0)") && prompt.text.contains("\"300\""));
+        EXPECT_EQ(prompt.text,
+                  "Nothing was written. ALS: ALS Parameters / Enable \"300\" cannot be written (Overflow).");
     EXPECT_EQ(bench.sim.model().eeprom(800, 1), (Bytes{0}));
 }
 

@@ -208,7 +208,8 @@ TEST_P(IgnitionPagesOnPty, NeverReadPagesSendOnlyWhatTheUserChose) {
     EXPECT_TRUE(bench.between(2, reqParamWrite).empty());
     EXPECT_TRUE(bench.between(2, reqApplyGroup).empty());
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_TRUE(prompts.seen[0].text.contains("txtValue(3)"));
+    EXPECT_EQ(prompts.seen[0].text,
+              "Nothing was written. Ignition: Syt. järjestys [12] \"40000\" cannot be written (Overflow).");
 }
 
 TEST_P(IgnitionPagesOnPty, AModeTypedOverIsLeftAsTheEcuHoldsIt) {
@@ -232,7 +233,7 @@ TEST_P(IgnitionPagesOnPty, AModeTypedOverIsLeftAsTheEcuHoldsIt) {
     EXPECT_EQ(offsetsOf(1, reqParamWrite), expected);
     EXPECT_EQ(bench.sim.model().eeprom(7636, 1), Bytes{2});
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"ComboIgnMode(0) \"garbage\""}));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"Ignition Mode \"garbage\""}));
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(IgnitionPagesOnPty);

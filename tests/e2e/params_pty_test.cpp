@@ -23,9 +23,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -222,13 +224,19 @@ TEST_F(PendingReads, OneAnswerServesTwoReadsOfItsOffset) {
     ASSERT_TRUE(bench.connected);
     // Real sleeps, which let no event run: both reads are queued before any answer is taken.
     setPacer(nullptr);
-    std::atomic<int> asked{0};
-    bench.sim.setResponder(reqParamRead, [&asked](const Frame& r) {
-        if (asked++ > 0) return std::vector<Frame>{};
+    // The simulator's thread may still answer a later request after the test: the responder owns
+    // what it counts, and neither it nor the tap outlives the test.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    bench.sim.setResponder(reqParamRead, [asked](const Frame& r) {
+        if ((*asked)++ > 0) return std::vector<Frame>{};
         return std::vector<Frame>{Frame{msgParamValue, {r.data[0], r.data[1], 0x1B, 0x58}}};
     });
     int answers = 0;
     setPacketTap([&](uint8_t c, int32_t, const std::vector<uint8_t>&) { answers += c == msgParamValue; });
+    const auto cleanUp = qScopeGuard([&] {
+        setPacketTap(nullptr);
+        bench.sim.setResponder(reqParamRead, {});
+    });
     QLineEdit other(&bench.page), third(&bench.page);
     readParam(200, bench.box, parWord);
     readParam(200, &other, parWord);
@@ -240,7 +248,6 @@ TEST_F(PendingReads, OneAnswerServesTwoReadsOfItsOffset) {
     EXPECT_EQ(other.text(), "7000");
     EXPECT_EQ(pendingEEReads[0].offset, 204);
     EXPECT_EQ(controlBackColor(&third), waitingColor);
-    setPacketTap(nullptr);
 }
 
 // ---- Raw word writes -------------------------------------------------------------------
