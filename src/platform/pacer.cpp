@@ -67,9 +67,17 @@ void sleepMs(int ms) {
     lastSleepEnd = SteadyClock::now();
 }
 
+namespace {
+// One pass of events, ending with the bytes that came on a serial line during it.
+void eventPass() {
+    QCoreApplication::processEvents();
+    SerialPort::deliverWaitingInput();
+}
+} // namespace
+
 void doEvents() {
     if (current()) return current()->doEvents();
-    QCoreApplication::processEvents();
+    eventPass();
 }
 
 namespace {
@@ -107,7 +115,7 @@ void FastPacer::sleepMs(int ms) {
 void FastPacer::doEvents() {
     ++pumps;
     if (beforeEvents) beforeEvents();
-    QCoreApplication::processEvents();
+    eventPass();
 }
 
 std::string hexText(const QByteArray& bytes) {
@@ -150,7 +158,7 @@ void RecordingPacer::sleepMs(int ms) {
 
 void RecordingPacer::doEvents() {
     entries_.push_back({PaceEntry::Kind::Pump, {}, 0});
-    QCoreApplication::processEvents();
+    eventPass();
 }
 
 std::vector<std::string> RecordingPacer::table() const {

@@ -9,11 +9,13 @@
 #include <QSerialPort>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr int errInvalidPortNumber = 8002;
@@ -52,9 +54,29 @@ class DeviceProbe {
 };
 } // namespace
 
-SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
+namespace {
+// Every port alive, for deliverWaitingInput.
+std::vector<SerialPort*>& livePorts() {
+    static std::vector<SerialPort*> ports;
+    return ports;
+}
+} // namespace
+
+SerialPort::SerialPort(QObject* parent) : QObject(parent) {
+    livePorts().push_back(this);
+}
 SerialPort::~SerialPort() {
+    std::erase(livePorts(), this);
     if (port_) port_->close();
+}
+
+void SerialPort::deliverWaitingInput() {
+    // A copy: a receive event may open, close or destroy ports.
+    const std::vector<SerialPort*> ports = livePorts();
+    for (SerialPort* port : ports)
+        if (std::find(livePorts().begin(), livePorts().end(), port) != livePorts().end() &&
+            port->drainScheduled_)
+            port->drainNow();
 }
 
 void SerialPort::setCommPort(int n) {
@@ -147,9 +169,13 @@ void SerialPort::scheduleDrain() {
     if (drainScheduled_) return;
     drainScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
-        drainScheduled_ = false;
-        if (portOpen() && backendAvailable() > 0) raiseComEvent();
+        if (drainScheduled_) drainNow();
     });
+}
+
+void SerialPort::drainNow() {
+    drainScheduled_ = false;
+    if (portOpen() && backendAvailable() > 0) raiseComEvent();
 }
 
 // ---- the real device ----

@@ -58,6 +58,11 @@ class SerialPort : public QObject {
     bool readDeviceBaud(int& baud);
     bool writeDeviceBaud(int baud);
 
+    // Raises at once the receive events that bytes arriving during an event pass scheduled for
+    // later: the pass that lets events run (doEvents) ends by taking in what came during it, as
+    // a transfer's pause and pump expect, also nested inside a receive event.
+    static void deliverWaitingInput();
+
   signals:
     // Raised when at least one byte is waiting. If the handler returns with bytes still waiting
     // (they arrived while it pumped events), another event follows at once: bytes never sit
@@ -102,6 +107,8 @@ class SerialPort : public QObject {
     QString stopBits_ = QStringLiteral("1");
     QString devicePath_;
     std::unique_ptr<QSerialPort> port_;
+    void drainNow();
+
     bool drainScheduled_ = false;
     bool lost_ = false; // the line is gone; the device closes at the next turn of the event loop
 };
