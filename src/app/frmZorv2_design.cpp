@@ -51,9 +51,6 @@ constexpr double buttonHeight = 375, comboHeight = 315, labelHeight = 255, check
                  textHeight = 285;
 constexpr double infoButtonWidth = 600;
 constexpr double trendLeft = 120, trendWidth = 8040;
-// Shortest time between two repaints of the window: live records come every 10 ms at the
-// fastest poll, more often than a screen shows a change.
-constexpr int repaintFrameMs = 40;
 
 const char* const valueCaptions[] = {"RPM:",   "TempW",    "TempA", "Voltage", "MAP:",    "Throttle",
                                      "Lambda", "Inj duty", "PID 1", "PID 2",   "Ign adv."};
@@ -128,7 +125,7 @@ void frmZorv2::createControls() {
     // The program's icon; the other windows take it from the application.
     setWindowIcon(programIcon());
     QApplication::setWindowIcon(windowIcon());
-    new RepaintPacer(this, repaintFrameMs);
+    new RepaintPacer(this, liveRepaintFrameMs);
 
     // Connection panel.
     Frame1 = named(new QGroupBox(this), "Frame1");

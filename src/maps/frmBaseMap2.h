@@ -13,8 +13,10 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 class FlexGrid;
@@ -264,6 +266,18 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     };
     MarkerAxis markerDown_;
     MarkerAxis markerAcross_;
+    // The breakpoints of the fixed column (alongRows) or row as numbers, each read once until
+    // the grid's fixed texts or the decimal point change; none where a text is no number.
+    struct AxisBreakpoints {
+        bool alongRows = false;
+        bool read = false;
+        quint64 revision = 0;
+        QChar point{};
+        std::array<std::optional<double>, 33> values{};
+    };
+    const AxisBreakpoints& breakpoints(AxisBreakpoints& axis) const;
+    AxisBreakpoints rowBreakpoints_{true};
+    AxisBreakpoints colBreakpoints_{false};
     double lastMarkerTop_ = 0;
     int16_t lastMarkerLeft_ = 0;
     std::deque<TraceLine> traceLines_;

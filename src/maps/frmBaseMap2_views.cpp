@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
+#include "platform/locale.h"
 #include "platform/twips.h"
 
 #include <QCheckBox>
@@ -47,13 +48,14 @@ struct Between {
     int index = 0;
     double fraction = 0;
 };
-Between placeBetween(const FlexGrid& fg, double value, bool alongRows) {
-    auto text = [&](int k) { return alongRows ? fg.TextMatrix(k, 0) : fg.TextMatrix(0, k); };
+Between placeBetween(const FlexGrid& fg, const std::array<std::optional<double>, 33>& breakpoints,
+                     double value, bool alongRows) {
     for (int k = 1; k <= 32; ++k) {
-        const double upper = parseLocaleNumber(text(k));
+        const auto& kept = breakpoints[size_t(k)];
+        const double upper =
+            kept ? *kept : parseLocaleNumber(alongRows ? fg.TextMatrix(k, 0) : fg.TextMatrix(0, k));
         if (upper <= value) continue;
-        bool ok = false;
-        const double lower = localeNumber(text(k - 1), &ok); // the empty corner counts 0
+        const double lower = breakpoints[size_t(k - 1)].value_or(0); // the empty corner counts 0
         return {k, checkedDivide(value - lower, upper - lower)};
     }
     return {};
@@ -122,22 +124,25 @@ void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
     const double markerWidth = widthOf(p);
     const double markerHeight = heightOf(p);
     // Only where the marker was and where it goes are painted again, and a new line's place;
-    // nothing while the marker stays on the same pixels.
-    const QRect before = markerPixels();
+    // nothing while the marker stays on the same pixels, nor while the grid is not shown (it
+    // paints the marker from its place when it shows).
+    const bool shown = fg->isVisible();
+    const QRect before = shown ? markerPixels() : QRect();
     QRect line;
     const auto repaint = qScopeGuard([&] {
+        if (!shown) return;
         skipOnError([&] {
             const QRect after = markerPixels();
             if (after != before || !line.isEmpty()) fg->updateOverlay(before | after | line);
         });
     });
 
-    const Between down = placeBetween(*fg, load, true);
+    const Between down = placeBetween(*fg, breakpoints(rowBreakpoints_).values, load, true);
     if (down.index > 0) {
         markerDown_ = {down.index - 1, down.fraction, true};
         markerTop_ = markerRect().top();
     }
-    const Between across = placeBetween(*fg, rpm, false);
+    const Between across = placeBetween(*fg, breakpoints(colBreakpoints_).values, rpm, false);
     if (across.index > 0) {
         markerAcross_ = {across.index - 1, across.fraction, true};
         markerLeft_ = markerRect().left();
@@ -160,6 +165,23 @@ void frmBaseMap2::NewMapPoint(float rpm, double load, float throttle) {
     }
     lastMarkerTop_ = markerTop_;
     lastMarkerLeft_ = toInt16(markerLeft_);
+}
+
+const frmBaseMap2::AxisBreakpoints& frmBaseMap2::breakpoints(AxisBreakpoints& axis) const {
+    const QChar point = systemDecimalPoint();
+    if (axis.read && axis.revision == fg->fixedTextRevision() && axis.point == point) return axis;
+    for (int k = 0; k <= 32; ++k) {
+        axis.values[size_t(k)].reset();
+        skipOnError([&] {
+            bool ok = false;
+            const double v = localeNumber(axis.alongRows ? fg->TextMatrix(k, 0) : fg->TextMatrix(0, k), &ok);
+            if (ok) axis.values[size_t(k)] = v;
+        });
+    }
+    axis.read = true;
+    axis.revision = fg->fixedTextRevision();
+    axis.point = point;
+    return axis;
 }
 
 QRectF frmBaseMap2::markerRect() const {

@@ -10,6 +10,7 @@
 #include "mapeditorparts.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/repaintpacer.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -84,6 +85,8 @@ frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Maps"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     resize(twipsToPixels(designWidth), twipsToPixels(designHeight));
+    // The live marker moves with every record: its repaints are gathered to one a frame.
+    new RepaintPacer(this, liveRepaintFrameMs);
 
     TabStrip1 = named(new QTabBar(this), "TabStrip1");
     for (const EditorDesign& d : editorDesigns)

@@ -229,6 +229,7 @@ void FlexGrid::setShape(int rows, int cols) {
     cells_ = std::move(cells);
     rows_ = rows;
     cols_ = cols;
+    ++fixedTextRevision_;
     model_->reshape();
     for (int c = 0; c < cols_; ++c)
         setColWidth(c, defaultColWidthTwips);
@@ -274,6 +275,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
         binding_.store(col - 1, row - 1, text);
     else
         c.text = text;
+    if (isFixed(row, col)) ++fixedTextRevision_;
     model_->refreshCell(row, col);
 }
 

@@ -86,6 +86,9 @@ class FlexGrid : public QTableView {
     // it. Setting a bound cell stores the text into the array. Raises error 9 outside the grid.
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
+    // Changes whenever a text of the fixed row or column (or the grid's shape) changes, so that
+    // what is read from the axes can be kept until then.
+    quint64 fixedTextRevision() const { return fixedTextRevision_; }
     QColor cellForeColor(int row, int col) const;
     void setCellForeColor(int row, int col, const QColor& colour);
     QColor cellBackColor(int row, int col) const;
@@ -175,6 +178,7 @@ class FlexGrid : public QTableView {
     int cols_ = 0;
     std::vector<Cell> cells_;
     bool bound_ = false;
+    quint64 fixedTextRevision_ = 0;
     FlexGridBinding binding_;
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
     int mouseRow_ = -1, mouseCol_ = -1;

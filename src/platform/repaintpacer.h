@@ -15,6 +15,10 @@
 
 class QWidget;
 
+// The frame of the windows that show live records: they come every 10 ms at the fastest poll,
+// more often than a screen shows a change.
+constexpr int liveRepaintFrameMs = 40;
+
 class RepaintPacer : public QObject {
     Q_OBJECT
   public:

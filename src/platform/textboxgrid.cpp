@@ -181,6 +181,11 @@ QRect TextBoxGrid::cellPixels(int index) const {
                  twipsToPixels(r.top() + r.height()) - top);
 }
 
+QRect TextBoxGrid::textRoom(const QRect& cell) {
+    // 2 pixels in from the side the text is aligned to.
+    return cell.adjusted(2, 0, -2, 0);
+}
+
 int TextBoxGrid::cellAt(const QPoint& pixel) const {
     // Later cells lie on top, as later boxes do.
     for (int i = count() - 1; i >= 0; --i)
@@ -251,10 +256,9 @@ void TextBoxGrid::paintEvent(QPaintEvent* event) {
         p.setPen(border);
         p.drawRect(r.adjusted(0, 0, -1, -1));
         if (c.text.isEmpty()) continue;
-        // One line, vertically centred, 2 pixels in from the side it is aligned to; drawn
-        // from its baseline, which spares a text layout per cell.
-        // A text wider than its box is cut at the box's edges.
-        const QRect inner = r.adjusted(2, 0, -2, 0);
+        // One line, vertically centred, drawn from its baseline, which spares a text layout per
+        // cell. A text wider than its box is cut at the box's edges.
+        const QRect inner = textRoom(r);
         const int width = metrics.horizontalAdvance(c.text);
         const int x = alignRight_ ? inner.right() + 1 - width : inner.left();
         const int y = inner.top() + (inner.height() - metrics.height()) / 2 + metrics.ascent();

@@ -88,6 +88,8 @@ class TextBoxGrid : public QWidget {
     int cellAt(const QPoint& pixel) const;
     // A cell's rectangle in the widget's pixels.
     QRect cellPixels(int index) const;
+    // The rectangle a cell's text may take inside the cell's rectangle (both in pixels).
+    static QRect textRoom(const QRect& cell);
 
     // ---- Focus ---------------------------------------------------------------------------------
     // -1 when no cell has it.

@@ -9,6 +9,8 @@
 #include "app/frmMeter.h"
 #include "app/frmZorv2.h"
 #include "basic/numbers.h"
+#include "data/globals.h"
+#include "data/regstrings.h"
 #include "flasher/frmProg.h"
 #include "legacy/frmMaps_Large.h"
 #include "legacy/frmMaps_LargeV4.h"
@@ -30,6 +32,7 @@
 #include "platform/programlook.h"
 #include "platform/prompts.h"
 #include "platform/serialport.h"
+#include "platform/textboxgrid.h"
 #include "platform/textcodec.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
@@ -51,6 +54,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -849,6 +853,55 @@ TEST_F(Layout, EveryMapGridShowsTheWidestValuesOfItsFormatWhole) {
         EXPECT_TRUE(cut.isEmpty()) << cut.mid(0, 5).join(QLatin1Char('\n')).toStdString() << "\n... "
                                    << cut.size() << " cells";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every cell of the map windows' text-box grids against the widest six-character values of
+// the map formats they show (fuel "12.345", the widest "64.999").
+QStringList cutTextBoxCells(const QString& window, const QWidget& root) {
+    QStringList cut;
+    for (const TextBoxGrid* grid : root.findChildren<TextBoxGrid*>()) {
+        const QFontMetrics fm(grid->cellFont());
+        for (const QString text : {QStringLiteral("12.345"), QStringLiteral("64.999")})
+            for (int i = 0; i < grid->count(); ++i) {
+                const QRect room = TextBoxGrid::textRoom(grid->cellPixels(i));
+                const int needed = fm.horizontalAdvance(text);
+                if (needed <= room.width()) continue;
+                cut << QStringLiteral("%1: %2[%3] \"%4\" is cut: it needs %5 pixels, its cell gives %6")
+                           .arg(window, grid->objectName())
+                           .arg(i)
+                           .arg(text)
+                           .arg(needed)
+                           .arg(room.width());
+                break;
+            }
+    }
+    return cut;
+}
+
+TEST_F(Layout, TextBoxGridsShowSixCharacterValuesWhole) {
+    QStringList cut;
+    const QString storedSize = getRegString(regSettingsKey(), QStringLiteral("ScreenSize")).toText();
+    const auto restore =
+        qScopeGuard([&] { saveRegString(regSettingsKey(), QStringLiteral("ScreenSize"), storedSize); });
+    for (const int screenSize : {0, 1, 2}) {
+        saveRegString(regSettingsKey(), QStringLiteral("ScreenSize"), QString::number(screenSize));
+        frmBaseMap oneMap;
+        oneMap.setMapParameters(QStringLiteral("FuelMap"), 0, 2, 32, 32, 0.001);
+        cut << cutTextBoxCells(QStringLiteral("one-map editor, screen size %1").arg(screenSize), oneMap);
+    }
+    for (const int pixels : {800, 1024, 1280, 1366}) {
+        frmMaps_Large large;
+        large.Form_Load(pixels * 15.0);
+        cut << cutTextBoxCells(QStringLiteral("large map window at %1 px").arg(pixels), large);
+        frmMaps_LargeV4 largeV4;
+        largeV4.Form_Load(pixels * 15.0);
+        cut << cutTextBoxCells(QStringLiteral("large map window V4 at %1 px").arg(pixels), largeV4);
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "platform/flexgrid.h"
+#include "platform/repaintpacer.h"
 #include "platform/twips.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/program_state.h"
 #include "support/separators.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -399,6 +402,59 @@ TEST_P(MapViewsTest, ALivePointWithoutRpmStillReachesEveryEditor) {
         EXPECT_DOUBLE_EQ(markerCentre(*editor).y(),
                          editor->fg->cellTop(4, 0) + roundHalfEven(editor->fg->cellHeight(4, 0) / 2));
     }
+    delete fMaps.data();
+    mapColl.clear();
+}
+
+TEST_P(MapViewsTest, TheMarkerFollowsBreakpointsChangedAfterItWasPlaced) {
+    const auto editor = makeEditor("Fuel1 map");
+    FlexGrid& fg = *editor->fg;
+    for (int col = 0; col <= 32; ++col)
+        fg.setColWidth(col, 1500);
+    editor->NewMapPoint(420, 1125, 0); // between RPM 400 (column 4) and 500
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).x(), fg.cellLeft(0, 4) + 300);
+    fg.setTextMatrix(0, 5, "600");
+    editor->NewMapPoint(420, 1125, 0);
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).x(), fg.cellLeft(0, 4) + 150);
+    fg.setTextMatrix(0, 4, "410");
+    editor->NewMapPoint(420, 1125, 0);
+    EXPECT_DOUBLE_EQ(markerCentre(*editor).x(), fg.cellLeft(0, 4) + roundHalfEven(1500.0 * 10 / 190));
+}
+
+TEST_P(MapViewsTest, LiveRecordsFasterThanFramesRepaintTheShownGridTogether) {
+    CaptionHost host;
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    FlexGrid* shown = nullptr;
+    for (frmBaseMap2* editor : fMaps->parColl)
+        if (editor && editor->fg->isVisible()) shown = editor->fg;
+    ASSERT_NE(shown, nullptr);
+    const RepaintPacer* pacer = fMaps->findChild<RepaintPacer*>();
+    ASSERT_NE(pacer, nullptr);
+    runEventsFor(2 * pacer->frameMs());
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    shown->viewport()->installEventFilter(&counter);
+
+    // Twenty records back to back, each moving the marker, each followed by an event pass.
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 1; n <= 20; ++n) {
+        host.captions = {{0, QString::number(400 + 40 * n)}, {4, local("1.125")}, {5, "0"}};
+        mapPlace = n;
+        fMaps->updateMapPlace();
+        QCoreApplication::processEvents();
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(counter.paints, elapsed / pacer->frameMs() + 2)
+        << "at most one repaint a frame, in " << elapsed << " ms";
+    EXPECT_GT(pacer->heldBack(), 0);
+    shown->viewport()->removeEventFilter(&counter);
     delete fMaps.data();
     mapColl.clear();
 }
