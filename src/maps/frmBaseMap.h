@@ -82,9 +82,9 @@ class frmBaseMap : public QWidget, public MapEditor {
     // end waits a bounded time for the blocks and the load source still missing: when some
     // blocks did not come, the caption says how many of the 34 did (mapBlocksReceivedText), the
     // map is not read whole and the result is false; when only the load source did not, the
-    // caption says so (mapReadWithoutLoadSourceText) and the result is false. With the port closed only the
-    // load source is asked for (the link queues it), the map is left as it was and the caption says so
-    // (notConnectedText). False when another transfer is running.
+    // caption says so (mapReadWithoutLoadSourceText) and the result is false. With the port
+    // closed only the load source is asked for (the link queues it), the map is left as it was
+    // and the caption says so (notConnectedText). False when another transfer is running.
     bool readMapFromEcu();
     // A map not read whole is refused before anything else: mapNotReadWholeText in the caption
     // and, naming the map, in a message; nothing sent.

@@ -87,8 +87,9 @@ void fillLoadSourceList(QComboBox* list);
 
 // "Change": writes the load source chosen in list (its entry's position) as the byte at offset.
 // Text typed over the list that spells none of its entries (the list cleared included) is
-// refused: a message names the map, the list and the text, and nothing is sent. Text that spells an entry
-// chooses it. Nothing is sent, and nothing said, while the list still shows "not read".
+// refused: a message names the map, the list and the text, and nothing is sent. Text that
+// spells an entry chooses it. Nothing is sent, and nothing said, while the list still shows
+// "not read".
 void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName);
 // The load source the editor works with: the entry last read, chosen or sent, never text typed
 // over the list; empty while none is.

@@ -47,20 +47,6 @@ std::vector<std::vector<uint16_t>> mapsOf(const ecusim::EcuModel& m) {
     return rows;
 }
 
-// The maps whose cells reached the ECU.
-std::set<MapId> mapsWritten(const ecusim::EcuSimulator& sim) {
-    std::set<MapId> maps;
-    for (const ReceivedFrame& f : sim.received())
-        if (f.command == reqMapCellWrite) maps.insert({f.data.at(0), f.data.at(1)});
-    return maps;
-}
-
-int framesOf(const ecusim::EcuSimulator& sim, uint8_t command) {
-    const std::vector<ReceivedFrame> frames = sim.received();
-    return int(std::count_if(frames.begin(), frames.end(),
-                             [command](const ReceivedFrame& f) { return f.command == command; }));
-}
-
 // What the simulator leaves unanswered: the rows from `fromRow` on of one map, and the read of
 // one EEPROM offset (-1: none).
 struct Unanswered {
