@@ -8,6 +8,7 @@
 #include "legacy/largegridkeys.h"
 #include "maps/mapdata.h"
 #include "maps/mapeditor.h"
+#include "maps/mapeditorparts.h"
 
 #include <QColor>
 #include <QString>
@@ -78,11 +79,12 @@ class frmBaseMap : public QWidget, public MapEditor {
     // ---- Transfers -----------------------------------------------------------------------------
     // Asks the ECU for the axes (50 ms apart) and the 32 rows (15 ms apart), then reads the
     // load-source byte into ComboYSourceItem(0). It does not wait for each answer, but at the
-    // end waits a bounded time for the blocks still missing: when some did not come, the
-    // caption says how many of the 34 did (mapBlocksReceivedText), the map is not read whole
-    // and the result is false. With the port closed only the load source is asked for (the link
-    // queues it), the map is left as it was and the caption says so (notConnectedText). False
-    // when another transfer is running.
+    // end waits a bounded time for the blocks and the load source still missing: when some
+    // blocks did not come, the caption says how many of the 34 did (mapBlocksReceivedText), the
+    // map is not read whole and the result is false; when only the load source did not, the
+    // caption says so (mapReadWithoutLoadSourceText) and the result is false. With the port
+    // closed only the load source is asked for (the link queues it), the map is left as it was
+    // and the caption says so (notConnectedText). False when another transfer is running.
     bool readMapFromEcu();
     // A map not read whole is refused before anything else: mapNotReadWholeText in the caption
     // and, naming the map, in a message; nothing sent.
@@ -96,8 +98,8 @@ class frmBaseMap : public QWidget, public MapEditor {
 
     // ---- Handlers -----------------------------------------------------------------------------
     // The cells' keys, clicks and focus go to the shared key controller (keys()); a key release
-    // runs its selection part there, then this: the realtime cell writes, and the changed flag
-    // cleared.
+    // runs its selection part there, then this: the realtime cell writes (none for a map not
+    // read whole: RealtimeRefusal says why), and the changed flag cleared.
     void txtFuel_KeyUp(int index, int keyCode, int shift);
     void HScroll1_Change();
     void VScroll1_Change();
@@ -128,12 +130,13 @@ class frmBaseMap : public QWidget, public MapEditor {
     const GridEditor& keys() const { return editor_; }
     int32_t loadSourceOffset() const;
     // False once a read from the ECU ended without every one of the map's 34 blocks (it
-    // stopped part-way, or the ECU left blocks unanswered), until a read brings them all or a
-    // map file gives every cell. Such a map is not sent: its other cells are not the ECU's.
-    bool readWhole() const { return readMarks_.readWhole(); }
+    // stopped part-way, or the ECU left blocks unanswered), or a map file or a copy of another
+    // map gave the cells in part, until a read, a file or a copy brings them whole. Such a map
+    // is not sent, in whole or by realtime changes: its other cells are not the ECU's.
+    bool readWhole() const override { return readMarks_.readWhole(); }
     // The blocks the last read brought, of mapReadBlocks.
     int blocksArrived() const { return readMarks_.blocksArrived(); }
-    void mapFileLoadedWhole() override { readMarks_.loadedWhole(); }
+    void setReadWhole(bool whole) override { readMarks_.setWhole(whole); }
     // Cell width and height in twips.
     double cellWidth() const { return cellW_; }
     double cellHeight() const { return cellH_; }
@@ -201,6 +204,7 @@ class frmBaseMap : public QWidget, public MapEditor {
     bool changed_ = false;
     bool loaded_ = false;
     MapReadMarks readMarks_;
+    RealtimeRefusal realtimeRefusal_;
     double cellW_ = 645;
     double cellH_ = 285;
     GridEditor editor_;

@@ -5,6 +5,7 @@
 // mapColl, through which the map blocks from the ECU reach it.
 #include "maps/mapdata.h"
 #include "maps/mapeditor.h"
+#include "maps/mapeditorparts.h"
 
 #include <QColor>
 #include <QPointF>
@@ -76,9 +77,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // Asks the ECU for the load and RPM axes (50 ms after each) and the 32 rows (15 ms after
     // each) with the live poll running, then for the load-source byte into ComboYSourceItem(0).
     // It does not wait for each answer (the dispatcher takes them in as they arrive), but at the
-    // end waits a bounded time for the blocks still missing: when some did not come, the caption
-    // says how many of the 34 did (mapBlocksReceivedText), the map is not read whole
-    // (readWhole) and the result is false.
+    // end waits a bounded time for the blocks and the load source still missing: when some
+    // blocks did not come, the caption says how many of the 34 did (mapBlocksReceivedText), the
+    // map is not read whole (readWhole) and the result is false; when only the load source did
+    // not, the caption says so (mapReadWithoutLoadSourceText) and the result is false.
     bool readMapFromEcu();
     // A map not read whole is refused: mapNotReadWholeText in the caption, and from the editor's
     // own send (this one, not the maps window's write-all) in a message too; nothing sent.
@@ -104,12 +106,15 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // it ran to its end or the map was empty.
     QString transferFault() const { return transferFault_; }
     // False once a read from the ECU ended without every one of the map's 34 blocks (it
-    // stopped part-way, or the ECU left blocks unanswered), until a read brings them all or a
-    // map file gives every cell. Such a map is not sent: its other cells are not the ECU's.
-    bool readWhole() const { return map_.readMarks.readWhole(); }
+    // stopped part-way, or the ECU left blocks unanswered), or a map file or a copy of another
+    // map gave the cells in part, until a read, a file or a copy brings them whole. Such a map
+    // is not sent, in whole or by realtime changes: its other cells are not the ECU's.
+    bool readWhole() const override { return map_.readMarks.readWhole(); }
     // The blocks the last read brought, of mapReadBlocks.
     int blocksArrived() const { return map_.readMarks.blocksArrived(); }
-    void mapFileLoadedWhole() override { map_.readMarks.loadedWhole(); }
+    // Whether the answer to the last read of the load source arrived.
+    bool loadSourceArrived() const { return ::loadSourceArrived(ComboYSourceItem[0]); }
+    void setReadWhole(bool whole) override { map_.readMarks.setWhole(whole); }
     // The axis editor asks the ECU for both axes again: until they come, what the grid shows of
     // them is not known to be the ECU's (mapData().readMarks says which axes are).
     void axesReadStarts() { map_.readMarks.startAxesRead(); }
@@ -139,10 +144,11 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     bool fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0, quint32 keysym = 0);
     // A key released on the grid: with no Shift, the port open and "Realtime changes" ticked,
     // every selected cell goes to the ECU, row by row, 15 ms apart when there is more than one.
-    // A cell that does not convert is skipped and named in the maps window's caption.
+    // A cell that does not convert is skipped and named in the maps window's caption. A map not
+    // read whole sends nothing (RealtimeRefusal says why).
     void fg_KeyUp(int key, Qt::KeyboardModifiers modifiers);
-    // The raw values of the editor named in "copy from", scaled by this editor's scaling; a name
-    // that names no editor copies nothing.
+    // The raw values of the editor named in "copy from", scaled by this editor's scaling, and
+    // the source's read mark with them; a name that names no editor copies nothing.
     void btnCopyFrom_Click();
     // Writes the chosen load source to the EEPROM; nothing while none is chosen.
     void btnYItemSave_Click();
@@ -205,6 +211,7 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     int16_t axisValue(int row, int col) const;
 
     MapData map_;
+    RealtimeRefusal realtimeRefusal_;
     QString transferFault_;
     bool loaded_ = false;
 

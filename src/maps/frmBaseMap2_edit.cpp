@@ -140,7 +140,7 @@ void frmBaseMap2::fg_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
     const QPointer<frmBaseMap2> self(this);
     const Selection s = selection();
     if (!(modifiers & Qt::ShiftModifier) && key != Qt::Key_Shift && hostPortOpen() &&
-        chkOnlineChanges->isChecked())
+        chkOnlineChanges->isChecked() && !realtimeRefusal_.refuses(readWhole(), MapName()))
         sendSelectedCells();
     if (!self) return;
     if (map_.MapName == QStringLiteral("Fuel1 map") || map_.MapName == QStringLiteral("Fuel2 map"))
@@ -197,6 +197,8 @@ void frmBaseMap2::btnCopyFrom_Click() {
             map_.rawValues.at(column, row) = v;
             map_.mapValues.at(column, row) = double(v) * map_.scaling;
         });
+    // The cells are the source's now, and as much the ECU's map as the source's were.
+    setReadWhole(source->readWhole());
     populateFuelOUT();
 }
 

@@ -90,9 +90,10 @@ bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
                         map_.readMarks))
         return false;
     readParam(int16_t(loadSourceOffset()), ComboYSourceItem[0], parByte, 0, 0);
-    if (!awaitMapBlocks(QPointer<QObject>(this), map_.readMarks)) return false;
+    if (!awaitMapBlocks(QPointer<QObject>(this), map_.readMarks, ComboYSourceItem[0])) return false;
     if (transferStopped()) return lineLost(self);
     if (!readWhole()) return endTransfer(self, mapReadInPartText(blocksArrived()));
+    if (!loadSourceArrived()) return endTransfer(self, mapReadWithoutLoadSourceText());
     showMapsCaption(QStringLiteral("Downloading data: 100 % DONE") + nowText());
     return true;
 }

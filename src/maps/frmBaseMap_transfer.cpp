@@ -63,13 +63,17 @@ bool frmBaseMap::readMapFromEcu() {
             showMapsCaption(notConnectedText);
             return false;
         }
-        if (!awaitMapBlocks(self, readMarks_)) return false;
+        if (!awaitMapBlocks(self, readMarks_, ComboYSourceItem[0])) return false;
         if (transferStopped()) {
             showMapsCaption(transferStoppedText());
             return false;
         }
         if (!readWhole()) {
             showMapsCaption(mapReadInPartText(blocksArrived()));
+            return false;
+        }
+        if (!loadSourceArrived(ComboYSourceItem[0])) {
+            showMapsCaption(mapReadWithoutLoadSourceText());
             return false;
         }
         showMapsCaption(QStringLiteral("Downloading data: 100 % DONE") + nowText());
@@ -155,7 +159,9 @@ bool frmBaseMap::sendMapToEcu() {
 // ---- Realtime cell writes ------------------------------------------------------------------------
 
 void frmBaseMap::txtFuel_KeyUp(int index, int, int shift) {
-    if (shift == 0 && hostPortOpen() && changed_ && chkOnlineChanges->isChecked()) sendRealtimeCells(index);
+    if (shift == 0 && hostPortOpen() && changed_ && chkOnlineChanges->isChecked() &&
+        !realtimeRefusal_.refuses(readWhole(), MapName()))
+        sendRealtimeCells(index);
     changed_ = false;
 }
 
@@ -202,6 +208,8 @@ void frmBaseMap::btnCopyFrom_Click() {
     }
     for (int i = 0; i < cellCount; ++i)
         skipOnError([&] { working_[size_t(i)] = source->getMapItemValue(i); });
+    // The cells are the source's now, and as much the ECU's map as the source's were.
+    setReadWhole(source->readWhole());
     populateFuelOUT(false, 0);
 }
 

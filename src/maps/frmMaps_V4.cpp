@@ -247,6 +247,12 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
                            mapBlocksReceivedText(editor->blocksArrived()));
             return 0;
         }
+        if (!writing && editor && !editor->loadSourceArrived()) {
+            setHostCaption(at + ' ' + editor->MapName() + QStringLiteral(": ") +
+                           mapBlocksReceivedText(editor->blocksArrived()) + QStringLiteral(", ") +
+                           loadSourceNotArrivedText);
+            return 0;
+        }
         setHostCaption(at + done + nowText());
     }
     if (!endText.isEmpty())

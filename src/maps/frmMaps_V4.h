@@ -65,7 +65,9 @@ class frmMaps_V4 : public QWidget {
     // stay written. An empty map gets the editor's message and the run goes on. A map not
     // read whole is not written: the run stops there as at a map not written. A read-all stops
     // at a map whose read did not bring all its blocks: the caption says "MAP k/7 ", the map's
-    // name, " not read whole: " and how many of the 34 came. Always 0.
+    // name, " not read whole: " and how many of the 34 came; so it does at a map whose blocks
+    // all came but whose load source did not: "MAP k/7 ", the name, ": 34 of 34 blocks
+    // received, the load source did not arrive". Always 0.
     // endText, when given, stands instead of "ALL Parameters and MAPS READ DONE!     " at the
     // end of a read-all that went through every map (what the caller's own part left unread).
     int16_t ReadAll(const QString& endText = QString());

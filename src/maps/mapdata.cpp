@@ -61,8 +61,8 @@ void MapReadMarks::endRead() {
     whole_ = blocksArrived() == mapReadBlocks;
 }
 
-void MapReadMarks::loadedWhole() {
-    whole_ = true;
+void MapReadMarks::setWhole(bool whole) {
+    whole_ = whole;
 }
 
 MapData::MapData()

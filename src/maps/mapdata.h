@@ -51,9 +51,12 @@ class MapReadMarks {
     int blocksArrived() const;
     // The read ends (also when it stopped part-way): the map is read whole when all 34 came.
     void endRead();
-    // The map was loaded whole from a map file: it is the user's to write again.
-    void loadedWhole();
-    // False after a read that did not bring the map whole, until a complete read or a load.
+    // The map was given all its cells at once, by a map file or a copy of another map: whole
+    // when every cell (and axis value) came and was whole where it came from, the user's to
+    // write again; otherwise not read whole, like a read that did not bring every block.
+    void setWhole(bool whole);
+    // False after a read, a map file or a copy that did not bring the map whole, until a
+    // complete read, file or copy.
     bool readWhole() const { return whole_; }
 
     // The axes on their own. A breakpoint is known once its value came, from the ECU or a map

@@ -23,9 +23,13 @@ class MapEditor : public MapBlockTarget {
     virtual void populateFuelOUT() = 0;
     // Lists every editor of mapColl in the editor's "copy from" list.
     virtual void initCopyFrom() = 0;
-    // A map file gave every cell of the map: a map that was not read whole from the ECU may be
-    // written again, the file's values being the user's.
-    virtual void mapFileLoadedWhole() {}
+    // False while the editor's cells are not the ECU's map whole (a read, a map file or a copy
+    // that did not bring every cell): they are then not written to the ECU. An editor without
+    // read marks is always whole.
+    virtual bool readWhole() const { return true; }
+    // A map file or a copy of another map gave the cells: whole when it gave every one of them
+    // (and they were whole where they came from), the values then being the user's to write.
+    virtual void setReadWhole(bool) {}
     // The editor's window: the editor lives as long as it does.
     virtual QWidget* editorWindow() = 0;
 

@@ -4,6 +4,7 @@
 #include "data/filedialogs.h"
 #include "data/globals.h"
 #include "frmMaps_V4.h"
+#include "link/binding.h"
 #include "link/compacket.h"
 #include "link/host.h"
 #include "link/params.h"
@@ -72,9 +73,44 @@ void sayMapNotSent(const QString& mapName) {
                      MsgIcon::Exclamation);
 }
 
-bool awaitMapBlocks(const QPointer<QObject>& editor, MapReadMarks& marks) {
-    awaitAnswers([&] { return !editor || transferStopped() || marks.blocksArrived() == mapReadBlocks; },
-                 mapAnswerWaitMs);
+QString realtimeNotSentText(const QString& mapName) {
+    return mapName + QStringLiteral(" realtime changes not sent: ") + mapNotReadWholeText;
+}
+
+bool RealtimeRefusal::refuses(bool readWhole, const QString& mapName) {
+    if (readWhole) {
+        said_ = false;
+        return false;
+    }
+    showMapsCaption(realtimeNotSentText(mapName));
+    if (!said_) {
+        said_ = true;
+        Prompts::message(realtimeNotSentText(mapName), MsgButtons::OK, MsgIcon::Exclamation);
+    }
+    return true;
+}
+
+QString mapReadWithoutLoadSourceText() {
+    return QStringLiteral("Downloading data: ") + mapBlocksReceivedText(mapReadBlocks) +
+           QStringLiteral(", ") + loadSourceNotArrivedText;
+}
+
+bool loadSourceArrived(const QComboBox* list) {
+    return controlBackColor(list) != waitingColor;
+}
+
+bool awaitMapBlocks(const QPointer<QObject>& editor, MapReadMarks& marks, const QComboBox* loadSource) {
+    // The load source's answer is as much a part of the read as the blocks.
+    auto loadSourcePending = [&] {
+        return std::any_of(pendingEEReads.begin(), pendingEEReads.end(),
+                           [&](const clsEEdata& read) { return read.obj == loadSource; });
+    };
+    awaitAnswers(
+        [&] {
+            return !editor || transferStopped() ||
+                   (marks.blocksArrived() == mapReadBlocks && !loadSourcePending());
+        },
+        mapAnswerWaitMs);
     if (!editor) return false;
     marks.endRead();
     return true;
@@ -126,8 +162,10 @@ void fillLoadSourceList(QComboBox* list) {
 void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName) {
     const int index = listIndex(list);
     if (index < 0) {
+        // A cleared list is text that is none of the sources too; only "not read" (nothing
+        // chosen yet, nothing typed) goes without a word.
         const QString typed = list->currentText();
-        if (!typed.isEmpty() && typed != notReadText)
+        if (typed != notReadText)
             Prompts::message(QStringLiteral("Nothing was written. %1: %2 \"%3\" is none of the load sources.")
                                  .arg(mapName, controlDisplayName(list), typed),
                              MsgButtons::OK, MsgIcon::Exclamation);

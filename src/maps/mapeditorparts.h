@@ -35,6 +35,22 @@ QString mapReadInPartText(int blocks);
 // An editor's own send button refusing a map not read whole says so in a message naming it.
 void sayMapNotSent(const QString& mapName);
 
+// "Realtime changes" of a map not read whole are not sent: a cell sent on its own would leave
+// the ECU a map of which the rest is not what the editor shows.
+// "Ignition1 map realtime changes not sent: map not read whole from the ECU; read it ..."
+QString realtimeNotSentText(const QString& mapName);
+// Each editor's refusal of its realtime sends: every key release that would send while the map
+// is not read whole is refused and says so in the maps window's caption; the first of a run of
+// refused releases says it in a message too, not every key.
+class RealtimeRefusal {
+  public:
+    // True when the release must send nothing (the map is not read whole).
+    bool refuses(bool readWhole, const QString& mapName);
+
+  private:
+    bool said_ = false;
+};
+
 // Runs a transfer in its own slot, or says in the maps window's caption why it cannot.
 template <class Transfer> bool runMapTransfer(Transfer transfer) {
     const SequenceRun run;
@@ -53,19 +69,27 @@ template <class Transfer> bool runMapTransfer(Transfer transfer) {
 // ends on them.
 bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject>& editor,
                     MapReadMarks& marks);
-// The end of a map read whose requests went out (marks started with the read): the answers are
-// not waited for one by one, the blocks marks still lacks get up to mapAnswerWaitMs to come,
-// then the read ends on marks. False when editor went away meanwhile (and marks with it).
-bool awaitMapBlocks(const QPointer<QObject>& editor, MapReadMarks& marks);
+// The end of a map read whose requests went out (marks started with the read, the load
+// source asked for into loadSource): the answers are not waited for one by one, the blocks
+// marks still lacks and the load source's answer get up to mapAnswerWaitMs to come, then the
+// read ends on marks. False when editor went away meanwhile (and marks with it).
+bool awaitMapBlocks(const QPointer<QObject>& editor, MapReadMarks& marks, const QComboBox* loadSource);
+// Whether the answer to the last read of the load source into list arrived.
+bool loadSourceArrived(const QComboBox* list);
+// The caption of a map read whose 34 blocks came but whose load-source answer did not:
+// "Downloading data: 34 of 34 blocks received, the load source did not arrive".
+inline const QString loadSourceNotArrivedText = QStringLiteral("the load source did not arrive");
+QString mapReadWithoutLoadSourceText();
 
 // The 29 load sources in the order of the ECU's load-source byte, into list, which then shows
 // "not read" with no item chosen until the ECU answers.
 void fillLoadSourceList(QComboBox* list);
 
 // "Change": writes the load source chosen in list (its entry's position) as the byte at offset.
-// Text typed over the list that spells none of its entries is refused: a message names the map,
-// the list and the text, and nothing is sent. Text that spells an entry chooses it. Nothing is
-// sent, and nothing said, while the list still shows "not read".
+// Text typed over the list that spells none of its entries (the list cleared included) is
+// refused: a message names the map, the list and the text, and nothing is sent. Text that
+// spells an entry chooses it. Nothing is sent, and nothing said, while the list still shows
+// "not read".
 void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName);
 // The load source the editor works with: the entry last read, chosen or sent, never text typed
 // over the list; empty while none is.

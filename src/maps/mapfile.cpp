@@ -178,11 +178,19 @@ class MapFileCursor {
     qsizetype column_ = 0;
 };
 
-// A 1024-cell block into the editor the header names. A failure in the first row ends the
-// load; after it, a cell that does not read keeps its value, and the rest goes on.
-void readFullBlock(MapFileCursor& cursor, const QString& name) {
+// A 1024-cell block as the file gave it to its editor (none when no editor has its name).
+struct LoadedBlock {
     MapEditor* editor = nullptr;
-    bool whole = true; // every cell of the block read and stored
+    QString name;
+    int cells = 0;          // cells read and stored
+    bool fileEnded = false; // the file ended inside the block
+};
+
+// A 1024-cell block into the editor the header names. A failure in the first row ends the
+// load; after it, a cell that does not read (no number, the end of the file) keeps its value,
+// is not counted, and the rest goes on.
+LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
+    LoadedBlock block{nullptr, name, 0};
     for (int r = 0; r < 32; ++r) {
         std::array<bool, 32> read{};
         for (int j = 0; j < 32; ++j) {
@@ -197,18 +205,67 @@ void readFullBlock(MapFileCursor& cursor, const QString& name) {
                 });
             }
         }
-        if (r == 0) skipOnError([&] { editor = mapColl.Item(name); });
-        if (!editor) continue; // read past: no editor of that name
-        for (int j = 0; j < 32; ++j) {
-            if (!read[size_t(j)]) whole = false;
+        if (r == 0) skipOnError([&] { block.editor = mapColl.Item(name); });
+        if (!block.editor) continue; // read past: no editor of that name
+        for (int j = 0; j < 32; ++j)
             if (read[size_t(j)])
-                skipOnError([&] { editor->setData(int16_t(32 * r + j), mapReadBuffer[size_t(32 * r + j)]); });
-        }
+                skipOnError([&] {
+                    block.editor->setData(int16_t(32 * r + j), mapReadBuffer[size_t(32 * r + j)]);
+                    ++block.cells;
+                });
     }
-    if (editor && whole) editor->mapFileLoadedWhole();
-    if (editor) skipOnError([&] { editor->populateFuelOUT(); });
+    if (block.editor) skipOnError([&] { block.editor->populateFuelOUT(); });
+    block.fileEnded = cursor.atEnd() && block.cells < 1024;
     cursor.skipLineEnd();
+    return block;
 }
+
+// The one editor a map file's load axis goes to.
+const QString loadAxisMap = QStringLiteral("Fuel1 map");
+
+// What a load gave the maps: their blocks, and how many values of each axis line (-1: the file
+// has none; 0: a line that could not be read).
+struct LoadedMaps {
+    std::vector<LoadedBlock> blocks;
+    int rpmValues = -1;
+    int loadValues = -1;
+
+    // Marks every map the file gave a block: whole when the block gave every cell and the axis
+    // lines the file has gave all 32 values to it (the RPM axis goes to every editor, the load
+    // axis to "Fuel1 map"). Returns one line per map left not whole, with how much of it came,
+    // and, when the file ended inside a block, the maps after it that it did not load at all;
+    // "" when every map came whole.
+    QString settle() const {
+        QStringList lines;
+        const MapEditor* endedIn = nullptr;
+        for (const LoadedBlock& block : blocks) {
+            if (!block.editor) continue;
+            QStringList came;
+            if (block.cells < 1024) came << QStringLiteral("%1 of 1024 cells").arg(block.cells);
+            if (rpmValues >= 0 && rpmValues < 32)
+                came << QStringLiteral("%1 of 32 RPM axis values").arg(rpmValues);
+            if (loadValues >= 0 && loadValues < 32 &&
+                block.name.compare(loadAxisMap, Qt::CaseInsensitive) == 0)
+                came << QStringLiteral("%1 of 32 load axis values").arg(loadValues);
+            block.editor->setReadWhole(came.isEmpty());
+            if (block.fileEnded) endedIn = block.editor;
+            if (came.isEmpty()) continue;
+            lines << QLatin1Char('"') + block.name + QStringLiteral("\" not read whole: ") +
+                         came.join(QStringLiteral(", ")) + QStringLiteral(" came from the file.");
+        }
+        if (!endedIn) return lines.join(QLatin1Char('\n'));
+        QStringList missing;
+        const std::vector<MapEditor*> editors = mapColl.editors();
+        for (auto e = std::find(editors.begin(), editors.end(), endedIn) + 1; e < editors.end(); ++e)
+            if (std::none_of(blocks.begin(), blocks.end(),
+                             [&](const LoadedBlock& block) { return block.editor == *e; }))
+                missing << QLatin1Char('"') + (*e)->MapName() + QLatin1Char('"');
+        if (!missing.isEmpty())
+            lines << QStringLiteral("Maps not loaded at all: ") + missing.join(QStringLiteral(", ")) +
+                         QLatin1Char('.');
+        return lines.join(QLatin1Char('\n'));
+    }
+};
 
 void readOldBlock(MapFileCursor& cursor, const BlockShape& shape) {
     for (int i = 0; i < shape.cells; ++i)
@@ -285,15 +342,26 @@ LoadStop axisStop(const QString& label) {
             QStringLiteral("that axis, the lines after it and the parameter list")};
 }
 
-// A load that stopped early says so once: the file, the stage it reached and what it left out,
-// under a heading of its own where the stop has one.
-int16_t reportStop(int16_t stage, const LoadStop& stop, const QString& heading = QString()) {
-    Prompts::message((heading.isEmpty() ? QString() : heading + QLatin1Char('\n')) +
-                         QStringLiteral("The map file was not loaded completely: ") + openFileName +
+// The first line of every message of a load that did not bring all of the file.
+QString notLoadedCompletely() {
+    return QStringLiteral("The map file was not loaded completely: ") + openFileName;
+}
+
+// A load that stopped early says so once: the file, the maps it left not whole (maps), the
+// stage it reached and what it left out, under a heading of its own where the stop has one.
+int16_t reportStop(int16_t stage, const LoadStop& stop, const QString& heading = QString(),
+                   const QString& maps = QString()) {
+    Prompts::message((heading.isEmpty() ? QString() : heading + QLatin1Char('\n')) + notLoadedCompletely() +
+                         (maps.isEmpty() ? QString() : QLatin1Char('\n') + maps) +
                          QStringLiteral("\nStage ") + QString::number(stage) + QStringLiteral(": ") +
                          stop.reading + QStringLiteral(".\nNot loaded: ") + stop.notLoaded + QLatin1Char('.'),
                      MsgButtons::OK);
     return stage;
+}
+
+// A load that read the whole file but left maps not whole names them (maps: their lines).
+void reportMapsNotWhole(const QString& maps) {
+    if (!maps.isEmpty()) Prompts::message(notLoadedCompletely() + QLatin1Char('\n') + maps, MsgButtons::OK);
 }
 
 } // namespace
@@ -331,6 +399,7 @@ int16_t loadMapFile() {
     stage = 1;
     LoadStop stop;
     bool mapRead = false, axisRead = false;
+    LoadedMaps loaded;
     try {
         QString field;
         QStringList parts;
@@ -346,7 +415,7 @@ int16_t loadMapFile() {
                 if (map && parts[2] == QLatin1String("1024")) {
                     stage = 11;
                     stop = blockStop(QStringLiteral("the first row of \""), parts[1]);
-                    readFullBlock(cursor, parts[1]);
+                    loaded.blocks.push_back(readFullBlock(cursor, parts[1]));
                     mapRead = true;
                 } else if (map && old) {
                     stage = 11;
@@ -354,7 +423,8 @@ int16_t loadMapFile() {
                     readOldBlock(cursor, *old);
                     mapRead = true;
                 } else {
-                    return reportStop(stage, unknownHeaderStop(field), QStringLiteral("Tuntematon kartta"));
+                    return reportStop(stage, unknownHeaderStop(field), QStringLiteral("Tuntematon kartta"),
+                                      loaded.settle());
                 }
             }
             if (parts[0] != QLatin1String("#MAP")) break;
@@ -362,7 +432,9 @@ int16_t loadMapFile() {
         while (!field.contains(QLatin1String("PARAM"))) {
             if (parts[0] == QLatin1String("#SECTORX")) {
                 stop = axisStop(parts[0]);
+                loaded.rpmValues = 0;
                 const std::vector<int32_t> values = axisValues(parts);
+                loaded.rpmValues = int(values.size());
                 for (size_t k = 0; k < values.size(); ++k)
                     for (MapEditor* editor : mapColl.editors())
                         editor->MapXItemValue(int(k), values[k]);
@@ -370,9 +442,11 @@ int16_t loadMapFile() {
             }
             if (parts[0] == QLatin1String("#SECTORY")) {
                 stop = axisStop(parts[0]);
+                loaded.loadValues = 0;
                 const std::vector<int32_t> values = axisValues(parts);
+                loaded.loadValues = int(values.size());
                 for (size_t k = 0; k < values.size(); ++k)
-                    mapColl.Item(QStringLiteral("Fuel1 map"))->MapYItemValue(int(k), values[k]);
+                    mapColl.Item(loadAxisMap)->MapYItemValue(int(k), values[k]);
                 axisRead = true;
             }
             stop = fileEndsBeforeList(mapRead, axisRead);
@@ -381,8 +455,9 @@ int16_t loadMapFile() {
         }
         stage = 3;
     } catch (const std::exception&) {
-        return reportStop(stage, stop);
+        return reportStop(stage, stop, QString(), loaded.settle());
     }
+    const QString maps = loaded.settle();
 
     // The controls the list fills must exist, or their values would reach eeImage only.
     if (windowsLoader()) skipOnError([] { windowsLoader()(); });
@@ -392,10 +467,13 @@ int16_t loadMapFile() {
         } catch (const std::exception&) {
             if (first)
                 return reportStop(stage,
-                                  {QStringLiteral("the list's first line could not be read"), parameterList});
+                                  {QStringLiteral("the list's first line could not be read"), parameterList},
+                                  QString(), maps);
+            reportMapsNotWhole(maps);
             Prompts::message(QStringLiteral(" Error while reading parameter data"), MsgButtons::OK);
             return 0;
         }
     }
+    reportMapsNotWhole(maps);
     return 0;
 }

@@ -28,7 +28,13 @@ void saveMapFile();
 // parameter list has begun. Such a stop shows one message naming the file, the stage, what was
 // being read and what was not loaded (a map block's first row, an axis line, a file without
 // "PARAMS"). An unknown map header shows "Tuntematon kartta" instead; cells of a block that do
-// not read after its first row keep their values.
+// not read after its first row (no number, the end of the file) keep their values.
+//
+// A map is loaded whole (setReadWhole) when its block gave every cell and the axis lines the
+// file has gave it all their 32 values; otherwise it is left not read whole, so that it is not
+// written to the ECU, and the load's message (also after a load that read to the end) names
+// each such map with how much of it came, and the maps after the first of them that the file
+// did not load at all.
 int16_t loadMapFile();
 
 // A descriptor as the file stores it, and back: both unchanged.

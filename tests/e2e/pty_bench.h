@@ -27,6 +27,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
+#include <utility>
 
 using ecusim::Frame;
 using ecusim::ReceivedFrame;
@@ -61,6 +63,21 @@ inline bool markLine(const ecusim::EcuSimulator& sim, int marker) {
             return std::count_if(frames.begin(), frames.end(), isLineMarker) > marker;
         },
         lineTimeoutMs);
+}
+
+// The maps (number, kind) whose cells reached an ECU.
+inline std::set<std::pair<int, int>> mapsWritten(const ecusim::EcuSimulator& sim) {
+    std::set<std::pair<int, int>> maps;
+    for (const ReceivedFrame& f : sim.received())
+        if (f.command == reqMapCellWrite) maps.insert({f.data.at(0), f.data.at(1)});
+    return maps;
+}
+
+// How many frames of command reached an ECU.
+inline int framesOf(const ecusim::EcuSimulator& sim, uint8_t command) {
+    const std::vector<ReceivedFrame> frames = sim.received();
+    return int(std::count_if(frames.begin(), frames.end(),
+                             [command](const ReceivedFrame& f) { return f.command == command; }));
 }
 
 // Sleeps return at once, as with FastPacer, except a map write's 500 ms wait for the ECU's

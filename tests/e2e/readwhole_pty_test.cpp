@@ -35,20 +35,6 @@ std::vector<std::vector<uint16_t>> ignitionRows(const ecusim::EcuModel& m) {
     return rows;
 }
 
-// The maps (number, kind) whose cells reached an ECU.
-std::set<std::pair<int, int>> mapsWritten(const ecusim::EcuSimulator& sim) {
-    std::set<std::pair<int, int>> maps;
-    for (const ReceivedFrame& f : sim.received())
-        if (f.command == reqMapCellWrite) maps.insert({f.data.at(0), f.data.at(1)});
-    return maps;
-}
-
-int framesOf(const ecusim::EcuSimulator& sim, uint8_t command) {
-    const std::vector<ReceivedFrame> frames = sim.received();
-    return int(std::count_if(frames.begin(), frames.end(),
-                             [command](const ReceivedFrame& f) { return f.command == command; }));
-}
-
 // Every parameter a page writes back reads back the same from these.
 void seedEeprom(ecusim::EcuModel& m) {
     m.setEeprom(200, {0x1B, 0x58});

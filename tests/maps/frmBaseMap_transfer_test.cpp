@@ -82,12 +82,16 @@ TEST_P(OneMapTransferTest, ReadingAsksForAxesRowsAndTheLoadSource) {
                              c.bytes, 0.1, true);
         resetParams();
         captions.clear();
-        // An ECU that answers every block: the read ends "DONE" with no wait of its own.
+        // An ECU that answers every block and the load source: the read ends "DONE" once the
+        // load source's answer is in, one pause after it was asked for.
         MemoryEcu ecu(host.port);
         for (int i = 0; i < 1024; ++i)
             ecu.model.setMapCell(c.number, c.bytes, i / 32, i % 32, uint16_t((i * 7 + c.number) % 250));
-        const Rows expected =
+        ecu.model.setEeprom(c.loadSource, {uint8_t(c.number + 3)});
+        Rows expected =
             readTable(uint8_t(c.number), uint8_t(c.bytes), c.loadSource, [](int) { return true; });
+        for (const std::string& row : loadSourceWait())
+            expected.push_back(row);
 
         RecordingPacer pacer(&host.port);
         EXPECT_TRUE(e.readMapFromEcu());
@@ -96,8 +100,8 @@ TEST_P(OneMapTransferTest, ReadingAsksForAxesRowsAndTheLoadSource) {
         EXPECT_EQ(e.blocksArrived(), 34);
         EXPECT_EQ(e.Data(1023), (1023 * 7 + c.number) % 250);
         EXPECT_EQ(e.loadSourceOffset(), c.loadSource);
-        ASSERT_EQ(pendingEEReads.size(), 1u);
-        EXPECT_EQ(pendingEEReads[0].obj, e.ComboYSourceItem[0]);
+        EXPECT_TRUE(pendingEEReads.empty()) << "the load source's answer was waited for";
+        EXPECT_EQ(e.ComboYSourceItem[0]->currentIndex(), c.number + 3);
         EXPECT_TRUE(host.pollSwitches.empty()) << "a read leaves the live poll running";
         ASSERT_EQ(captions.size(), 3 + 32 + 1);
         EXPECT_EQ(captions[0], "Receiving FUEL data from Device...14:05:09");
@@ -154,8 +158,10 @@ TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSe
         MemoryEcu ecu(host.port);
         RecordingPacer pacer(&host.port);
         EXPECT_TRUE(e.readMapFromEcu());
-        EXPECT_EQ(pacer.table(), readTable(1, 2, 14804, [](int) { return true; }))
-            << "everything came: no wait";
+        Rows expected = readTable(1, 2, 14804, [](int) { return true; });
+        for (const std::string& row : loadSourceWait())
+            expected.push_back(row);
+        EXPECT_EQ(pacer.table(), expected) << "everything came: no wait but for the load source";
     }
     EXPECT_TRUE(e.readWhole());
     EXPECT_TRUE(captions.last().startsWith("Downloading data: 100 % DONE"));
@@ -171,8 +177,25 @@ TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSe
     EXPECT_EQ(Rows(table.begin(), table.begin() + std::ptrdiff_t(cells.size())), cells);
 }
 
+TEST_P(OneMapTransferTest, AReadWhoseLoadSourceAnswerIsLostSaysSoInsteadOfDone) {
+    frmBaseMap& e = make("Test fuel map", 1, 2, 0.001, true);
+    MemoryEcu ecu(host.port);
+    paramReadUnanswered(14804)(ecu);
+    Rows expected = readTable(1, 2, 14804, [](int) { return true; });
+    for (const std::string& row : lostLoadSourceWait())
+        expected.push_back(row);
+    RecordingPacer pacer(&host.port);
+    EXPECT_FALSE(e.readMapFromEcu());
+    EXPECT_EQ(pacer.table(), expected);
+    EXPECT_TRUE(e.readWhole()) << "every block came";
+    EXPECT_EQ(captions.last(), "Downloading data: 34 of 34 blocks received, the load source did not arrive");
+    for (const QString& shown : captions)
+        EXPECT_FALSE(shown.contains("DONE")) << shown.toStdString();
+}
+
 TEST_P(OneMapTransferTest, AWholeMapFileMakesAMapNotReadWholeSendableAgain) {
     QTemporaryDir dir;
+    ScriptedPrompts prompts; // the load of a block that lacks a cell says so
     frmBaseMap& e = make("Test fuel map", 1, 2, 0.001, true);
     auto readInPart = [&] {
         FastPacer pacer;
@@ -421,6 +444,46 @@ TEST_P(OneMapTransferTest, RealtimeChangesSendTheEditedCellsOnRelease) {
     EXPECT_EQ(e.Data(5), 102);
 }
 
+// "Realtime changes" on a map not read whole: no key release sends, an arrow key's neither; the
+// first refused release of a run says why in a message, the others in the caption only. A copy
+// takes the source's mark with its cells: a copy of a half-read map refuses them too, a copy of
+// a whole one sends again.
+TEST_P(OneMapTransferTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
+    const QString why = "Test ign map realtime changes not sent: map not read whole from the ECU; read it "
+                        "again (or load it from a map file) first";
+    ScriptedPrompts prompts;
+    frmBaseMap& half = make("Half map", 1, 2, 0.1, true);
+    frmBaseMap& whole = make("Whole map", 5, 2, 0.1, true);
+    frmBaseMap& e = make("Test ign map", 1, 2, 0.1, true);
+    for (int i = 0; i < 1024; ++i)
+        e.MapItemValue(i, 100);
+    half.setReadWhole(false);
+    e.initCopyFrom();
+    e.ComboCopyFrom->setCurrentText("Half map");
+    e.btnCopyFrom->click();
+    EXPECT_FALSE(e.readWhole());
+    e.chkOnlineChanges->setChecked(true);
+    takeSentFrames(host.port);
+
+    RecordingPacer pacer(&host.port);
+    emit e.txtFuel->MouseDown(5, 1, 0, 0, 0);
+    press(e, 5, 187);
+    press(e, 5, 40); // Down
+    press(e, 37, 187);
+    EXPECT_TRUE(pacer.table().empty());
+    ASSERT_EQ(prompts.seen.size(), 1u) << "said once, not once per key";
+    EXPECT_EQ(prompts.seen[0].text, why);
+    EXPECT_EQ(captions.last(), why);
+
+    e.ComboCopyFrom->setCurrentText("Whole map");
+    e.btnCopyFrom->click();
+    EXPECT_TRUE(e.readWhole());
+    emit e.txtFuel->MouseDown(5, 1, 0, 0, 0);
+    press(e, 5, 187);
+    EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {1, 2, 0, 5, 0, 1})}));
+    EXPECT_EQ(prompts.seen.size(), 1u);
+}
+
 TEST_P(OneMapTransferTest, ARealtimeValueThatDoesNotFitIsClampedAndSaidSo) {
     frmBaseMap& e = make("xMap0", 0, 1, 1.0);
     e.chkOnlineChanges->setChecked(true);
@@ -456,6 +519,12 @@ TEST_P(OneMapTransferTest, ChangeWritesTheChosenLoadSource) {
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text,
               "Nothing was written. xMap1: ComboYSourceItem(0) \"MAPX\" is none of the load sources.");
+    typeOver(e.ComboYSourceItem[0], "");
+    e.btnYItemSave->click();
+    EXPECT_TRUE(takeSentFrameTexts(host.port).empty());
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(prompts.seen[1].text,
+              "Nothing was written. xMap1: ComboYSourceItem(0) \"\" is none of the load sources.");
 }
 
 TEST_P(OneMapTransferTest, FileButtonsSaveAndLoadEveryEditorWithThisOne) {

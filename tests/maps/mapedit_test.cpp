@@ -346,6 +346,64 @@ TEST_P(MapEditTest, CopyFromTakesTheOtherEditorsRawValuesAndKeepsTheColours) {
     EXPECT_EQ(fuel2.Data(37), 0);
 }
 
+// "Realtime changes" on a map not read whole: no key release sends, an arrow key's neither; the
+// first refused release of a run says why in a message, the others in the caption only. A map
+// read whole sends again, and a later refusal says it anew.
+TEST_P(MapEditTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
+    const QString why = "Ignition1 map realtime changes not sent: map not read whole from the ECU; read it "
+                        "again (or load it from a map file) first";
+    frmBaseMap2& ign = *fMaps->fIgnMap;
+    ign.setReadWhole(false);
+    ign.chkOnlineChanges->setChecked(true);
+    ign.fg->setCurrentCell(26, 3);
+    RecordingPacer pacer(&host.port);
+    press(ign.fg, Qt::Key_Plus);
+    release(ign.fg, Qt::Key_Plus);
+    press(ign.fg, Qt::Key_Down);
+    release(ign.fg, Qt::Key_Down);
+    release(ign.fg, Qt::Key_Return);
+    EXPECT_TRUE(pacer.table().empty());
+    ASSERT_EQ(prompts.seen.size(), 1u) << "said once, not once per key";
+    EXPECT_EQ(prompts.seen[0].text, why);
+    EXPECT_EQ(mapsCaptions.last(), why);
+    EXPECT_EQ(ign.fg->cellForeColor(26, 3), blue) << "the edit stays in the editor";
+
+    ign.setReadWhole(true);
+    release(ign.fg, Qt::Key_Return);
+    EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {1, 2, 26, 2, 0, 0})}));
+    ign.setReadWhole(false);
+    release(ign.fg, Qt::Key_Return);
+    EXPECT_EQ(pacer.table().size(), 1u);
+    EXPECT_EQ(prompts.seen.size(), 2u);
+}
+
+// "copy from" takes the source's read mark with its cells: a copy of a half-read map is not
+// sent, a copy of a whole one is the user's to send.
+TEST_P(MapEditTest, CopyFromTakesTheSourcesReadMarkWithItsCells) {
+    frmBaseMap2& ign = *fMaps->fIgnMap;
+    frmBaseMap2& ign2 = *fMaps->fIgnMap2;
+    for (int i = 0; i < 1024; ++i)
+        ign.setData(int16_t(i), i + 1);
+    ign.setReadWhole(false);
+    ign2.ComboCopyFrom->setCurrentText("Ignition1 map");
+    ign2.btnCopyFrom->click();
+    EXPECT_EQ(ign2.Data(1023), 1024);
+    EXPECT_FALSE(ign2.readWhole());
+    ign2.imgVie->click();
+    EXPECT_TRUE(host.port.takeWritten().isEmpty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text,
+              "Ignition2 map not sent: map not read whole from the ECU; read it again (or "
+              "load it from a map file) first");
+
+    ign2.ComboCopyFrom->setCurrentText("Fuel1 map");
+    ign2.btnCopyFrom->click();
+    EXPECT_TRUE(ign2.readWhole());
+    ign.ComboCopyFrom->setCurrentText("Ignition2 map");
+    ign.btnCopyFrom->click();
+    EXPECT_TRUE(ign.readWhole());
+}
+
 TEST_P(MapEditTest, ChangeWritesTheChosenLoadSourceByte) {
     frmBaseMap2& pwm3 = *fMaps->f8bitMap3;
     pwm3.btnYItemSave->click();
@@ -376,6 +434,7 @@ TEST_P(MapEditTest, ChangeTakesTypedTextOnlyWhenItSpellsALoadSource) {
         {"text that is no entry", throttle, "garbage", {}, throttle, true},
         {"an entry in other letters", map, "throttle", {}, map, true},
         {"an entry without its blanks", map, "RPM", {}, map, true},
+        {"the list cleared", throttle, "", {}, throttle, true},
     };
     frmBaseMap2& pwm3 = *fMaps->f8bitMap3;
     QComboBox* list = pwm3.ComboYSourceItem[0];

@@ -345,6 +345,71 @@ TEST_P(MapFileTest, CellsThatDoNotReadAfterTheFirstRowKeepTheirValues) {
     EXPECT_EQ(fMaps->fInjMap->Data(640), 3);
 }
 
+// A block that does not give every cell (the file ends inside it, a cell that is no number) or
+// an axis line short of its 32 values leaves the maps it reaches not read whole, so that no
+// write sends them, and the load names each with how much of it came; a file that ends inside
+// a block also names the maps after it that it did not load at all.
+TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
+    openMapsWindow();
+    auto cells = [](int i) { return i + 1; };
+    const QString fuelBlock = block("#MAP;Fuel1 map;1024", cells);
+    const QString ignitionBlock = block("#MAP;Ignition1 map;1024", cells);
+    // The header and the first ten rows of Ignition1 map.
+    const QString cutIgnition = ignitionBlock.split(crlf).mid(0, 11).join(crlf) + crlf;
+    QString garbledFuel = fuelBlock;
+    garbledFuel.replace(" 101 ", " 28x0 ");
+    const QString list = "PARAMS" + crlf;
+    const QString head = "The map file was not loaded completely: %1\n";
+    struct Case {
+        const char* name;
+        QString text;
+        int16_t stage;
+        bool fuelWhole, ignitionWhole;
+        QString prompt; // "" none
+    };
+    const Case cases[] = {
+        {"the file ends inside a block", fuelBlock + cutIgnition, 11, true, false,
+         head + "\"Ignition1 map\" not read whole: 320 of 1024 cells came from the file.\n"
+                "Maps not loaded at all: \"Fuel2 map\", \"Ignition2 map\", \"xMap0\", \"xMap1\", "
+                "\"pwm map3\", \"pwm map4\".\n"
+                "Stage 11: the file ends without a \"PARAMS\" line.\nNot loaded: the parameter list."},
+        {"a cell that is no number", garbledFuel + ignitionBlock + list, 0, false, true,
+         head + "\"Fuel1 map\" not read whole: 1023 of 1024 cells came from the file."},
+        {"a cell that is no number, then the file ends inside a block", garbledFuel + cutIgnition, 11, false,
+         false,
+         head + "\"Fuel1 map\" not read whole: 1023 of 1024 cells came from the file.\n"
+                "\"Ignition1 map\" not read whole: 320 of 1024 cells came from the file.\n"
+                "Maps not loaded at all: \"Fuel2 map\", \"Ignition2 map\", \"xMap0\", \"xMap1\", "
+                "\"pwm map3\", \"pwm map4\".\n"
+                "Stage 11: the file ends without a \"PARAMS\" line.\nNot loaded: the parameter list."},
+        {"an RPM axis line short", fuelBlock + ignitionBlock + "#SECTORX; 1  2  3" + crlf + list, 0, false,
+         false,
+         head + "\"Fuel1 map\" not read whole: 3 of 32 RPM axis values came from the file.\n"
+                "\"Ignition1 map\" not read whole: 3 of 32 RPM axis values came from the file."},
+        {"a load axis line short", fuelBlock + ignitionBlock + "#SECTORY; 1  2" + crlf + list, 0, false, true,
+         head + "\"Fuel1 map\" not read whole: 2 of 32 load axis values came from the file."},
+        {"a whole file", fuelBlock + ignitionBlock + list, 0, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.seen.clear();
+        // The load decides, whatever the maps were.
+        fMaps->fInjMap->setReadWhole(!c.fuelWhole);
+        fMaps->fIgnMap->setReadWhole(!c.ignitionWhole);
+        EXPECT_EQ(load(c.text), c.stage);
+        EXPECT_EQ(fMaps->fInjMap->readWhole(), c.fuelWhole);
+        EXPECT_EQ(fMaps->fIgnMap->readWhole(), c.ignitionWhole);
+        if (c.prompt.isEmpty()) {
+            EXPECT_TRUE(prompts.seen.empty());
+            continue;
+        }
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].text, QString(c.prompt).arg(openFileName));
+        EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
+    }
+    EXPECT_TRUE(fMaps->fInjMap2->readWhole()) << "a map the file does not hold keeps its mark";
+}
+
 TEST_P(MapFileTest, ParameterLinesAreFiledUnderTheirIndex) {
     eeImage[7] = {Value("old"), "keep", 7, false};
     const QString text = QStringList{"PARAMS",

@@ -110,9 +110,11 @@ TEST_P(MapTransferTest, ReadingSendsAxesRowsAndTheLoadSourceWithTheirPauses) {
         mapsCaptions.clear();
         resetParams();
         std::vector<std::string> expected;
-        // An ECU that answers every block: the read ends "DONE" with no wait of its own. Each
-        // answer is taken in at the pump after its request, and taking it in lets events run.
+        // An ECU that answers every block and the load source: the read ends "DONE" once the
+        // load source's answer is in, one pause after it was asked for. Each answer is taken in
+        // at the pump after its request, and taking it in lets events run.
         MemoryEcu ecu(host.port);
+        ecu.model.setEeprom(size_t(c.loadSource), {uint8_t(c.number + 3)});
         auto request = [&](std::vector<uint8_t> data, int pause) {
             expected.insert(expected.end(), {frameRow(reqMapRead, data), "pump", "pump",
                                              "sleep " + std::to_string(pause), "pump"});
@@ -124,6 +126,8 @@ TEST_P(MapTransferTest, ReadingSendsAxesRowsAndTheLoadSourceWithTheirPauses) {
         expected.push_back(
             frameRow(reqParamRead, {uint8_t(c.loadSource & 0xFF), uint8_t(c.loadSource >> 8), 1, 0}));
         expected.push_back("sleep 5");
+        for (const std::string& row : loadSourceWait())
+            expected.push_back(row);
 
         RecordingPacer pacer(&host.port);
         EXPECT_TRUE(editor.readMapFromEcu());
@@ -131,9 +135,9 @@ TEST_P(MapTransferTest, ReadingSendsAxesRowsAndTheLoadSourceWithTheirPauses) {
         EXPECT_TRUE(editor.readWhole());
         EXPECT_EQ(editor.blocksArrived(), 34);
         EXPECT_EQ(editor.loadSourceOffset(), c.loadSource);
-        ASSERT_EQ(pendingEEReads.size(), 1u);
-        EXPECT_EQ(pendingEEReads[0].obj, editor.ComboYSourceItem[0]);
-        EXPECT_EQ(pendingEEReads[0].parType, parByte);
+        EXPECT_TRUE(pendingEEReads.empty()) << "the load source's answer was waited for";
+        EXPECT_EQ(editor.ComboYSourceItem[0]->currentIndex(), c.number + 3);
+        EXPECT_TRUE(editor.loadSourceArrived());
         EXPECT_TRUE(host.pollSwitches.empty()) << "a read leaves the live poll running";
 
         QStringList captions = {"Receiving FUEL data from Device...14:05:09", "Downloading data: 0 %",
@@ -488,7 +492,7 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
         // A read-all stopped in the second map leaves it not read whole; the write-alls here
         // write maps loaded as from a file.
         for (MapEditor* editor : mapColl.editors())
-            editor->mapFileLoadedWhole();
+            editor->setReadWhole(true);
         setPortOpen(c.closeAtSleep != 0);
         host.port.takeWritten();
         host.captions.clear();
@@ -565,12 +569,51 @@ TEST_P(MapTransferTest, AReadTheEcuAnswersOnlyInPartWaitsThenSaysHowManyBlocksCa
         MemoryEcu ecu(host.port);
         RecordingPacer pacer(&host.port);
         EXPECT_TRUE(ign.readMapFromEcu());
-        EXPECT_EQ(pacer.table(), ignitionReadTable([](int) { return true; })) << "everything came: no wait";
+        std::vector<std::string> expected = ignitionReadTable([](int) { return true; });
+        for (const std::string& row : loadSourceWait())
+            expected.push_back(row);
+        EXPECT_EQ(pacer.table(), expected) << "everything came: no wait but for the load source";
     }
     EXPECT_TRUE(ign.readWhole());
     EXPECT_TRUE(mapsCaptions.last().startsWith("Downloading data: 100 % DONE"));
     ign.MapItemValue(5, 77); // not during a read
     EXPECT_TRUE(ign.readWhole());
+}
+
+// The load source's answer lost on a read whose 34 blocks all came: the read waits for it as
+// for a block, then says that it did not arrive instead of "DONE"; a read-all stops there.
+TEST_P(MapTransferTest, AReadWhoseLoadSourceAnswerIsLostSaysSoInsteadOfDone) {
+    frmBaseMap2& ign = *fMaps->fIgnMap;
+    const QString caption = "Downloading data: 34 of 34 blocks received, the load source did not arrive";
+    {
+        MemoryEcu ecu(host.port);
+        paramReadUnanswered(ign.loadSourceOffset())(ecu);
+        std::vector<std::string> expected = ignitionReadTable([](int) { return true; });
+        for (const std::string& row : lostLoadSourceWait())
+            expected.push_back(row);
+        RecordingPacer pacer(&host.port);
+        EXPECT_FALSE(ign.readMapFromEcu());
+        EXPECT_EQ(pacer.table(), expected);
+    }
+    EXPECT_TRUE(ign.readWhole()) << "every block came";
+    EXPECT_FALSE(ign.loadSourceArrived());
+    EXPECT_EQ(mapsCaptions.last(), caption);
+    EXPECT_EQ(ign.transferFault(), caption);
+    for (const QString& shown : mapsCaptions)
+        EXPECT_FALSE(shown.contains("DONE")) << shown.toStdString();
+
+    FastPacer pacer;
+    MemoryEcu ecu(host.port);
+    paramReadUnanswered(ign.loadSourceOffset())(ecu);
+    EXPECT_EQ(fMaps->ReadAll(), 0);
+    EXPECT_FALSE(fMaps->ranToTheEnd());
+    EXPECT_EQ(
+        host.captions,
+        (QStringList{"MAP 1/7 Read DONE " + nowText(),
+                     "MAP 2/7 Ignition1 map: 34 of 34 blocks received, the load source did not arrive"}));
+    EXPECT_EQ(mapsOnTheLine(host.port, reqMapRead), (std::set<std::pair<int, int>>{{0, 2}, {1, 2}}))
+        << "no later map is read";
+    EXPECT_FALSE(SequenceRun::running());
 }
 
 TEST_P(MapTransferTest, ReadAllStopsAtAMapWhoseBlocksDidNotAllCome) {

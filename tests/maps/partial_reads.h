@@ -59,3 +59,27 @@ inline std::vector<std::string> missingBlocksWait(const PartialRead& read) {
     }
     return rows;
 }
+
+// The recorded wait of a read whose 34 blocks all came: one pause for the load source's answer,
+// taken in at the pump after it (taking it in lets events run).
+inline std::vector<std::string> loadSourceWait() {
+    return {"sleep 50", "pump", "pump"};
+}
+
+// The ECU answers every request but the read of the EEPROM byte at offset (a map's load source).
+inline std::function<void(MemoryEcu&)> paramReadUnanswered(int offset) {
+    return [offset](MemoryEcu& ecu) {
+        ecu.alterAnswers = [offset](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
+            if (request.command == reqParamRead && (request.data.at(0) | request.data.at(1) << 8) == offset)
+                answers.clear();
+        };
+    };
+}
+
+// The recorded wait of a read whose load-source answer never comes: 300 ms in pauses of 50.
+inline std::vector<std::string> lostLoadSourceWait() {
+    std::vector<std::string> rows;
+    for (int k = 0; k < 6; ++k)
+        rows.insert(rows.end(), {"sleep 50", "pump"});
+    return rows;
+}

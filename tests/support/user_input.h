@@ -82,4 +82,9 @@ inline void sendShiftedX11Key(QWidget* target, const X11Key& key, QEvent::Type t
 inline void typeOver(QComboBox* list, const QString& text) {
     list->lineEdit()->selectAll();
     typeInto(list->lineEdit(), text);
+    if (text.isEmpty()) {
+        // Nothing to type: the selected text is cleared with Backspace, as the user clears it.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(list->lineEdit(), &press);
+    }
 }
