@@ -4,6 +4,7 @@
 // runs nested inside a receive event, and it must still take in every answer it waits for.
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
+#include "e2e/simulator_maps.h"
 #include "link/dispatcher.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
@@ -104,22 +105,6 @@ class ClickedTransfers : public ::testing::Test {
         return finished && watch.releasedInsideReceive;
     }
 
-    // Every cell and both axes of an editor's map as the simulator holds them.
-    bool holdsSimulatorMap(const frmBaseMap2& editor) {
-        const MapData& m = editor.mapData();
-        ecusim::EcuModel& model = bench.sim.model();
-        for (int i = 0; i < 1024; ++i)
-            if (editor.Data(int16_t(i)) != model.mapCell(m.mapNumber, m.bytesPerCell, i / 32, i % 32))
-                return false;
-        const std::vector<uint16_t> rpm = model.mapAxis(m.mapNumber, mapKind::rpmAxis);
-        const std::vector<uint16_t> load = model.mapAxis(m.mapNumber, mapKind::loadAxis);
-        for (int16_t k = 0; k < 32; ++k)
-            if (editor.getSectorXItemValue(k) != rpm[size_t(k)] ||
-                editor.getSectorYItemValue(k) != load[size_t(k)])
-                return false;
-        return true;
-    }
-
     QString mapsCaption() const { return fMaps ? fMaps->windowTitle() : QString(); }
 
     PtyBench bench;
@@ -140,7 +125,7 @@ TEST_F(ClickedTransfers, TheEditorsReadButtonGetsEveryBlock) {
         ASSERT_TRUE(clickDuringReceive(fuel.imgHae));
         EXPECT_TRUE(mapsCaption().startsWith("Downloading data: 100 % DONE")) << mapsCaption().toStdString();
         EXPECT_EQ(fuel.blocksArrived(), 34);
-        EXPECT_TRUE(holdsSimulatorMap(fuel));
+        EXPECT_TRUE(holdsSimulatorMap(fuel, bench.sim.model()));
     }
 }
 
@@ -176,7 +161,7 @@ TEST_F(ClickedTransfers, ReadAllGetsEveryMapAndParameter) {
         for (frmBaseMap2* editor : {fMaps->fInjMap, fMaps->fIgnMap, fMaps->fInjMap2, fMaps->fIgnMap2,
                                     fMaps->f8bitMap1, fMaps->f8bitMap2, fMaps->f8bitMap3}) {
             EXPECT_EQ(editor->blocksArrived(), 34) << editor->MapName().toStdString();
-            EXPECT_TRUE(holdsSimulatorMap(*editor)) << editor->MapName().toStdString();
+            EXPECT_TRUE(holdsSimulatorMap(*editor, bench.sim.model())) << editor->MapName().toStdString();
         }
         EXPECT_EQ(frmVlk4parameters::loaded()->fGenPar()->txtGen[0]->text(), "7000");
     }

@@ -4,6 +4,7 @@
 // list reaches the parameter window, loaded hidden for it.
 #include "data/globals.h"
 #include "e2e/pty_bench.h"
+#include "e2e/simulator_maps.h"
 #include "link/host.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
@@ -39,22 +40,6 @@ class MapsOnTheLine : public ::testing::Test {
     }
     ~MapsOnTheLine() override { delete fMaps.data(); }
 
-    // True when the editor holds the simulator's cells and both axes of its map.
-    bool holdsSimulatorMap(const frmBaseMap2& editor) {
-        const MapData& m = editor.mapData();
-        ecusim::EcuModel& model = bench.sim.model();
-        for (int i = 0; i < 1024; ++i)
-            if (editor.Data(int16_t(i)) != model.mapCell(m.mapNumber, m.bytesPerCell, i / 32, i % 32))
-                return false;
-        const std::vector<uint16_t> rpm = model.mapAxis(m.mapNumber, mapKind::rpmAxis);
-        const std::vector<uint16_t> load = model.mapAxis(m.mapNumber, mapKind::loadAxis);
-        for (int16_t k = 0; k < 32; ++k)
-            if (editor.getSectorXItemValue(k) != rpm[size_t(k)] ||
-                editor.getSectorYItemValue(k) != load[size_t(k)])
-                return false;
-        return editor.SectorXDataRead() && editor.SectorYDataRead();
-    }
-
     PtyBench bench;
 };
 
@@ -80,7 +65,7 @@ TEST_F(MapsOnTheLine, ReadAllFillsSevenEditorsWithTheSimulatorsMapsAndAxes) {
                                              fMaps->f8bitMap3};
     ASSERT_TRUE(bench.pumpUntil([&] {
         for (frmBaseMap2* editor : seven)
-            if (!holdsSimulatorMap(*editor)) return false;
+            if (!holdsSimulatorMap(*editor, bench.sim.model())) return false;
         return pendingEEReads.empty();
     }));
     for (frmBaseMap2* editor : seven)

@@ -103,10 +103,10 @@ TEST_P(ReceiveNesting, EveryAnswerArrivesOnceInOrderBeforeTheWaitEnds) {
     EXPECT_TRUE(outer);
     EXPECT_TRUE(inner);
 
+    // The ECU answers in order: once the answer to one more read is in, so is everything it sent
+    // before it.
     bench.window.TimerRequestData->stop();
-    ASSERT_TRUE(bench.mark());
-    ASSERT_TRUE(
-        bench.pumpUntil([&] { return uint64_t(bench.window.bytesReceived()) == bench.sim.bytesSent(); }));
+    ASSERT_TRUE(transfer(900, 1));
     // Once each and in order: the reads of each transfer were answered as they were sent.
     std::vector<int> expected;
     for (int i = 0; i < 20; ++i)
