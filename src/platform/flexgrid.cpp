@@ -76,12 +76,21 @@ void FlexGridModel::refreshAll() {
     }
 }
 void FlexGridModel::refreshCell(int row, int col) {
+    if (!grid_->isVisible()) {
+        stale_ = true;
+        return;
+    }
     if (row == 0 && col > 0)
         emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
     else if (col == 0 && row > 0)
         emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
     else if (row > 0 && col > 0)
         emit dataChanged(index(row - 1, col - 1), index(row - 1, col - 1));
+}
+void FlexGridModel::refreshIfStale() {
+    if (!stale_) return;
+    stale_ = false;
+    refreshAll();
 }
 void FlexGridModel::reshape() {
     beginResetModel();
@@ -267,6 +276,11 @@ QString FlexGrid::TextMatrix(int row, int col) const {
     const Cell& c = cell(row, col);
     if (isBoundCell(row, col)) return binding_.text(col - 1, row - 1);
     return c.text;
+}
+
+void FlexGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    model_->refreshIfStale();
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text) {

@@ -42,12 +42,17 @@ class FlexGridModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void refreshAll();
+    // A cell of a grid that is not shown only marks the grid stale: the live trace recolours
+    // cells of every editor at each record, and a hidden view has nothing to repaint.
     void refreshCell(int row, int col);
+    // Tells the view of every change since the grid was last shown.
+    void refreshIfStale();
     void reshape();
 
   private:
     QVariant cellData(int row, int col, int role) const;
     FlexGrid* grid_;
+    bool stale_ = false;
 };
 
 class FlexGrid : public QTableView {
@@ -150,6 +155,7 @@ class FlexGrid : public QTableView {
     void mousePressEvent(QMouseEvent* event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     friend class FlexGridModel;

@@ -182,4 +182,24 @@ TEST_F(FlexGridTest, TheOverlayPaintsOverTheFixedRowAndColumnAndTheCells) {
     EXPECT_EQ(grid.childAt(corner + middle(3, 3).toPoint()), grid.viewport());
 }
 
+// A grid not shown tells its view nothing of a cell's change (the live trace recolours cells of
+// every editor, shown or not); once shown again it shows the change.
+TEST_F(FlexGridTest, AHiddenGridsChangesReachItsViewWhenItShows) {
+    bindArray();
+    int changed = 0;
+    QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, &grid, [&] { ++changed; });
+    grid.hide();
+    const QColor red(200, 0, 0);
+    grid.setCellBackColor(2, 2, red);
+    EXPECT_EQ(changed, 0);
+    grid.show();
+    EXPECT_GE(changed, 1);
+    const QImage shot = grid.grab().toImage();
+    const QPoint corner = grid.viewport()->geometry().topLeft() -
+                          QPoint(grid.verticalHeader()->width(), grid.horizontalHeader()->height());
+    const QPoint inside =
+        (QPointF(grid.cellLeft(2, 2), grid.cellTop(2, 2)) / twipsPerPixel).toPoint() + QPoint(3, 3);
+    EXPECT_EQ(shot.pixelColor(corner + inside), red);
+}
+
 } // namespace
