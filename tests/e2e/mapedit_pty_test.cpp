@@ -103,17 +103,19 @@ TEST_F(MapEditOnTheLine, AnAxisWriteOfAxesNotReadWholeSendsNothing) {
     ASSERT_TRUE(bench.connected);
     ScriptedPrompts prompts;
     // A read's wait for answers ends once the ECU has had every request so far (a marker on the
-    // line behind them) and the program has taken in every map block the ECU gave.
-    int blocksTakenIn = 0, blocksGiven = 0, markedAtWait = 0;
+    // line behind them) and the program has taken in every map block and load-source value the
+    // ECU gave.
+    int blocksTakenIn = 0, blocksGiven = 0, valuesTakenIn = 0, valuesGiven = 0, markedAtWait = 0;
     setPacketTap([&](uint8_t command, int32_t, const std::vector<uint8_t>&) {
         if (command == msgMapBlock) ++blocksTakenIn;
+        if (command == msgParamValue) ++valuesTakenIn;
     });
     bench.pacer.answersSettled = [&] {
         if (markedAtWait != bench.pacer.answerWaits) {
             markedAtWait = bench.pacer.answerWaits;
             EXPECT_TRUE(bench.mark());
         }
-        return blocksTakenIn >= blocksGiven;
+        return blocksTakenIn >= blocksGiven && valuesTakenIn >= valuesGiven;
     };
     // The load axis (asked for first) comes, then the ECU falls silent.
     auto onlyTheLoadAxis = [&] {
@@ -132,6 +134,7 @@ TEST_F(MapEditOnTheLine, AnAxisWriteOfAxesNotReadWholeSendsNothing) {
     // Before it, a whole read: the boxes then show the axes the ECU gave then.
     auto wholeRead = [&](frmBaseMap2& editor) {
         blocksGiven += 34;
+        valuesGiven += 1;
         EXPECT_TRUE(editor.readMapFromEcu());
         ASSERT_TRUE(editor.mapData().readMarks.rpmAxisKnown());
     };
@@ -163,7 +166,7 @@ TEST_F(MapEditOnTheLine, AnAxisWriteOfAxesNotReadWholeSendsNothing) {
         delete fMaps.data();
         fMaps = new frmMaps_V4;
         bench.sim.clearFaults();
-        blocksTakenIn = blocksGiven = 0;
+        blocksTakenIn = blocksGiven = valuesTakenIn = valuesGiven = 0;
         const std::vector<uint8_t> eepromBefore = ecu.eeprom(0, 40000);
         const int writesBefore = ecu.eepromWrites(), restartsBefore = ecu.restarts();
         const size_t framesBefore = bench.sim.received().size();
