@@ -72,11 +72,15 @@ class LargeGridKeysTest : public ::testing::Test {
     frmMaps_Large& loadLarge() {
         large = std::make_unique<frmMaps_Large>();
         large->Form_Load(15375);
+        // Its first reads, 100 ms after the load, would add frames to a recorded key on a slow
+        // machine.
+        large->TimerInitialGetData->stop();
         return *large;
     }
     frmMaps_LargeV4& loadV4() {
         v4 = std::make_unique<frmMaps_LargeV4>();
         v4->Form_Load(15375);
+        v4->TimerInitialGetData->stop();
         return *v4;
     }
     void openLine(QCheckBox* online) {

@@ -51,6 +51,9 @@ class PwmPageTest : public SeparatorTest {
         host.pacer = &pacer;
         window = std::make_unique<frmMaps_Large>();
         window->Form_Load(15375);
+        // The window's first reads (100 ms after its load) would pump inside a recorded send on a
+        // slow machine; they are tested with the transfers.
+        window->TimerInitialGetData->stop();
         pacer.clear();
     }
 
