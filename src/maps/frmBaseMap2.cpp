@@ -183,6 +183,7 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
         return fg_KeyDown(e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey());
     });
     fg->installEventFilter(this);
+    connect(fg, &FlexGrid::cellTyped, this, [this](int row, int col) { fg_CellTyped(row, col); });
     connect(btnCopyFrom, &QPushButton::clicked, this, [this] { btnCopyFrom_Click(); });
     connect(btnYItemSave, &QPushButton::clicked, this, [this] { btnYItemSave_Click(); });
     connect(btnSectors, &QPushButton::clicked, this, [this] { btnSectors_Click(); });

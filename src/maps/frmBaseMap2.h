@@ -90,6 +90,11 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // sent by then, the map is not stored: the caption says how many of how many it confirmed
     // and no group completion follows. Otherwise the write counts as acknowledged
     // (writeAckState 11), and 100 ms later the group completion [1, bytes per cell] goes out.
+    // Each cell is converted as it goes out, so an edit made meanwhile goes as edited; cells
+    // edited after they went out go again (and are waited for again) before the group
+    // completion, which follows only when the grid shows what the ECU last got for every cell.
+    // A map still changing after three such rounds is not stored:
+    // "Map changed while it was sent, not stored: send it again".
     bool sendMapToEcu();
     // The same two inside a transfer the caller already holds (the maps window's read-all and
     // write-all).
@@ -147,6 +152,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // A cell that does not convert is skipped and named in the maps window's caption. A map not
     // read whole sends nothing (RealtimeRefusal says why).
     void fg_KeyUp(int key, Qt::KeyboardModifiers modifiers);
+    // A value typed into grid cell (row, col) was taken when its cell editor closed: with the
+    // port open and "Realtime changes" ticked it goes to the ECU at once, as a key release
+    // sends it.
+    void fg_CellTyped(int row, int col);
     // The raw values of the editor named in "copy from", scaled by this editor's scaling, and
     // the source's read mark with them; a name that names no editor copies nothing.
     void btnCopyFrom_Click();
@@ -199,12 +208,18 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // A transfer stopping before its end: why, in the maps window's caption and transferFault().
     static bool endTransfer(const QPointer<frmBaseMap2>& editor, const QString& why);
     static bool lineLost(const QPointer<frmBaseMap2>& editor);
-    void sendSelectedCells();
+    // True when every cell converts to what a send last wrote of it (sent, by cell index).
+    bool holdsAsSent(const std::vector<std::optional<int32_t>>& sent);
     // The selected range in grid coordinates, corners in any order.
     struct Selection {
         int r1, r2, c1, c2;
     };
     Selection selection() const;
+    // The cells of s to the ECU when "Realtime changes" sends (showChange either way).
+    void realtimeChange(const Selection& s);
+    void sendCells(const Selection& s);
+    // The fuel maps' VE of the cells of s, and the grid redisplayed.
+    void showChange(const Selection& s);
     void Form_Load();
     void bindGrid(CellArray MapData::*array);
     void layOutControls();

@@ -137,12 +137,26 @@ bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 n
 }
 
 void frmBaseMap2::fg_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
+    if (!(modifiers & Qt::ShiftModifier) && key != Qt::Key_Shift)
+        realtimeChange(selection());
+    else
+        showChange(selection());
+}
+
+void frmBaseMap2::fg_CellTyped(int row, int col) {
+    // The cell editor's value goes out as it is taken, however the editor closed (Return, Tab,
+    // a click on another cell): the key that closed it may be released elsewhere.
+    realtimeChange({row, row, col, col});
+}
+
+void frmBaseMap2::realtimeChange(const Selection& s) {
     const QPointer<frmBaseMap2> self(this);
-    const Selection s = selection();
-    if (!(modifiers & Qt::ShiftModifier) && key != Qt::Key_Shift && hostPortOpen() &&
-        chkOnlineChanges->isChecked() && !realtimeRefusal_.refuses(readWhole(), MapName()))
-        sendSelectedCells();
-    if (!self) return;
+    if (hostPortOpen() && chkOnlineChanges->isChecked() && !realtimeRefusal_.refuses(readWhole(), MapName()))
+        sendCells(s);
+    if (self) showChange(s);
+}
+
+void frmBaseMap2::showChange(const Selection& s) {
     if (map_.MapName == QStringLiteral("Fuel1 map") || map_.MapName == QStringLiteral("Fuel2 map"))
         for (int r = s.r1; r <= s.r2; ++r)
             for (int c = s.c1; c <= s.c2; ++c)
@@ -150,9 +164,8 @@ void frmBaseMap2::fg_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
     fg->refresh();
 }
 
-void frmBaseMap2::sendSelectedCells() {
+void frmBaseMap2::sendCells(const Selection& s) {
     const QPointer<frmBaseMap2> self(this);
-    const Selection s = selection();
     const bool paced = s.r1 != s.r2 || s.c1 != s.c2;
     const auto number = uint8_t(map_.mapNumber);
     const auto width = uint8_t(map_.bytesPerCell);

@@ -30,6 +30,11 @@ constexpr int groupPauseMs = 100;
 // The acknowledgement state a finished write leaves, as a received acknowledgement sets it.
 constexpr int32_t writeAcknowledged = 11;
 constexpr int32_t cellsSent = 32;
+// Rounds of sending the cells edited after they went out before the send gives up on a map the
+// user keeps changing.
+constexpr int lastEditRound = 3;
+const QString mapEditedWhileSentText =
+    QStringLiteral("Map changed while it was sent, not stored: send it again");
 
 } // namespace
 
@@ -106,22 +111,11 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const int cells = int(map_.m_MAPLOADCount) * int(map_.m_MAPRPMCount);
     const auto number = uint8_t(map_.mapNumber);
     const auto width = uint8_t(map_.bytesPerCell);
-    // Every cell is converted before the first goes out: a map the ECU would take only in part
-    // is not sent at all.
-    std::vector<std::vector<uint8_t>> packets;
-    std::vector<int32_t> sent;
-    std::vector<Value> checked; // each cell as it was converted
-    packets.reserve(size_t(std::max(cells, 0)));
-    sent.reserve(size_t(std::max(cells, 0)));
-    checked.reserve(size_t(std::max(cells, 0)));
+    // Every cell is checked before the first goes out: a map the ECU would take only in part is
+    // not sent at all.
     for (int i = 0; i < cells; ++i) {
         try {
-            std::vector<uint8_t> packet{number, width, uint8_t(i / 32), uint8_t(i % 32)};
-            checked.push_back(map_.mapValues.at(i % 32, i / 32));
-            sent.push_back(map_.cellWriteRaw(i));
-            for (uint8_t byte : cellValueBytes(sent.back(), width))
-                packet.push_back(byte);
-            packets.push_back(std::move(packet));
+            map_.cellWriteRaw(i);
         } catch (const std::exception& e) {
             return endTransfer(self, mapCellErrorText(e, i));
         }
@@ -136,38 +130,67 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const auto showSent = qScopeGuard([self] {
         if (self) self->fg->refresh();
     });
-    for (int i = 0; i < cells; ++i) {
-        const int row = i / 32;
-        const int column = i - row * 32;
-        // The cell holds what the ECU now holds: the whole number sent and its scaled value, not
-        // the digits typed. A cell edited meanwhile (events run between the cells) goes out as
-        // it was checked, and its raw value is what went out: the edit stays in mapValues for
-        // the next send.
-        skipOnError([&] {
-            if (map_.mapValues.at(column, row) == checked[size_t(i)])
-                map_.storeRaw(i, sent[size_t(i)]);
-            else
-                map_.rawValues.at(column, row) = sent[size_t(i)];
-        });
-        showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
-        sendComPacket(reqMapCellWrite, packets[size_t(i)]);
-        sleepMs(cellPauseMs);
+    // What went out for each cell, and how many cell writes this send made.
+    std::vector<std::optional<int32_t>> sent(size_t(std::max(cells, 0)));
+    int32_t written = 0;
+    // Events run between the cells, so the user may edit the map while it goes out. Each cell is
+    // converted as it goes, so an edit of a cell not yet sent goes out as edited; a cell edited
+    // after it went out goes again in a further round. The map is stored only when every cell
+    // the grid shows is what the ECU last got for it.
+    for (int round = 0;; ++round) {
+        for (int i = 0; i < cells; ++i) {
+            int32_t raw = 0;
+            try {
+                raw = map_.cellWriteRaw(i);
+            } catch (const std::exception& e) {
+                return endTransfer(self, mapCellErrorText(e, i));
+            }
+            if (sent[size_t(i)] == raw) continue;
+            // The cell holds what the ECU now holds: the whole number sent and its scaled value,
+            // not the digits typed.
+            skipOnError([&] { map_.storeRaw(i, raw); });
+            sent[size_t(i)] = raw;
+            ++written;
+            std::vector<uint8_t> packet{number, width, uint8_t(i / 32), uint8_t(i % 32)};
+            for (uint8_t byte : cellValueBytes(raw, width))
+                packet.push_back(byte);
+            showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
+            sendComPacket(reqMapCellWrite, packet);
+            sleepMs(cellPauseMs);
+            if (!pumpTransfer(self)) return lineLost(self);
+        }
+        writeAckState = cellsSent;
         if (!pumpTransfer(self)) return lineLost(self);
+        sleepMs(ackWaitMs);
+        if (!pumpTransfer(self)) return lineLost(self);
+        // The cells are not waited for one by one, but an ECU that confirmed fewer than it was
+        // sent (silent, or busy restarting) has not got the map: it is not stored.
+        const int32_t confirmed = confirmedOfMap(acknowledgedBefore, cellWritesBefore, written);
+        if (confirmed < written) return endTransfer(self, unconfirmedCellsText(confirmed, written));
+        writeAckState = writeAcknowledged;
+        showMapsCaption(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));
+        sleepMs(groupPauseMs);
+        if (!pumpTransfer(self)) return lineLost(self);
+        // No event runs from here to the group completion.
+        if (holdsAsSent(sent)) break;
+        if (round == lastEditRound) return endTransfer(self, mapEditedWhileSentText);
     }
-    writeAckState = cellsSent;
-    if (!pumpTransfer(self)) return lineLost(self);
-    sleepMs(ackWaitMs);
-    if (!pumpTransfer(self)) return lineLost(self);
-    // The cells are not waited for one by one, but an ECU that confirmed fewer than it was sent
-    // (silent, or busy restarting) has not got the map: it is not stored.
-    const int32_t confirmed = confirmedOfMap(acknowledgedBefore, cellWritesBefore, cells);
-    if (confirmed < cells) return endTransfer(self, unconfirmedCellsText(confirmed, cells));
-    writeAckState = writeAcknowledged;
-    showMapsCaption(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));
-    sleepMs(groupPauseMs);
-    if (!pumpTransfer(self)) return lineLost(self);
     sendComPacket(reqApplyGroup, {1, width});
     showMapsCaption(QStringLiteral("kartta lähetetty ja talletettu autoon"));
     sleepMs(groupPauseMs);
+    return true;
+}
+
+bool frmBaseMap2::holdsAsSent(const std::vector<std::optional<int32_t>>& sent) {
+    for (size_t i = 0; i < sent.size(); ++i) {
+        try {
+            const int32_t raw = map_.cellWriteRaw(int(i));
+            if (sent[i] != raw) return false;
+            // Digits that round to what went out show as what the ECU holds.
+            map_.storeRaw(int(i), raw);
+        } catch (const std::exception&) {
+            return false; // the next round names the cell
+        }
+    }
     return true;
 }

@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <optional>
 
 // ---- Model ---------------------------------------------------------------------------------------
 
@@ -153,6 +155,16 @@ class FlexGridDelegate : public QStyledItemDelegate {
         painter->drawText(FlexGrid::textRoom(opt.rect), Qt::AlignRight | Qt::AlignVCenter, text);
         painter->restore();
     }
+
+    // An editor gets its cell's text once, when it opens. The view gives it the text again on
+    // every change of its cell or of the whole grid (the live point recolouring the cell, a
+    // repaint, a value arriving), which would throw away what the user is typing.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static const char* const filled = "flexGridEditorFilled";
+        if (editor->property(filled).toBool()) return;
+        QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty(filled, true);
+    }
 };
 
 // ---- Overlay -------------------------------------------------------------------------------------
@@ -200,6 +212,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
     setVerticalHeader(new FlexGridHeader(Qt::Vertical, this));
     setItemDelegate(new FlexGridDelegate(this));
     setModel(model_);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { followCurrentIndex(current); });
     for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
         header->setSectionResizeMode(QHeaderView::Fixed);
         header->setMinimumSectionSize(1);
@@ -298,7 +312,9 @@ void FlexGrid::storeTyped(int row, int col, const QString& text) {
         setTextMatrix(row, col, text);
     } catch (const std::exception&) {
         // A typed text the array does not take leaves the element as it was.
+        return;
     }
+    emit cellTyped(row, col);
 }
 
 QColor FlexGrid::cellForeColor(int row, int col) const {
@@ -350,11 +366,34 @@ void FlexGrid::showSelection() {
     QItemSelectionModel* s = selectionModel();
     if (!s) return;
     auto at = [this](int row, int col) { return model_->index(row - 1, col - 1); };
-    s->setCurrentIndex(at(row_, col_), QItemSelectionModel::NoUpdate);
+    {
+        const QScopedValueRollback setting(settingCurrent_, true);
+        s->setCurrentIndex(at(row_, col_), QItemSelectionModel::NoUpdate);
+    }
     const QItemSelection range(at(std::min(row_, rowSel_), std::min(col_, colSel_)),
                                at(std::max(row_, rowSel_), std::max(col_, colSel_)));
     s->select(range, QItemSelectionModel::ClearAndSelect);
     if (isVisible()) scrollTo(at(rowSel_, colSel_));
+}
+
+void FlexGrid::followCurrentIndex(const QModelIndex& current) {
+    if (settingCurrent_ || !current.isValid()) return;
+    const int row = current.row() + 1, col = current.column() + 1;
+    if (row != row_ || col != col_ || rowSel_ != row_ || colSel_ != col_) setCurrentCell(row, col);
+}
+
+QPoint FlexGrid::cellAfter(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers, int row,
+                           int col) {
+    // The view moves from its current index; from another cell (the selection's far corner) it
+    // is put there for the move and put back by the caller's setCurrentCell/setSelectionEnd.
+    QModelIndex to;
+    {
+        const QScopedValueRollback setting(settingCurrent_, true);
+        selectionModel()->setCurrentIndex(model_->index(row - 1, col - 1), QItemSelectionModel::NoUpdate);
+        to = moveCursor(action, modifiers);
+    }
+    if (!to.isValid()) return {col, row};
+    return {to.column() + 1, to.row() + 1};
 }
 
 // The fixed column is the vertical header, left of the viewport; the fixed row the horizontal
@@ -458,8 +497,11 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Arrow keys move the current cell, with Shift the selection's other corner; each press is
-    // one step, whether or not the key repeats.
+    // one step, whether or not the key repeats. Tab and Shift+Tab move the current cell as the
+    // view does, PageUp/PageDown and Home/End too, with Shift the other corner.
     int dr = 0, dc = 0;
+    bool extend = event->modifiers() & Qt::ShiftModifier;
+    std::optional<QAbstractItemView::CursorAction> viewMove;
     switch (event->key()) {
     case Qt::Key_Left:
         dc = -1;
@@ -473,15 +515,40 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down:
         dr = 1;
         break;
+    case Qt::Key_Tab:
+        viewMove = MoveNext;
+        extend = false;
+        break;
+    case Qt::Key_Backtab:
+        viewMove = MovePrevious;
+        extend = false;
+        break;
+    case Qt::Key_PageUp:
+        viewMove = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        viewMove = MovePageDown;
+        break;
+    case Qt::Key_Home:
+        viewMove = MoveHome;
+        break;
+    case Qt::Key_End:
+        viewMove = MoveEnd;
+        break;
     default:
         QTableView::keyPressEvent(event);
         return;
     }
     event->accept();
-    const bool extend = event->modifiers() & Qt::ShiftModifier;
     const int fromRow = extend ? rowSel_ : row_, fromCol = extend ? colSel_ : col_;
-    const int row = std::clamp(fromRow + dr, FixedRows(), std::max(FixedRows(), rows_ - 1));
-    const int col = std::clamp(fromCol + dc, FixedCols(), std::max(FixedCols(), cols_ - 1));
+    int row = fromRow + dr, col = fromCol + dc;
+    if (viewMove) {
+        const QPoint to = cellAfter(*viewMove, event->modifiers() & ~Qt::ShiftModifier, fromRow, fromCol);
+        row = to.y();
+        col = to.x();
+    }
+    row = std::clamp(row, FixedRows(), std::max(FixedRows(), rows_ - 1));
+    col = std::clamp(col, FixedCols(), std::max(FixedCols(), cols_ - 1));
     if (extend)
         setSelectionEnd(row, col);
     else

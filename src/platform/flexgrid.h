@@ -6,12 +6,18 @@
 // RowSel/ColSel its other corner. Positions and sizes are in twips. The fixed row and column
 // stay in view while the other cells scroll.
 //
+// The current cell is the one the view highlights and where typing goes, however it moved
+// (a click, the arrows, Tab, PageUp/PageDown, Home/End, the cell editor's Tab). An open cell
+// editor keeps what is typed into it until it closes: recolouring or redisplaying its cell does
+// not put the cell's text back into it.
+//
 // The grid knows nothing of the values in the array: the binding says how to show element
 // (column, row) and how to store a typed text into it, with column and row counted without the
 // fixed ones.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QTableView>
@@ -147,6 +153,8 @@ class FlexGrid : public QTableView {
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
     void keyUp(int key, Qt::KeyboardModifiers modifiers);
     void mouseMoved(int row, int col);
+    // A text typed into cell (row, col) was stored into the bound array.
+    void cellTyped(int row, int col);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -171,6 +179,12 @@ class FlexGrid : public QTableView {
     bool isFixed(int row, int col) const { return row < FixedRows() || col < FixedCols(); }
     bool isBoundCell(int row, int col) const;
     void showSelection();
+    // The view's current index moved by the view itself (the cell editor's Tab): it becomes
+    // the current cell.
+    void followCurrentIndex(const QModelIndex& current);
+    // The cell the view's own move gives from (row, col), in grid coordinates.
+    QPoint cellAfter(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers, int row,
+                     int col);
     void storeTyped(int row, int col, const QString& text);
     // The grid cell under a viewport position, -1 where there is none.
     int cellRowAt(int y) const;
@@ -187,6 +201,8 @@ class FlexGrid : public QTableView {
     quint64 fixedTextRevision_ = 0;
     FlexGridBinding binding_;
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
+    // True while the grid itself sets the view's current index.
+    bool settingCurrent_ = false;
     int mouseRow_ = -1, mouseCol_ = -1;
     std::function<bool(QKeyEvent*)> keyFilter_;
     std::function<void(QPainter&)> overlay_;

@@ -83,10 +83,10 @@ inline int framesOf(const ecusim::EcuSimulator& sim, uint8_t command) {
 // Sleeps return at once, as with FastPacer, except a map write's 500 ms wait for the ECU's
 // acknowledgements: cell packets go out at full speed, but their acknowledgements take real
 // time to come back over the line, so that wait lasts (letting events run) until the program has
-// taken in an acknowledgement for every cell the write sent (each cell is followed by its 4 ms
-// pause), or for acknowledgedCells of them when the test made the ECU fall silent after those.
-// Cells and acknowledgements count from the write's first cell: a write that ended (its wait
-// came, or its line went) leaves nothing owed to the next one.
+// taken in an acknowledgement for every cell write that went out since the write's first cell
+// (each of its cells is followed by its 4 ms pause; a realtime change sent meanwhile counts
+// too), or for acknowledgedCells of them when the test made the ECU fall silent after those.
+// A write that ended (its wait came, or its line went) leaves nothing owed to the next one.
 class PtyPacer : public FastPacer {
   public:
     void sleepMs(int ms) override {
@@ -96,14 +96,13 @@ class PtyPacer : public FastPacer {
             if (writeEnded_) {
                 // The cell before this pause is not taken in yet: no events ran since it went.
                 writeEnded_ = false;
-                writeCells_ = 0;
+                writesBefore_ = mapCellWritesSent - 1;
                 acksBefore_ = writeAckCount;
             }
-            ++writeCells_;
             ++cells_;
         }
         if (ms != 500) return;
-        const int due = std::min(writeCells_, acknowledgedCells);
+        const int due = std::min(mapCellWritesSent - writesBefore_, acknowledgedCells);
         waitForEvents([&] { return writeAckCount - acksBefore_ >= due; }, lineTimeoutMs);
         writeEnded_ = true;
     }
@@ -131,7 +130,7 @@ class PtyPacer : public FastPacer {
 
   private:
     int cells_ = 0;
-    int writeCells_ = 0;
+    int32_t writesBefore_ = 0;
     bool writeEnded_ = true;
     int32_t acksBefore_ = writeAckCount;
 };

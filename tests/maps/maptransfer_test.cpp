@@ -196,22 +196,59 @@ TEST_P(MapTransferTest, WritingSendsEveryCellThenTheGroupCompletionWithThePollPa
     EXPECT_EQ(fuel.fg->TextMatrix(1, 3), local("0.014"));
 }
 
-// Events run between the cells: a cell typed over meanwhile still goes out as it was checked,
-// and its raw value says so, while the typed value waits in the grid for the next send.
-TEST_P(MapTransferTest, ACellEditedDuringTheWriteKeepsTheRawValueThatWasSent) {
+// Events run between the cells, so the user may type while the map goes out: a cell not yet
+// sent goes out as typed; one already sent goes again in a second round, waited for like the
+// first, and only then is the map stored. An unedited cell shows what was sent.
+TEST_P(MapTransferTest, CellsEditedDuringTheWriteGoOutAsEditedBeforeTheMapIsStored) {
     frmBaseMap2& fuel = *fMaps->fInjMap;
     fill(fuel, [](int i) { return 1000 + i; });
-    QTimer::singleShot(0, fuel.fg, [&fuel] { typeCell(fuel, 500, "30"); });
-    AckingPacer pacer(&host.port, 500, 0, 1024);
+    QTimer::singleShot(0, fuel.fg, [&fuel] {
+        typeCell(fuel, 500, "30");
+        typeCell(fuel, 0, local("2.5"));
+    });
+    mapsCaptions.clear();
+    auto cell = [](int i, int raw) {
+        return frameRow(reqMapCellWrite,
+                        {0, 2, uint8_t(i / 32), uint8_t(i % 32), uint8_t(raw >> 8), uint8_t(raw & 0xFF)});
+    };
+    const std::vector<std::string> ackedAndStillShown = {"pump", "sleep 500", "pump",
+                                                         "pump", "sleep 100", "pump"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1024; ++i)
+        expected.insert(expected.end(), {cell(i, i == 500 ? 30000 : 1000 + i), "sleep 4", "pump"});
+    expected.insert(expected.end(), ackedAndStillShown.begin(), ackedAndStillShown.end());
+    expected.insert(expected.end(), {cell(0, 2500), "sleep 4", "pump"});
+    expected.insert(expected.end(), ackedAndStillShown.begin(), ackedAndStillShown.end());
+    expected.insert(expected.end(), {frameRow(reqApplyGroup, {1, 2}), "sleep 100"});
+    AckingPacer pacer(&host.port, 500, AckingPacer::everyPause, 1024);
     EXPECT_TRUE(fuel.sendMapToEcu());
-    const std::vector<std::string> table = pacer.table();
-    EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqMapCellWrite, {0, 2, 15, 20, 0x05, 0xDC})),
-              1)
-        << "cell 500 as it was when the write began";
-    EXPECT_EQ(fuel.mapData().rawValues.at(20, 15), Value(1500));
+    EXPECT_EQ(pacer.table(), expected);
+    EXPECT_EQ(mapsCaptions.last(), QString::fromUtf8("kartta lähetetty ja talletettu autoon"));
+    EXPECT_EQ(fuel.mapData().rawValues.at(20, 15), Value(30000));
     EXPECT_EQ(fuel.fg->TextMatrix(16, 21), "30");
-    EXPECT_EQ(fuel.mapData().rawValues.at(21, 15), Value(1501));
+    EXPECT_EQ(fuel.fg->TextMatrix(1, 1), local("2.5"));
     EXPECT_EQ(fuel.fg->TextMatrix(16, 22), local("1.501")) << "a cell not edited shows what was sent";
+}
+
+// A map the user keeps changing while it goes out is sent again a few rounds, then not stored.
+TEST_P(MapTransferTest, AMapStillChangingAfterTheLastRoundIsNotStored) {
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    fill(fuel, [](int i) { return 1000 + i; });
+    int edits = 0;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout,
+                     [&] { typeCell(fuel, 7, local(QString::number(++edits / 1000.0))); });
+    typing.start(0);
+    mapsCaptions.clear();
+    AckingPacer pacer(&host.port, 500, AckingPacer::everyPause, 1024);
+    EXPECT_FALSE(fuel.sendMapToEcu());
+    typing.stop();
+    const std::vector<std::string> table = pacer.table();
+    EXPECT_EQ(std::count(table.begin(), table.end(), "sleep 500"), 4) << "the first round and three more";
+    EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqApplyGroup, {1, 2})), 0);
+    EXPECT_EQ(mapsCaptions.last(), "Map changed while it was sent, not stored: send it again");
+    EXPECT_EQ(fuel.transferFault(), mapsCaptions.last());
+    EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
 }
 
 TEST_P(MapTransferTest, AWriteTheEcuConfirmedOnlyInPartIsNotStored) {

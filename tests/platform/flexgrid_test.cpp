@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <vector>
@@ -145,6 +146,90 @@ TEST_F(FlexGridTest, TheKeyFilterSeesAKeyBeforeACellEditorOpens) {
         EXPECT_FALSE(editingWhenSeen[0]);
         EXPECT_EQ(grid.isEditing(), !consume) << consume;
     }
+}
+
+// The live point recolours the cell being typed into, the grid is redisplayed, a value arrives
+// under it: the editor keeps what the user typed, and that is what its Return stores.
+TEST_F(FlexGridTest, AnOpenCellEditorKeepsWhatIsTypedWhateverHappensToItsCell) {
+    bindArray();
+    grid.setFocus();
+    grid.setCurrentCell(3, 3);
+    int typedAt = -1;
+    QObject::connect(&grid, &FlexGrid::cellTyped, [&](int row, int col) { typedAt = row * 100 + col; });
+    QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    QApplication::sendEvent(&grid, &seven);
+    ASSERT_TRUE(grid.isEditing());
+    auto* editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    auto type = [&](int key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(editor, &press);
+    };
+    grid.setCellBackColor(3, 3, QColor(255, 0, 0));
+    type(Qt::Key_8, QStringLiteral("8"));
+    grid.setCellBackColor(3, 3, Qt::white);
+    grid.setCellForeColor(3, 3, QColor(0, 0, 255));
+    array[size_t(2 * 32 + 2)] = 41;
+    grid.refresh();
+    grid.fillBackColor(1, 1, 32, 32, Qt::white);
+    EXPECT_EQ(editor->text(), QStringLiteral("78"));
+    EXPECT_EQ(typedAt, -1);
+    type(Qt::Key_Return, QString());
+    QCoreApplication::processEvents(); // the editor hands its value over once its key is done
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(array[size_t(2 * 32 + 2)], 78);
+    EXPECT_EQ(typedAt, 303);
+}
+
+// Every way the highlight moves, the grid's current cell (Row, Col) moves with it.
+TEST_F(FlexGridTest, EveryKeyThatMovesTheHighlightMovesTheCurrentCell) {
+    bindArray();
+    grid.setFocus();
+    grid.setCurrentCell(3, 3);
+    auto current = [&] {
+        const QModelIndex at = grid.currentIndex();
+        EXPECT_EQ(grid.Row(), at.row() + 1);
+        EXPECT_EQ(grid.Col(), at.column() + 1);
+        EXPECT_EQ(grid.RowSel(), grid.Row());
+        EXPECT_EQ(grid.ColSel(), grid.Col());
+        return std::pair{grid.Row(), grid.Col()};
+    };
+    press(Qt::Key_Tab);
+    EXPECT_EQ(current(), std::pair(3, 4));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(current(), std::pair(3, 3));
+    press(Qt::Key_PageDown);
+    const auto [pageRow, pageCol] = current();
+    EXPECT_GT(pageRow, 4);
+    EXPECT_EQ(pageCol, 3);
+    press(Qt::Key_PageUp);
+    const int upRow = current().first;
+    EXPECT_LT(upRow, pageRow);
+    EXPECT_EQ(current().second, 3);
+    press(Qt::Key_End);
+    EXPECT_EQ(current(), std::pair(upRow, 32));
+    press(Qt::Key_Home);
+    EXPECT_EQ(current(), std::pair(upRow, 1));
+    // With Shift, PageDown moves the selection's other corner, as Shift with an arrow does.
+    press(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(grid.Row(), upRow);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_GT(grid.RowSel(), upRow);
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), grid.RowSel() - upRow + 1);
+
+    // The cell editor's Tab stores the value typed and moves on to the next cell.
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(current(), std::pair(1, 1));
+    press(Qt::Key_Right);
+    QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(&grid, &five);
+    auto* editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(editor, &tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(array[size_t(1)], 5);
+    EXPECT_EQ(current(), std::pair(1, 3));
 }
 
 TEST_F(FlexGridTest, CellGeometryIsInTwips) {

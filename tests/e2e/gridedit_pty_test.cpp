@@ -1,0 +1,340 @@
+// Editing the cells the engine runs in, while it runs, as a tuner does: connected at the 10 ms
+// poll, the maps window open with the trace on and the live point moving over the grid, keys
+// and clicks delivered by the event loop to the widget the user's focus is in. What is typed is
+// what the grid keeps and the ECU gets; every key acts on the highlighted cell; an edit made
+// while the map goes out is not lost in the ECU.
+#include "e2e/pty_bench.h"
+#include "link/dispatcher.h"
+#include "link/protocol.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "platform/flexgrid.h"
+#include "sim/map_store.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace mapKind = ecusim::mapKind;
+
+const QColor liveRed(255, 0, 0);
+const QString stored = QString::fromUtf8("kartta lähetetty ja talletettu autoon");
+
+// A fuel map's raw value after "+": 0.01 up, snapped to the 0.01 step (no half steps here).
+int steppedUp(int raw) {
+    return int(std::lround((raw + 10) / 10.0)) * 10;
+}
+
+// Grid cell (row, col) of the fuel map: map cell (row - 1) x 32 + col - 1.
+struct GridCell {
+    int row, col;
+    int index() const { return (row - 1) * 32 + col - 1; }
+    bool operator==(const GridCell&) const = default;
+};
+
+class GridEditWhileRunning : public ::testing::Test {
+  protected:
+    GridEditWhileRunning() {
+        fMaps = new frmMaps_V4;
+        fMaps->show();
+        fMaps->activateWindow();
+        fuel().chkTrace->setChecked(true);
+        // The map as read from the ECU: every cell known, none the simulator's yet.
+        for (int i = 0; i < 1024; ++i)
+            fuel().setData(int16_t(i), 1000 + i);
+        model().setLiveMoving(false);
+        setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+            if (command == msgLiveData) ++liveRecords;
+        });
+        bench.window.TimerRequestData->setInterval(10);
+        bench.window.TimerRequestData->start();
+    }
+    ~GridEditWhileRunning() override {
+        setPacketTap({});
+        bench.pacer.beforeEvents = nullptr;
+        bench.window.TimerRequestData->stop();
+        delete fMaps.data();
+    }
+
+    frmBaseMap2& fuel() { return *fMaps->fInjMap; }
+    FlexGrid& grid() { return *fMaps->fInjMap->fg; }
+    ecusim::EcuModel& model() { return bench.sim.model(); }
+
+    // Lets live records come (the point moving, the trace painting) for a while.
+    void liveRecordsPass(int count = 2) {
+        const int before = liveRecords;
+        ASSERT_TRUE(bench.pumpUntil([&] { return liveRecords >= before + count; }));
+    }
+    // The engine runs in grid cell c: the ECU reports it and the grid paints it red.
+    void pointAt(GridCell c) {
+        ecusim::LiveValues v = model().liveValues();
+        v.cellRow = uint8_t(c.row - 1);
+        v.cellColumn = uint8_t(c.col - 1);
+        model().setLiveValues(v);
+        ASSERT_TRUE(bench.pumpUntil([&] { return grid().cellBackColor(c.row, c.col) == liveRed; }));
+        liveRecordsPass();
+    }
+
+    // Where the user's keys go.
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    // A key pressed and released by the user: each goes, through the event loop, to the widget
+    // that has the focus when it comes.
+    static void postKey(int key, const QString& text = QString(),
+                        Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWidget* target = focused();
+            ASSERT_NE(target, nullptr) << "no widget has the focus";
+            QCoreApplication::postEvent(target, new QKeyEvent(type, key, mods, text));
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    void key(int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        postKey(key, text, mods);
+        liveRecordsPass(1);
+    }
+    // Text typed one character at a time, with the locale's decimal point for '.'.
+    static QString local(QString text) { return text.replace('.', QLocale::system().decimalPoint().at(0)); }
+    static void postText(const QString& text) {
+        for (QChar ch : local(text))
+            postKey(ch.unicode(), QString(ch));
+    }
+    // A click of the mouse on a widget at a point, through the event loop.
+    static void postClick(QWidget* on, QPointF at) {
+        const QPointF global = on->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                on, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+    }
+    static void postClickCell(FlexGrid& grid, GridCell c) {
+        const QRect r = grid.visualRect(grid.model()->index(c.row - 1, c.col - 1));
+        ASSERT_TRUE(grid.viewport()->rect().contains(r.center())) << c.row << "," << c.col << " not in view";
+        postClick(grid.viewport(), QPointF(r.center()));
+    }
+    void clickCell(GridCell c) {
+        postClickCell(grid(), c);
+        liveRecordsPass(1);
+    }
+
+    // The cell the grid highlights, which must be its current cell (Row, Col) too.
+    GridCell highlighted() {
+        const QModelIndex current = grid().currentIndex();
+        EXPECT_EQ(grid().Row(), current.row() + 1) << "the grid's current row is not the highlighted one";
+        EXPECT_EQ(grid().Col(), current.column() + 1)
+            << "the grid's current column is not the highlighted one";
+        return {current.row() + 1, current.column() + 1};
+    }
+    // The cell writes since the last marker, each (cell, raw value); a new marker after them.
+    std::vector<std::pair<GridCell, int>> cellWritesSinceMark() {
+        EXPECT_TRUE(bench.mark());
+        std::vector<std::pair<GridCell, int>> out;
+        for (const Frame& f : bench.between(bench.markers - 1, reqMapCellWrite))
+            out.push_back({{f.data.at(2) + 1, f.data.at(3) + 1}, f.data.at(4) * 256 + f.data.at(5)});
+        return out;
+    }
+    int ecuCell(GridCell c) { return model().mapCell(0, mapKind::wordCells, c.row - 1, c.col - 1); }
+
+    // Clicks the send picture and lets the send run to its end; the maps window's last caption.
+    QString clickSend() {
+        bool ended = false;
+        const QMetaObject::Connection done =
+            QObject::connect(fuel().imgVie, &QPushButton::clicked, [&] { ended = true; });
+        const QPushButton* send = fuel().imgVie;
+        postClick(fuel().imgVie, QPointF(send->width() / 2.0, send->height() / 2.0));
+        EXPECT_TRUE(bench.pumpUntil([&] { return ended; }));
+        QObject::disconnect(done);
+        return fMaps->windowTitle();
+    }
+
+    PtyBench bench;
+    ScriptedPrompts prompts;
+    int liveRecords = 0;
+};
+
+TEST_F(GridEditWhileRunning, ATypedValueSurvivesTheLivePointAndIsWhatTheEcuGets) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
+    struct Case {
+        const char* name;
+        GridCell cell;
+        bool realtime;
+        std::function<void()> end;
+    };
+    const GridCell away{12, 12};
+    const Case cases[] = {
+        {"Return", {3, 4}, false, [this] { key(Qt::Key_Return); }},
+        {"a click on another cell", {5, 6}, false, [&] { clickCell(away); }},
+        {"Realtime changes, Return", {7, 8}, true, [this] { key(Qt::Key_Return); }},
+        {"Realtime changes, a click on another cell", {9, 10}, true, [&] { clickCell(away); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fuel().chkOnlineChanges->setChecked(c.realtime);
+        pointAt(away);
+        clickCell(c.cell);
+        // The point enters and leaves the cell while the value is typed into its editor.
+        pointAt(c.cell);
+        key('3', "3");
+        ASSERT_TRUE(grid().isEditing());
+        pointAt(away);
+        key(local(".").at(0).unicode(), local("."));
+        pointAt(c.cell);
+        key('3', "3");
+        pointAt(away);
+        pointAt(c.cell);
+        cellWritesSinceMark();
+        c.end();
+        EXPECT_FALSE(grid().isEditing());
+        EXPECT_EQ(grid().TextMatrix(c.cell.row, c.cell.col), local("3.3"));
+        const auto writes = cellWritesSinceMark();
+        if (c.realtime) {
+            ASSERT_FALSE(writes.empty()) << "the typed value was not sent";
+            EXPECT_EQ(writes.back().second, 3300);
+            EXPECT_EQ(ecuCell(c.cell), 3300);
+        }
+        for (const auto& [cell, raw] : writes)
+            EXPECT_EQ(cell, c.cell) << "a write of another cell";
+    }
+    EXPECT_EQ(clickSend(), stored);
+    ASSERT_TRUE(bench.mark());
+    for (const Case& c : cases)
+        EXPECT_EQ(ecuCell(c.cell), 3300) << c.name;
+}
+
+TEST_F(GridEditWhileRunning, WithRealtimeChangesEveryKeyActsOnTheHighlightedCellAndEveryFrameCarriesIt) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
+    fuel().chkOnlineChanges->setChecked(true);
+    pointAt({2, 2});
+    clickCell({3, 3});
+    cellWritesSinceMark();
+    // Each frame the step sent names the cell highlighted after it and carries what that cell
+    // shows, which the ECU then holds.
+    auto step = [&](const char* name, const std::function<void()>& act) {
+        SCOPED_TRACE(name);
+        act();
+        const GridCell at = highlighted();
+        const auto writes = cellWritesSinceMark();
+        EXPECT_FALSE(writes.empty()) << "nothing sent";
+        for (const auto& [cell, raw] : writes) {
+            EXPECT_EQ(cell, at) << "a write of cell " << cell.row << "," << cell.col;
+            EXPECT_EQ(raw, fuel().Data(int16_t(at.index())));
+        }
+        EXPECT_EQ(ecuCell(at), fuel().Data(int16_t(at.index())));
+        return at;
+    };
+    auto plus = [&] {
+        const GridCell at = highlighted();
+        const int before = fuel().Data(int16_t(at.index()));
+        EXPECT_EQ(step("+", [&] { key(Qt::Key_Plus, "+"); }), at);
+        EXPECT_EQ(fuel().Data(int16_t(at.index())), steppedUp(before));
+    };
+    auto typed = [&](const char* text, int raw) {
+        const GridCell at = highlighted();
+        EXPECT_EQ(step(text,
+                       [&] {
+                           postText(text);
+                           key(Qt::Key_Return);
+                       }),
+                  at);
+        EXPECT_EQ(fuel().Data(int16_t(at.index())), raw);
+    };
+
+    EXPECT_EQ(step("Tab", [&] { key(Qt::Key_Tab); }), (GridCell{3, 4}));
+    plus();
+    typed("1.5", 1500);
+    GridCell at = step("PageDown", [&] { key(Qt::Key_PageDown); });
+    EXPECT_GT(at.row, 3);
+    EXPECT_EQ(at.col, 4);
+    typed("1.25", 1250);
+    plus();
+    const int pageDownRow = at.row;
+    at = step("PageUp", [&] { key(Qt::Key_PageUp); });
+    EXPECT_LT(at.row, pageDownRow);
+    typed("1.75", 1750);
+    plus();
+    at = step("End", [&] { key(Qt::Key_End); });
+    EXPECT_EQ(at.col, 32);
+    typed("2.25", 2250);
+    plus();
+    at = step("Home", [&] { key(Qt::Key_Home); });
+    EXPECT_EQ(at.col, 1);
+    typed("2.75", 2750);
+    plus();
+
+    // The cell editor's Tab takes the value typed, sends it, and opens the next cell's editor.
+    const GridCell x = highlighted();
+    postText("2.5");
+    key(Qt::Key_Tab);
+    const GridCell y = highlighted();
+    EXPECT_EQ(y, (GridCell{x.row, x.col + 1}));
+    EXPECT_TRUE(grid().isEditing());
+    const auto writes = cellWritesSinceMark();
+    ASSERT_FALSE(writes.empty()) << "the value typed before Tab was not sent";
+    EXPECT_EQ(writes.back(), std::make_pair(x, 2500));
+    for (const auto& [cell, raw] : writes)
+        EXPECT_EQ(raw, fuel().Data(int16_t(cell.index())));
+    EXPECT_EQ(ecuCell(x), 2500);
+    typed("2.6", 2600);
+    EXPECT_EQ(highlighted(), y);
+    plus();
+    EXPECT_EQ(ecuCell(x), 2500);
+    EXPECT_EQ(ecuCell(y), 2610);
+}
+
+TEST_F(GridEditWhileRunning, AnEditDuringTheMapSendEndsInTheEcuOrTheSendSaysItDidNot) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
+    // One cell the send has written when the user changes it, one it has not.
+    const GridCell written{2, 3}, notYet{21, 6};
+    for (const bool realtime : {false, true}) {
+        SCOPED_TRACE(realtime ? "Realtime changes" : "no realtime changes");
+        fuel().chkOnlineChanges->setChecked(realtime);
+        pointAt({2, 2});
+        const int writtenBefore = fuel().Data(int16_t(written.index()));
+        const QString typed = realtime ? "4.4" : "4.2";
+        // What the user does while the cells go out, one step at each event pass once 300 cells
+        // have gone: a click and "+", a click and a value typed.
+        std::deque<std::function<void()>> during = {
+            [&] { postClickCell(grid(), written); }, [&] { postKey(Qt::Key_Plus, "+"); },
+            [&] { postClickCell(grid(), notYet); },  [&] { postText(typed); },
+            [&] { postKey(Qt::Key_Return); },
+        };
+        const int cellsBefore = bench.pacer.cellsSent();
+        bench.pacer.beforeEvents = [&] {
+            if (bench.pacer.cellsSent() - cellsBefore < 300 || during.empty()) return;
+            const std::function<void()> act = during.front();
+            during.pop_front();
+            act();
+        };
+        const QString caption = clickSend();
+        bench.pacer.beforeEvents = nullptr;
+        EXPECT_TRUE(during.empty());
+        ASSERT_TRUE(bench.mark());
+        EXPECT_EQ(fuel().Data(int16_t(written.index())), steppedUp(writtenBefore));
+        EXPECT_EQ(fuel().fg->TextMatrix(notYet.row, notYet.col), local(typed));
+        int differing = 0;
+        for (int i = 0; i < 1024; ++i)
+            if (model().mapCell(0, mapKind::wordCells, i / 32, i % 32) != fuel().Data(int16_t(i)))
+                ++differing;
+        EXPECT_TRUE(differing == 0 || caption != stored)
+            << differing << " cells of the ECU differ from the grid, and the caption says "
+            << caption.toStdString();
+        // The send takes the edits in: the ECU holds what the grid shows, and says so.
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(caption, stored);
+    }
+}
+
+} // namespace
