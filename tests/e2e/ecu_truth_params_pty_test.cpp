@@ -285,8 +285,12 @@ TEST_F(ParamTruthOnPty, NoWriteCarriesAValueTheEcuDidNotSendOrTheUserDidNotMake)
             EXPECT_TRUE(writtenByTheUser.count(offset))
                 << "the user's value at " << offset << " was not written";
         const std::vector<uint8_t> after = bench.sim.model().eeprom(0, 40001);
+        std::string differs;
         for (size_t i = 0; i < after.size(); ++i)
-            ASSERT_EQ(int(after[i]), int(expected[i])) << "the ECU's EEPROM at " << i;
+            if (after[i] != expected[i])
+                differs += " " + std::to_string(i) + ": " + std::to_string(after[i]) + " instead of " +
+                           std::to_string(expected[i]);
+        EXPECT_EQ(differs, "") << "the ECU's EEPROM";
     }
 }
 
