@@ -16,9 +16,7 @@
 #include "support/files.h"
 #include "support/user_input.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -111,13 +109,6 @@ class ParamTruthOnPty : public ::testing::Test {
         postClick(tabs, tabs->tabRect(index).center());
         ASSERT_TRUE(bench.pumpUntil([&] { return tabs->currentIndex() == index; }));
     }
-    // A key pressed and released on a control, as the user's keyboard delivers it.
-    static void key(QWidget* target, int code) {
-        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent event(type, code, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-        }
-    }
     void hold(std::set<int> offsets) {
         const std::lock_guard<std::mutex> guard(holding->lock);
         holding->offsets = std::move(offsets);
@@ -189,7 +180,7 @@ const Row rows[] = {
          t.click(fuel.imgHae);
          QComboBox* source = fuel.ComboYSourceItem[0];
          EXPECT_EQ(source->currentIndex(), -1) << "its value did not arrive";
-         ParamTruthOnPty::key(source, Qt::Key_Down); // the first source
+         pressKey(source, Qt::Key_Down); // the first source
          EXPECT_EQ(source->currentIndex(), 0);
          t.answerHeldReads();
          EXPECT_EQ(source->currentIndex(), 0) << "the late answer replaced the user's choice";
@@ -211,7 +202,7 @@ const Row rows[] = {
      [](ParamTruthOnPty& t) -> std::map<int, Bytes> {
          frmVlk4parameters& w = t.parameters();
          QComboBox* level = w.fInputs()->ComboActivelevel[0];
-         ParamTruthOnPty::key(level, Qt::Key_Up);
+         pressKey(level, Qt::Key_Up);
          EXPECT_EQ(level->currentText(), "Low");
          t.click(w.fInputs()->btnWrite);
          t.showTab(generalTab);

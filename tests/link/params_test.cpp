@@ -12,10 +12,8 @@
 #include "support/separators.h"
 #include "support/user_input.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -172,12 +170,6 @@ TEST_F(ParamRead, TheUsersEditEndsTheReadOfItsControl) {
     QCheckBox* check = new QCheckBox(&page.window);
     check->setObjectName("CheckCorMap");
     check->setProperty("index", 1);
-    auto key = [](QWidget* target, int code) {
-        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent event(type, code, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-        }
-    };
     struct Case {
         const char* what;
         QWidget* control;
@@ -187,11 +179,11 @@ TEST_F(ParamRead, TheUsersEditEndsTheReadOfItsControl) {
     const Case cases[] = {
         {"text typed", page.box, [&] { typeInto(page.box, "6000"); },
          [&] { return page.box->text() == "6000"; }},
-        {"entry chosen with the arrow key", list, [&] { key(list, Qt::Key_Down); },
+        {"entry chosen with the arrow key", list, [&] { pressKey(list, Qt::Key_Down); },
          [&] { return list->currentIndex() == 0; }},
         {"text typed over the list", list, [&] { typeOver(list, "Mega protocol "); },
          [&] { return list->currentText() == "Mega protocol "; }},
-        {"box clicked with the space bar", check, [&] { key(check, Qt::Key_Space); },
+        {"box clicked with the space bar", check, [&] { pressKey(check, Qt::Key_Space); },
          [&] { return check->checkState() == Qt::Checked; }},
     };
     for (const Case& c : cases) {
