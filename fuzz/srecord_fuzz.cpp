@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a firmware file through the flasher's S-record check. A file found
 // good must give lines that hold no line end and are each a good record on their own (lacking
-// only the end record a file needs), the last of them its end record.
+// only the end record a file needs), the last of them its one end record; the same file twice
+// over is refused at its second end record.
 #include "flasher/srecordcheck.h"
 
 #include <cstdlib>
@@ -13,11 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (check.badLine != 0 || check.lines.isEmpty()) std::abort();
-    for (const QByteArray& line : check.lines) {
+    QByteArray twice;
+    for (qsizetype i = 0; i < check.lines.size(); ++i) {
+        const QByteArray& line = check.lines[i];
         if (line.contains('\r') || line.contains('\n')) std::abort();
         const SRecordCheck alone = checkSRecords(line);
-        if (!alone.good() && alone.fault != SRecordFault::noEndRecord) std::abort();
+        const bool last = i + 1 == check.lines.size();
+        if (last ? !alone.good() : alone.fault != SRecordFault::noEndRecord) std::abort();
+        twice += line + '\n';
     }
-    if (!checkSRecords(check.lines.back()).good()) std::abort();
+    const SRecordCheck joined = checkSRecords(twice + twice);
+    if (joined.fault != SRecordFault::secondEnd || joined.badLine != 2 * check.lineCount()) std::abort();
     return 0;
 }

@@ -58,6 +58,40 @@ bool isEndRecord(const QByteArray& line) {
     return line.size() >= 2 && line[0] == 'S' && (line[1] == '7' || line[1] == '8' || line[1] == '9');
 }
 
+// A bad line that is the start of a record cut off: "S", a type digit, then hex digits, fewer
+// than its count byte asks for (or too few to hold the count byte).
+bool looksCut(const QByteArray& line) {
+    if (line.isEmpty() || line[0] != 'S') return false;
+    if (line.size() == 1) return true;
+    if (line[1] < '0' || line[1] > '9') return false;
+    const QByteArrayView hex = QByteArrayView(line).sliced(2);
+    for (char c : hex)
+        if (hexValue(c) < 0) return false;
+    if (hex.size() < 2) return true;
+    const int count = hexValue(hex[0]) * 16 + hexValue(hex[1]);
+    return hex.size() < 2 * (count + 1);
+}
+
+// Where the file's end records stand: exactly one, as its last line, or the fault.
+void checkEndRecords(SRecordCheck& result) {
+    int end = 0; // the line of the first end record, from 1
+    for (int i = 0; i < result.lineCount(); ++i) {
+        if (!isEndRecord(result.lines[i])) continue;
+        if (end != 0) {
+            result.fault = SRecordFault::secondEnd;
+            result.badLine = i + 1;
+            return;
+        }
+        end = i + 1;
+    }
+    if (end == 0) {
+        result.fault = SRecordFault::noEndRecord;
+    } else if (end != result.lineCount()) {
+        result.fault = SRecordFault::endNotLast;
+        result.badLine = end;
+    }
+}
+
 } // namespace
 
 SRecordCheck checkSRecords(const QByteArray& text) {
@@ -72,7 +106,9 @@ SRecordCheck checkSRecords(const QByteArray& text) {
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
         const SRecordFault fault = checkLine(line);
         if (fault != SRecordFault::none) {
-            result.fault = fault;
+            // The last line broken off mid-record is a file cut short, whatever it lacks.
+            const bool last = start >= text.size();
+            result.fault = last && looksCut(line) ? SRecordFault::lastLineCut : fault;
             result.badLine = static_cast<int>(result.lines.size()) + 1;
             result.lines.clear();
             return result;
@@ -81,12 +117,10 @@ SRecordCheck checkSRecords(const QByteArray& text) {
     }
     if (result.lines.isEmpty()) {
         result.fault = SRecordFault::noRecords;
-    } else if (!isEndRecord(result.lines.last())) {
-        // Every line is good, yet the file stops before its end: the lines after the cut would
-        // never reach the device.
-        result.fault = SRecordFault::noEndRecord;
-        result.lines.clear();
+        return result;
     }
+    checkEndRecords(result);
+    if (!result.good()) result.lines.clear();
     return result;
 }
 
@@ -126,7 +160,13 @@ QString sRecordFaultText(SRecordFault fault) {
     case SRecordFault::checksum:
         return QStringLiteral("checksum does not match");
     case SRecordFault::noEndRecord:
-        return QStringLiteral("no end record (S7, S8 or S9) as its last line, the file may be cut short");
+        return QStringLiteral("no end record (S7, S8 or S9)");
+    case SRecordFault::lastLineCut:
+        return QStringLiteral("the last line is not a whole record, the file may be cut short");
+    case SRecordFault::endNotLast:
+        return QStringLiteral("end record (S7, S8 or S9) before the last record");
+    case SRecordFault::secondEnd:
+        return QStringLiteral("more than one end record (S7, S8 or S9)");
     }
     return QString();
 }

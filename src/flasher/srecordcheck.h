@@ -1,9 +1,10 @@
 #pragma once
 // Checks a firmware file before the flasher sends it: every line must be a Motorola S-record
 // the device's bootloader takes (S0-S3 or S5-S9 in hex pairs, a count byte that matches the
-// line, the type's address width and the checksum), and the last one its end record (S7, S8 or
-// S9), so that a file cut at a line's end is not taken for a whole one. The check only reads:
-// what is sent is the file's own lines, unchanged.
+// line, the type's address width and the checksum), and the file must hold exactly one end record
+// (S7, S8 or S9), as its last line: a file cut at a line's end is not taken for a whole one, and
+// two files joined into one are not sent half (the device ends programming at the first end
+// record). The check only reads: what is sent is the file's own lines, unchanged.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -20,7 +21,10 @@ enum class SRecordFault {
     countMismatch, // the count byte is not the number of bytes after it
     tooShort,      // too short for its type's address and the checksum
     checksum,      // the checksum is not the ones' complement of the sum's low byte
-    noEndRecord,   // the last line is no end record (S7, S8, S9): the file may be cut short
+    noEndRecord,   // every line is a whole record, but none is an end record (S7, S8, S9)
+    lastLineCut,   // the last line holds fewer digits than its count says: the file may be cut short
+    endNotLast,    // records follow the one end record (badLine: the end record)
+    secondEnd,     // more than one end record (badLine: the second)
 };
 
 struct SRecordCheck {

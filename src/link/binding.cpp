@@ -3,6 +3,7 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "host.h"
+#include "params.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 
@@ -213,23 +214,37 @@ void setControlKnown(QWidget* control, bool known) {
     if (control) control->setProperty(knownProperty, known);
 }
 
+namespace {
+
+// The user changed what control shows: it holds the user's value now, and no answer still on its
+// way may replace it.
+void userEdited(QWidget* control) {
+    setControlKnown(control, true);
+    dropPendingEEReadsOf(control);
+}
+
+} // namespace
+
 void trackUserEdits(QWidget* control) {
     if (!control || control->property(trackedProperty).toBool()) return;
     control->setProperty(trackedProperty, true);
     // Only signals the user's own actions raise: code that sets a control marks nothing.
     if (auto* box = qobject_cast<QLineEdit*>(control)) {
-        QObject::connect(box, &QLineEdit::textEdited, box,
-                         [box](const QString&) { setControlKnown(box, true); });
+        QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString&) { userEdited(box); });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        QObject::connect(combo, &QComboBox::activated, combo, [combo](int) { setControlKnown(combo, true); });
+        QObject::connect(combo, &QComboBox::activated, combo, [combo](int) { userEdited(combo); });
         // Typing into the edit field is the user's too: a write then names the list when the
         // text is none of its entries.
         if (QLineEdit* edit = combo->lineEdit())
             QObject::connect(edit, &QLineEdit::textEdited, combo,
-                             [combo](const QString&) { setControlKnown(combo, true); });
+                             [combo](const QString&) { userEdited(combo); });
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-        QObject::connect(check, &QCheckBox::clicked, check, [check](bool) { setControlKnown(check, true); });
+        QObject::connect(check, &QCheckBox::clicked, check, [check](bool) { userEdited(check); });
     }
+}
+
+bool editsTracked(const QWidget* control) {
+    return control && control->property(trackedProperty).toBool();
 }
 
 // ---- Values --------------------------------------------------------------------------------
@@ -300,11 +315,16 @@ void fileParamValue(const Value& value, int32_t offset, const QString& descripto
         entry.descriptor = eeImage[static_cast<size_t>(offset)].descriptor;
         entry.offset = offset;
     } else {
-        eeImageEntry& entry = eeImage[static_cast<size_t>(offset)];
-        entry.value = value;
-        entry.descriptor = descriptor;
-        entry.offset = offset;
+        fileWrittenValue(value, offset, descriptor);
     }
+}
+
+void fileWrittenValue(const Value& value, int32_t offset, const QString& descriptor) {
+    if (offset < 0 || offset >= eeImageSize) return;
+    eeImageEntry& entry = eeImage[static_cast<size_t>(offset)];
+    entry.value = value;
+    entry.descriptor = descriptor;
+    entry.offset = offset;
 }
 
 void restoreControlValue(const QString& descriptor, const Value& value) {

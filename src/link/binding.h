@@ -66,8 +66,13 @@ QColor controlBackColor(const QWidget* control);
 // that are known, so a page never read writes nothing over the ECU's values.
 bool controlKnown(const QWidget* control);
 void setControlKnown(QWidget* control, bool known);
-// Marks control known on each of the user's edits from now on (once per control).
+// Marks control known on each of the user's edits from now on (once per control), and ends the
+// reads still waiting to fill it (dropPendingEEReadsOf): what the user made is never replaced by
+// an answer that comes after it. Every control a read fills (readParam) or a page's table binds
+// is tracked so.
 void trackUserEdits(QWidget* control);
+// Whether trackUserEdits was called for control: it shows an EEPROM parameter.
+bool editsTracked(const QWidget* control);
 
 // ---- Values --------------------------------------------------------------------------------
 // Shows a value answered for offset in control and files it in eeImage (in eeBackupImage while
@@ -84,6 +89,9 @@ void setControlValue(QWidget* control, const Value& value, int32_t offset);
 // Files an answered value in eeImage under descriptor (in eeBackupImage while eeBackupMode is
 // on, keeping eeImage's descriptor there). Offsets outside 0..40000 change nothing.
 void fileParamValue(const Value& value, int32_t offset, const QString& descriptor);
+// Files a value written to the ECU in eeImage under descriptor, whatever eeBackupMode says.
+// Offsets outside 0..40000 change nothing.
+void fileWrittenValue(const Value& value, int32_t offset, const QString& descriptor);
 
 // Puts a saved value into the control the descriptor names: first the registered windows
 // whose name is the descriptor's window, then the main window's controls whatever the window

@@ -81,6 +81,8 @@ int32_t readSizeOf(int16_t type, int16_t maxLen) {
 void readParam(int16_t offset, QWidget* control, int16_t type, int, int16_t maxLen) {
     clsEEdata entry;
     entry.obj = control;
+    // The user's edit of the control ends this read: a late answer must not replace it.
+    trackUserEdits(control);
     // From here on a failing step is skipped; the caller never sees an error.
     skipOnError([&] {
         if (control) setControlBackColor(control, waitingColor);
@@ -149,14 +151,6 @@ void sendParamBytes(int16_t offset, const std::vector<uint8_t>& bytes) {
     sendComPacket(reqParamWrite, payload, static_cast<int>(payload.size()));
 }
 
-namespace {
-
-void sendParamWrite(int16_t offset, const Value& value, int16_t type, int16_t maxLen) {
-    sendParamBytes(offset, encodeParamValue(value, type, maxLen));
-}
-
-} // namespace
-
 std::optional<Value> controlWriteValue(const QWidget* control, int16_t type, Value* taken) {
     if (!control) throw ProgramError(91, QStringLiteral("Object variable or With block variable not set"));
     const QString kind = controlTypeName(control);
@@ -198,15 +192,16 @@ Value writeParam(int16_t offset, QWidget* control, int16_t type, int spare, int1
         return writeParam(offset, userPropertyValue(control), type, spare, maxLen);
     Value taken;
     if (const std::optional<Value> value = controlWriteValue(control, type, &taken))
-        sendParamWrite(offset, *value, type, maxLen);
+        sendParamWriteOf(offset, encodeParamValue(*value, type, maxLen), type, control);
     return taken;
 }
 
 Value writeParam(int16_t offset, const Value& value, int16_t type, int, int16_t maxLen) {
     // A plain value is always a number, kept in double precision (whole numbers above 2^24
-    // survive unchanged).
+    // survive unchanged). It names no control, so no entry of the image is known to be its
+    // parameter: nothing is filed.
     const Value taken(numberOf(value));
-    sendParamWrite(offset, taken, type, maxLen);
+    sendParamBytes(offset, encodeParamValue(taken, type, maxLen));
     return taken;
 }
 
@@ -268,6 +263,13 @@ bool decodeParamValue(int16_t type, int32_t length, const std::vector<uint8_t>& 
     }
 }
 
+// What a read of readType answers for a parameter whose value bytes are bytes (as written).
+bool readBack(int16_t readType, const std::vector<uint8_t>& bytes, Value& out) {
+    std::vector<uint8_t> answer{0, 0}; // the offset, which decoding passes over
+    answer.insert(answer.end(), bytes.begin(), bytes.end());
+    return decodeParamValue(readType, static_cast<int32_t>(answer.size()), answer, out);
+}
+
 // Hands an answer to the older settings window: with exactly two value bytes their 16-bit
 // value, else the first value byte.
 void showInOlderSettings(const PayloadReader& r, int32_t length, int32_t offset) {
@@ -288,12 +290,10 @@ std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, in
     }
     // What a read of the parameter would give back: the written bytes decoded by the read's
     // type. A whole number must come back as the number it rounds to, a single as itself.
-    std::vector<uint8_t> answer{0, 0};
-    answer.insert(answer.end(), bytes.begin(), bytes.end());
     Value back;
     bool same = false;
     try {
-        if (decodeParamValue(readType, static_cast<int32_t>(answer.size()), answer, back)) {
+        if (readBack(readType, bytes, back)) {
             const double number = numberOf(value);
             if (readType == parSingle)
                 same = writeType == parSingle && back.toDouble() == double(toSingle(number));
@@ -305,6 +305,17 @@ std::vector<uint8_t> checkedParamBytes(const Value& value, int16_t writeType, in
     }
     if (!same) throw overflowError();
     return bytes;
+}
+
+void sendParamWriteOf(int16_t offset, const std::vector<uint8_t>& bytes, int16_t readType, QWidget* control) {
+    // Nothing goes out while the port is closed, and then the ECU still holds what it held.
+    const bool sent = hostPortOpen();
+    sendParamBytes(offset, bytes);
+    if (!sent || !control || !editsTracked(control)) return;
+    Value value;
+    bool decoded = false;
+    skipOnError([&] { decoded = readBack(readType, bytes, value); });
+    if (decoded) fileWrittenValue(value, offset, controlDescriptor(control));
 }
 
 void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
@@ -362,6 +373,11 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data) {
 
 void dropPendingEEReads() {
     pendingEEReads.clear();
+}
+
+void dropPendingEEReadsOf(const QWidget* control) {
+    if (!control) return;
+    std::erase_if(pendingEEReads, [control](const clsEEdata& read) { return read.obj == control; });
 }
 
 void resetParams() {

@@ -70,7 +70,8 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, in
 //   CheckBox - 1 when ticked, else 0 (a greyed box writes 0)
 // Any other widget is written as a plain value of its user property.
 // Returns the value taken (before encoding). Conversion errors (type mismatch, division by
-// zero, overflow) reach the caller, and then nothing is sent.
+// zero, overflow) reach the caller, and then nothing is sent. A value sent from a control bound
+// to the parameter is filed in eeImage (sendParamWriteOf).
 Value writeParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, int16_t maxLen = 0);
 // Writes a plain value, always taken as a number (a text is read with either decimal
 // separator), in double precision.
@@ -92,6 +93,14 @@ std::optional<Value> controlWriteValue(const QWidget* control, int16_t type, Val
 // offset. Nothing is queued and nothing waits for an answer.
 void sendParamRead(int16_t offset, int32_t size);
 void sendParamBytes(int16_t offset, const std::vector<uint8_t>& bytes);
+
+// The write of a control's value: a reqParamWrite of bytes at offset and, when it went out on
+// the open line and the control shows the parameter (parameterControl: its reads and edits are
+// bound to it), the value a read of it as readType would now answer, filed in eeImage with the
+// control's descriptor as an answer is (also while eeBackupMode is on: the backup image holds
+// answers only). So the image a map file is saved from holds what the ECU was sent, not the
+// value last read before it.
+void sendParamWriteOf(int16_t offset, const std::vector<uint8_t>& bytes, int16_t readType, QWidget* control);
 
 // The value bytes of a reqParamWrite for value as the type encodes it (empty for an unknown
 // type). Raises the conversion error when the value does not fit the type.
@@ -124,6 +133,9 @@ void handleParamValue(int32_t length, const std::vector<uint8_t>& data);
 // Forgets every read still waiting for its answer (the line it went out on is gone); their
 // controls stay as they are.
 void dropPendingEEReads();
+// Ends the reads still waiting to fill control (the user's edit of it): their answers, should
+// they still come, change nothing. The control keeps its colour.
+void dropPendingEEReadsOf(const QWidget* control);
 
 // Start-up state (tests): no pending reads.
 void resetParams();

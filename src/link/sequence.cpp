@@ -560,7 +560,8 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
             case StepKind::Write:
                 // A control destroyed meanwhile (its window closed) is no longer written.
                 if (planned[i] && step.parameter.control) {
-                    sendParamBytes(step.parameter.offset, *planned[i]);
+                    sendParamWriteOf(step.parameter.offset, *planned[i], step.parameter.readType,
+                                     step.parameter.control);
                     ++sentInGroup;
                 } else {
                     ++skipped;

@@ -285,6 +285,7 @@ inline constexpr int readAnswersWaitMs = 500;
 //  - a write of a control that is not known (controlKnown) or holds nothing to send is
 //    skipped; after the run one message says how many were skipped and names the selectors
 //    the user typed text over that is none of their entries;
+//  - a write that went out is filed in eeImage as the ECU now holds it (sendParamWriteOf);
 //  - a group code goes out only when a write of its list went out;
 //  - the line gone part-way (transferStopped): the run ends before its next step, so no
 //    frame, caption or message of a later step comes; the window of the page it reached says

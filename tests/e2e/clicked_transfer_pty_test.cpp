@@ -13,6 +13,7 @@
 #include "params/frmVlk4IgnPar.h"
 #include "params/frmVlk4parameters.h"
 #include "sim/map_store.h"
+#include "support/events.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
@@ -59,13 +60,7 @@ class ClickedTransfers : public ::testing::Test {
             QAbstractButton* button = pendingClick;
             pendingClick = nullptr;
             insideReceive = true;
-            const QPointF at(button->width() / 2.0, button->height() / 2.0);
-            const QPointF global = button->mapToGlobal(at);
-            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-                QCoreApplication::postEvent(
-                    button, new QMouseEvent(type, at, global, Qt::LeftButton,
-                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                            Qt::NoModifier));
+            postClick(button, QPointF(button->width() / 2.0, button->height() / 2.0));
         });
         bench.window.TimerRequestData->setInterval(10);
         bench.window.TimerRequestData->start();

@@ -10,6 +10,7 @@
 #include "platform/prompts.h"
 #include "pty_bench.h"
 #include "support/events.h"
+#include "support/fixtures.h"
 #include "support/srecord_files.h"
 
 #include <QApplication>
@@ -188,39 +189,48 @@ TEST_F(FlasherPty, AHangUpIsEchoedThenTheFailureFollows) {
     EXPECT_EQ(sim.bootloader().state().lines.size(), 4u);
 }
 
-// A file the bootloader would refuse, or one that stops before its end record, is refused
-// before the device hears a byte: a line with a bad checksum, a file cut at the end of a line,
-// and a whole file without its end record.
-TEST_F(FlasherPty, ABadOrCutFileIsReportedAndTheDeviceHearsNothing) {
+// A file the bootloader would refuse, one that stops before its end record and two files
+// joined with cat are refused before the device hears a byte: a line with a bad checksum, a file
+// cut at the end of a line, a whole file without its end record, one broken off inside its last
+// line, and two whole files in one (the device would end the programming at the first's end
+// record and never take the second).
+TEST_F(FlasherPty, ABadCutOrJoinedFileIsReportedAndTheDeviceHearsNothing) {
     const QList<QByteArray> whole = checkSRecords(firmwareText(fixedFirmware(4000))).lines;
     ASSERT_GT(whole.size(), 100);
     ASSERT_TRUE(whole.last().startsWith("S8"));
     QList<QByteArray> badChecksum = whole;
     QByteArray& bad = badChecksum[6];
     bad[bad.size() - 1] = bad.endsWith('0') ? '1' : '0';
-    const QString cut =
-        QStringLiteral("Firmware file firmware.srec: no end record (S7, S8 or S9) as its last "
-                       "line, the file may be cut short. Nothing was sent.");
+    const QString noEnd =
+        QStringLiteral("Firmware file firmware.srec: no end record (S7, S8 or S9). Nothing was sent.");
+    auto crlf = [](const QList<QByteArray>& lines) {
+        QByteArray text;
+        for (const QByteArray& line : lines)
+            text += line + "\r\n";
+        return text;
+    };
     struct Case {
         const char* what;
-        QList<QByteArray> lines;
+        QByteArray text;
         QString message;
     };
     const Case cases[] = {
-        {"a bad checksum", badChecksum,
+        {"a bad checksum", crlf(badChecksum),
          "Firmware file firmware.srec, line 7: checksum does not match. Nothing was sent."},
-        {"the first 50 lines", whole.mid(0, 50), cut},
-        {"all but the end record", whole.mid(0, whole.size() - 1), cut},
+        {"the first 50 lines", crlf(whole.mid(0, 50)), noEnd},
+        {"all but the end record", crlf(whole.mid(0, whole.size() - 1)), noEnd},
+        {"broken off inside line 51", crlf(whole.mid(0, 50)) + whole[50].left(30),
+         "Firmware file firmware.srec, line 51: the last line is not a whole record, the file may be cut "
+         "short. Nothing was sent."},
+        {"two files joined with cat", fixtureBytes("flasher/fixtures/joined.srec"),
+         "Firmware file firmware.srec, line 26: more than one end record (S7, S8 or S9). Nothing was sent."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.seen.clear();
         const std::uint64_t bytesBefore = sim.bytesReceived();
-        QByteArray text;
-        for (const QByteArray& line : c.lines)
-            text += line + "\r\n";
-        frmProg& w = open(text, 0.2);
-        w.Command6_Click();
+        frmProg& w = open(c.text, 0.2);
+        ASSERT_TRUE(clickThroughEventLoop(w.Command6, lineTimeoutMs)); // "REBOOT and FLASH"
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0], c.message);
         EXPECT_FALSE(w.PortOpen());

@@ -449,9 +449,13 @@ TEST_F(Flasher, ABadFileIsNamedWithItsLineAndNothingIsSent) {
     const File files[] = {
         {"bad.srec", joinLines(lines),
          "Firmware file bad.srec, line 7: checksum does not match. Nothing was sent."},
-        {"cut.srec", joinLines(whole.mid(0, 5)),
-         "Firmware file cut.srec: no end record (S7, S8 or S9) as its last line, the file may be cut short. "
+        {"noend.srec", joinLines(whole.mid(0, 5)),
+         "Firmware file noend.srec: no end record (S7, S8 or S9). Nothing was sent."},
+        {"cut.srec", joinLines(whole.mid(0, 5)) + whole[5].left(20),
+         "Firmware file cut.srec, line 6: the last line is not a whole record, the file may be cut short. "
          "Nothing was sent."},
+        {"joined.srec", joinLines(whole) + joinLines(whole),
+         "Firmware file joined.srec, line 20: more than one end record (S7, S8 or S9). Nothing was sent."},
     };
     struct Case {
         const char* what;

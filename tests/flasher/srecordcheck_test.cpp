@@ -1,6 +1,7 @@
 // The firmware file check the flasher runs before it sends anything.
 #include "flasher/srecordcheck.h"
 #include "support/files.h"
+#include "support/fixtures.h"
 #include "support/srecord_files.h"
 
 #include <QTemporaryDir>
@@ -140,37 +141,80 @@ TEST(SRecordCheck, FilesWithoutRecordsAreBad) {
     }
 }
 
-// A file cut at the end of a line holds only good lines; without its end record it is refused
-// all the same, with every address width.
-TEST(SRecordCheck, AFileThatDoesNotEndWithItsEndRecordIsBad) {
+// A file must hold one end record, as its last line. Cut at the end of a line it holds only good
+// lines and no end record; broken off inside its last line it may be cut short; two files joined
+// into one hold two, and the first would end the programming half-way. Every address width.
+TEST(SRecordCheck, OneEndRecordAsTheLastLineAndFilesCutOrJoined) {
+    const QByteArray first = fixtureBytes("flasher/fixtures/first.srec");
+    const QByteArray second = fixtureBytes("flasher/fixtures/second.srec");
+    ASSERT_EQ(fixtureBytes("flasher/fixtures/joined.srec"), first + second) << "make_fixtures.sh";
+    const QList<QByteArray> firstLines = lfLines(first), secondLines = lfLines(second);
+    ASSERT_EQ(firstLines.size(), 13);
+    ASSERT_TRUE(firstLines.last().startsWith("S8"));
+    ASSERT_TRUE(firstLines[11].startsWith("S5")) << "its count record before its end record";
     for (int width : {2, 3, 4}) {
         const QList<QByteArray> whole = lfLines(srecCat(fixedFirmware(4000), width, 0x1000));
-        ASSERT_GT(whole.size(), 50);
+        ASSERT_GT(whole.size(), 60);
+        const int n = int(whole.size());
+        const QByteArray endRecord = whole.last();
+        auto swapLastTwo = [&] {
+            QList<QByteArray> l = whole;
+            l.swapItemsAt(n - 1, n - 2);
+            return l;
+        };
         struct Case {
             const char* what;
             QList<QByteArray> lines;
+            QByteArray tail; // after the last line end
+            SRecordFault fault;
+            int badLine;
         };
         const Case cases[] = {
-            {"the first 50 lines", whole.mid(0, 50)},
-            {"all but the end record", whole.mid(0, whole.size() - 1)},
-            {"the header alone", whole.mid(0, 1)},
-            {"the end record moved to the front",
-             QList<QByteArray>{whole.last()} + whole.mid(0, whole.size() - 1)},
+            {"the first 50 lines", whole.mid(0, 50), "", SRecordFault::noEndRecord, 0},
+            {"all but the end record: ends in its count record", whole.mid(0, n - 1), "",
+             SRecordFault::noEndRecord, 0},
+            {"the header alone", whole.mid(0, 1), "", SRecordFault::noEndRecord, 0},
+            {"the end record moved to the front", QList<QByteArray>{endRecord} + whole.mid(0, n - 1), "",
+             SRecordFault::endNotLast, 1},
+            {"the end record before the count record", swapLastTwo(), "", SRecordFault::endNotLast, n - 1},
+            {"the end record twice", whole + QList<QByteArray>{endRecord}, "", SRecordFault::secondEnd,
+             n + 1},
+            {"the file twice", whole + whole, "", SRecordFault::secondEnd, 2 * n},
+            {"two files joined", firstLines + secondLines, "", SRecordFault::secondEnd, 26},
+            {"a file, then another without its end record", firstLines + secondLines.mid(0, 12), "",
+             SRecordFault::endNotLast, 13},
+            {"broken off inside line 51", whole.mid(0, 50), whole[50].left(17), SRecordFault::lastLineCut,
+             51},
+            {"broken off after the S of line 51", whole.mid(0, 50), "S", SRecordFault::lastLineCut, 51},
+            {"broken off inside the count byte", whole.mid(0, 50), whole[50].left(3),
+             SRecordFault::lastLineCut, 51},
+            {"the end record without its checksum", whole.mid(0, n - 1), endRecord.chopped(2),
+             SRecordFault::lastLineCut, n},
+            {"a whole last line with a wrong checksum", whole.mid(0, n - 1), flipLastDigit(endRecord),
+             SRecordFault::checksum, n},
+            {"a last line with a digit too many", whole.mid(0, n - 1), endRecord + "0",
+             SRecordFault::oddDigits, n},
         };
         for (const Case& c : cases)
             for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray()}) {
                 SCOPED_TRACE(std::to_string(width) + " " + c.what + " " + end.toHex().toStdString());
-                const QByteArray text =
-                    end.isEmpty() ? joined(c.lines, "\n").chopped(1) : joined(c.lines, end);
+                QByteArray text = joined(c.lines, end.isEmpty() ? QByteArray("\n") : end) + c.tail;
+                // Without a line end after the last line.
+                if (end.isEmpty() && c.tail.isEmpty()) text.chop(1);
                 const SRecordCheck check = checkSRecords(text);
-                EXPECT_EQ(check.fault, SRecordFault::noEndRecord)
-                    << sRecordFaultText(check.fault).toStdString();
-                EXPECT_EQ(check.badLine, 0);
+                EXPECT_EQ(check.fault, c.fault) << sRecordFaultText(check.fault).toStdString();
+                EXPECT_EQ(check.badLine, c.badLine);
                 EXPECT_TRUE(check.lines.isEmpty());
             }
     }
-    EXPECT_EQ(sRecordFaultText(SRecordFault::noEndRecord),
-              "no end record (S7, S8 or S9) as its last line, the file may be cut short");
+    const std::pair<SRecordFault, const char*> texts[] = {
+        {SRecordFault::noEndRecord, "no end record (S7, S8 or S9)"},
+        {SRecordFault::lastLineCut, "the last line is not a whole record, the file may be cut short"},
+        {SRecordFault::endNotLast, "end record (S7, S8 or S9) before the last record"},
+        {SRecordFault::secondEnd, "more than one end record (S7, S8 or S9)"},
+    };
+    for (const auto& [fault, text] : texts)
+        EXPECT_EQ(sRecordFaultText(fault), text);
 }
 
 TEST(SRecordCheck, ReadsTheFileAsItStandsAndReportsOneItCannotRead) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -157,6 +158,72 @@ TEST_F(ParamRead, AnAnswerNobodyWaitsForChangesNoControl) {
     EXPECT_EQ(page.box->text(), "");
     EXPECT_EQ(pendingEEReads.size(), 1u);
     EXPECT_TRUE(eeImage[201].value.isEmpty());
+}
+
+// The user's edit of a control ends its read: an answer that comes after it (the read was
+// retried, the ECU slow) leaves what the user made, for every kind of control, and the image
+// takes nothing from it. A read of the same offset into another control is still served.
+TEST_F(ParamRead, TheUsersEditEndsTheReadOfItsControl) {
+    QComboBox* list = controls::list(&page.window, "ComboSerial2Mode");
+    list->addItems({"OFF", "Penrak protocol", "Mega protocol "});
+    list->setCurrentIndex(-1);
+    QCheckBox* check = new QCheckBox(&page.window);
+    check->setObjectName("CheckCorMap");
+    check->setProperty("index", 1);
+    struct Case {
+        const char* what;
+        QWidget* control;
+        std::function<void()> edit;
+        std::function<bool()> showsTheUsers;
+    };
+    const Case cases[] = {
+        {"text typed", page.box, [&] { typeInto(page.box, "6000"); },
+         [&] { return page.box->text() == "6000"; }},
+        {"entry chosen with the arrow key", list, [&] { pressKey(list, Qt::Key_Down); },
+         [&] { return list->currentIndex() == 0; }},
+        {"text typed over the list", list, [&] { typeOver(list, "Mega protocol "); },
+         [&] { return list->currentText() == "Mega protocol "; }},
+        {"box clicked with the space bar", check, [&] { pressKey(check, Qt::Key_Space); },
+         [&] { return check->checkState() == Qt::Checked; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        page.box->clear();
+        list->setCurrentIndex(-1);
+        list->setEditText("not read");
+        check->setCheckState(Qt::Unchecked);
+        readParam(200, c.control, parWord);
+        readParam(200, page.other, parWord);
+        ASSERT_EQ(pendingEEReads.size(), 2u);
+        c.edit();
+        ASSERT_TRUE(c.showsTheUsers());
+        EXPECT_TRUE(controlKnown(c.control));
+        ASSERT_EQ(pendingEEReads.size(), 1u);
+        EXPECT_EQ(pendingEEReads[0].obj, page.other);
+        EXPECT_EQ(controlBackColor(c.control), waitingColor) << "its value did not arrive";
+
+        bench.receive(msgParamValue, {0xC8, 0x00, 0x00, 0x02});
+        EXPECT_TRUE(c.showsTheUsers()) << "the late answer replaced the user's value";
+        EXPECT_TRUE(controlKnown(c.control));
+        EXPECT_EQ(controlBackColor(c.control), waitingColor);
+        EXPECT_EQ(page.other->text(), "2");
+        EXPECT_TRUE(pendingEEReads.empty());
+        EXPECT_EQ(eeImage[200].descriptor, "frmVlk4GenPar;TextBox;txtGen;1");
+        // No retry of the ended read either.
+        for (int i = 0; i < 4; ++i)
+            bench.tick();
+        EXPECT_TRUE(bench.sent().size() == 2u) << "only the two first requests";
+    }
+}
+
+// Code that sets a control is no edit of the user's: the read goes on and its answer is shown.
+TEST_F(ParamRead, AControlSetByCodeKeepsItsRead) {
+    readParam(200, page.box, parWord);
+    page.box->setText("6000");
+    ASSERT_EQ(pendingEEReads.size(), 1u);
+    bench.receive(msgParamValue, {0xC8, 0x00, 0x1C, 0x20});
+    EXPECT_EQ(page.box->text(), "7200");
 }
 
 TEST_F(ParamRead, TheOlderSettingsWindowSeesEveryAnswer) {
@@ -536,6 +603,88 @@ TEST_P(ParamWrite, AListWithTextTypedOverItsEntryWritesNothing) {
     list->setCurrentIndex(1);
     writeParam(216, list, parByte);
     EXPECT_EQ(written(216), Bytes{1}) << "choosing an entry again writes it";
+}
+
+// A value written from a control that shows a parameter is filed in the image as a read of it
+// would now answer, with the control's descriptor, so a map file saved afterwards holds what the
+// ECU was sent; the backup image (answers of a backup only) takes nothing.
+TEST_P(ParamWrite, AWrittenValueIsFiledInTheImageAsAnAnswerIs) {
+    QComboBox* list = controls::list(&page.window, "ComboSerial2Mode");
+    list->addItems({"OFF", "Penrak protocol", "Mega protocol "});
+    QCheckBox* check = new QCheckBox(&page.window);
+    check->setObjectName("CheckCorMap");
+    check->setProperty("index", 1);
+    struct Case {
+        const char* what;
+        QWidget* control;
+        std::function<void()> show;
+        int16_t offset;
+        int16_t type;
+        int16_t maxLen;
+        Value filed;
+        const char* descriptor;
+    };
+    const Case cases[] = {
+        {"scaled text box", page.box,
+         [&] {
+             page.box->setProperty("tag", "0.001");
+             page.box->setText(local("1.5"));
+         },
+         200, parWord, 0, Value(uint16_t(1500)), "frmVlk4GenPar;TextBox;txtGen;0"},
+        {"word written as its nearest whole number", page.box,
+         [&] {
+             page.box->setProperty("tag", "");
+             page.box->setText(local("6999.5"));
+         },
+         200, parWord, 0, Value(uint16_t(7000)), "frmVlk4GenPar;TextBox;txtGen;0"},
+        {"single", page.box, [&] { page.box->setText(local("0.75")); }, 5000, parSingle, 0, Value(0.75f),
+         "frmVlk4GenPar;TextBox;txtGen;0"},
+        {"list", list, [&] { list->setCurrentIndex(0); }, 216, parByte, 0, Value(uint8_t(0)),
+         "frmVlk4GenPar;ComboBox;ComboSerial2Mode;null"},
+        {"check box", check, [&] { check->setCheckState(Qt::Checked); }, 6000, parByte, 0, Value(uint8_t(1)),
+         "frmVlk4GenPar;CheckBox;CheckCorMap;1"},
+        {"text cut to its limit", bench.txtName, [&] { bench.txtName->setText("MyLongCarName"); }, 30,
+         parText, 5, Value("MyLon"), "frmZorv2;TextBox;txtName;0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        trackUserEdits(c.control);
+        c.show();
+        eeBackupMode = true;
+        writeParam(c.offset, c.control, c.type, 0, c.maxLen);
+        eeBackupMode = false;
+        ASSERT_EQ(bench.sent().size(), 1u);
+        EXPECT_EQ(eeImage[size_t(c.offset)].value, c.filed);
+        EXPECT_EQ(eeImage[size_t(c.offset)].value.kind(), c.filed.kind());
+        EXPECT_EQ(eeImage[size_t(c.offset)].descriptor, c.descriptor);
+        EXPECT_EQ(eeImage[size_t(c.offset)].offset, c.offset);
+        EXPECT_TRUE(eeBackupImage[size_t(c.offset)].value.isEmpty());
+    }
+}
+
+// Nothing is filed for a write that did not go out (the port closed, nothing to send), for a
+// plain value (it names no control) or for a control that shows no parameter (one only a write
+// ever reaches, as the axis editor's boxes).
+TEST_P(ParamWrite, WritesThatNameNoParameterOrNeverWentOutFileNothing) {
+    trackUserEdits(page.box);
+    page.box->setText("7000");
+    bench.host.port.setPortOpen(false);
+    writeParam(200, page.box, parWord);
+    bench.host.port.setPortOpen(true);
+    EXPECT_TRUE(bench.sent().empty());
+    page.box->clear();
+    writeParam(200, page.box, parWord);
+    EXPECT_TRUE(bench.sent().empty());
+    writeParam(200, Value(7000), parWord);
+    EXPECT_EQ(bench.sent().size(), 1u);
+    QLineEdit untracked(&page.window);
+    untracked.setObjectName("txtXSectors");
+    untracked.setText("7000");
+    writeParam(200, &untracked, parWord);
+    EXPECT_EQ(bench.sent().size(), 1u);
+    EXPECT_TRUE(eeImage[200].value.isEmpty());
+    EXPECT_TRUE(eeImage[200].descriptor.isEmpty());
 }
 
 TEST_P(ParamWrite, TextsAreCutToTheirLimitAndEndWithZero) {

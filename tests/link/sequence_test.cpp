@@ -158,6 +158,23 @@ TEST_F(SequenceRunner, WritesGoOutOnlyForKnownControlsAndSaySoOnceForTheRest) {
     }
 }
 
+// A page's write files each value it sent in the image as a read of the parameter would answer
+// it (by the read's type), with the control's descriptor; a control it skipped files nothing.
+TEST_F(SequenceRunner, WrittenValuesAreFiledInTheImageByTheReadsType) {
+    boxes[0]->setText("4769");
+    typeInto(boxes[1], "-3");
+    check->click();
+    EXPECT_EQ(runSequence(sequenceOf(writeList)), sequenceDone);
+    EXPECT_EQ(frames(), (std::vector<std::string>{"W 2E 01 02 00 FF FA", "u 04 00"}));
+    EXPECT_EQ(eeImage[302].value, Value(int16_t(-6))) << "read back as parInt";
+    EXPECT_EQ(eeImage[302].descriptor, "frmTestPage;TextBox;txtTest;1");
+    EXPECT_TRUE(eeImage[300].value.isEmpty()) << "not known, not written";
+    EXPECT_TRUE(eeImage[305].value.isEmpty()) << "not in the list run";
+    EXPECT_EQ(runSequence(sequenceOf(writeSecondList)), sequenceDone);
+    EXPECT_EQ(eeImage[305].value, Value(uint8_t(1)));
+    EXPECT_EQ(eeImage[305].descriptor, "frmTestPage;CheckBox;chkTest;3");
+}
+
 TEST_F(SequenceRunner, AValueThatWouldNotReadBackTheSameRefusesTheWholeRun) {
     struct Case {
         int box;

@@ -1,11 +1,44 @@
 #pragma once
-// Lets the event loop run for a while, sleeping between events (timers, the serial line,
-// repaints), for tests that watch what happens over a stretch of time.
+// The event loop as the user drives it: a stretch of time with its events, and clicks that it
+// delivers.
+#include "platform/pacer.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
+// Lets the event loop run for a while, sleeping between events (timers, the serial line,
+// repaints), for tests that watch what happens over a stretch of time.
 inline void runEventsFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Posts a left click (press and release) at `at` on target: the event loop delivers it, also from
+// inside a receive event's closing pass while live records flow.
+inline void postClick(QWidget* target, QPointF at) {
+    const QPointF global = target->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+}
+
+// Clicks button as the user does: postClick on its middle. Returns once its clicked handlers
+// have returned; false when that took longer than timeoutMs.
+inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs) {
+    bool ended = false;
+    const QPointer<QAbstractButton> target(button);
+    // Connected after the button's own handlers: runs when they have returned.
+    const QMetaObject::Connection done =
+        QObject::connect(button, &QAbstractButton::clicked, button, [&ended] { ended = true; });
+    postClick(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+    const bool finished = waitForEvents([&] { return ended || !target; }, timeoutMs);
+    QObject::disconnect(done);
+    return finished && ended;
 }

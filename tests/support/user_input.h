@@ -28,6 +28,15 @@ inline void typeKeysInto(QLineEdit* box, const QString& text) {
     }
 }
 
+// Presses and releases a key on a control, as the user's keyboard delivers it (an arrow key on a
+// list, the space bar on a check box).
+inline void pressKey(QWidget* target, int key) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
 // Makes the keyboard layout named (as xkbcommon names it: "us", "fi", "de") the user's while it
 // lives; the X server's is asked again afterwards. ok() is false when the layout could not be
 // compiled (no keyboard data installed).
