@@ -130,7 +130,7 @@ TEST_F(MainCommands, SaveAllRightAfterStartUpWritesTheMapsWithoutAnyParameter) {
     fillMaps();
     AckingPacer acking(port, 500, AckingPacer::everyPause, 1024);
     window->btnSaveAll->click();
-    ASSERT_EQ(prompts.seen.size(), 2u);
+    ASSERT_EQ(prompts.seen.size(), 3u);
     EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
     EXPECT_EQ(frmVlk4parameters::loaded(), nullptr) << "Save All loads nothing";
     int cells = 0;
@@ -149,7 +149,6 @@ TEST_F(MainCommands, SaveAllRightAfterStartUpWritesTheMapsWithoutAnyParameter) {
         "Parameters not written: Asetuksia ei avattu, lataa asetukset ensin - All maps written.     " +
         nowText();
     EXPECT_EQ(window->statusCaption(), outcome);
-    ASSERT_EQ(prompts.seen.size(), 3u);
     EXPECT_EQ(prompts.seen[2].text, outcome);
     EXPECT_EQ(prompts.seen[2].icon, MsgIcon::Exclamation);
 }

@@ -225,7 +225,7 @@ TEST_F(ClickedTransfers, SaveAllOfMapsNeverReadEndsSayingWhichMapsItWrote) {
     ASSERT_TRUE(bench.mark());
 
     std::set<std::pair<int, int>> written;
-    for (const Frame& f : bench.between(from, reqMapCellWrite))
+    for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
         written.insert({f.data.at(0), f.data.at(1)});
     EXPECT_EQ(written, (std::set<std::pair<int, int>>{{0, mapKind::wordCells}, {1, mapKind::wordCells}}));
     EXPECT_TRUE(holdsSimulatorMap(*fMaps->fIgnMap, bench.sim.model())) << "written back as it was read";

@@ -175,13 +175,16 @@ TEST_F(MainCommandsOnPty, SaveAllRightAfterStartUpWritesTheMapsButNoParameter) {
     ASSERT_TRUE(bench.mark());
     bench.window.btnSaveAll->click();
     ASSERT_TRUE(bench.mark());
-    ASSERT_EQ(prompts.seen.size(), 2u);
+    ASSERT_EQ(prompts.seen.size(), 3u);
     EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
     EXPECT_TRUE(bench.between(1, reqParamWrite).empty());
     EXPECT_EQ(bench.between(1, reqMapCellWrite).size(), 7 * 1024u);
     EXPECT_EQ(bench.sim.model().mapCell(2, ecusim::mapKind::byteCells, 31, 31), 1023 % 200 + 1);
-    EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!"))
-        << bench.window.statusCaption().toStdString();
+    const QString outcome =
+        "Parameters not written: Asetuksia ei avattu, lataa asetukset ensin - All maps written.     " +
+        nowText();
+    EXPECT_EQ(bench.window.statusCaption(), outcome);
+    EXPECT_EQ(prompts.seen[2].text, outcome);
 }
 
 TEST_F(MainCommandsOnPty, SaveAllAfterARefusedParameterWritesNoMapAndSaysSo) {

@@ -95,7 +95,7 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsNotSentAndNamedByItsBr
     ASSERT_NE(cellEditor, fuel.fg);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(cellEditor, &enter);
-    ASSERT_FALSE(fuel.fg->isEditing());
+    ASSERT_TRUE(bench.pumpUntil([&] { return !fuel.fg->isEditing(); })) << "the editor closes as events run";
     ASSERT_EQ(fuel.fg->TextMatrix(1, 7), "x");
     QKeyEvent released(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(fuel.fg, &released);
@@ -104,7 +104,7 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsNotSentAndNamedByItsBr
     setPacketTap({});
 
     EXPECT_EQ(fMaps->windowTitle(), "Fuel1 map: the cell at load 200, 1700 rpm not sent (Type mismatch)");
-    for (const Frame& f : bench.between(from, reqMapCellWrite))
+    for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
         EXPECT_FALSE(f.data.at(2) == 0 && f.data.at(3) == 6) << "the cell typed over went out";
     EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6), before);
 }
