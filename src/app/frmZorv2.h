@@ -248,7 +248,9 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // "Save All": after the question, every parameter page of the parameter window (none,
     // with a message, when that window was never loaded), then the maps of the maps window when
     // there is one, then the restart the parameters asked for, once. A parameter write that
-    // did not go through writes no map, and the caption says so.
+    // did not go through writes no map, and the caption says so. A run that left something out
+    // ends saying so in the caption and a message: the maps written and not written (after a
+    // lost line too, before the restart not sent), or that no parameter was written.
     void btnSaveAll_Click();
     // "Disp": one more big-value window.
     void Command6_Click();

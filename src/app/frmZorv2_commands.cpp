@@ -50,6 +50,10 @@ bool isSafeLogName(const QString& name) {
 const QString mapsNotWrittenText =
     QStringLiteral("Parameters not written, so the maps were not written either");
 
+// "Save All" with the parameter window never loaded; what the maps' write-all said follows.
+const QString parametersNotLoadedText =
+    QStringLiteral("Parameters not written: Asetuksia ei avattu, lataa asetukset ensin");
+
 // "Save All" whose restart could not go out (the line went during the maps).
 const QString restartNotSentText = QStringLiteral(
     "ECU not restarted: restart it with \"Restart device\" before the input settings take effect");
@@ -288,8 +292,18 @@ void frmZorv2::btnSaveAll_Click() {
         // A lost line reaches the main window from the event loop: its caption comes first.
         doEvents();
         if (!self) return;
+        // Then the maps the stop left out.
+        if (withMaps && fMaps && !fMaps->mapsLeftOutText().isEmpty())
+            setStatusCaption(statusCaption() + QStringLiteral(" - ") + fMaps->mapsLeftOutText());
         // The parameters went out, but the ECU has not taken those that need a restart.
         if (restart.pending()) setStatusCaption(statusCaption() + QStringLiteral(" - ") + restartNotSentText);
+    }
+    // No parameter written: said first, and the maps' DONE would claim the parameters too.
+    if (!parameters && withMaps) {
+        QString maps = statusCaption();
+        if (maps.startsWith(allMapsWrittenText))
+            maps = QStringLiteral("All maps written.     ") + maps.mid(allMapsWrittenText.size());
+        setStatusCaption(parametersNotLoadedText + QStringLiteral(" - ") + maps);
     }
     // How the run ended, as the maps part left the caption: done, the map not written and why,
     // or the line gone.

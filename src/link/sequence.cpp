@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSet>
+#include <QTabBar>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -371,17 +372,50 @@ QString columnCaption(const QWidget* control, bool rowCaptioned) {
     return best ? captionOf(best) : QString();
 }
 
+// The properties showsUnderTab puts on a frame: its tab strip's name and its tab.
+constexpr char tabStripProperty[] = "tabStrip";
+constexpr char tabIndexProperty[] = "tabIndex";
+
+// The frame within window (or window itself) holding control that a tab strip shows, and the
+// caption of its tab; none when no tab strip shows one.
+std::pair<const QWidget*, QString> tabOf(const QWidget* control, const QWidget* window) {
+    for (const QWidget* w = control->parentWidget(); w && w != window; w = w->parentWidget()) {
+        const QString strip = w->property(tabStripProperty).toString();
+        if (strip.isEmpty()) continue;
+        const int tab = w->property(tabIndexProperty).toInt();
+        const QTabBar* bar = window ? window->findChild<QTabBar*>(strip) : nullptr;
+        if (!bar) break;
+        if (tab < bar->count()) return {w, bar->tabText(tab).simplified()};
+        return {w, QStringLiteral("no tab, block %1").arg(tab + 1)};
+    }
+    return {nullptr, QString()};
+}
+
 } // namespace
+
+void showsUnderTab(QWidget* frame, const QTabBar* strip, int tab) {
+    frame->setProperty(tabStripProperty, strip->objectName());
+    frame->setProperty(tabIndexProperty, tab);
+}
 
 QString controlCaption(const QWidget* control) {
     if (!control) return QString();
     const QWidget* window = bindingWindowOf(control);
     QStringList parts;
+    const QWidget* titled = nullptr;
     for (const QWidget* w = control->parentWidget(); w && w != window; w = w->parentWidget()) {
         if (!frameTitle(w).isEmpty()) {
+            titled = w;
             parts << frameTitle(w);
             break;
         }
+    }
+    // The tab comes before a frame inside the frame it shows, after a frame that holds its strip.
+    if (const auto [tabbed, tab] = tabOf(control, window); tabbed) {
+        if (titled && titled != tabbed && titled->isAncestorOf(tabbed))
+            parts << tab;
+        else
+            parts.prepend(tab);
     }
     const qsizetype framed = parts.size();
     const auto* button = qobject_cast<const QAbstractButton*>(control);

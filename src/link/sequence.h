@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+class QTabBar;
+
 // The text a refused sequence shows.
 inline const QString sequenceBusyText = QStringLiteral("Another transfer is running");
 
@@ -237,10 +239,15 @@ QString controlDisplayName(const QWidget* control);
 // carries the tab's caption as its title), or its name when it has none.
 QString bindingWindowCaption(const QWidget* window);
 // What the user knows a control by in messages, from the captions around it on the screen: the
-// title of the frame holding it, the captions left of it on its row (up to the nearest other
+// caption of the tab it is shown under (showsUnderTab) and the title of the frame holding it,
+// the outer of the two first, the captions left of it on its row (up to the nearest other
 // control between them) and the caption heading its column, joined by " / "; a check box's own
 // text counts as the caption of its row. A control without any is named by controlDisplayName.
 QString controlCaption(const QWidget* control);
+// Marks frame as the one of a page's frames shown while tab `tab` of strip (a tab strip of the
+// same page) is selected, so that messages name the controls in it by that tab's caption too;
+// a frame beyond the strip's tabs, never shown, is named "no tab, block n" (n = tab + 1).
+void showsUnderTab(QWidget* frame, const QTabBar* strip, int tab);
 
 // Holds back the restart codes of the runs made during its lifetime: such a run leaves its
 // codes here instead of sending them after its last step, so that whoever writes more after it

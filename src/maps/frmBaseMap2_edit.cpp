@@ -182,7 +182,8 @@ void frmBaseMap2::sendCells(const Selection& s) {
             } catch (const std::exception& e) {
                 // A value the cell cannot hold (or no number) would reach the ECU as some other
                 // value: the cell is left out.
-                showMapsCaption(mapCellErrorText(e, index));
+                showMapsCaption(mapCellNotSentText(e, UnsentCells::theCell, MapName(), fg->TextMatrix(r, 0),
+                                                   fg->TextMatrix(0, c)));
                 continue;
             }
             // The cell holds what the ECU now holds: the whole number sent and its scaled value,

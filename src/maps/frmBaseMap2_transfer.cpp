@@ -117,7 +117,9 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
         try {
             map_.cellWriteRaw(i);
         } catch (const std::exception& e) {
-            return endTransfer(self, mapCellErrorText(e, i));
+            return endTransfer(self, mapCellNotSentText(e, UnsentCells::theMap, MapName(),
+                                                        fg->TextMatrix(i / 32 + 1, 0),
+                                                        fg->TextMatrix(0, i % 32 + 1)));
         }
     }
 

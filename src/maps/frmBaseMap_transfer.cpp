@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -102,7 +103,9 @@ bool frmBaseMap::sendMapToEcu() {
             try {
                 packets.push_back(cellPacket(i, working_[size_t(i)]));
             } catch (const std::exception& e) {
-                showMapsCaption(mapCellErrorText(e, i));
+                showMapsCaption(mapCellNotSentText(e, UnsentCells::theMap, MapName(),
+                                                   lblMapF[size_t(i / 32)]->text(),
+                                                   lblRpmF[size_t(i % 32)]->text()));
                 return false;
             }
         }

@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <algorithm>
 
 QPointer<frmMaps_V4> fMaps;
 
@@ -64,6 +65,12 @@ QPointer<frmBaseMap2> frmMaps_V4::*const transferOrder[] = {
     &frmMaps_V4::fInjMap,   &frmMaps_V4::fIgnMap,   &frmMaps_V4::fInjMap2,  &frmMaps_V4::fIgnMap2,
     &frmMaps_V4::f8bitMap1, &frmMaps_V4::f8bitMap2, &frmMaps_V4::f8bitMap3,
 };
+
+QString designName(QPointer<frmBaseMap2> frmMaps_V4::*member) {
+    for (const EditorDesign& d : editorDesigns)
+        if (d.member == member) return QString::fromLatin1(d.name);
+    return QString();
+}
 
 QString liveCaption(int i) {
     LinkHost* host = linkHost();
@@ -207,6 +214,7 @@ void frmMaps_V4::closeEvent(QCloseEvent* event) {
 
 int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
     ranToTheEnd_ = false;
+    if (writing) lastWrite_.clear();
     const SequenceRun run;
     if (!run) {
         setHostCaption(sequenceBusyText);
@@ -218,6 +226,10 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
     }
     const QPointer<frmMaps_V4> self(this);
     const QString done = writing ? QStringLiteral(" Write DONE ") : QStringLiteral(" Read DONE ");
+    if (writing) {
+        for (QPointer<frmBaseMap2> frmMaps_V4::*member : transferOrder)
+            lastWrite_.emplace_back(designName(member), MapWritten::notWritten);
+    }
     int k = 0;
     for (QPointer<frmBaseMap2> frmMaps_V4::*member : transferOrder) {
         ++k;
@@ -237,10 +249,16 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
         }
         // A map the ECU did not take stops the run there: the later maps stay as they were.
         if (writing && editor && !editor->transferFault().isEmpty()) {
-            setHostCaption(at + ' ' + editor->MapName() + QStringLiteral(" not written: ") +
-                           editor->transferFault());
+            const QString fault = editor->transferFault();
+            const QString why = fault.startsWith(editor->MapName() + ' ')
+                                    ? fault
+                                    : editor->MapName() + QStringLiteral(" not written: ") + fault;
+            setHostCaption(at + ' ' + why + QStringLiteral(" - ") + mapsLeftOutText());
             return 0;
         }
+        if (writing && editor)
+            lastWrite_[size_t(k - 1)].second =
+                editor->mapData().hasData() ? MapWritten::written : MapWritten::noData;
         // So does a map whose blocks did not all come: the ECU is not answering as it should.
         if (!writing && editor && !editor->readWhole()) {
             setHostCaption(at + ' ' + editor->MapName() + QStringLiteral(" not read whole: ") +
@@ -257,10 +275,12 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
     }
     if (!endText.isEmpty())
         setHostCaption(endText + nowText());
+    else if (!writing)
+        setHostCaption(QStringLiteral("ALL Parameters and MAPS READ DONE!     ") + nowText());
+    else if (const QString leftOut = mapsLeftOutText(); !leftOut.isEmpty())
+        setHostCaption(notAllMapsWrittenText + leftOut + QStringLiteral("     ") + nowText());
     else
-        setHostCaption(
-            (writing ? allMapsWrittenText : QStringLiteral("ALL Parameters and MAPS READ DONE!     ")) +
-            nowText());
+        setHostCaption(allMapsWrittenText + nowText());
     ranToTheEnd_ = true;
     return 0;
 }
@@ -271,4 +291,26 @@ int16_t frmMaps_V4::ReadAll(const QString& endText) {
 
 int16_t frmMaps_V4::WriteAll() {
     return transferAll(true);
+}
+
+QString frmMaps_V4::mapsLeftOutText() const {
+    if (std::all_of(lastWrite_.begin(), lastWrite_.end(),
+                    [](const auto& map) { return map.second == MapWritten::written; }))
+        return QString();
+    auto names = [this](MapWritten how) {
+        QStringList out;
+        for (const auto& [name, written] : lastWrite_)
+            if (written == how) out << name;
+        return out;
+    };
+    const QStringList written = names(MapWritten::written);
+    QString text = QStringLiteral("Maps written: ") +
+                   (written.isEmpty() ? QStringLiteral("none") : written.join(QStringLiteral(", "))) +
+                   QStringLiteral(".");
+    if (const QStringList empty = names(MapWritten::noData); !empty.isEmpty())
+        text +=
+            QStringLiteral(" No data to write: ") + empty.join(QStringLiteral(", ")) + QStringLiteral(".");
+    if (const QStringList left = names(MapWritten::notWritten); !left.isEmpty())
+        text += QStringLiteral(" Not written: ") + left.join(QStringLiteral(", ")) + QStringLiteral(".");
+    return text;
 }

@@ -29,6 +29,9 @@ LivePoint readLivePoint(const LivePoint& previous);
 
 // The main window's caption after a maps write-all that wrote every map (before the time).
 inline const QString allMapsWrittenText = QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ");
+// Its caption after one that went through every map but left some out for want of data: this,
+// then what it wrote and what not (mapsLeftOutText), five blanks and the time.
+inline const QString notAllMapsWrittenText = QStringLiteral("NOT ALL MAPS WRITTEN! ");
 
 class frmMaps_V4 : public QWidget {
     Q_OBJECT
@@ -61,8 +64,10 @@ class frmMaps_V4 : public QWidget {
     // more and leaves the main window's caption as the stop left it; its own caption says at
     // which map it stopped. A write-all stops at a map that was not
     // written (a cell that does not convert, cells the ECU did not confirm): the caption says
-    // "MAP k/7 ", the map's name, " not written: " and the editor's reason; the maps before it
-    // stay written. An empty map gets the editor's message and the run goes on. A map not
+    // "MAP k/7 ", the map's name, " not written: " and the editor's reason (or the editor's
+    // reason alone where it names the map), then " - " and mapsLeftOutText(); the maps before it
+    // stay written. An empty map gets the editor's message and the run goes on, and ends on
+    // notAllMapsWrittenText instead of the DONE text. A map not
     // read whole is not written: the run stops there as at a map not written. A read-all stops
     // at a map whose read did not bring all its blocks: the caption says "MAP k/7 ", the map's
     // name, " not read whole: " and how many of the 34 came; so it does at a map whose blocks
@@ -74,6 +79,11 @@ class frmMaps_V4 : public QWidget {
     int16_t WriteAll();
     // True when the last ReadAll or WriteAll went through all seven maps.
     bool ranToTheEnd() const { return ranToTheEnd_; }
+    // What the last WriteAll wrote and what it left out, once it left out a map: "Maps written:
+    // Fuel1 map, Ignition1 map. No data to write: Fuel2 map. Not written: Ignition2 map, xMap0,
+    // xMap1, pwm map3." (each group only when it has a map; "none" for no map written). Empty
+    // when it wrote all seven, or when it did not start (another transfer, the port closed).
+    QString mapsLeftOutText() const;
 
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
@@ -103,6 +113,9 @@ class frmMaps_V4 : public QWidget {
     QString simpleText_;
     bool loaded_ = false;
     bool ranToTheEnd_ = false;
+    // How each map of the last write-all ended, in its order.
+    enum class MapWritten { written, noData, notWritten };
+    std::vector<std::pair<QString, MapWritten>> lastWrite_;
 };
 
 // The one maps window, empty until "Kartat" or "Read ALL" creates it.

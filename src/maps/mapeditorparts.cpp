@@ -53,10 +53,13 @@ void raiseMapsWindow() {
     if (fMaps) fMaps->raise();
 }
 
-QString mapCellErrorText(const std::exception& error, int index) {
-    return errorDescription(error) + QStringLiteral(" (cell ") + numberText(index) +
-           QStringLiteral(", row ") + numberText(index / 32) + QStringLiteral(", column ") +
-           numberText(index % 32) + QStringLiteral(")");
+QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, const QString& mapName,
+                           const QString& load, const QString& rpm) {
+    const QString cell = QStringLiteral("the cell at load %1, %2 rpm").arg(load.trimmed(), rpm.trimmed());
+    const QString why = QStringLiteral(" (") + errorDescription(error) + QStringLiteral(")");
+    if (unsent == UnsentCells::theCell)
+        return mapName + QStringLiteral(": ") + cell + QStringLiteral(" not sent") + why;
+    return mapName + QStringLiteral(" not sent, no cell of it: ") + cell + why;
 }
 
 QString mapBlocksReceivedText(int blocks) {
@@ -166,8 +169,9 @@ void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName) {
         // chosen yet, nothing typed) goes without a word.
         const QString typed = list->currentText();
         if (typed != notReadText)
-            Prompts::message(QStringLiteral("Nothing was written. %1: %2 \"%3\" is none of the load sources.")
-                                 .arg(mapName, controlDisplayName(list), typed),
+            Prompts::message(QStringLiteral("Nothing was written. %1: the load source \"%2\" is none of the "
+                                            "sources in its list.")
+                                 .arg(mapName, typed),
                              MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }

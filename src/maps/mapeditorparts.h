@@ -19,8 +19,14 @@ class QWidget;
 void showMapsCaption(const QString& text);
 // Brings the maps window to the front; nothing while there is none.
 void raiseMapsWindow();
-// A cell that does not convert: the error and where the cell is.
-QString mapCellErrorText(const std::exception& error, int index);
+// A cell whose value does not convert is not sent: what was left out (the cell alone, or the
+// whole map), the map, the cell by its load and RPM breakpoints as the editor's axes show them,
+// and the error:
+// "Fuel1 map: the cell at load 200, 1700 rpm not sent (Type mismatch)",
+// "Fuel1 map not sent, no cell of it: the cell at load 200, 1700 rpm (Type mismatch)".
+enum class UnsentCells { theCell, theMap };
+QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, const QString& mapName,
+                           const QString& load, const QString& rpm);
 
 // A map whose last read did not bring it whole is not written, and says so.
 inline const QString mapNotReadWholeText =
@@ -87,7 +93,7 @@ void fillLoadSourceList(QComboBox* list);
 
 // "Change": writes the load source chosen in list (its entry's position) as the byte at offset.
 // Text typed over the list that spells none of its entries (the list cleared included) is
-// refused: a message names the map, the list and the text, and nothing is sent. Text that
+// refused: a message names the map, the load source and the text, and nothing is sent. Text that
 // spells an entry chooses it. Nothing is sent, and nothing said, while the list still shows
 // "not read".
 void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName);

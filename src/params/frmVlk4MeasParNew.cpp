@@ -97,6 +97,7 @@ frmVlk4MeasParNew::frmVlk4MeasParNew(QWidget* parent) : ParameterPage("frmVlk4Me
         auto* frame = element(new QGroupBox(QStringLiteral("Mittaukset"), this), "FrameMeas", k);
         place(frame, 0, frameTop, 7935, 7215);
         FrameMeas.push_back(frame);
+        showsUnderTab(frame, TabStrip1, k);
         ComboMeas.push_back(selector(frame, "ComboMeas", k, std::span(&measChannelNames[k], 1)));
         place(ComboMeas.back(), 240, 300, 2535, 315);
 

@@ -217,6 +217,7 @@ frmVlk4OutputPar::frmVlk4OutputPar(QWidget* parent) : ParameterPage("frmVlk4Outp
         auto* frame = element(new QGroupBox(FrameOnOff), "FrameRelay", i);
         place(frame, 120, 720, 5280, 2880);
         FrameRelay.push_back(frame);
+        showsUnderTab(frame, TabStripRelay, i);
         ComboOutput.push_back(selector(frame, "ComboOutput", i, {QStringLiteral(" %1 ").arg(i + 1)}, 0));
         place(ComboOutput.back(), 120, 240, 900, 315);
         for (int j = 0; j < 4; ++j) {
@@ -261,6 +262,7 @@ frmVlk4OutputPar::frmVlk4OutputPar(QWidget* parent) : ParameterPage("frmVlk4Outp
         auto* frame = element(new QGroupBox(FramePidControl), "FramePid", i);
         place(frame, 1200, 840, 2640, 3840);
         FramePid.push_back(frame);
+        showsUnderTab(frame, TabStripPid, i);
         auto row = [frame](QWidget* control, int r) { place(control, 60, 60 + r * 360, 2460, 315); };
         Combopidin.push_back(selector(frame, "Combopidin", i, pidInputs, -1, notReadText));
         row(Combopidin.back(), 0);
@@ -309,6 +311,7 @@ frmVlk4OutputPar::frmVlk4OutputPar(QWidget* parent) : ParameterPage("frmVlk4Outp
         auto* frame = element(new QGroupBox(caption, FramePwmOutputs), "FramePWM", i);
         place(frame, 100, 100, 5400, 2520);
         FramePWM.push_back(frame);
+        showsUnderTab(frame, TabStripPWM, i);
         ComboPwmSource.push_back(selector(frame, "ComboPwmSource", i, pwmSourceList, -1, notReadText));
         place(ComboPwmSource.back(), 120, 360, 1920, 315);
         ComboPwmSourceIndex.push_back(

@@ -130,7 +130,7 @@ TEST_F(MainCommands, SaveAllRightAfterStartUpWritesTheMapsWithoutAnyParameter) {
     fillMaps();
     AckingPacer acking(port, 500, AckingPacer::everyPause, 1024);
     window->btnSaveAll->click();
-    ASSERT_EQ(prompts.seen.size(), 2u);
+    ASSERT_EQ(prompts.seen.size(), 3u);
     EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
     EXPECT_EQ(frmVlk4parameters::loaded(), nullptr) << "Save All loads nothing";
     int cells = 0;
@@ -144,7 +144,13 @@ TEST_F(MainCommands, SaveAllRightAfterStartUpWritesTheMapsWithoutAnyParameter) {
     const std::vector<uint8_t> word{1, 2}, byte{1, 1};
     EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{word, word, word, word, byte, byte, byte}))
         << "no restart: no parameter asked for one";
-    EXPECT_TRUE(window->statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!     "));
+    // Not the maps' DONE, which would claim the parameters too.
+    const QString outcome =
+        "Parameters not written: Asetuksia ei avattu, lataa asetukset ensin - All maps written.     " +
+        nowText();
+    EXPECT_EQ(window->statusCaption(), outcome);
+    EXPECT_EQ(prompts.seen[2].text, outcome);
+    EXPECT_EQ(prompts.seen[2].icon, MsgIcon::Exclamation);
 }
 
 // The ECU of a map write-all that acknowledges every cell during each 500 ms wait, and answers
@@ -242,7 +248,10 @@ TEST_F(MainCommands, SaveAllStoppedAtARefusedMapStillRestartsAndEndsOnTheMapNotW
         << "four maps stored, then the one restart";
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().data, restart);
-    const QString notWritten = "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)";
+    const QString notWritten =
+        "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow)"
+        " - Maps written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm "
+        "map3.";
     EXPECT_EQ(window->statusCaption(), notWritten) << "not the ECU's started answer";
     ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().text, notWritten);
@@ -281,14 +290,48 @@ TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
             if (f.command == reqApplyGroup) groups.push_back(f.data);
         EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{{1, 2}})) << "the first map only, no restart";
         const QString caption = window->statusCaption();
-        EXPECT_TRUE(caption.contains(ending.why)) << caption.toStdString();
-        EXPECT_TRUE(caption.endsWith(" - ECU not restarted: restart it with \"Restart device\" before the "
-                                     "input settings take effect"))
-            << caption.toStdString();
+        // The stop's own caption first: the main window's for a lost line.
+        const QString stop = ending.why == connectionLostText
+                                 ? systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: gone"
+                                 : ending.why;
+        EXPECT_EQ(caption, stop + " - Maps written: Fuel1 map. Not written: Ignition1 map, Fuel2 map, "
+                                  "Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: restart "
+                                  "it with \"Restart device\" before the input settings take effect");
         ASSERT_FALSE(prompts.seen.empty());
         EXPECT_EQ(prompts.seen.back().text, caption);
         EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
     }
+}
+
+// After a "Read ALL" that stopped before its third map, the five maps never read are not
+// written (each says so in its message) and the run ends saying which maps it wrote, not DONE.
+TEST_F(MainCommands, SaveAllOfMapsNeverReadEndsSayingWhichMapsItWrote) {
+    port->setPortOpen(true);
+    fMaps = new frmMaps_V4;
+    for (MapEditor* editor :
+         {static_cast<MapEditor*>(fMaps->fInjMap), static_cast<MapEditor*>(fMaps->fIgnMap)})
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), i % 200 + 1);
+    chooseAnInputSetting();
+    RestartingPacer restarting(port, true);
+    window->btnSaveAll->click();
+
+    std::vector<std::vector<uint8_t>> groups;
+    for (const ecusim::Frame& f : takeSentFrames(*port))
+        if (f.command == reqApplyGroup && (f.data[0] == 1 || f.data[0] == 255)) groups.push_back(f.data);
+    const std::vector<uint8_t> word{1, 2}, restart{255, 0};
+    EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{word, word, restart}));
+    const QString outcome = "NOT ALL MAPS WRITTEN! Maps written: Fuel1 map, Ignition1 map. No data to write: "
+                            "Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.     " +
+                            nowText();
+    EXPECT_EQ(window->statusCaption(), outcome);
+    QStringList empty;
+    for (const PromptRequest& seen : prompts.seen)
+        if (seen.text.startsWith(QString::fromUtf8("Dataa ei löytynyt. Kartta:"))) empty << seen.text.mid(26);
+    EXPECT_EQ(empty, (QStringList{"Fuel2 map", "Ignition2 map", "xMap0", "xMap1", "pwm map3"}));
+    ASSERT_FALSE(prompts.seen.empty());
+    EXPECT_EQ(prompts.seen.back().text, outcome);
+    EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
 }
 
 TEST_F(MainCommands, SaveAllWithoutAMapsWindowWritesTheParametersOnly) {

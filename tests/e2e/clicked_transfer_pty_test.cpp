@@ -2,6 +2,7 @@
 // poll, live records flowing, the maps window open with its live point moving. The click is
 // delivered by the event loop during the receiver's closing event pass, so the whole transfer
 // runs nested inside a receive event, and it must still take in every answer it waits for.
+#include "basic/datetext.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
 #include "e2e/simulator_maps.h"
@@ -12,6 +13,8 @@
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4IgnPar.h"
 #include "params/frmVlk4parameters.h"
+#include "platform/clock.h"
+#include "platform/prompts.h"
 #include "sim/map_store.h"
 #include "support/events.h"
 
@@ -20,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -189,6 +193,50 @@ TEST_F(ClickedTransfers, SaveAllWritesEveryMapAndEndsDone) {
         EXPECT_EQ(model.mapCell(1, mapKind::wordCells, 0, round), 200 + round);
         EXPECT_EQ(model.eeprom(200, 2), (Bytes{0x1B, 0x58}));
     }
+}
+
+// As after a "Read ALL" that stopped before its third map: the parameters and the first two maps
+// read, the other five never. "Save All" writes the two, says for each of the five that it found
+// no data, and ends saying which maps it wrote and which not, not DONE.
+TEST_F(ClickedTransfers, SaveAllOfMapsNeverReadEndsSayingWhichMapsItWrote) {
+    ASSERT_TRUE(bench.connected);
+    setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
+    EXPECT_EQ(frmVlk4parameters::load().ReadAll(), sequenceDone);
+    ASSERT_TRUE(clickDuringReceive(fMaps->fInjMap->imgHae));
+    ASSERT_TRUE(clickDuringReceive(fMaps->fIgnMap->imgHae));
+    ASSERT_TRUE(holdsSimulatorMap(*fMaps->fIgnMap, bench.sim.model()));
+    prompts.seen.clear();
+    const int32_t startsBefore = deviceStartsSeen;
+    bench.pacer.beforeEvents = [&] {
+        if (bench.pacer.lastSleepMs != 250) return;
+        bench.pacer.lastSleepMs = 0; // the pumps of the receiver inside the wait do not wait again
+        bench.pumpUntil([&] { return deviceStartsSeen > startsBefore; });
+    };
+    const int from = bench.markers;
+    ASSERT_TRUE(bench.mark());
+    const bool clicked = clickDuringReceive(bench.window.btnSaveAll);
+    bench.pacer.beforeEvents = nullptr;
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(bench.mark());
+
+    std::set<std::pair<int, int>> written;
+    for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
+        written.insert({f.data.at(0), f.data.at(1)});
+    EXPECT_EQ(written, (std::set<std::pair<int, int>>{{0, mapKind::wordCells}, {1, mapKind::wordCells}}));
+    EXPECT_TRUE(holdsSimulatorMap(*fMaps->fIgnMap, bench.sim.model())) << "written back as it was read";
+    const QString outcome = "NOT ALL MAPS WRITTEN! Maps written: Fuel1 map, Ignition1 map. No data to write: "
+                            "Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.     " +
+                            nowText();
+    EXPECT_EQ(bench.window.statusCaption(), outcome);
+    QStringList prompted;
+    for (const PromptRequest& seen : prompts.seen)
+        prompted << seen.text;
+    EXPECT_EQ(prompted,
+              (QStringList{"Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?",
+                           "Dataa ei löytynyt. Kartta:Fuel2 map", "Dataa ei löytynyt. Kartta:Ignition2 map",
+                           "Dataa ei löytynyt. Kartta:xMap0", "Dataa ei löytynyt. Kartta:xMap1",
+                           "Dataa ei löytynyt. Kartta:pwm map3", bench.window.statusCaption()}));
+    EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
 }
 
 TEST_F(ClickedTransfers, AParameterPagesReadGetsEveryValue) {

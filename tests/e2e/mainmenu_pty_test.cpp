@@ -175,13 +175,16 @@ TEST_F(MainCommandsOnPty, SaveAllRightAfterStartUpWritesTheMapsButNoParameter) {
     ASSERT_TRUE(bench.mark());
     bench.window.btnSaveAll->click();
     ASSERT_TRUE(bench.mark());
-    ASSERT_EQ(prompts.seen.size(), 2u);
+    ASSERT_EQ(prompts.seen.size(), 3u);
     EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
     EXPECT_TRUE(bench.between(1, reqParamWrite).empty());
     EXPECT_EQ(bench.between(1, reqMapCellWrite).size(), 7 * 1024u);
     EXPECT_EQ(bench.sim.model().mapCell(2, ecusim::mapKind::byteCells, 31, 31), 1023 % 200 + 1);
-    EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!"))
-        << bench.window.statusCaption().toStdString();
+    const QString outcome =
+        "Parameters not written: Asetuksia ei avattu, lataa asetukset ensin - All maps written.     " +
+        nowText();
+    EXPECT_EQ(bench.window.statusCaption(), outcome);
+    EXPECT_EQ(prompts.seen[2].text, outcome);
 }
 
 TEST_F(MainCommandsOnPty, SaveAllAfterARefusedParameterWritesNoMapAndSaysSo) {
@@ -242,7 +245,10 @@ TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnceA
     };
     const Case cases[] = {
         {"every map written", -1, allMapsWrittenText + nowText(), 7},
-        {"xMap0 refused", 37, "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)", 4},
+        {"xMap0 refused", 37,
+         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow) - Maps written: "
+         "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3.",
+         4},
     };
     ASSERT_TRUE(bench.connected);
     fillMaps();
@@ -284,16 +290,18 @@ TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnceA
     }
 }
 
-// The line going during the maps (the user's Disconnect, or the ECU hanging up): nothing after
-// it, no restart, and the caption and a message say that the ECU was not restarted. Connected
-// again, "Save All" writes every map and restarts the ECU once.
+// The line going during the third map (the user's Disconnect, or the ECU hanging up): nothing
+// after it, no restart, and the caption and a message say which maps were written and which not,
+// and that the ECU was not restarted. Connected again, "Save All" writes every map and restarts
+// the ECU once.
 void stopSaveAllInItsMaps(PtyBench& bench, ScriptedPrompts& prompts, bool disconnect) {
     ASSERT_TRUE(bench.connected);
+    constexpr int stopAtCell = 2 * 1024 + 300;
     const int before = bench.markers;
     ASSERT_TRUE(bench.mark());
     bool stopped = false;
     bench.pacer.beforeEvents = [&] {
-        if (stopped || bench.pacer.cellsSent() != 300) return;
+        if (stopped || bench.pacer.cellsSent() != stopAtCell) return;
         stopped = true;
         if (disconnect)
             bench.window.btnConnect->click();
@@ -305,25 +313,32 @@ void stopSaveAllInItsMaps(PtyBench& bench, ScriptedPrompts& prompts, bool discon
     ASSERT_TRUE(stopped);
     // What was sent before the stop may still be on its way: wait for it, and for the close.
     if (disconnect) {
-        ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, 300, lineTimeoutMs));
+        ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, stopAtCell, lineTimeoutMs));
     }
     ASSERT_TRUE(bench.sim.waitForConnection(false, lineTimeoutMs));
-    size_t cells = 0, groups = 0;
+    size_t cells = 0;
+    std::vector<Bytes> groups;
     for (const ReceivedFrame& f : framesAfter(bench, before)) {
         if (f.command == reqMapCellWrite) ++cells;
-        if (f.command == reqApplyGroup && (f.data.at(0) == 1 || f.data.at(0) == 255)) ++groups;
+        if (f.command == reqApplyGroup && (f.data.at(0) == 1 || f.data.at(0) == 255))
+            groups.push_back(f.data);
     }
     if (disconnect)
-        EXPECT_EQ(cells, 300u) << "nothing after the Disconnect";
+        EXPECT_EQ(cells, size_t(stopAtCell)) << "nothing after the Disconnect";
     else
-        EXPECT_LE(cells, 300u) << "nothing reaches an ECU that hung up";
-    EXPECT_EQ(groups, 0u) << "no map stored, no restart";
+        EXPECT_LE(cells, size_t(stopAtCell)) << "nothing reaches an ECU that hung up";
+    EXPECT_EQ(groups, (std::vector<Bytes>{{1, 2}, {1, 2}})) << "two maps stored, no restart";
     const QString caption = bench.window.statusCaption();
-    EXPECT_TRUE(caption.contains(disconnect ? transferStoppedByDisconnectText : connectionLostText))
-        << caption.toStdString();
-    EXPECT_TRUE(caption.endsWith(
-        " - ECU not restarted: restart it with \"Restart device\" before the input settings take effect"))
-        << caption.toStdString();
+    const QString said =
+        " - Maps written: Fuel1 map, Ignition1 map. Not written: Fuel2 map, Ignition2 map, xMap0, "
+        "xMap1, pwm map3. - ECU not restarted: restart it with \"Restart device\" before the input "
+        "settings take effect";
+    if (disconnect)
+        EXPECT_EQ(caption, transferStoppedByDisconnectText + said);
+    else // the lost line's own caption names the port's error
+        EXPECT_TRUE(caption.startsWith(systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: ") &&
+                    caption.endsWith(said))
+            << caption.toStdString();
     ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().text, caption);
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);

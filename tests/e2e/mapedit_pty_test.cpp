@@ -63,6 +63,52 @@ TEST_F(MapEditOnTheLine, ARealtimeStepOnASelectionChangesTheSimulatorsCells) {
         }
 }
 
+// A letter typed into a cell of the map read from the ECU, with "Realtime changes" ticked and
+// live records flowing: the cell is not sent, and the caption names the map and the cell by the
+// breakpoints the grid shows for it.
+TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsNotSentAndNamedByItsBreakpoints) {
+    ASSERT_TRUE(bench.connected);
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    fMaps->show();
+    int liveRecords = 0;
+    setPacketTap([&](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+        if (command == msgLiveData) ++liveRecords;
+    });
+    bench.window.TimerRequestData->setInterval(10);
+    bench.window.TimerRequestData->start();
+    ASSERT_TRUE(fuel.readMapFromEcu());
+    ASSERT_EQ(fuel.fg->TextMatrix(1, 0), "200");
+    ASSERT_EQ(fuel.fg->TextMatrix(0, 7), "1700");
+    const int before = bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6);
+    fuel.chkOnlineChanges->setChecked(true);
+    fuel.fg->setFocus();
+    fuel.fg->setCurrentCell(1, 7);
+    ASSERT_TRUE(bench.pumpUntil([&] { return liveRecords >= 2; })) << "live records flow";
+    const int from = bench.markers;
+    ASSERT_TRUE(bench.mark());
+    // The letter opens the cell's editor and goes into it; Return ends the editing there, and
+    // its release, on the grid again, sends the cell.
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(fuel.fg, &letter);
+    ASSERT_TRUE(fuel.fg->isEditing()) << "the letter opened the cell's editor";
+    QWidget* cellEditor = fuel.fg->window()->focusWidget();
+    ASSERT_NE(cellEditor, fuel.fg);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(cellEditor, &enter);
+    ASSERT_TRUE(bench.pumpUntil([&] { return !fuel.fg->isEditing(); })) << "the editor closes as events run";
+    ASSERT_EQ(fuel.fg->TextMatrix(1, 7), "x");
+    QKeyEvent released(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(fuel.fg, &released);
+    ASSERT_TRUE(bench.mark());
+    bench.window.TimerRequestData->stop();
+    setPacketTap({});
+
+    EXPECT_EQ(fMaps->windowTitle(), "Fuel1 map: the cell at load 200, 1700 rpm not sent (Type mismatch)");
+    for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
+        EXPECT_FALSE(f.data.at(2) == 0 && f.data.at(3) == 6) << "the cell typed over went out";
+    EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6), before);
+}
+
 TEST_F(MapEditOnTheLine, AnAxisWriteChangesTheSimulatorsAxesAndRestartsItOnce) {
     ASSERT_TRUE(bench.connected);
     const int restartsBefore = bench.sim.model().restarts();

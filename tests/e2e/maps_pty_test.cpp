@@ -177,7 +177,10 @@ TEST_F(MapsOnTheLine, WriteAllStopsAtAMapWithACellThatDoesNotConvert) {
     EXPECT_EQ(w.maps, (std::set<std::pair<int, int>>{{0, 2}, {1, 2}, {4, 2}, {5, 2}}));
     EXPECT_EQ(w.cells, 4 * 1024u);
     EXPECT_EQ(w.groups, std::vector<Bytes>(4, Bytes{1, 2}));
-    EXPECT_EQ(linkHost()->statusCaption(), "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)");
+    EXPECT_EQ(
+        linkHost()->statusCaption(),
+        "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow) - Maps written: "
+        "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3.");
     EXPECT_EQ(bench.sim.model().mapCell(5, mapKind::wordCells, 31, 31), 1023 % 200 + 1)
         << "the maps before it stay written";
 }
@@ -200,7 +203,9 @@ TEST_F(MapsOnTheLine, AMapTheEcuStopsAnsweringPartWayIsNotStoredAndStopsTheWrite
     EXPECT_TRUE(w.groups.empty()) << "no apply code";
     EXPECT_EQ(fMaps->windowTitle(), "ECU confirmed 300 of 1024 cells, map not stored");
     EXPECT_EQ(linkHost()->statusCaption(),
-              "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored");
+              "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored"
+              " - Maps written: none. Not written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map, "
+              "xMap0, xMap1, pwm map3.");
 }
 
 // A maps write-all stopped in the second map's cells (after 300 of them) by the line going or

@@ -199,6 +199,9 @@ TEST_P(NoWriteOnPty, SaysWhyAndSendsTheEcuNothingItDidNotSend) {
 }
 
 const QString notWhole = mapNotReadWholeText;
+// What a maps write-all stopped at Ignition1 map wrote and what not.
+const QString afterFuel1 = " - Maps written: Fuel1 map. Not written: Ignition1 map, Fuel2 map, Ignition2 "
+                           "map, xMap0, xMap1, pwm map3.";
 const QString otherMaps = "Maps not loaded at all: \"Fuel2 map\", \"Ignition2 map\", \"xMap0\", \"xMap1\", "
                           "\"pwm map3\", \"pwm map4\".";
 
@@ -220,7 +223,7 @@ const NoWriteCase cases[] = {
      {"The map file was not loaded completely: %1\n\"Ignition1 map\" not read whole: 320 of 1024 cells came "
       "from the file.\n" +
       otherMaps + "\nStage 11: the file ends without a \"PARAMS\" line.\nNot loaded: the parameter list."},
-     "MAP 2/7 Ignition1 map not written: " + notWhole,
+     "MAP 2/7 Ignition1 map not written: " + notWhole + afterFuel1,
      true,
      {{0, 2}}},
     {"FileCellIsNoNumber",
@@ -232,7 +235,7 @@ const NoWriteCase cases[] = {
      },
      {"The map file was not loaded completely: %1\n\"Ignition1 map\" not read whole: 1023 of 1024 cells came "
       "from the file."},
-     "MAP 2/7 Ignition1 map not written: " + notWhole,
+     "MAP 2/7 Ignition1 map not written: " + notWhole + afterFuel1,
      true,
      {{0, 2}}},
     {"RealtimeInTheGridEditor",
@@ -296,7 +299,7 @@ const NoWriteCase cases[] = {
          typeOver(pwm3.ComboYSourceItem[0], "");
          pwm3.btnYItemSave->click();
      },
-     {"Nothing was written. pwm map3: ComboYSourceItem(0) \"\" is none of the load sources."},
+     {"Nothing was written. pwm map3: the load source \"\" is none of the sources in its list."},
      "Maps"},
 };
 

@@ -382,12 +382,16 @@ TEST_P(OneMapTransferTest, SendingIsRefusedBeforeTheFirstPacket) {
         int cell;
         int32_t value;
         bool portOpen;
-        const char* caption; // the start of the last caption
+        const char* caption; // the last caption
     };
+    // The cells by the load and RPM labels beside and above them.
     const Case cases[] = {
-        {"300 in a 1-byte map", 1, 700, 300, true, "Overflow (cell 700, row 21, column 28)"},
-        {"-1 in a 2-byte map", 2, 5, -1, true, "Overflow (cell 5, row 0, column 5)"},
-        {"70000 in a 2-byte map", 2, 1023, 70000, true, "Overflow (cell 1023, row 31, column 31)"},
+        {"300 in a 1-byte map", 1, 700, 300, true,
+         "xMap0 not sent, no cell of it: the cell at load 2200, 7250 rpm (Overflow)"},
+        {"-1 in a 2-byte map", 2, 5, -1, true,
+         "xMap0 not sent, no cell of it: the cell at load 100, 1500 rpm (Overflow)"},
+        {"70000 in a 2-byte map", 2, 1023, 70000, true,
+         "xMap0 not sent, no cell of it: the cell at load 3200, 8000 rpm (Overflow)"},
         {"the port closed", 2, 0, 1, false, "Not connected"},
     };
     for (const Case& c : cases) {
@@ -401,7 +405,7 @@ TEST_P(OneMapTransferTest, SendingIsRefusedBeforeTheFirstPacket) {
         EXPECT_TRUE(pacer.table().empty());
         EXPECT_TRUE(host.pollSwitches.empty()) << "the poll is left alone";
         EXPECT_EQ(writeAckState, 5);
-        EXPECT_TRUE(captions.last().startsWith(c.caption)) << captions.last();
+        EXPECT_EQ(captions.last(), c.caption);
     }
 }
 
@@ -518,13 +522,13 @@ TEST_P(OneMapTransferTest, ChangeWritesTheChosenLoadSource) {
     EXPECT_TRUE(takeSentFrameTexts(host.port).empty());
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text,
-              "Nothing was written. xMap1: ComboYSourceItem(0) \"MAPX\" is none of the load sources.");
+              "Nothing was written. xMap1: the load source \"MAPX\" is none of the sources in its list.");
     typeOver(e.ComboYSourceItem[0], "");
     e.btnYItemSave->click();
     EXPECT_TRUE(takeSentFrameTexts(host.port).empty());
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(prompts.seen[1].text,
-              "Nothing was written. xMap1: ComboYSourceItem(0) \"\" is none of the load sources.");
+              "Nothing was written. xMap1: the load source \"\" is none of the sources in its list.");
 }
 
 TEST_P(OneMapTransferTest, FileButtonsSaveAndLoadEveryEditorWithThisOne) {

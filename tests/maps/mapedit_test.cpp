@@ -299,9 +299,9 @@ TEST_P(MapEditTest, ARealtimeSendSkipsCellsThatDoNotConvert) {
         const char* caption;
     };
     const Case cases[] = {
-        {"70", "Overflow (cell 33, row 1, column 1)"},
-        {"-1", "Overflow (cell 33, row 1, column 1)"},
-        {"abc", "Type mismatch (cell 33, row 1, column 1)"},
+        {"70", "Fuel1 map: the cell at load 500, 200 rpm not sent (Overflow)"},
+        {"-1", "Fuel1 map: the cell at load 500, 200 rpm not sent (Overflow)"},
+        {"abc", "Fuel1 map: the cell at load 500, 200 rpm not sent (Type mismatch)"},
     };
     frmBaseMap2& fuel = *fMaps->fInjMap;
     fuel.chkOnlineChanges->setChecked(true);
@@ -458,8 +458,8 @@ TEST_P(MapEditTest, ChangeTakesTypedTextOnlyWhenItSpellsALoadSource) {
         EXPECT_EQ(markerFollowsThrottle(), c.after == throttle);
         if (c.refused) {
             ASSERT_EQ(prompts.seen.size(), 1u);
-            EXPECT_EQ(prompts.seen[0].text, QString("Nothing was written. pwm map3: ComboYSourceItem(0) \"") +
-                                                c.typed + "\" is none of the load sources.");
+            EXPECT_EQ(prompts.seen[0].text, QString("Nothing was written. pwm map3: the load source \"") +
+                                                c.typed + "\" is none of the sources in its list.");
             EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
             EXPECT_EQ(list->currentText(), c.typed) << "the typed text stays for the user to mend";
         } else {

@@ -356,7 +356,8 @@ TEST_P(MapTransferTest, RefusedTransfersSendNothingAndLeaveThePollRunning) {
              fill(*fMaps->f8bitMap3, [](int) { return 7; });
              typeCell(*fMaps->f8bitMap3, 37, "256");
          },
-         [pwm3] { pwm3()->WriteAll(); }, "Overflow (cell 37, row 1, column 5)", ""},
+         [pwm3] { pwm3()->WriteAll(); },
+         "pwm map3 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow)", ""},
         {"an all-zero map", [](MapTransferTest&) { fill(*fMaps->f8bitMap3, [](int) { return 0; }); },
          [pwm3] { pwm3()->WriteAll(); }, "Maps", QString::fromUtf8("Dataa ei löytynyt. Kartta:pwm map3")},
         {"a closed port, write",
@@ -463,13 +464,16 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
          "256",
          {{0, 2}, {1, 2}, {4, 2}, {5, 2}},
          4,
-         "MAP 5/7 xMap0 not written: Overflow (cell 37, row 1, column 5)"},
+         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow) - Maps written: "
+         "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3."},
         {"an ECU that confirmed part of the first map",
          300,
          "",
          {{0, 2}},
          0,
-         "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored"},
+         "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored - Maps written: "
+         "none. "
+         "Not written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -695,8 +699,10 @@ TEST_P(MapTransferTest, AMapNotReadWholeIsNeitherWrittenByWriteAllNorSentByItsBu
     EXPECT_EQ(mapsOnTheLine(host.port, reqMapCellWrite), (std::set<std::pair<int, int>>{{0, 2}}))
         << "the maps before it written, none after";
     const QString why = "map not read whole from the ECU; read it again (or load it from a map file) first";
-    EXPECT_EQ(host.captions,
-              (QStringList{"MAP 1/7 Write DONE " + nowText(), "MAP 2/7 Ignition1 map not written: " + why}));
+    EXPECT_EQ(host.captions, (QStringList{"MAP 1/7 Write DONE " + nowText(),
+                                          "MAP 2/7 Ignition1 map not written: " + why +
+                                              " - Maps written: Fuel1 map. Not written: Ignition1 map, Fuel2 "
+                                              "map, Ignition2 map, xMap0, xMap1, pwm map3."}));
     EXPECT_EQ(fMaps->fIgnMap->transferFault(), why);
     EXPECT_FALSE(fMaps->ranToTheEnd());
     EXPECT_TRUE(prompts.seen.empty());

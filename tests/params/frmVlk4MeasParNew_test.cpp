@@ -231,7 +231,7 @@ TEST_F(Measurements, ASelectorTypedOverIsNotWrittenAndTheMessageNamesIt) {
                                 "W 3C 0B 02 00 FF FB", "W 40 0B 02 00 00 0F", "u 02 00"}))
         << "all but the input type at 2316";
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"Mittaukset / Tyyppi \"garbage\""}));
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"Tair / Mittaukset / Tyyppi \"garbage\""}));
 }
 
 TEST_F(Measurements, ResetWritesAZeroPeakWithoutAGroupCode) {
@@ -351,9 +351,9 @@ TEST_P(MeasurementsGuard, AScaleOfZeroRefusesTheChannelsWrite) {
     p.btnMeasWrite[4]->click();
     EXPECT_TRUE(frames().empty());
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(
-        prompts.seen[0].text,
-        "Nothing was written. Measurements: Mittaukset / Skaalaus \"1e-40\" cannot be written (Overflow).");
+    EXPECT_EQ(prompts.seen[0].text,
+              "Nothing was written. Measurements: Knock2 / Mittaukset / Skaalaus \"1e-40\" cannot be written "
+              "(Overflow).");
 
     // Written: a channel with only its scale typed writes only the scale.
     const std::pair<QString, std::string> written[] = {

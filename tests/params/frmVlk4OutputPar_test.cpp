@@ -8,6 +8,7 @@
 #include "link/sequence.h"
 #include "params/frmVlk4OutputPar.h"
 #include "support/separators.h"
+#include "support/user_input.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -306,6 +307,42 @@ TEST_F(OutputsPage, AnsweredValuesAreWrittenBackWithTheirGroupCodes) {
         EXPECT_EQ(table.back(), writeRow(4124, {1}));
         EXPECT_EQ(std::count_if(table.begin(), table.end(), [](const std::string& r) { return r[0] == 'w'; }),
                   1);
+    }
+}
+
+// A value that cannot be written, on a relay, PID or PWM tab not shown, is named by the tab it
+// is on (a PID block beyond the three tabs by its number) as well as by its captions.
+TEST_F(OutputsPage, ARefusedValueIsNamedByItsTab) {
+    struct Case {
+        const char* name;
+        QLineEdit* box;
+        const char* typed;
+        const char* message;
+    };
+    frmVlk4OutputPar& p = page();
+    const Case cases[] = {
+        {"relay 3", p.txtOutputVal[2], "abc",
+         "Nothing was written. Outputs: ON / OFF ohjaukset / Relay 3 / Value \"abc\" cannot be written (Type "
+         "mismatch)."},
+        {"PID Lambda", p.TextPidSetpoint[1], "abc",
+         "Nothing was written. Outputs: PID ohjaukset / Lambda / tavoite \"abc\" cannot be written (Type "
+         "mismatch)."},
+        {"PID block 5, on no tab", p.TextPid_P[4], "x",
+         "Nothing was written. Outputs: PID ohjaukset / no tab, block 5 / P \"x\" cannot be written (Type "
+         "mismatch)."},
+        {"PWM3", p.txtPWMFreq[2], "70000",
+         "Nothing was written. Outputs: PWM3 / Freq \"70000\" cannot be written (Overflow)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.box->isVisibleTo(&p)) << "the first tab of each strip shows";
+        typeInto(c.box, c.typed);
+        prompts.seen.clear();
+        EXPECT_NE(p.WriteAll(), sequenceDone);
+        EXPECT_TRUE(takeSentFrameTexts(host.port).empty());
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].text, c.message);
+        c.box->clear();
     }
 }
 
