@@ -111,15 +111,17 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const int cells = int(map_.m_MAPLOADCount) * int(map_.m_MAPRPMCount);
     const auto number = uint8_t(map_.mapNumber);
     const auto width = uint8_t(map_.bytesPerCell);
+    const auto unsentCellText = [this](const std::exception& e, UnsentCells unsent, int i) {
+        return mapCellNotSentText(e, unsent, MapName(), fg->TextMatrix(i / 32 + 1, 0),
+                                  fg->TextMatrix(0, i % 32 + 1));
+    };
     // Every cell is checked before the first goes out: a map the ECU would take only in part is
     // not sent at all.
     for (int i = 0; i < cells; ++i) {
         try {
             map_.cellWriteRaw(i);
         } catch (const std::exception& e) {
-            return endTransfer(self, mapCellNotSentText(e, UnsentCells::theMap, MapName(),
-                                                        fg->TextMatrix(i / 32 + 1, 0),
-                                                        fg->TextMatrix(0, i % 32 + 1)));
+            return endTransfer(self, unsentCellText(e, UnsentCells::theMap, i));
         }
     }
 
@@ -145,7 +147,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
             try {
                 raw = map_.cellWriteRaw(i);
             } catch (const std::exception& e) {
-                return endTransfer(self, mapCellErrorText(e, i));
+                return endTransfer(self, unsentCellText(e, UnsentCells::theRest, i));
             }
             if (sent[size_t(i)] == raw) continue;
             // The cell holds what the ECU now holds: the whole number sent and its scaled value,

@@ -59,6 +59,8 @@ QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, cons
     const QString why = QStringLiteral(" (") + errorDescription(error) + QStringLiteral(")");
     if (unsent == UnsentCells::theCell)
         return mapName + QStringLiteral(": ") + cell + QStringLiteral(" not sent") + why;
+    if (unsent == UnsentCells::theRest)
+        return mapName + QStringLiteral(" not stored, the rest of it not sent: ") + cell + why;
     return mapName + QStringLiteral(" not sent, no cell of it: ") + cell + why;
 }
 

@@ -19,12 +19,13 @@ class QWidget;
 void showMapsCaption(const QString& text);
 // Brings the maps window to the front; nothing while there is none.
 void raiseMapsWindow();
-// A cell whose value does not convert is not sent: what was left out (the cell alone, or the
-// whole map), the map, the cell by its load and RPM breakpoints as the editor's axes show them,
-// and the error:
+// A cell whose value does not convert is not sent: what was left out (the cell alone, the whole
+// map, or the rest of a map edited into such a value while it went out), the map, the cell by its
+// load and RPM breakpoints as the editor's axes show them, and the error:
 // "Fuel1 map: the cell at load 200, 1700 rpm not sent (Type mismatch)",
-// "Fuel1 map not sent, no cell of it: the cell at load 200, 1700 rpm (Type mismatch)".
-enum class UnsentCells { theCell, theMap };
+// "Fuel1 map not sent, no cell of it: the cell at load 200, 1700 rpm (Type mismatch)",
+// "Fuel1 map not stored, the rest of it not sent: the cell at load 200, 1700 rpm (Type mismatch)".
+enum class UnsentCells { theCell, theMap, theRest };
 QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, const QString& mapName,
                            const QString& load, const QString& rpm);
 
