@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <map>
@@ -155,12 +156,18 @@ TEST_P(MapViewsTest, TheLiveCellShowsRedInsideASelectedBlock) {
     EXPECT_FALSE(framedRed(shot, fg, 4, 6));
     EXPECT_FALSE(framedRed(shot, fg, 3, 5)) << "the trail left no frame";
 
-    // The live cell moves within the block: the frame goes with it.
+    // The live cell moves within the block: the frame goes with it, on the screen too, where only
+    // the two cells are painted again.
     editor->updateMapPlace(4 * 32 + 4); // grid cell (5, 5)
     QCoreApplication::processEvents();
     shot = fg.grab().toImage();
     EXPECT_TRUE(framedRed(shot, fg, 5, 5));
     EXPECT_FALSE(framedRed(shot, fg, 4, 5));
+    const QImage screen = editor->screen()->grabWindow(editor->winId()).toImage();
+    ASSERT_FALSE(screen.isNull());
+    const QImage gridOnScreen = screen.copy(QRect(fg.mapTo(editor.get(), QPoint(0, 0)), fg.size()));
+    EXPECT_TRUE(framedRed(gridOnScreen, fg, 5, 5));
+    EXPECT_FALSE(framedRed(gridOnScreen, fg, 4, 5));
     // Outside the selection the live cell is red as ever, and so is its frame.
     fg.setCurrentCell(20, 20);
     QCoreApplication::processEvents();
