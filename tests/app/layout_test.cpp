@@ -790,6 +790,42 @@ TEST_F(Layout, AxisEditorOnScreens1366And1280PixelsWide) {
     }
 }
 
+// The ink of a picture: its pixels that differ from its background (its commonest colour) by more
+// than half the most any pixel differs. Dark text on a light cell and light text on a selected
+// one give the same ink.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<bool> bits;
+};
+
+Ink inkOf(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    const auto difference = [&](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+               std::abs(qBlue(c) - qBlue(background));
+    };
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, difference(image.pixel(x, y)));
+    Ink ink{image.width(), image.height(), {}};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink.bits.push_back(strongest > 0 && difference(image.pixel(x, y)) * 2 > strongest);
+    return ink;
+}
+
 // A picture for people to look at, saved when VELKORA_SCREENSHOTS names a folder.
 void keepScreenshot(const QImage& picture, const QString& name) {
     const QString folder = qEnvironmentVariable("VELKORA_SCREENSHOTS");
@@ -860,10 +896,11 @@ TEST_F(Layout, AxisEditorOnAScreen1024PixelsWideScrollsToEveryBox) {
         showOnScreen(*axes, screenWidth, axes->txtXSectors[31], QStringLiteral("axis_editor_1024"));
     const QRect last = shown.target;
     EXPECT_LT(QColor(shown.screen.pixel(last.right(), last.center().y())).lightness(), 240);
+    const Ink digits = inkOf(shown.screen.copy(last.adjusted(2, 2, -2, -2)));
     int inkColumns = 0;
-    for (int x = last.left() + 2; x < last.right() - 1; ++x)
-        for (int y = last.top() + 2; y < last.bottom() - 1; ++y)
-            if (QColor(shown.screen.pixel(x, y)).lightness() < 128) {
+    for (int x = 0; x < digits.width; ++x)
+        for (int y = 0; y < digits.height; ++y)
+            if (digits.bits[size_t(y * digits.width + x)]) {
                 ++inkColumns;
                 break;
             }
@@ -994,42 +1031,6 @@ TEST_F(Layout, EveryMapGridShowsTheWidestValuesOfItsFormatWhole) {
 }
 
 // ---- What the map grids paint -------------------------------------------------------------------
-
-// The ink of a picture: its pixels that differ from its background (its commonest colour) by more
-// than half the most any pixel differs. Dark text on a light cell and light text on a selected
-// one give the same ink.
-struct Ink {
-    int width = 0, height = 0;
-    std::vector<bool> bits;
-};
-
-Ink inkOf(const QImage& picture) {
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    const auto difference = [&](QRgb c) {
-        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
-               std::abs(qBlue(c) - qBlue(background));
-    };
-    int strongest = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            strongest = std::max(strongest, difference(image.pixel(x, y)));
-    Ink ink{image.width(), image.height(), {}};
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ink.bits.push_back(strongest > 0 && difference(image.pixel(x, y)) * 2 > strongest);
-    return ink;
-}
 
 // Two inks are the same glyphs when they differ in a few edge pixels at most.
 bool sameGlyphs(const Ink& a, const Ink& b) {
