@@ -826,10 +826,12 @@ Ink inkOf(const QImage& picture) {
     return ink;
 }
 
-// A picture for people to look at, saved when VELKORA_SCREENSHOTS names a folder.
+// A picture for people to look at, saved when VELKORA_SCREENSHOTS names a folder (and the picture
+// has a name).
 void keepScreenshot(const QImage& picture, const QString& name) {
     const QString folder = qEnvironmentVariable("VELKORA_SCREENSHOTS");
-    if (!folder.isEmpty()) picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (!folder.isEmpty() && !name.isEmpty())
+        picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 void keepScreenshot(QWidget& w, const QString& name) {
     keepScreenshot(w.grab().toImage(), name);
@@ -885,8 +887,7 @@ TEST_F(Layout, AxisEditorOnAScreen1024PixelsWideScrollsToEveryBox) {
     for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
         for (int i = 0; i < 32; ++i) {
             SCOPED_TRACE(i + 1);
-            const OnScreen shown =
-                showOnScreen(*axes, screenWidth, (*row)[size_t(i)], QStringLiteral("axis_editor_1024_box"));
+            const OnScreen shown = showOnScreen(*axes, screenWidth, (*row)[size_t(i)], QString());
             EXPECT_TRUE(shown.visible.contains(shown.target))
                 << "box " << i + 1 << " at " << shown.target.left() << ".." << shown.target.right()
                 << ", the window shows " << shown.visible.left() << ".." << shown.visible.right();
@@ -1188,8 +1189,8 @@ TEST_F(Layout, TheGridPaintsTypedValuesWiderThanTheirCellsAsNoOtherNumber) {
     FlexGrid& fg = *fuel.fg;
     for (int16_t i = 0; i < 1024; ++i)
         fuel.setData(i, 12345);
-    // Typed values the map cells take in, from the one digit too many to a raw value with
-    // decimals to spare, a negative one and one no cell could hold.
+    // Typed values the map cells take in, from one digit more than a fuel cell shows to a raw
+    // value with decimals to spare, a negative one and one no cell could hold.
     const QStringList typed = {QStringLiteral("12.3456"), QStringLiteral("-12.3456"),
                                QStringLiteral("0.0001234"), QStringLiteral("65000.001"),
                                QStringLiteral("123456789012")};
@@ -1210,12 +1211,13 @@ TEST_F(Layout, TheGridPaintsTheVeAndAnalyserViewsWidestValuesAsNoOtherNumber) {
     fMaps->show();
     frmBaseMap2& fuel = *fMaps->fInjMap;
     FlexGrid& fg = *fuel.fg;
-    // The demo car's injectors and engine; the first load breakpoint 0, where the air mass is
+    // Injectors of 550 and an engine of 2000; the first load breakpoint 0, where the air mass is
     // taken as its smallest and the VE is at its largest.
     fuel.txtInjSize->setText(QStringLiteral("550"));
     fuel.txtEngSize->setText(QStringLiteral("2000"));
     fuel.MapYItemValue(0, 0);
-    // Every raw value at that breakpoint, the widest VE text first along the row.
+    // Every raw value tried at that breakpoint: the one of the widest VE text goes into the first
+    // column of every row.
     const QFontMetrics fm(fg.font());
     const int widest = widestValue(fm, 65000, [&](int raw) {
         fuel.setData(0, raw);
@@ -1223,7 +1225,7 @@ TEST_F(Layout, TheGridPaintsTheVeAndAnalyserViewsWidestValuesAsNoOtherNumber) {
     });
     for (int16_t i = 0; i < 1024; ++i)
         fuel.setData(i, i % 32 == 0 ? widest : int32_t(i) * 63);
-    // The cell: 5 ms at breakpoint 0.
+    // 5 ms at breakpoint 0, seven characters.
     fuel.setData(1, 5000);
     fuel.chkVEInfo->click();
     ASSERT_EQ(fg.TextMatrix(1, 2), local("19362.2"));
@@ -1232,6 +1234,7 @@ TEST_F(Layout, TheGridPaintsTheVeAndAnalyserViewsWidestValuesAsNoOtherNumber) {
     expectGridReadsRight(QStringLiteral("maps window, VE view"), fg);
 
     // The analyser's means: a lambda mean cut to two decimals, at its widest.
+    const auto statisticsGo = qScopeGuard([] { resetInjAnalyser(); });
     fuel.chkInjAnalyzer->click();
     const float means[] = {0.99f, 14.7f, -327.68f, 655.35f, 1023.99f, -99999.99f};
     for (int k = 0; k < 1024; ++k)
