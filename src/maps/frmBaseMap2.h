@@ -239,6 +239,8 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     };
     // The most lines kept while "line" stays ticked; the oldest go first.
     static constexpr size_t maxTraceLines = 1000;
+    // The width in pixels of the red frame that keeps the live cell seen inside a selection.
+    static constexpr int liveCellFrameWidth = 2;
 
     // The VE of cell i from its injection time, the size boxes and the cell's load breakpoint,
     // into veValues; returns its text. Errors are skipped.
@@ -267,6 +269,8 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     void connectViews();
     void paintAnalyserCells();
     void paintTrace(QPainter& painter) const;
+    // A red frame inside the live cell, seen over a selection's highlight.
+    void paintLiveCellFrame(QPainter& painter) const;
     // The marker's rectangle in grid twips as the grid lies now (scrolled since the record or
     // not); empty while it is not placed.
     QRectF markerRect() const;

@@ -214,6 +214,7 @@ void frmBaseMap2::chkTraceLine_Click() {
 void frmBaseMap2::paintTrace(QPainter& painter) const {
     // The overlay counts from the grid's inner corner, as grid twips do.
     auto pixels = [](QPointF twips) { return twips / twipsPerPixel; };
+    paintLiveCellFrame(painter);
     painter.setPen(QPen(traceLineColour, 1));
     for (const TraceLine& line : traceLines_)
         painter.drawLine(pixels(line.from), pixels(line.to));
@@ -227,6 +228,34 @@ void frmBaseMap2::paintTrace(QPainter& painter) const {
     if (markerDown_.cell > 0) shown.setTop(pixels(QPointF(0, fg->cellHeight(0, 0))).y());
     const QPointF corner = pixels(markerRect().topLeft());
     painter.fillRect(QRectF(corner, QSizeF(p->width(), p->height())).intersected(shown), QColor(0, 0, 192));
+}
+
+void frmBaseMap2::paintLiveCellFrame(QPainter& painter) const {
+    // The live cell's own red lies under the selection's highlight, which would hide it while a
+    // selected block covers it: a frame of the same red shows it there (over the red of an
+    // unselected live cell it shows nothing more).
+    const GridCell live = gridCellOf(lastMapPlace_);
+    skipOnError([&] {
+        if (fg->cellBackColor(live.row, live.col) != liveCellColour) return;
+        if (!fg->rowInView(live.row) || !fg->colInView(live.col)) return;
+        // The cell less its grid lines, in pixels from the grid's inner corner.
+        const QRect cell(int(std::lround(fg->cellLeft(live.row, live.col) / twipsPerPixel)),
+                         int(std::lround(fg->cellTop(live.row, live.col) / twipsPerPixel)),
+                         int(std::lround(fg->cellWidth(live.row, live.col) / twipsPerPixel)) - 1,
+                         int(std::lround(fg->cellHeight(live.row, live.col) / twipsPerPixel)) - 1);
+        const QRect cells(int(std::lround(fg->cellWidth(0, 0) / twipsPerPixel)),
+                          int(std::lround(fg->cellHeight(0, 0) / twipsPerPixel)), painter.device()->width(),
+                          painter.device()->height());
+        painter.save();
+        painter.setClipRect(cells & cell);
+        constexpr int side = liveCellFrameWidth;
+        for (const QRect& edge : {QRect(cell.left(), cell.top(), cell.width(), side),
+                                  QRect(cell.left(), cell.bottom() - side + 1, cell.width(), side),
+                                  QRect(cell.left(), cell.top(), side, cell.height()),
+                                  QRect(cell.right() - side + 1, cell.top(), side, cell.height())})
+            painter.fillRect(edge, liveCellColour);
+        painter.restore();
+    });
 }
 
 // ---- VE view -------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/repaintpacer.h"
+#include "platform/screenfit.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -141,7 +142,8 @@ void frmMaps_V4::Form_Load() {
         editor->initCopyFrom();
     editorStack_->setGeometry(twipsToPixels(editorLeft), twipsToPixels(editorTop), fInjMap->width(),
                               fInjMap->height());
-    setFixedSize(fInjMap->width() + twipsToPixels(100), fInjMap->height() + twipsToPixels(1500));
+    layout_ = QSize(fInjMap->width() + twipsToPixels(100), fInjMap->height() + twipsToPixels(1500));
+    fitScreenWidth(availableScreenWidth(this));
     TabStrip1->resize(fInjMap->width(), TabStrip1->height());
     for (const EditorDesign& d : editorDesigns)
         parColl.push_back(this->*d.member);
@@ -165,9 +167,17 @@ QString frmMaps_V4::sizeText() const {
            numberText(float(heightOf(this)));
 }
 
+void frmMaps_V4::fitScreenWidth(int pixels) {
+    fitWindowToScreenWidth(this, layout_, pixels);
+    // A hidden window gets its resize event only when it shows.
+    if (loaded_) Form_Resize();
+}
+
 void frmMaps_V4::Form_Resize() {
     skipOnError([this] {
-        place(StatusBar1, 0, heightOf(this) - 750, widthOf(this), statusBarHeight);
+        // At the bottom of the layout, which scrolls on a screen narrower than it.
+        const QWidget* content = windowContent(this);
+        place(StatusBar1, 0, heightOf(content) - 750, widthOf(content), statusBarHeight);
         // Kept, not shown: the bar shows its panels, and a message would lie over them.
         simpleText_ = sizeText();
     });

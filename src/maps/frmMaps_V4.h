@@ -6,6 +6,7 @@
 #include "maps/frmBaseMap2.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -85,6 +86,12 @@ class frmMaps_V4 : public QWidget {
     // when it wrote all seven, or when it did not start (another transfer, the port closed).
     QString mapsLeftOutText() const;
 
+    // Gives the window its layout's size on a screen `pixels` wide (the width it leaves to
+    // windows): as laid out where it fits, else as wide as the screen leaves it, scrolling
+    // sideways to the grid's scroll bar and the last tab. The window is laid out for its screen
+    // when it is made.
+    void fitScreenWidth(int pixels);
+
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
     // The status bar's simple-mode text, " size " and the window's inner width and height in
@@ -109,6 +116,7 @@ class frmMaps_V4 : public QWidget {
     QString sizeText() const;
 
     QStackedWidget* editorStack_ = nullptr;
+    QSize layout_;
     std::vector<QLabel*> panels_;
     QString simpleText_;
     bool loaded_ = false;

@@ -12,11 +12,10 @@
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "platform/screenfit.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 #include <cmath>
 #include <optional>
 
@@ -42,8 +41,6 @@ struct BoxLook {
 constexpr BoxLook designedBoxes{615, 8.25};
 // A step smaller, for screens narrower than the designed window (1344 pixels): 1248 pixels.
 constexpr BoxLook narrowBoxes{570, 7.5};
-// What a window's frame adds to its width on the screen (both sides), at most.
-constexpr int framePixels = 16;
 
 constexpr double windowWidth(const BoxLook& look) {
     return rowLeft + breakpoints * look.width + rowLeft;
@@ -89,8 +86,7 @@ frmSectorChange::frmSectorChange(QWidget* owner) : QDialog(owner) {
     place(btnRead, 1080, 1680, 1575, 375);
     btnWrite = button(this, "btnWrite", QStringLiteral("Write"));
     place(btnWrite, 3360, 1680, 1695, 375);
-    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    fitScreenWidth(screen ? screen->availableGeometry().width() : twipsToPixels(windowWidth(designedBoxes)));
+    fitScreenWidth(availableScreenWidth(owner));
     registerSequenceStarter(btnRead);
     registerSequenceStarter(btnWrite);
     connect(btnRead, &QPushButton::clicked, this, [this] { btnRead_Click(); });
@@ -99,7 +95,7 @@ frmSectorChange::frmSectorChange(QWidget* owner) : QDialog(owner) {
 
 void frmSectorChange::fitScreenWidth(int pixels) {
     const BoxLook& look =
-        twipsToPixels(windowWidth(designedBoxes)) + framePixels <= pixels ? designedBoxes : narrowBoxes;
+        twipsToPixels(windowWidth(designedBoxes)) + windowFramePixels <= pixels ? designedBoxes : narrowBoxes;
     QFont bold(QStringLiteral("Arial"));
     bold.setPointSizeF(look.points);
     bold.setBold(true);
@@ -109,7 +105,8 @@ void frmSectorChange::fitScreenWidth(int pixels) {
             box->setFont(bold);
             place(box, rowLeft + i * look.width, topOf(box), look.width, boxHeight);
         }
-    setSizeTwips(this, windowWidth(look), windowHeight);
+    fitWindowToScreenWidth(this, QSize(twipsToPixels(windowWidth(look)), twipsToPixels(windowHeight)),
+                           pixels);
 }
 
 void frmSectorChange::update() {

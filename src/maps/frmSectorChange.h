@@ -30,7 +30,8 @@ class frmSectorChange : public QDialog {
     // Lays the boxes out for a screen `pixels` wide (the width it leaves to windows): as
     // designed, 615 twips wide in bold 8.25 points, where that window fits; else 570 twips wide
     // in bold 7.5 points, which still show 65535 whole and keep a row of 32 on a screen 1280
-    // pixels wide. The dialog is laid out for its owner's screen when it is made.
+    // pixels wide; on a screen narrower still the dialog scrolls sideways to every box. The
+    // dialog is laid out for its owner's screen when it is made.
     void fitScreenWidth(int pixels);
 
     // ---- Handlers ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "legacy/frmVlk4MeasPar.h"
 #include "link/messages.h"
 #include "link/messagewindows.h"
+#include "maps/clsInjAnalyser.h"
 #include "maps/frmBaseMap.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmInjScale.h"
@@ -28,6 +29,7 @@
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
+#include "platform/locale.h"
 #include "platform/pacer.h"
 #include "platform/programlook.h"
 #include "platform/prompts.h"
@@ -37,6 +39,7 @@
 #include "support/fake_host.h"
 #include "support/memory_line.h"
 #include "support/program_state.h"
+#include "support/user_input.h"
 #include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
@@ -48,6 +51,9 @@
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -55,6 +61,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -393,13 +401,21 @@ QList<QRect> coveringParts(const QWidget* w) {
     return {w->rect()};
 }
 
+// The content of a window that scrolls on a screen narrower than it: what it holds is measured
+// in it, as scrolling shows every part of it.
+bool scrolledContent(const QWidget* w) {
+    const QWidget* viewport = w->parentWidget();
+    const auto* area = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+    return area && area->widget() == w;
+}
+
 // The part of w not clipped away by the controls holding it, in window coordinates; empty for a
 // control placed wholly outside them (a page parked out of sight).
 QRect shownPart(const QWidget* w, const QWidget* window) {
     QRect part(w->mapTo(window, QPoint(0, 0)), w->size());
     for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
         part &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
-        if (p == window) break;
+        if (p == window || scrolledContent(p)) break;
     }
     return part;
 }
@@ -470,7 +486,7 @@ class LayoutCheck {
     const QWidget* cuttingHolder(const QWidget* w, const QRect& text) const {
         for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
             if (!p->rect().contains(QRect(w->mapTo(p, text.topLeft()), text.size()))) return p;
-            if (p == window_) break;
+            if (p == window_ || scrolledContent(p)) break;
         }
         return nullptr;
     }
@@ -482,8 +498,14 @@ class LayoutCheck {
         const auto onWindow = [this](const QWidget* c, const QRect& r) {
             return QRect(c->mapTo(window_, r.topLeft()), r.size());
         };
+        // The scroll bars of a window that scrolls lie beside its content, not over it.
+        const QWidget* content = w;
+        while (content && !scrolledContent(content))
+            content = content->parentWidget();
+        const QWidget* area = content ? content->parentWidget()->parentWidget() : nullptr;
         for (const QWidget* other : all) {
             if (other == w || !other->isVisible() || inside(w, other)) continue;
+            if (area && inside(other, area) && !inside(other, content)) continue;
             const bool child = inside(other, w);
             if (child ? !text.childrenCover : !paintedOver(other, w)) continue;
             if (shownPart(other, window_).isEmpty()) continue;
@@ -768,6 +790,160 @@ TEST_F(Layout, AxisEditorOnScreens1366And1280PixelsWide) {
     }
 }
 
+// The ink of a picture: its pixels that differ from its background (its commonest colour) by more
+// than half the most any pixel differs. Dark text on a light cell and light text on a selected
+// one give the same ink.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<bool> bits;
+};
+
+Ink inkOf(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    const auto difference = [&](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+               std::abs(qBlue(c) - qBlue(background));
+    };
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, difference(image.pixel(x, y)));
+    Ink ink{image.width(), image.height(), {}};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink.bits.push_back(strongest > 0 && difference(image.pixel(x, y)) * 2 > strongest);
+    return ink;
+}
+
+// A picture for people to look at, saved when VELKORA_SCREENSHOTS names a folder (and the picture
+// has a name).
+void keepScreenshot(const QImage& picture, const QString& name) {
+    const QString folder = qEnvironmentVariable("VELKORA_SCREENSHOTS");
+    if (!folder.isEmpty() && !name.isEmpty())
+        picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+void keepScreenshot(QWidget& w, const QString& name) {
+    keepScreenshot(w.grab().toImage(), name);
+}
+
+// A window as a screen `screenWidth` pixels wide shows it: at the screen's left edge in a frame of
+// 8 pixels a side, scrolled so that `target` shows, and where `target` lies on that screen.
+struct OnScreen {
+    QImage screen;
+    QRect target;
+    QRect visible; // the part of the screen the window shows its controls in
+};
+constexpr int screenFrame = 8;
+
+OnScreen showOnScreen(QWidget& window, int screenWidth, QWidget* target, const QString& screenshot) {
+    auto* area = window.findChild<QScrollArea*>();
+    QApplication::processEvents();
+    if (area) {
+        // As the user moves the scroll bar: just far enough to bring the target wholly in.
+        QScrollBar* bar = area->horizontalScrollBar();
+        const QRect at(target->mapTo(area->widget(), QPoint(0, 0)), target->size());
+        if (at.left() < bar->value())
+            bar->setValue(at.left());
+        else if (at.right() >= bar->value() + area->viewport()->width())
+            bar->setValue(at.right() - area->viewport()->width() + 1);
+    }
+    QApplication::processEvents();
+    const QImage picture = window.grab().toImage();
+    OnScreen shown{QImage(screenWidth, picture.height(), QImage::Format_RGB32), {}, {}};
+    shown.screen.fill(Qt::black);
+    QPainter(&shown.screen).drawImage(screenFrame, 0, picture);
+    keepScreenshot(shown.screen, screenshot);
+    shown.target = QRect(target->mapTo(&window, QPoint(0, 0)), target->size()).translated(screenFrame, 0);
+    const QWidget* holder = area ? area->viewport() : &window;
+    shown.visible = QRect(holder->mapTo(&window, QPoint(0, 0)), holder->size()).translated(screenFrame, 0) &
+                    shown.screen.rect();
+    return shown;
+}
+
+// The axis editor on a screen 1024 pixels wide: narrower than even its narrow look, it scrolls
+// sideways, and every box that "Write" sends can be brought into view whole.
+TEST_F(Layout, AxisEditorOnAScreen1024PixelsWideScrollsToEveryBox) {
+    fMaps = new frmMaps_V4;
+    const std::unique_ptr<frmSectorChange> axes(fMaps->fInjMap->btnSectors_Click());
+    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
+        for (QLineEdit* box : *row)
+            box->setText(QStringLiteral("65535"));
+    constexpr int screenWidth = 1024;
+    axes->fitScreenWidth(screenWidth);
+    axes->show();
+    EXPECT_LE(screenFrame + axes->width() + screenFrame, screenWidth);
+    expectFits(axes.get(), QStringLiteral("axis editor"));
+    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
+        for (int i = 0; i < 32; ++i) {
+            SCOPED_TRACE(i + 1);
+            const OnScreen shown = showOnScreen(*axes, screenWidth, (*row)[size_t(i)], QString());
+            EXPECT_TRUE(shown.visible.contains(shown.target))
+                << "box " << i + 1 << " at " << shown.target.left() << ".." << shown.target.right()
+                << ", the window shows " << shown.visible.left() << ".." << shown.visible.right();
+        }
+    // Box 32 of the RPM row, on the screen: its frame at its right edge and the five digits' ink.
+    const OnScreen shown =
+        showOnScreen(*axes, screenWidth, axes->txtXSectors[31], QStringLiteral("axis_editor_1024"));
+    const QRect last = shown.target;
+    EXPECT_LT(QColor(shown.screen.pixel(last.right(), last.center().y())).lightness(), 240);
+    const Ink digits = inkOf(shown.screen.copy(last.adjusted(2, 2, -2, -2)));
+    int inkColumns = 0;
+    for (int x = 0; x < digits.width; ++x)
+        for (int y = 0; y < digits.height; ++y)
+            if (digits.bits[size_t(y * digits.width + x)]) {
+                ++inkColumns;
+                break;
+            }
+    EXPECT_GE(inkColumns, 5 * 4) << "five digits";
+}
+
+// The maps window on a screen 1024 pixels wide scrolls sideways to the grid's vertical scroll
+// bar and the last tab; on screens 1280 and 1366 pixels wide it is as laid out, not scrolling.
+TEST_F(Layout, MapsWindowOnAScreen1024PixelsWideScrollsToTheGridsScrollBarAndLastTab) {
+    fMaps = new frmMaps_V4;
+    const QSize laidOut(fMaps->fInjMap->width() + 7, fMaps->fInjMap->height() + 100);
+    for (const int screenWidth : {1366, 1280}) {
+        fMaps->fitScreenWidth(screenWidth);
+        EXPECT_EQ(fMaps->size(), laidOut);
+        EXPECT_EQ(fMaps->findChild<QScrollArea*>(), nullptr);
+        EXPECT_EQ(fMaps->TabStrip1->parentWidget(), fMaps.data());
+    }
+    constexpr int screenWidth = 1024;
+    fMaps->fitScreenWidth(screenWidth);
+    fMaps->show();
+    tickStatusBar(*fMaps);
+    EXPECT_LE(screenFrame + fMaps->width() + screenFrame, screenWidth);
+    expectEveryPageFits(*fMaps, fMaps->TabStrip1, QStringLiteral("maps window"));
+    fMaps->TabStrip1->setCurrentIndex(0);
+    QScrollBar* rows = fMaps->fInjMap->fg->verticalScrollBar();
+    const OnScreen bar = showOnScreen(*fMaps, screenWidth, rows, QStringLiteral("maps_window_1024"));
+    EXPECT_TRUE(bar.visible.contains(bar.target))
+        << "the grid's scroll bar at " << bar.target.left() << ".." << bar.target.right()
+        << ", the window shows " << bar.visible.left() << ".." << bar.visible.right();
+    const QRect lastTab =
+        fMaps->TabStrip1->tabRect(fMaps->TabStrip1->count() - 1)
+            .translated(fMaps->TabStrip1->mapTo(fMaps, QPoint(0, 0)) + QPoint(screenFrame, 0));
+    EXPECT_TRUE(bar.visible.contains(lastTab))
+        << "the last tab at " << lastTab.left() << ".." << lastTab.right();
+    // Back on a wide screen the window is as laid out again, its controls on it.
+    fMaps->fitScreenWidth(1366);
+    EXPECT_EQ(fMaps->size(), laidOut);
+    EXPECT_EQ(fMaps->findChild<QScrollArea*>(), nullptr);
+    EXPECT_TRUE(fMaps->TabStrip1->isVisible());
+    EXPECT_EQ(fMaps->StatusBar1->y(), fMaps->height() - 50);
+}
+
 // ---- Map grids -------------------------------------------------------------------------------
 
 // Cells of the map grids that their design lets cut, each named by its window, grid, the grid
@@ -853,6 +1029,219 @@ TEST_F(Layout, EveryMapGridShowsTheWidestValuesOfItsFormatWhole) {
         EXPECT_TRUE(cut.isEmpty()) << cut.mid(0, 5).join(QLatin1Char('\n')).toStdString() << "\n... "
                                    << cut.size() << " cells";
     }
+}
+
+// ---- What the map grids paint -------------------------------------------------------------------
+
+// Two inks are the same glyphs when they differ in a few edge pixels at most.
+bool sameGlyphs(const Ink& a, const Ink& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    size_t differ = 0, set = 0;
+    for (size_t i = 0; i < a.bits.size(); ++i) {
+        differ += a.bits[i] != b.bits[i];
+        set += a.bits[i];
+    }
+    return differ <= std::max<size_t>(2, set / 20);
+}
+
+// A cell's picture less the pixel along its sides, where a focus frame may lie.
+QImage insideOf(const QImage& cell) {
+    return cell.copy(cell.rect().adjusted(1, 1, -1, -1));
+}
+
+// The ink of text drawn alone in a cell of `size`, in font at pixel size `pixels`, against the
+// cell's right side less `margin` pixels and in the middle of its height, as a right-aligned
+// cell text is drawn; nothing (an ink no cell matches) when the text reaches past the cell's
+// left side. Glyphs stand at fractions of a pixel: the text is placed by the same arithmetic as
+// the grid's, so its ink can be compared pixel by pixel.
+Ink inkOfText(QSize size, const QFont& font, int pixels, int margin, const QString& text) {
+    QFont f = font;
+    f.setPixelSize(pixels);
+    const int overflow = QFontMetrics(f).horizontalAdvance(text) + 2;
+    QImage image(size + QSize(overflow, 0), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(f);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(overflow, 0, size.width() - margin, size.height()),
+                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, text);
+    painter.end();
+    const Ink whole = inkOf(image);
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x <= overflow; ++x)
+            if (whole.bits[size_t(y * whole.width + x)]) return {};
+    return inkOf(insideOf(image.copy(QRect(QPoint(overflow, 0), size))));
+}
+
+// The room a cell leaves between its text and its right side, in pixels, at most.
+constexpr int widestMargin = 4;
+
+// How a cell that holds `text` may read: the text whole, in the cell's font or a smaller one
+// still legible, or its start followed by an ellipsis, which no digit can be taken for.
+constexpr int smallestLegiblePixels = 7;
+QString ellipsis() {
+    return QString(QChar(0x2026));
+}
+
+QString reading(QSize size, const QFont& font, const QString& text, const Ink& painted) {
+    static QHash<QString, QList<std::pair<QString, Ink>>> readings;
+    const QString key = QStringLiteral("%1x%2|").arg(size.width()).arg(size.height()) + font.toString() +
+                        QLatin1Char('|') + text;
+    if (!readings.contains(key)) {
+        QList<std::pair<QString, Ink>> list;
+        for (int pixels = QFontInfo(font).pixelSize(); pixels >= smallestLegiblePixels; --pixels)
+            for (int margin = 0; margin <= widestMargin; ++margin) {
+                list.append({text, inkOfText(size, font, pixels, margin, text)});
+                for (int kept = 1; kept < text.size(); ++kept) {
+                    const QString cut = text.left(kept) + ellipsis();
+                    list.append({cut, inkOfText(size, font, pixels, margin, cut)});
+                }
+            }
+        readings.insert(key, list);
+    }
+    for (const auto& [shown, ink] : readings[key])
+        if (sameGlyphs(ink, painted)) return shown;
+    return {};
+}
+
+// What a cell of text reads as when it is neither the text nor its marked start: the end of the
+// text it shows in the cell's font, if that is what it shows.
+QString readsAsItsEnd(QSize size, const QFont& font, const QString& text, const Ink& painted) {
+    for (int from = 1; from < text.size(); ++from)
+        for (int margin = 0; margin <= widestMargin; ++margin)
+            if (sameGlyphs(inkOfText(size, font, QFontInfo(font).pixelSize(), margin, text.mid(from)),
+                           painted))
+                return text.mid(from);
+    return {};
+}
+
+// Where cell (row, col) lies in the grid's own picture (grab), less its grid lines.
+QRect cellInPicture(const FlexGrid& fg, int row, int col) {
+    const QPoint corner = fg.viewport()->geometry().topLeft() -
+                          QPoint(fg.verticalHeader()->width(), fg.horizontalHeader()->height());
+    return QRect(corner.x() + int(std::lround(fg.cellLeft(row, col) / 15)),
+                 corner.y() + int(std::lround(fg.cellTop(row, col) / 15)),
+                 int(std::lround(fg.cellWidth(row, col) / 15)) - 1,
+                 int(std::lround(fg.cellHeight(row, col) / 15)) - 1);
+}
+
+// Every cell of the grid in view, the fixed row and column included, as painted: each that does
+// not read as its text or as its marked start, with what it reads as.
+QStringList misreadGridCells(const QString& where, FlexGrid& fg) {
+    QApplication::processEvents();
+    const QImage picture = fg.grab().toImage();
+    const QRect cells = fg.viewport()->geometry();
+    QStringList misread;
+    for (int row = 0; row < fg.Rows(); ++row)
+        for (int col = 0; col < fg.Cols(); ++col) {
+            if ((row == 0 && col == 0) || !fg.rowInView(row) || !fg.colInView(col)) continue;
+            const QRect place = cellInPicture(fg, row, col);
+            // Only cells shown whole: the fixed ones always, the others inside the viewport.
+            if (row > 0 && place.bottom() >= cells.bottom()) continue;
+            if (col > 0 && place.right() >= cells.right()) continue;
+            const QString text = fg.TextMatrix(row, col);
+            if (text.isEmpty()) continue;
+            const Ink painted = inkOf(insideOf(picture.copy(place)));
+            if (!reading(place.size(), fg.font(), text, painted).isEmpty()) continue;
+            const QString end = readsAsItsEnd(place.size(), fg.font(), text, painted);
+            misread << QStringLiteral("%1: %2(%3, %4) \"%5\" reads as %6")
+                           .arg(where, fg.objectName())
+                           .arg(row)
+                           .arg(col)
+                           .arg(text, end.isEmpty()
+                                          ? QStringLiteral("neither itself nor its start and a mark")
+                                          : QLatin1Char('"') + end + QLatin1Char('"'));
+        }
+    return misread;
+}
+
+void expectGridReadsRight(const QString& where, FlexGrid& fg) {
+    const QStringList misread = misreadGridCells(where, fg);
+    EXPECT_TRUE(misread.isEmpty()) << misread.mid(0, 8).join(QLatin1Char('\n')).toStdString() << "\n... "
+                                   << misread.size() << " cells";
+}
+
+QString local(QString text) {
+    return text.replace(QLatin1Char('.'), systemDecimalPoint());
+}
+
+// Types text into the grid's cell editor at (row, col) and ends it with Return, as the user does.
+void typeIntoCell(FlexGrid& fg, int row, int col, const QString& text) {
+    fg.setCurrentCell(row, col);
+    fg.setFocus();
+    QKeyEvent first(QEvent::KeyPress, 0, Qt::NoModifier, text.left(1));
+    QApplication::sendEvent(&fg, &first);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* open : fg.viewport()->findChildren<QLineEdit*>())
+        if (open->isVisible()) editor = open;
+    ASSERT_NE(editor, nullptr) << "no cell editor opened";
+    typeInto(editor, text.mid(1));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QApplication::processEvents();
+    ASSERT_EQ(fg.TextMatrix(row, col), text);
+}
+
+TEST_F(Layout, TheGridPaintsTypedValuesWiderThanTheirCellsAsNoOtherNumber) {
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    FlexGrid& fg = *fuel.fg;
+    for (int16_t i = 0; i < 1024; ++i)
+        fuel.setData(i, 12345);
+    // Typed values the map cells take in, from one digit more than a fuel cell shows to a raw
+    // value with decimals to spare, a negative one and one no cell could hold.
+    const QStringList typed = {QStringLiteral("12.3456"), QStringLiteral("-12.3456"),
+                               QStringLiteral("0.0001234"), QStringLiteral("65000.001"),
+                               QStringLiteral("123456789012")};
+    for (int k = 0; k < typed.size(); ++k)
+        typeIntoCell(fg, 2, 2 + 2 * k, local(typed[k]));
+    // Breakpoints at their widest, and wider than any the ECU sends.
+    fuel.MapXItemValue(0, 65535);
+    fuel.MapXItemValue(1, -2147483647);
+    fuel.MapYItemValue(0, 65535);
+    fuel.MapYItemValue(1, -2147483647);
+    fg.setCurrentCell(20, 20);
+    keepScreenshot(fg, QStringLiteral("grid_typed_values"));
+    expectGridReadsRight(QStringLiteral("maps window, typed values"), fg);
+}
+
+TEST_F(Layout, TheGridPaintsTheVeAndAnalyserViewsWidestValuesAsNoOtherNumber) {
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    FlexGrid& fg = *fuel.fg;
+    // Injectors of 550 and an engine of 2000; the first load breakpoint 0, where the air mass is
+    // taken as its smallest and the VE is at its largest.
+    fuel.txtInjSize->setText(QStringLiteral("550"));
+    fuel.txtEngSize->setText(QStringLiteral("2000"));
+    fuel.MapYItemValue(0, 0);
+    // Every raw value tried at that breakpoint: the one of the widest VE text goes into the first
+    // column of every row.
+    const QFontMetrics fm(fg.font());
+    const int widest = widestValue(fm, 65000, [&](int raw) {
+        fuel.setData(0, raw);
+        return fuel.CalculateVEfromMS(0);
+    });
+    for (int16_t i = 0; i < 1024; ++i)
+        fuel.setData(i, i % 32 == 0 ? widest : int32_t(i) * 63);
+    // 5 ms at breakpoint 0, seven characters.
+    fuel.setData(1, 5000);
+    fuel.chkVEInfo->click();
+    ASSERT_EQ(fg.TextMatrix(1, 2), local("19362.2"));
+    fg.setCurrentCell(20, 20);
+    keepScreenshot(fg, QStringLiteral("grid_ve_view"));
+    expectGridReadsRight(QStringLiteral("maps window, VE view"), fg);
+
+    // The analyser's means: a lambda mean cut to two decimals, at its widest.
+    const auto statisticsGo = qScopeGuard([] { resetInjAnalyser(); });
+    fuel.chkInjAnalyzer->click();
+    const float means[] = {0.99f, 14.7f, -327.68f, 655.35f, 1023.99f, -99999.99f};
+    for (int k = 0; k < 1024; ++k)
+        injAnalyser().addValuesNew(means[k % std::size(means)], float(k), 1000, 0, 32);
+    fuel.Timer1_Timer();
+    keepScreenshot(fg, QStringLiteral("grid_analyser_view"));
+    expectGridReadsRight(QStringLiteral("maps window, analyser view"), fg);
 }
 
 } // namespace

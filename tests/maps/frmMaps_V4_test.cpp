@@ -127,6 +127,8 @@ TEST_P(MapsWindowTest, OneEditorShownAtATimeAndClosingOnlyHides) {
 }
 
 TEST_P(MapsWindowTest, SizeAndStatusBar) {
+    // On a screen that holds it whole (the offscreen one is narrower, and it scrolls there).
+    fMaps->fitScreenWidth(1280);
     const frmBaseMap2* fuel = fMaps->fInjMap;
     EXPECT_EQ(fMaps->width(), fuel->width() + 7);
     EXPECT_EQ(fMaps->height(), fuel->height() + 100);

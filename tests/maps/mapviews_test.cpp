@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <map>
@@ -115,6 +116,68 @@ TEST_P(MapViewsTest, UntickingTraceWhitensEveryCellAndGoesToTheFirst) {
     // The next move paints the live cell again.
     editor->updateMapPlace(5);
     EXPECT_EQ(editor->fg->cellBackColor(1, 6), red);
+}
+
+// Grid cell (row, col) less its grid lines, in the pixels of the grid's own picture.
+QRect cellPixels(const FlexGrid& fg, int row, int col) {
+    const QPoint corner = fg.viewport()->geometry().topLeft() -
+                          QPoint(fg.verticalHeader()->width(), fg.horizontalHeader()->height());
+    return QRect(corner + (QPointF(fg.cellLeft(row, col), fg.cellTop(row, col)) / twipsPerPixel).toPoint(),
+                 (QSizeF(fg.cellWidth(row, col), fg.cellHeight(row, col)) / twipsPerPixel).toSize() -
+                     QSize(1, 1));
+}
+
+// Whether the picture shows cell (row, col) framed in the live cell's red on all four sides.
+bool framedRed(const QImage& shot, const FlexGrid& fg, int row, int col) {
+    const QRect cell = cellPixels(fg, row, col);
+    for (const QPoint at : {QPoint(cell.left(), cell.center().y()), QPoint(cell.right(), cell.center().y()),
+                            QPoint(cell.center().x(), cell.top()), QPoint(cell.center().x(), cell.bottom())})
+        if (shot.pixelColor(at) != red) return false;
+    return true;
+}
+
+TEST_P(MapViewsTest, TheLiveCellShowsRedInsideASelectedBlock) {
+    const auto editor = makeEditor("Fuel1 map");
+    editor->show();
+    FlexGrid& fg = *editor->fg;
+    editor->chkTrace->setChecked(true);
+    editor->updateMapPlace(3 * 32 + 4); // grid cell (4, 5)
+    // A block selected around it, as a tuner selects the cells to step.
+    fg.setCurrentCell(3, 3);
+    fg.setSelectionEnd(6, 7);
+    QCoreApplication::processEvents();
+    QImage shot = fg.grab().toImage();
+    EXPECT_TRUE(framedRed(shot, fg, 4, 5)) << "the live cell is hidden by the selection";
+    // Its middle and the other selected cells show the selection.
+    const QColor highlight = shot.pixelColor(cellPixels(fg, 4, 6).center());
+    EXPECT_NE(highlight, white);
+    EXPECT_NE(highlight, red);
+    EXPECT_EQ(shot.pixelColor(cellPixels(fg, 4, 5).center() + QPoint(0, 3)), highlight);
+    EXPECT_FALSE(framedRed(shot, fg, 4, 6));
+    EXPECT_FALSE(framedRed(shot, fg, 3, 5)) << "the trail left no frame";
+
+    // The live cell moves within the block: the frame goes with it, on the screen too, where only
+    // the two cells are painted again.
+    editor->updateMapPlace(4 * 32 + 4); // grid cell (5, 5)
+    QCoreApplication::processEvents();
+    shot = fg.grab().toImage();
+    EXPECT_TRUE(framedRed(shot, fg, 5, 5));
+    EXPECT_FALSE(framedRed(shot, fg, 4, 5));
+    const QImage screen = editor->screen()->grabWindow(editor->winId()).toImage();
+    ASSERT_FALSE(screen.isNull());
+    const QImage gridOnScreen = screen.copy(QRect(fg.mapTo(editor.get(), QPoint(0, 0)), fg.size()));
+    EXPECT_TRUE(framedRed(gridOnScreen, fg, 5, 5));
+    EXPECT_FALSE(framedRed(gridOnScreen, fg, 4, 5));
+    // Outside the selection the live cell is red as ever, and so is its frame.
+    fg.setCurrentCell(20, 20);
+    QCoreApplication::processEvents();
+    shot = fg.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(cellPixels(fg, 5, 5).center() + QPoint(0, 3)), red);
+    EXPECT_TRUE(framedRed(shot, fg, 5, 5));
+    // Unticking "Trace" whitens every cell: no live cell is left to frame.
+    editor->chkTrace->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(framedRed(fg.grab().toImage(), fg, 5, 5));
 }
 
 TEST_P(MapViewsTest, PlacesOutsideTheMapAreSkippedAndRemembered) {
