@@ -58,10 +58,11 @@ inline std::vector<std::string> missingBlocksWait(const PartialRead& read) {
     return rows;
 }
 
-// The recorded wait of a read whose 34 blocks all came: one short pause for the load source's
-// answer, taken in at the pump after it (taking it in lets events run), and no more.
+// The recorded wait of a read whose 34 blocks all came: one pause of 5 ms for the load source's
+// answer, taken in at the pump after it (taking it in lets events run), and no more: the read
+// does not sit out a longer pause for an answer that is already there.
 inline std::vector<std::string> loadSourceWait() {
-    return {"sleep " + std::to_string(answerPauseMs), "pump", "pump"};
+    return {"sleep 5", "pump", "pump"};
 }
 
 // The ECU answers every request but the read of the EEPROM byte at offset (a map's load source).
