@@ -35,8 +35,10 @@ bool waitForEvents(const std::function<bool()>& done, int timeoutMs);
 // The bounded wait of a transfer for the answers to requests it sent without waiting for each
 // (a map read's blocks, a read-all's values): lets events run, pausing answerPauseMs between
 // the pumps, until done() holds or about timeoutMs have passed. True when done() holds at the
-// end. done() is asked before each pause, so a transfer that got everything does not wait.
-inline constexpr int answerPauseMs = 50;
+// end. done() is asked before each pause, so a transfer that got everything does not wait. The
+// pause is short: the wait ends within a few milliseconds of the last answer, which on a line
+// at speed comes a millisecond or two after its request, not a whole poll later.
+inline constexpr int answerPauseMs = 5;
 bool awaitAnswers(const std::function<bool()>& done, int timeoutMs);
 
 // Installs a pacer (nullptr: the real one). Not owned. Returns the one it replaces.

@@ -75,18 +75,24 @@ class HalfReadMapOnPty : public ReadsOnPty, public ::testing::WithParamInterface
 // "Read ALL" has run to its end, the same "Save All" writes every map.
 TEST_P(HalfReadMapOnPty, SaveAllDoesNotWriteBackAMapAStoppedReadAllLeftHalfRead) {
     ASSERT_TRUE(bench.connected);
-    // Far enough into the second map that it holds rows of its own and rows it had before.
+    // The ECU answers the first map and far enough into the second that it holds rows of its
+    // own and rows it had before, then falls silent; the line goes once the program has asked
+    // for more. However late a loaded machine lets events run, the map is half-read then.
+    constexpr int answeredMapRequests = 34 + 12;
+    bench.sim.silenceAfter(reqMapRead, answeredMapRequests);
     bool ended = false;
-    bench.pacer.beforeEvents = [&] {
-        if (ended || framesOf(bench.sim, reqMapRead) < 34 + 12) return;
+    QTimer lineEnd; // runs in every event pass, the read's wait for its answers included
+    QObject::connect(&lineEnd, &QTimer::timeout, [&] {
+        if (ended || framesOf(bench.sim, reqMapRead) <= answeredMapRequests) return;
         ended = true;
         if (GetParam() == LineEnd::hangUp)
             bench.sim.hangUp();
         else
             bench.window.btnConnect->click();
-    };
+    });
+    lineEnd.start(1);
     bench.window.btnReadAll->click();
-    bench.pacer.beforeEvents = {};
+    lineEnd.stop();
     ASSERT_TRUE(ended) << "the Read ALL ran to its end before the line went";
     ASSERT_TRUE(bench.pumpUntil([&] { return !bench.window.MSComm1->portOpen(); }));
     ASSERT_TRUE(fMaps);
@@ -97,6 +103,7 @@ TEST_P(HalfReadMapOnPty, SaveAllDoesNotWriteBackAMapAStoppedReadAllLeftHalfRead)
     // Connect again: to the same ECU after a Disconnect, to the ECU that comes back after a
     // hang-up (a new line to one that holds the same).
     std::unique_ptr<ecusim::EcuSimulator> comeBack;
+    bench.sim.clearFaults(); // it answers again
     ecusim::EcuSimulator* ecu = &bench.sim;
     if (GetParam() == LineEnd::hangUp) {
         comeBack = std::make_unique<ecusim::EcuSimulator>();

@@ -296,9 +296,7 @@ TEST_F(SequenceRunner, OnlyTheLastWaitForAnswersWaitsAndARunOfReadsAlwaysEndsWit
     const QString notArrived = QStringLiteral("missing %1. ");
     const PageStep firstReads[] = {readStep(0), readStep(1), readsDoneStep("first DONE. ")};
     const PageStep lastReads[] = {readStep(2), readStep(3)};
-    std::vector<std::string> waits;
-    for (int k = 0; k < 10; ++k)
-        waits.insert(waits.end(), {"sleep 50", "pump"});
+    const std::vector<std::string> waits = answerWaitRows(readAnswersWaitMs);
     struct Case {
         const char* name;
         int answered; // reads the line answers

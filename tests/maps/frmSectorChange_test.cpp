@@ -167,8 +167,8 @@ TEST_P(SectorChangeTest, ReadAsksForBothAxesWaitsForThemAndSaysHowManyCame) {
         ignition.MapXItemValue(3, 777);
         dialog->btnRead->click();
         Rows expected = requests;
-        for (int i = 0; i < 10; ++i)
-            expected.insert(expected.end(), {"sleep 50", "pump"});
+        for (const std::string& row : answerWaitRows(500))
+            expected.push_back(row);
         EXPECT_EQ(pacer.table(), expected);
         EXPECT_EQ(captions, (QStringList{"Downloading data: 0 %", "Downloading data: 50 %",
                                          "Downloading data: 0 of 2 axes received, RPM sectors and Load "

@@ -2,6 +2,7 @@
 // reads: each case says what the ECU leaves out and how many of the map's 34 blocks come whole.
 #pragma once
 
+#include "maps/mapeditorparts.h"
 #include "support/memory_line.h"
 
 #include <functional>
@@ -48,22 +49,20 @@ inline std::vector<PartialRead> partialReads() {
     };
 }
 
-// The recorded wait after a read's requests for the blocks still missing: 300 ms in pauses of
-// 50, each followed by an event pump that would take in a late answer. An ECU that has not
-// fallen silent answers the load-source read in the first.
+// The recorded wait after a read's requests for the blocks still missing: the whole bounded
+// wait (answerWaitRows). An ECU that has not fallen silent answers the load-source read in the
+// first pause, taken in at the pump after it (taking it in lets events run).
 inline std::vector<std::string> missingBlocksWait(const PartialRead& read) {
-    std::vector<std::string> rows;
-    for (int k = 0; k < 6; ++k) {
-        rows.insert(rows.end(), {"sleep 50", "pump"});
-        if (k == 0 && read.answered >= 34) rows.push_back("pump");
-    }
+    std::vector<std::string> rows = answerWaitRows(mapAnswerWaitMs);
+    if (read.answered >= 34) rows.insert(rows.begin() + 2, "pump");
     return rows;
 }
 
-// The recorded wait of a read whose 34 blocks all came: one pause for the load source's answer,
-// taken in at the pump after it (taking it in lets events run).
+// The recorded wait of a read whose 34 blocks all came: one pause of 5 ms for the load source's
+// answer, taken in at the pump after it (taking it in lets events run), and no more: the read
+// does not sit out a longer pause for an answer that is already there.
 inline std::vector<std::string> loadSourceWait() {
-    return {"sleep 50", "pump", "pump"};
+    return {"sleep 5", "pump", "pump"};
 }
 
 // The ECU answers every request but the read of the EEPROM byte at offset (a map's load source).
@@ -76,10 +75,7 @@ inline std::function<void(MemoryEcu&)> paramReadUnanswered(int offset) {
     };
 }
 
-// The recorded wait of a read whose load-source answer never comes: 300 ms in pauses of 50.
+// The recorded wait of a read whose load-source answer never comes: the whole bounded wait.
 inline std::vector<std::string> lostLoadSourceWait() {
-    std::vector<std::string> rows;
-    for (int k = 0; k < 6; ++k)
-        rows.insert(rows.end(), {"sleep 50", "pump"});
-    return rows;
+    return answerWaitRows(mapAnswerWaitMs);
 }

@@ -279,13 +279,13 @@ TEST_F(GeneralPage, AReadAllWhoseValuesDidNotAllArriveSaysHowManyAfterABoundedWa
     struct Case {
         const char* name;
         int answered; // reqParamRead answered before the ECU falls silent
-        int waits;    // pauses of the wait at the end
+        bool waits;   // whether the run waits the whole bounded wait at the end
     };
     const Case cases[] = {
-        {"every value", reads, 0},
-        {"all but the last", reads - 1, 10},
-        {"the first 40", 40, 10},
-        {"none", 0, 10},
+        {"every value", reads, false},
+        {"all but the last", reads - 1, true},
+        {"the first 40", 40, true},
+        {"none", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,11 +296,10 @@ TEST_F(GeneralPage, AReadAllWhoseValuesDidNotAllArriveSaysHowManyAfterABoundedWa
         RecordingPacer recording(&host.port);
         EXPECT_EQ(w.ReadAll(), sequenceDone);
         const std::vector<std::string> table = recording.table();
-        // The run's last pump is followed by the wait: pauses of 50 ms, each with a pump.
-        std::vector<std::string> tail(table.end() - 2 * c.waits, table.end());
-        std::vector<std::string> waits;
-        for (int k = 0; k < c.waits; ++k)
-            waits.insert(waits.end(), {"sleep 50", "pump"});
+        // The run's last pump is followed by the wait: short pauses, each with a pump.
+        const std::vector<std::string> waits =
+            c.waits ? answerWaitRows(readAnswersWaitMs) : std::vector<std::string>{};
+        std::vector<std::string> tail(table.end() - std::ptrdiff_t(waits.size()), table.end());
         EXPECT_EQ(tail, waits);
         const int missing = reads - c.answered;
         EXPECT_EQ(w.valuesNotArrived(), missing);

@@ -1,17 +1,15 @@
 #pragma once
 // How a page's run of reads ends on a line that answers none of them: the bounded wait for the
-// answers (pauses of 50 ms, each followed by an event pump) and the parameter window's caption
+// answers (short pauses, each followed by an event pump) and the parameter window's caption
 // saying how many values did not arrive, at the fixtures' time of day ("14:05:09").
 #include "link/sequence.h"
+#include "support/memory_line.h"
 
 #include <string>
 #include <vector>
 
 inline std::vector<std::string> unansweredWaitRows() {
-    std::vector<std::string> rows;
-    for (int waited = 0; waited < readAnswersWaitMs; waited += 50)
-        rows.insert(rows.end(), {"sleep 50", "pump"});
-    return rows;
+    return answerWaitRows(readAnswersWaitMs);
 }
 
 inline std::string notArrivedCaption(int values) {

@@ -64,6 +64,15 @@ inline std::string frameRow(uint8_t command, const std::vector<uint8_t>& data) {
     return "write " + hexText(bytes);
 }
 
+// The recorded bounded wait for answers (awaitAnswers) that no answer ends: timeoutMs in pauses
+// of answerPauseMs, each followed by an event pump that would take in a late answer.
+inline std::vector<std::string> answerWaitRows(int timeoutMs) {
+    std::vector<std::string> rows;
+    for (int waited = 0; waited < timeoutMs; waited += answerPauseMs)
+        rows.insert(rows.end(), {"sleep " + std::to_string(answerPauseMs), "pump"});
+    return rows;
+}
+
 // A recording pacer whose ECU sends `count` acknowledgements (msgWriteAck) at once during the
 // pause numbered ackAt (counted from 0) among the pauses of ms milliseconds, or during every
 // such pause when ackAt is everyPause. Taking them in lets events run once.
