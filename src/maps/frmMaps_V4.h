@@ -75,6 +75,9 @@ class frmMaps_V4 : public QWidget {
     // True when the last ReadAll or WriteAll went through all seven maps.
     bool ranToTheEnd() const { return ranToTheEnd_; }
 
+    // False when editor is one of the window's editors and another one is shown.
+    bool shows(const QWidget* editor) const;
+
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
     // The status bar's simple-mode text, " size " and the window's inner width and height in
