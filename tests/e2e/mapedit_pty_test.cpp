@@ -33,6 +33,8 @@ class MapEditOnTheLine : public ::testing::Test {
 TEST_F(MapEditOnTheLine, ARealtimeStepOnASelectionChangesTheSimulatorsCells) {
     ASSERT_TRUE(bench.connected);
     frmBaseMap2& fuel = *fMaps->fInjMap;
+    // Read first: only a map read whole takes realtime changes.
+    ASSERT_TRUE(fuel.readMapFromEcu());
     for (int i = 0; i < 1024; ++i)
         fuel.setData(int16_t(i), 5000 + 10 * i);
     // What the simulator holds before: no cell of it equals the editor's, so a cell that was

@@ -6,6 +6,7 @@
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "platform/clock.h"
+#include "platform/prompts.h"
 #include "platform/textboxgrid.h"
 #include "support/fake_host.h"
 #include "support/program_state.h"
@@ -64,6 +65,8 @@ class OneMapTest : public SeparatorTest {
 
     ProgramStateGuard programState;
     OneMapHost host;
+    // Messages are answered (a test that looks at them makes its own).
+    ScriptedPrompts answeredPrompts;
     QStringList captions;
     std::vector<std::unique_ptr<frmBaseMap>> editors;
 };
