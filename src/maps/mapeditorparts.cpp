@@ -87,7 +87,11 @@ void refreshMapsCaption() {
 
 MapCaptionOwner::MapCaptionOwner(MapEditor& editor)
     : outer_(mapsCaption().running), outerName_(mapsCaption().runningName) {
-    mapsCaption().running = editor.editorWindow();
+    // A transfer started while its map's tab is shown (as its buttons are) owns its captions;
+    // once the window shows another tab they name the map.
+    QWidget* window = editor.editorWindow();
+    if (!fMaps || !fMaps->shows(window)) return;
+    mapsCaption().running = window;
     mapsCaption().runningName = editor.MapName();
 }
 

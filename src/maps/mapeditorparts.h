@@ -23,7 +23,8 @@ void showMapsCaption(const QString& text);
 // The maps window shows another tab: the caption a transfer left names its map, or no longer
 // does (unless something else has been put in the caption since).
 void refreshMapsCaption();
-// While one lives, the maps window's captions tell the transfer of editor's map.
+// While one lives, the maps window's captions tell the transfer of editor's map, when that map's
+// tab is shown as the transfer starts (as it is for the editor's own buttons).
 class MapCaptionOwner {
   public:
     explicit MapCaptionOwner(MapEditor& editor);

@@ -147,14 +147,17 @@ TEST_F(MapEditOnTheLine, AnAxisWriteOfAxesNotReadWholeSendsNothing) {
     };
     const Case cases[] = {
         {"never read", [](frmBaseMap2&, frmSectorChange&) {}, "RPM sectors and Load sectors"},
+        // The dialog's boxes were filled when it opened, before these reads: what came of the
+        // load axis is in the grid, not in the boxes.
         {"a map read whose RPM axis did not come",
-         [&](frmBaseMap2& editor, frmSectorChange&) { mapReadLosingTheRpmAxis(editor); }, "RPM sectors"},
+         [&](frmBaseMap2& editor, frmSectorChange&) { mapReadLosingTheRpmAxis(editor); },
+         "RPM sectors and Load sectors"},
         {"a whole read, then a map read whose RPM axis did not come",
          [&](frmBaseMap2& editor, frmSectorChange&) {
              wholeRead(editor);
              mapReadLosingTheRpmAxis(editor);
          },
-         "RPM sectors"},
+         "RPM sectors and Load sectors"},
         {"a whole read, then the dialog's own read whose RPM axis did not come",
          [&](frmBaseMap2& editor, frmSectorChange& dialog) {
              wholeRead(editor);

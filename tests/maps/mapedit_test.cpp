@@ -7,6 +7,7 @@
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "partial_reads.h"
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -52,6 +53,7 @@ class MapEditTest : public SeparatorTest {
     MapEditTest() {
         host.port.setPortOpen(true);
         fMaps = new frmMaps_V4;
+        markMapsLoadedWhole();
         QObject::connect(fMaps, &QWidget::windowTitleChanged,
                          [this](const QString& t) { mapsCaptions << t; });
     }

@@ -8,6 +8,7 @@
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "maps/mapfile.h"
+#include "partial_reads.h"
 #include "platform/prompts.h"
 #include "support/fake_host.h"
 #include "support/files.h"
@@ -73,6 +74,7 @@ class MapFileTest : public SeparatorTest {
         delete fMaps.data();
         mapColl.clear();
         fMaps = new frmMaps_V4;
+        markMapsLoadedWhole();
     }
     int16_t load(const QString& text) {
         writeBytes(openFileName, text.toLatin1());

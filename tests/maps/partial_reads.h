@@ -2,6 +2,8 @@
 // reads: each case says what the ECU leaves out and how many of the map's 34 blocks come whole.
 #pragma once
 
+#include "maps/mapcoll.h"
+#include "maps/mapeditor.h"
 #include "support/memory_line.h"
 
 #include <functional>
@@ -82,4 +84,11 @@ inline std::vector<std::string> lostLoadSourceWait() {
     for (int k = 0; k < 6; ++k)
         rows.insert(rows.end(), {"sleep 50", "pump"});
     return rows;
+}
+
+// Every editor of mapColl as a map file that gave each its whole map leaves it: sendable, as a map
+// read or loaded whole is (a fresh editor's defaults are not the ECU's map and are not sent).
+inline void markMapsLoadedWhole() {
+    for (MapEditor* editor : mapColl.editors())
+        editor->setReadWhole(true);
 }
