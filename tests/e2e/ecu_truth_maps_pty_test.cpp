@@ -108,6 +108,10 @@ class EcuTruthMaps : public ::testing::Test {
             return m.answer(r);
         });
         bench.settleWhenTakenIn(msgMapBlock, [answers = answers] { return answers->given.load(); });
+        // A map read waits for its load source's answer too, which the ECU always gives.
+        bench.pacer.answersSettled = [blocksIn = bench.pacer.answersSettled] {
+            return blocksIn() && pendingEEReads.empty();
+        };
         bench.window.TimerRequestData->setInterval(10);
         bench.window.TimerRequestData->start();
     }
@@ -310,11 +314,11 @@ const Case cases[] = {
          t.openMaps();
          t.choose(file);
          ASSERT_TRUE(t.click(fMaps->fInjMap->imgLoad));
-         const QStringList told = t.messages();
-         ASSERT_EQ(told.size(), 1);
+         // The load says so, and the maps write-all goes on to show what the ECU gets.
+         const QString told = t.messages().join('\n');
          EXPECT_TRUE(
-             told[0].contains("\"Ignition1 map\" not read whole: it was saved not read whole from the ECU."))
-             << told[0].toStdString();
+             told.contains("\"Ignition1 map\" not read whole: it was saved not read whole from the ECU."))
+             << told.toStdString();
          EXPECT_TRUE(fMaps->fInjMap->readWhole());
          EXPECT_FALSE(fMaps->fIgnMap->readWhole());
          fMaps->WriteAll();
