@@ -5,6 +5,7 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "data/regstrings.h"
+#include "link/sequence.h"
 #include "mapcoll.h"
 #include "mapdata.h"
 #include "mapeditorparts.h"
@@ -168,6 +169,9 @@ void frmBaseMap::buildDesign() {
     imgLoad->setToolTip(QStringLiteral("Hae arvot tiedostosta"));
     imgSave->setToolTip(QStringLiteral("Tallenna arvot tiedostoon"));
     showMapPictures({imgHae, imgHaepressed, imgVie, imgViepressed, imgLoad, imgSave});
+    // One transfer at a time: while any runs, no map's read or send can be pressed.
+    registerSequenceStarter(imgHae);
+    registerSequenceStarter(imgVie);
 
     Timer1 = timer(this, "Timer1", 1000);
     TimerHae = timer(this, "TimerHae", 300);

@@ -137,6 +137,9 @@ class frmBaseMap : public QWidget, public MapEditor {
     // The blocks the last read brought, of mapReadBlocks.
     int blocksArrived() const { return readMarks_.blocksArrived(); }
     void setReadWhole(bool whole) override { readMarks_.setWhole(whole); }
+    bool transferRunning() const override { return readMarks_.transferRunning(); }
+    bool axisKnown(uint8_t kind) const override { return readMarks_.axisKnown(kind); }
+    void axisFromFile(uint8_t kind, bool known) override { readMarks_.axisFromFile(kind, known); }
     // Cell width and height in twips.
     double cellWidth() const { return cellW_; }
     double cellHeight() const { return cellH_; }

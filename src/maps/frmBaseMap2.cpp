@@ -1,6 +1,7 @@
 #include "frmBaseMap2.h"
 
 #include "basic/numbers.h"
+#include "link/sequence.h"
 #include "mapcoll.h"
 #include "mapeditorparts.h"
 #include "mappictures.h"
@@ -168,6 +169,9 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
     find(txtInjSize, "txtInjSize");
     find(txtEngSize, "txtEngSize");
     showMapPictures({imgHae, imgHaepressed, imgVie, imgViepressed, imgLoad, imgSave});
+    // One transfer at a time: while any runs, no map's read or send can be pressed.
+    registerSequenceStarter(imgHae);
+    registerSequenceStarter(imgVie);
     QFont serif(QStringLiteral("MS Serif"));
     serif.setPointSizeF(9.75);
     chkOnlineChanges->setFont(serif);

@@ -120,6 +120,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // Whether the answer to the last read of the load source arrived.
     bool loadSourceArrived() const { return ::loadSourceArrived(ComboYSourceItem[0]); }
     void setReadWhole(bool whole) override { map_.readMarks.setWhole(whole); }
+    bool transferRunning() const override { return map_.readMarks.transferRunning(); }
+    bool axisKnown(uint8_t kind) const override { return map_.readMarks.axisKnown(kind); }
+    void axisFromFile(uint8_t kind, bool known) override { map_.readMarks.axisFromFile(kind, known); }
     // The axis editor asks the ECU for both axes again: until they come, what the grid shows of
     // them is not known to be the ECU's (mapData().readMarks says which axes are).
     void axesReadStarts() { map_.readMarks.startAxesRead(); }

@@ -204,6 +204,7 @@ void frmBaseMap2::btnCopyFrom_Click() {
     } catch (const std::exception&) {
         return;
     }
+    if (copyRefused(*this, *source)) return;
     for (int i = 0; i < 1024; ++i)
         skipOnError([&] {
             const auto v = float(source->getMapItemValue(i));

@@ -50,11 +50,11 @@ bool frmBaseMap2::lineLost(const QPointer<frmBaseMap2>& editor) {
 }
 
 bool frmBaseMap2::readMapFromEcu() {
-    return runMapTransfer([this](const SequenceRun& run) { return readMapFromEcu(run); });
+    return runMapTransfer(*this, [this](const SequenceRun& run) { return readMapFromEcu(run); });
 }
 
 bool frmBaseMap2::sendMapToEcu() {
-    return runMapTransfer([this](const SequenceRun& run) {
+    return runMapTransfer(*this, [this](const SequenceRun& run) {
         if (readWhole()) return sendMapToEcu(run);
         endTransfer(QPointer<frmBaseMap2>(this), mapNotReadWholeText);
         sayMapNotSent(MapName());
@@ -68,7 +68,7 @@ int16_t frmBaseMap2::ReadAll() {
 }
 
 int16_t frmBaseMap2::WriteAll() {
-    runMapTransfer([this](const SequenceRun& run) {
+    runMapTransfer(*this, [this](const SequenceRun& run) {
         WriteAll(run);
         return true;
     });
@@ -108,6 +108,10 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     transferFault_.clear();
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     if (!readWhole()) return endTransfer(self, mapNotReadWholeText);
+    map_.readMarks.startSend();
+    const auto sendEnds = qScopeGuard([self] {
+        if (self) self->map_.readMarks.endSend();
+    });
     const int cells = int(map_.m_MAPLOADCount) * int(map_.m_MAPRPMCount);
     const auto number = uint8_t(map_.mapNumber);
     const auto width = uint8_t(map_.bytesPerCell);

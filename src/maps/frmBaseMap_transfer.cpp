@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ std::vector<uint8_t> frmBaseMap::cellPacket(int index, int32_t value) const {
 // ---- Map read and send ---------------------------------------------------------------------------
 
 bool frmBaseMap::readMapFromEcu() {
-    return runMapTransfer([this](const SequenceRun&) {
+    return runMapTransfer(*this, [this](const SequenceRun&) {
         const QPointer<QObject> self(this);
         showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
         const bool portOpen = hostPortOpen();
@@ -83,7 +84,7 @@ bool frmBaseMap::readMapFromEcu() {
 }
 
 bool frmBaseMap::sendMapToEcu() {
-    return runMapTransfer([this](const SequenceRun&) {
+    return runMapTransfer(*this, [this](const SequenceRun&) {
         const QPointer<frmBaseMap> self(this);
         // Its cells are partly the ECU's and partly whatever the editor held before.
         if (!readWhole()) {
@@ -95,6 +96,10 @@ bool frmBaseMap::sendMapToEcu() {
             showMapsCaption(notConnectedText);
             return false;
         }
+        readMarks_.startSend();
+        const auto sendEnds = qScopeGuard([self] {
+            if (self) self->readMarks_.endSend();
+        });
         const int cells = std::clamp(int(getMapSize()), 0, int(cellCount));
         // Every cell is checked before the first goes out: a map the ECU would take only in
         // part is not sent at all.
@@ -209,6 +214,7 @@ void frmBaseMap::btnCopyFrom_Click() {
     } catch (const std::exception&) {
         return;
     }
+    if (copyRefused(*this, *source)) return;
     for (int i = 0; i < cellCount; ++i)
         skipOnError([&] { working_[size_t(i)] = source->getMapItemValue(i); });
     // The cells are the source's now, and as much the ECU's map as the source's were.

@@ -6,6 +6,7 @@
 #include "data/paramdefs.h"
 #include "legacy/frmMaps_Large.h"
 #include "mapeditor.h"
+#include "mapeditorparts.h"
 #include "platform/controls.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -88,6 +89,8 @@ void frmInjScale::btnInjectorChange_Click() {
         Prompts::message(injScaleEditorGoneText, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
+    // Rescaled cells stored during the map's read would count as the ECU's answers.
+    if (map_ && refusedDuringTransfer(*map_, QStringLiteral("not rescaled"))) return;
     const double oldSize = leadingNumber(txtInjectorOld->text());
     const double newSize = leadingNumber(txtInjectorNew->text());
     int16_t o = 0, n = 0;

@@ -160,6 +160,11 @@ void frmMaps_V4::TabStrip1_Click() {
         });
         ++position;
     }
+    refreshMapsCaption();
+}
+
+bool frmMaps_V4::shows(const QWidget* editor) const {
+    return editorStack_->indexOf(const_cast<QWidget*>(editor)) < 0 || editorStack_->currentWidget() == editor;
 }
 
 QString frmMaps_V4::sizeText() const {

@@ -92,6 +92,9 @@ class frmMaps_V4 : public QWidget {
     // when it is made.
     void fitScreenWidth(int pixels);
 
+    // False when editor is one of the window's editors and another one is shown.
+    bool shows(const QWidget* editor) const;
+
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
     // The status bar's simple-mode text, " size " and the window's inner width and height in

@@ -115,6 +115,9 @@ void frmSectorChange::update() {
         txtXSectors[size_t(i)]->setText(parent->fg->TextMatrix(0, i + 1));
         txtYSectors[size_t(i)]->setText(parent->fg->TextMatrix(i + 1, 0));
     }
+    const MapReadMarks& marks = parent->mapData().readMarks;
+    rpmFilledKnown_ = marks.rpmAxisKnown();
+    loadFilledKnown_ = marks.loadAxisKnown();
 }
 
 QStringList frmSectorChange::unknownAxes() const {
@@ -122,6 +125,13 @@ QStringList frmSectorChange::unknownAxes() const {
     QStringList unknown;
     if (!marks || !marks->rpmAxisKnown()) unknown << lblRpm->text();
     if (!marks || !marks->loadAxisKnown()) unknown << lblLoad->text();
+    return unknown;
+}
+
+QStringList frmSectorChange::axesNotFilledKnown() const {
+    QStringList unknown = unknownAxes();
+    if (!rpmFilledKnown_ && !unknown.contains(lblRpm->text())) unknown.prepend(lblRpm->text());
+    if (!loadFilledKnown_ && !unknown.contains(lblLoad->text())) unknown << lblLoad->text();
     return unknown;
 }
 
@@ -168,8 +178,9 @@ void frmSectorChange::btnRead_Click() {
 
 bool frmSectorChange::btnWrite_Click() {
     const QPointer<frmSectorChange> self(this);
-    // Boxes the ECU did not fill would put defaults or stale values over its axes.
-    if (const QStringList unknown = unknownAxes(); !unknown.isEmpty()) {
+    // Boxes the ECU did not fill would put defaults or stale values over its axes: what counts
+    // is what the boxes got, not what the grid holds now.
+    if (const QStringList unknown = axesNotFilledKnown(); !unknown.isEmpty()) {
         const QString why =
             unknown.join(QStringLiteral(" and ")) +
             QStringLiteral(" not read whole from the ECU: press \"Read\" first; nothing written");

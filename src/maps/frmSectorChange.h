@@ -25,7 +25,8 @@ class frmSectorChange : public QDialog {
     int16_t MapId = 0;
     QPointer<frmBaseMap2> parent;
     // The boxes from the editor's grid: RPM breakpoints from its fixed row, load breakpoints from
-    // its fixed column. Nothing without an editor.
+    // its fixed column, noting for each axis whether what they got was known to be the ECU's.
+    // Nothing without an editor.
     void update();
     // Lays the boxes out for a screen `pixels` wide (the width it leaves to windows): as
     // designed, 615 twips wide in bold 8.25 points, where that window fits; else 570 twips wide
@@ -44,10 +45,11 @@ class frmSectorChange : public QDialog {
     // With the port closed waits 500 ms, refreshes the boxes and says notConnectedText.
     void btnRead_Click();
     // Refuses while an axis the boxes show did not come whole from the ECU (the map's read or
-    // this dialog's own "Read") or a map file: the caption and a message say to read it first,
-    // nothing is sent. Checks all 64 boxes next (empty, or a whole number 0..65535): one that is
-    // neither refuses the write, names the box in the caption and sends nothing. Otherwise
-    // writes the RPM, then the load breakpoints as words (empty boxes skipped), 15 ms and events
+    // this dialog's own "Read") or a map file saved from this map when the boxes were filled
+    // from it (an answer that came later is in the grid, not in the boxes): the caption and a
+    // message say to read it first, nothing is sent. Checks all 64 boxes next (empty, or a whole number
+    // 0..65535): one that is neither refuses the write, names the box in the caption and sends nothing.
+    // Otherwise writes the RPM, then the load breakpoints as words (empty boxes skipped), 15 ms and events
     // after each, then restarts the ECU and says how many were written. With the port closed
     // (also when it closes part-way) the caption says why and nothing more is sent. True when
     // the restart went out.
@@ -66,7 +68,12 @@ class frmSectorChange : public QDialog {
     QPushButton* btnWrite = nullptr;
 
   private:
-    // The captions of the axes the boxes show that are not known to be the ECU's or a map
-    // file's (the editor's read marks; both without an editor).
+    // The captions of the axes the editor's grid shows that are not known to be the ECU's or a
+    // map file's (the editor's read marks; both without an editor).
     QStringList unknownAxes() const;
+    // The same of the axes as the boxes got them at the last update.
+    QStringList axesNotFilledKnown() const;
+
+    bool rpmFilledKnown_ = false;
+    bool loadFilledKnown_ = false;
 };

@@ -49,6 +49,18 @@ void MapReadMarks::startAxesRead() {
     rpmAxisKnown_.reset();
 }
 
+bool MapReadMarks::axisKnown(uint8_t kind) const {
+    if (kind == loadAxisKind) return loadAxisKnown();
+    return kind == rpmAxisKind && rpmAxisKnown();
+}
+
+void MapReadMarks::axisFromFile(uint8_t kind, bool known) {
+    // Known ones stay as their arrival marked them.
+    if (known) return;
+    if (kind == loadAxisKind) loadAxisKnown_.reset();
+    if (kind == rpmAxisKind) rpmAxisKnown_.reset();
+}
+
 int MapReadMarks::blocksArrived() const {
     int blocks = int(loadAxis_.all()) + int(rpmAxis_.all());
     for (size_t row = 0; row < 32; ++row)

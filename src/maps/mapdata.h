@@ -36,7 +36,8 @@ inline constexpr int mapReadBlocks = 34;
 // What the last read from the ECU brought of a map. A read asks for 34 blocks (the two axes and
 // the 32 rows, 32 values each) and does not wait for each answer; a map of which a block or part
 // of one did not come holds a mix of the ECU's values and whatever it held before, and is not
-// worth writing back. Only values that arrive while a read runs count.
+// worth writing back. Only values that arrive while a read runs count. A map never read nor
+// loaded holds defaults, not the ECU's map: it is not read whole either.
 class MapReadMarks {
   public:
     // A read starts: nothing of it has come yet, and the map is not read whole until it ends
@@ -59,6 +60,13 @@ class MapReadMarks {
     // complete read, file or copy.
     bool readWhole() const { return whole_; }
 
+    // A send of the map runs, from its first cell to its end.
+    void startSend() { sending_ = true; }
+    void endSend() { sending_ = false; }
+    // A read or a send of the map runs: only the ECU's answers may change its cells meanwhile
+    // (a rescale, a copy or a map file would be counted as the read's, or sent half-changed).
+    bool transferRunning() const { return reading_ || sending_; }
+
     // The axes on their own. A breakpoint is known once its value came, from the ECU or a map
     // file, until a read that asks for its axis again (the map's, or the axis editor's own)
     // starts: one that read leaves unanswered still shows what it showed before, which is no
@@ -67,10 +75,16 @@ class MapReadMarks {
     // Whether every breakpoint of an axis is known.
     bool loadAxisKnown() const { return loadAxisKnown_.all(); }
     bool rpmAxisKnown() const { return rpmAxisKnown_.all(); }
+    // The same by block kind (loadAxisKind, rpmAxisKind); false for any other kind.
+    bool axisKnown(uint8_t kind) const;
+    // A map file gave an axis its values (through the arrivals above): they stay known only when
+    // the file says it saved them from this map's own axis; otherwise none of them is.
+    void axisFromFile(uint8_t kind, bool known);
 
   private:
     bool reading_ = false;
-    bool whole_ = true;
+    bool sending_ = false;
+    bool whole_ = false;
     std::bitset<1024> cells_;
     std::bitset<32> loadAxis_;
     std::bitset<32> rpmAxis_;

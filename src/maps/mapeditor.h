@@ -30,6 +30,14 @@ class MapEditor : public MapBlockTarget {
     // A map file or a copy of another map gave the cells: whole when it gave every one of them
     // (and they were whole where they came from), the values then being the user's to write.
     virtual void setReadWhole(bool) {}
+    // True while a read or a send of the editor's map runs: a rescale, a copy or a map file
+    // must not change its cells then.
+    virtual bool transferRunning() const { return false; }
+    // Whether every breakpoint of the axis of kind (loadAxisKind, rpmAxisKind) is known to be
+    // the ECU's (read, or from a map file saved from this map's axis).
+    virtual bool axisKnown(uint8_t) const { return false; }
+    // A map file gave the axis of kind its values: known only when saved from this map's axis.
+    virtual void axisFromFile(uint8_t, bool) {}
     // The editor's window: the editor lives as long as it does.
     virtual QWidget* editorWindow() = 0;
 

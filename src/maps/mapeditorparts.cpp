@@ -10,6 +10,7 @@
 #include "link/params.h"
 #include "link/protocol.h"
 #include "mapdata.h"
+#include "mapeditor.h"
 #include "mapfile.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
@@ -45,8 +46,58 @@ void fillSizeBox(QLineEdit* box, int offset) {
 
 } // namespace
 
+namespace {
+
+// The map whose transfer the maps window's caption tells (none: a text of no one map), and the
+// editor whose transfer runs now.
+struct MapsCaption {
+    QPointer<QWidget> owner;
+    QString ownerName;
+    QString text;
+    QString shown; // the caption as put in the window
+    QPointer<QWidget> running;
+    QString runningName;
+};
+
+MapsCaption& mapsCaption() {
+    static MapsCaption caption;
+    return caption;
+}
+
+void putMapsCaption() {
+    MapsCaption& c = mapsCaption();
+    c.shown = c.owner && !fMaps->shows(c.owner) ? c.ownerName + QStringLiteral(": ") + c.text : c.text;
+    fMaps->setWindowTitle(c.shown);
+}
+
+} // namespace
+
 void showMapsCaption(const QString& text) {
-    if (fMaps) fMaps->setWindowTitle(text);
+    if (!fMaps) return;
+    MapsCaption& c = mapsCaption();
+    c.owner = c.running;
+    c.ownerName = c.runningName;
+    c.text = text;
+    putMapsCaption();
+}
+
+void refreshMapsCaption() {
+    if (fMaps && fMaps->windowTitle() == mapsCaption().shown) putMapsCaption();
+}
+
+MapCaptionOwner::MapCaptionOwner(MapEditor& editor)
+    : outer_(mapsCaption().running), outerName_(mapsCaption().runningName) {
+    // A transfer started while its map's tab is shown (as its buttons are) owns its captions;
+    // once the window shows another tab they name the map.
+    QWidget* window = editor.editorWindow();
+    if (!fMaps || !fMaps->shows(window)) return;
+    mapsCaption().running = window;
+    mapsCaption().runningName = editor.MapName();
+}
+
+MapCaptionOwner::~MapCaptionOwner() {
+    mapsCaption().running = outer_;
+    mapsCaption().runningName = outerName_;
 }
 
 void raiseMapsWindow() {
@@ -76,6 +127,33 @@ QString mapReadInPartText(int blocks) {
 void sayMapNotSent(const QString& mapName) {
     Prompts::message(mapName + QStringLiteral(" not sent: ") + mapNotReadWholeText, MsgButtons::OK,
                      MsgIcon::Exclamation);
+}
+
+namespace {
+const QString transferRunningText =
+    QStringLiteral("read or send with the ECU is running; try again when it has ended");
+}
+
+bool refusedDuringTransfer(const MapEditor& editor, const QString& refused) {
+    if (!editor.transferRunning()) return false;
+    Prompts::message(editor.MapName() + QLatin1Char(' ') + refused + QStringLiteral(": its ") +
+                         transferRunningText,
+                     MsgButtons::OK, MsgIcon::Exclamation);
+    return true;
+}
+
+bool copyRefused(const MapEditor& target, const MapEditor& source) {
+    const QString head =
+        source.MapName() + QStringLiteral(" not copied into ") + target.MapName() + QStringLiteral(": ");
+    for (const MapEditor* map : {&source, &target})
+        if (map->transferRunning()) {
+            Prompts::message(head + map->MapName() + QStringLiteral("'s ") + transferRunningText,
+                             MsgButtons::OK, MsgIcon::Exclamation);
+            return true;
+        }
+    if (source.readWhole()) return false;
+    Prompts::message(head + mapNotReadWholeText, MsgButtons::OK, MsgIcon::Exclamation);
+    return true;
 }
 
 QString realtimeNotSentText(const QString& mapName) {

@@ -10,13 +10,32 @@
 #include <cstdint>
 #include <exception>
 
+class MapEditor;
 class MapReadMarks;
 class QComboBox;
 class QLineEdit;
 class QWidget;
 
-// Status texts go to the maps window's caption; nothing while there is no maps window.
+// Status texts go to the maps window's caption; nothing while there is no maps window. A text
+// of an editor's own transfer (see MapCaptionOwner) names its map ("Fuel1 map: " before it)
+// while the maps window shows another map's tab, so that no map's outcome stands over another.
 void showMapsCaption(const QString& text);
+// The maps window shows another tab: the caption a transfer left names its map, or no longer
+// does (unless something else has been put in the caption since).
+void refreshMapsCaption();
+// While one lives, the maps window's captions tell the transfer of editor's map, when that map's
+// tab is shown as the transfer starts (as it is for the editor's own buttons).
+class MapCaptionOwner {
+  public:
+    explicit MapCaptionOwner(MapEditor& editor);
+    ~MapCaptionOwner();
+    MapCaptionOwner(const MapCaptionOwner&) = delete;
+    MapCaptionOwner& operator=(const MapCaptionOwner&) = delete;
+
+  private:
+    QPointer<QWidget> outer_;
+    QString outerName_;
+};
 // Brings the maps window to the front; nothing while there is none.
 void raiseMapsWindow();
 // A cell whose value does not convert is not sent: what was left out (the cell alone, the whole
@@ -42,6 +61,18 @@ QString mapReadInPartText(int blocks);
 // An editor's own send button refusing a map not read whole says so in a message naming it.
 void sayMapNotSent(const QString& mapName);
 
+// A map whose read or send runs takes nothing but the ECU's answers until it ends (a rescale, a
+// copy or a map file would count as the read's answers, or change a map half sent): refused is
+// what the user asked for ("not rescaled"), said in a message naming the map:
+// "Fuel1 map not rescaled: its read or send with the ECU is running; try again when it has ended".
+// True when editor's transfer runs.
+bool refusedDuringTransfer(const MapEditor& editor, const QString& refused);
+// "copy from" source into target: refused while either map's transfer runs ("Fuel1 map not
+// copied into Fuel2 map: Fuel1 map's read or send with the ECU is running; ..."), and while the
+// source is not read whole (its cells are not all the ECU's: "Fuel1 map not copied into Fuel2
+// map: " and mapNotReadWholeText), in a message. True when refused.
+bool copyRefused(const MapEditor& target, const MapEditor& source);
+
 // "Realtime changes" of a map not read whole are not sent: a cell sent on its own would leave
 // the ECU a map of which the rest is not what the editor shows.
 // "Ignition1 map realtime changes not sent: map not read whole from the ECU; read it ..."
@@ -58,13 +89,15 @@ class RealtimeRefusal {
     bool said_ = false;
 };
 
-// Runs a transfer in its own slot, or says in the maps window's caption why it cannot.
-template <class Transfer> bool runMapTransfer(Transfer transfer) {
+// Runs a transfer of editor's map in its own slot, its captions telling that map, or says in
+// the maps window's caption why it cannot.
+template <class Transfer> bool runMapTransfer(MapEditor& editor, Transfer transfer) {
     const SequenceRun run;
     if (!run) {
         showMapsCaption(sequenceBusyText);
         return false;
     }
+    const MapCaptionOwner owner(editor);
     return transfer(run);
 }
 

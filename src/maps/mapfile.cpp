@@ -6,13 +6,16 @@
 #include "data/globals.h"
 #include "link/binding.h"
 #include "mapcoll.h"
+#include "mapdata.h"
 #include "mapeditor.h"
+#include "mapeditorparts.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -33,6 +36,14 @@ struct BlockShape {
 };
 constexpr BlockShape oldBlocks[] = {{320, 20}, {160, 16}};
 
+// Lines the format's reader passes over (any line before "PARAMS" but the axis lines), by which
+// the file keeps what its values are: a map the file holds but that was not read whole from the
+// ECU, and the map whose own axis each axis line was saved from. A file without them (an older
+// one) gives no map an axis known to be the ECU's.
+const QString notReadWholeLabel = QStringLiteral("#NOTREADWHOLE");
+const QString rpmAxisOfLabel = QStringLiteral("#SECTORXMAP");
+const QString loadAxisOfLabel = QStringLiteral("#SECTORYMAP");
+
 QString headerLine(const QString& name, int cells) {
     return QStringLiteral("#MAP;") + name + QLatin1Char(';') + QString::number(cells);
 }
@@ -44,6 +55,20 @@ QString axisLine(const QString& label, const std::vector<int16_t>& values) {
 bool holdsSomething(const eeImageEntry& entry) {
     const bool emptyValue = entry.value.isEmpty() || (entry.value.isText() && entry.value.text().isEmpty());
     return !emptyValue || !entry.descriptor.isEmpty();
+}
+
+bool writesBlock(const MapEditor* editor) {
+    const int size = editor->getMapSize();
+    return size == 1024 || std::any_of(std::begin(oldBlocks), std::end(oldBlocks),
+                                       [size](const BlockShape& shape) { return shape.cells == size; });
+}
+
+// The maps the file holds whose cells are not all the ECU's (or a whole file's or copy's).
+QStringList mapsNotReadWhole() {
+    QStringList names;
+    for (const MapEditor* editor : mapColl.editors())
+        if (writesBlock(editor) && !editor->readWhole()) names << editor->MapName();
+    return names;
 }
 
 QStringList mapFileLines() {
@@ -80,13 +105,19 @@ QStringList mapFileLines() {
         };
         if (!xWritten && editor->SectorXDataRead()) {
             lines << axisLine(QStringLiteral("#SECTORX;"), axis(&MapEditor::getSectorXItemValue));
+            if (editor->axisKnown(rpmAxisKind))
+                lines << rpmAxisOfLabel + QLatin1Char(';') + editor->MapName();
             xWritten = true;
         }
         if (!yWritten && editor->SectorYDataRead()) {
             lines << axisLine(QStringLiteral("#SECTORY;"), axis(&MapEditor::getSectorYItemValue));
+            if (editor->axisKnown(loadAxisKind))
+                lines << loadAxisOfLabel + QLatin1Char(';') + editor->MapName();
             yWritten = true;
         }
     }
+    for (const QString& name : mapsNotReadWhole())
+        lines << notReadWholeLabel + QLatin1Char(';') + name;
     lines << QStringLiteral("PARAMS");
     for (int i = 0; i < eeImageSize; ++i) {
         const eeImageEntry& entry = eeImage[size_t(i)];
@@ -229,13 +260,31 @@ struct LoadedMaps {
     std::vector<LoadedBlock> blocks;
     int rpmValues = -1;
     int loadValues = -1;
+    // What the file says of its values: the maps saved not read whole, and the map whose own
+    // axis each axis line holds (none: no map's).
+    QStringList notReadWhole;
+    QString rpmAxisOf;
+    QString loadAxisOf;
+
+    static bool sameMap(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+    // The file's axis values are known to be the ECU's only on the map they were saved from.
+    void settleAxes() const {
+        for (MapEditor* editor : mapColl.editors()) {
+            if (rpmValues >= 0) editor->axisFromFile(rpmAxisKind, sameMap(editor->MapName(), rpmAxisOf));
+            if (loadValues >= 0 && sameMap(editor->MapName(), loadAxisMap))
+                editor->axisFromFile(loadAxisKind, sameMap(loadAxisMap, loadAxisOf));
+        }
+    }
 
     // Marks every map the file gave a block: whole when the block gave every cell and the axis
     // lines the file has gave all 32 values to it (the RPM axis goes to every editor, the load
-    // axis to "Fuel1 map"). Returns one line per map left not whole, with how much of it came,
+    // axis to "Fuel1 map"), unless the file says it was saved not read whole. Settles the axes'
+    // known marks too. Returns one line per map left not whole, with how much of it came,
     // and, when the file ended inside a block, the maps after it that it did not load at all;
     // "" when every map came whole.
     QString settle() const {
+        settleAxes();
         QStringList lines;
         const MapEditor* endedIn = nullptr;
         for (const LoadedBlock& block : blocks) {
@@ -244,14 +293,19 @@ struct LoadedMaps {
             if (block.cells < 1024) came << QStringLiteral("%1 of 1024 cells").arg(block.cells);
             if (rpmValues >= 0 && rpmValues < 32)
                 came << QStringLiteral("%1 of 32 RPM axis values").arg(rpmValues);
-            if (loadValues >= 0 && loadValues < 32 &&
-                block.name.compare(loadAxisMap, Qt::CaseInsensitive) == 0)
+            if (loadValues >= 0 && loadValues < 32 && sameMap(block.name, loadAxisMap))
                 came << QStringLiteral("%1 of 32 load axis values").arg(loadValues);
-            block.editor->setReadWhole(came.isEmpty());
+            QStringList why;
+            if (!came.isEmpty())
+                why << came.join(QStringLiteral(", ")) + QStringLiteral(" came from the file");
+            if (std::any_of(notReadWhole.begin(), notReadWhole.end(),
+                            [&](const QString& name) { return sameMap(name, block.name); }))
+                why << QStringLiteral("it was saved not read whole from the ECU");
+            block.editor->setReadWhole(why.isEmpty());
             if (block.fileEnded) endedIn = block.editor;
-            if (came.isEmpty()) continue;
+            if (why.isEmpty()) continue;
             lines << QLatin1Char('"') + block.name + QStringLiteral("\" not read whole: ") +
-                         came.join(QStringLiteral(", ")) + QStringLiteral(" came from the file.");
+                         why.join(QStringLiteral("; ")) + QLatin1Char('.');
         }
         if (!endedIn) return lines.join(QLatin1Char('\n'));
         QStringList missing;
@@ -382,13 +436,27 @@ void saveMapFile() {
     static const QString operation = QStringLiteral("save");
     try {
         const TextWriteResult written = writeAnsiLinesAtomic(saveFileName, mapFileLines());
-        if (!written.ok) showFileError(operation, written.error, written.errorNumber);
+        if (!written.ok) return showFileError(operation, written.error, written.errorNumber);
+        if (const QStringList notWhole = mapsNotReadWhole(); !notWhole.isEmpty())
+            Prompts::message(savedNotWholeText(saveFileName, notWhole), MsgButtons::OK, MsgIcon::Exclamation);
     } catch (const std::exception& e) {
         showFileError(operation, errorDescription(e), errorNumber(e));
     }
 }
 
+QString savedNotWholeText(const QString& path, const QStringList& maps) {
+    return QStringLiteral("Saved ") + path + QStringLiteral(", but not read whole from the ECU: \"") +
+           maps.join(QStringLiteral("\", \"")) +
+           QStringLiteral("\". The file says so: loaded from it, they stay not read whole and are not sent "
+                          "until read again.");
+}
+
 int16_t loadMapFile() {
+    // A map whose read or send runs takes nothing but the ECU's answers.
+    for (const MapEditor* editor : mapColl.editors())
+        if (refusedDuringTransfer(*editor,
+                                  QStringLiteral("not loaded, nor anything else of ") + openFileName))
+            return 0;
     int16_t stage = 0;
     const TextReadResult file = readAnsiLines(openFileName);
     if (!file.ok)
@@ -448,6 +516,11 @@ int16_t loadMapFile() {
                 for (size_t k = 0; k < values.size(); ++k)
                     mapColl.Item(loadAxisMap)->MapYItemValue(int(k), values[k]);
                 axisRead = true;
+            }
+            if (parts.size() >= 2) {
+                if (parts[0] == notReadWholeLabel) loaded.notReadWhole << parts[1];
+                if (parts[0] == rpmAxisOfLabel) loaded.rpmAxisOf = parts[1];
+                if (parts[0] == loadAxisOfLabel) loaded.loadAxisOf = parts[1];
             }
             stop = fileEndsBeforeList(mapRead, axisRead);
             field = cursor.field();

@@ -7,13 +7,19 @@
 // a descriptor. Rows and axis lines are printed-list rows: a row of 32 values has a gap up to
 // the next 14-character print zone after its 24th value.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
 // Writes the file named by saveFileName. The file is replaced as a whole: a save that fails
 // leaves the earlier file as it was and shows "Error save: " with the error's description and
-// number.
+// number. Maps not read whole are saved too, marked so in a line the format's reader passes
+// over ("#NOTREADWHOLE;" and the name), and a message (savedNotWholeText) names them. Each axis
+// line known to be the ECU's is followed by such a line naming the map whose axis it is
+// ("#SECTORXMAP;", "#SECTORYMAP;").
 void saveMapFile();
+// "Saved <path>, but not read whole from the ECU: "Fuel2 map", "xMap0". The file says so: ..."
+QString savedNotWholeText(const QString& path, const QStringList& maps);
 
 // Reads the file named by openFileName into the editors named in it (keys without regard to
 // case), the axes (RPM into every editor, load into "Fuel1 map" only), eeImage and the controls
@@ -30,11 +36,13 @@ void saveMapFile();
 // "PARAMS"). An unknown map header shows "Tuntematon kartta" instead; cells of a block that do
 // not read after its first row (no number, the end of the file) keep their values.
 //
-// A map is loaded whole (setReadWhole) when its block gave every cell and the axis lines the
-// file has gave it all their 32 values; otherwise it is left not read whole, so that it is not
-// written to the ECU, and the load's message (also after a load that read to the end) names
-// each such map with how much of it came, and the maps after the first of them that the file
-// did not load at all.
+// A map is loaded whole (setReadWhole) when its block gave every cell, the axis lines the file
+// has gave it all their 32 values and the file does not mark it saved not read whole; otherwise
+// it is left not read whole, so that it is not written to the ECU, and the load's message (also
+// after a load that read to the end) names each such map with why, and the maps after the
+// first of them that the file did not load at all. The file's axis values are known to be the
+// ECU's only on the map the file names as their own; every other axis they went to is not.
+// Refused (nothing read, result 0, a message naming the map) while a map's read or send runs.
 int16_t loadMapFile();
 
 // A descriptor as the file stores it, and back: both unchanged.

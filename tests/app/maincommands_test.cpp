@@ -11,6 +11,7 @@
 #include "link/sequence.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "maps/mapeditor.h"
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4Inputs.h"
 #include "params/frmVlk4parameters.h"
@@ -117,12 +118,15 @@ TEST_F(MainCommands, SaveAllAsksFirstAndWritesNothingUnlessTheParametersAreThere
     EXPECT_EQ(frmVlk4parameters::loaded(), nullptr) << "Save All loads nothing";
 }
 
-// A maps window whose eight maps hold data.
+// A maps window whose eight maps hold data, each as a whole map file leaves it (only maps read
+// or loaded whole are written).
 void fillMaps() {
     fMaps = new frmMaps_V4;
-    for (MapEditor* editor : mapColl.editors())
+    for (MapEditor* editor : mapColl.editors()) {
+        editor->setReadWhole(true);
         for (int i = 0; i < 1024; ++i)
             editor->setData(int16_t(i), i % 200 + 1);
+    }
 }
 
 TEST_F(MainCommands, SaveAllRightAfterStartUpWritesTheMapsWithoutAnyParameter) {

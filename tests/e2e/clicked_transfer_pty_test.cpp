@@ -132,6 +132,9 @@ TEST_F(ClickedTransfers, TheEditorsSendButtonGetsEveryAcknowledgementAndStoresTh
     ASSERT_TRUE(bench.connected);
     frmBaseMap2& fuel = *fMaps->fInjMap;
     ecusim::EcuModel& model = bench.sim.model();
+    // Read first: only a map read whole is sent.
+    ASSERT_TRUE(clickDuringReceive(fuel.imgHae));
+    ASSERT_TRUE(fuel.readWhole());
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         auto edited = [round](int i) { return (i * 37 + 11 + round) % 65001; };

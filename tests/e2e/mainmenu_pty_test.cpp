@@ -51,8 +51,13 @@ class MainCommandsOnPty : public ::testing::Test {
     }
 
     // A maps window whose maps hold data the simulator does not.
+    // The maps read whole from the ECU (only such maps are written), then given values of the
+    // user's.
     void fillMaps() {
         fMaps = new frmMaps_V4;
+        EXPECT_EQ(fMaps->ReadAll(), 0);
+        EXPECT_TRUE(fMaps->ranToTheEnd());
+        fMaps->f8bitMap4->setReadWhole(true); // read-all leaves it out; write-all too
         for (MapEditor* editor : mapColl.editors())
             for (int i = 0; i < 1024; ++i)
                 editor->setData(int16_t(i), i % 200 + 1);

@@ -33,6 +33,8 @@ class MapEditOnTheLine : public ::testing::Test {
 TEST_F(MapEditOnTheLine, ARealtimeStepOnASelectionChangesTheSimulatorsCells) {
     ASSERT_TRUE(bench.connected);
     frmBaseMap2& fuel = *fMaps->fInjMap;
+    // Read first: only a map read whole takes realtime changes.
+    ASSERT_TRUE(fuel.readMapFromEcu());
     for (int i = 0; i < 1024; ++i)
         fuel.setData(int16_t(i), 5000 + 10 * i);
     // What the simulator holds before: no cell of it equals the editor's, so a cell that was
@@ -191,14 +193,17 @@ TEST_F(MapEditOnTheLine, AnAxisWriteOfAxesNotReadWholeSendsNothing) {
     };
     const Case cases[] = {
         {"never read", [](frmBaseMap2&, frmSectorChange&) {}, "RPM sectors and Load sectors"},
+        // The dialog's boxes were filled when it opened, before these reads: what came of the
+        // load axis is in the grid, not in the boxes.
         {"a map read whose RPM axis did not come",
-         [&](frmBaseMap2& editor, frmSectorChange&) { mapReadLosingTheRpmAxis(editor); }, "RPM sectors"},
+         [&](frmBaseMap2& editor, frmSectorChange&) { mapReadLosingTheRpmAxis(editor); },
+         "RPM sectors and Load sectors"},
         {"a whole read, then a map read whose RPM axis did not come",
          [&](frmBaseMap2& editor, frmSectorChange&) {
              wholeRead(editor);
              mapReadLosingTheRpmAxis(editor);
          },
-         "RPM sectors"},
+         "RPM sectors and Load sectors"},
         {"a whole read, then the dialog's own read whose RPM axis did not come",
          [&](frmBaseMap2& editor, frmSectorChange& dialog) {
              wholeRead(editor);

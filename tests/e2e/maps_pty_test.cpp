@@ -79,6 +79,7 @@ TEST_F(MapsOnTheLine, ReadAllFillsSevenEditorsWithTheSimulatorsMapsAndAxes) {
 TEST_F(MapsOnTheLine, WritingAnEditedMapChangesTheSimulatorsMapWithThePollHeldOff) {
     ASSERT_TRUE(bench.connected);
     frmBaseMap2& fuel = *fMaps->fInjMap;
+    ASSERT_TRUE(fuel.readMapFromEcu()) << "only a map read whole is sent";
     auto edited = [](int i) { return (i * 37 + 11) % 65001; };
     for (int i = 0; i < 1024; ++i)
         fuel.setData(int16_t(i), edited(i));
@@ -131,6 +132,8 @@ TEST_F(MapsOnTheLine, AfterAMapWriteTheGridShowsTheValuesSent) {
     };
     frmBaseMap2& fuel = *fMaps->fInjMap;   // 16-bit cells, 0.001 a count
     frmBaseMap2& xMap = *fMaps->f8bitMap1; // 8-bit cells, 1 a count
+    ASSERT_TRUE(fuel.readMapFromEcu()) << "only a map read whole is sent";
+    ASSERT_TRUE(xMap.readMapFromEcu());
     typeCell(fuel, 70, "5.0004");
     typeCell(xMap, 70, "7.4");
     ASSERT_EQ(fuel.fg->TextMatrix(3, 7), QString("5.0004").replace('.', point));
@@ -145,6 +148,12 @@ TEST_F(MapsOnTheLine, AfterAMapWriteTheGridShowsTheValuesSent) {
     EXPECT_EQ(xMap.fg->TextMatrix(3, 7), "7");
     EXPECT_EQ(fuel.Data(70), 5000);
     EXPECT_EQ(xMap.Data(70), 7);
+}
+
+// The seven maps a write-all writes, read whole from the simulator first: only such maps are sent.
+void readSevenMaps() {
+    ASSERT_EQ(fMaps->ReadAll(), 0);
+    ASSERT_TRUE(fMaps->ranToTheEnd());
 }
 
 // The maps (by number and kind) whose cells went out, and the group frames, since marker `from`.
@@ -166,6 +175,7 @@ MapWrites mapWritesAfter(const PtyBench& bench, int from) {
 
 TEST_F(MapsOnTheLine, WriteAllStopsAtAMapWithACellThatDoesNotConvert) {
     ASSERT_TRUE(bench.connected);
+    readSevenMaps();
     for (MapEditor* editor : mapColl.editors())
         for (int i = 0; i < 1024; ++i)
             editor->setData(int16_t(i), i % 200 + 1);
@@ -187,6 +197,7 @@ TEST_F(MapsOnTheLine, WriteAllStopsAtAMapWithACellThatDoesNotConvert) {
 
 TEST_F(MapsOnTheLine, AMapTheEcuStopsAnsweringPartWayIsNotStoredAndStopsTheWriteAll) {
     ASSERT_TRUE(bench.connected);
+    readSevenMaps();
     for (MapEditor* editor : mapColl.editors())
         for (int i = 0; i < 1024; ++i)
             editor->setData(int16_t(i), i % 200 + 1);
@@ -213,6 +224,7 @@ TEST_F(MapsOnTheLine, AMapTheEcuStopsAnsweringPartWayIsNotStoredAndStopsTheWrite
 // main window's caption as the stop left it, the maps window saying where it stopped.
 void stopWriteAllPartWay(PtyBench& bench, bool disconnect) {
     ASSERT_TRUE(bench.connected);
+    readSevenMaps();
     for (MapEditor* editor : mapColl.editors())
         for (int i = 0; i < 1024; ++i)
             editor->setData(int16_t(i), i % 200 + 1);

@@ -32,6 +32,7 @@ std::unique_ptr<frmBaseMap2> makeEditor(const Identity& id) {
     auto editor = std::make_unique<frmBaseMap2>();
     editor->setMapParameters(QString::fromLatin1(id.name), id.number, id.bytes, 32, 32, id.scaling);
     if (id.resolution != 0) editor->updateResolution(id.resolution);
+    editor->setReadWhole(true); // as a whole map file leaves it: only such a map is sent
     return editor;
 }
 

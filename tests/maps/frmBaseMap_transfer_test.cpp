@@ -450,8 +450,8 @@ TEST_P(OneMapTransferTest, RealtimeChangesSendTheEditedCellsOnRelease) {
 
 // "Realtime changes" on a map not read whole: no key release sends, an arrow key's neither; the
 // first refused release of a run says why in a message, the others in the caption only. A copy
-// takes the source's mark with its cells: a copy of a half-read map refuses them too, a copy of
-// a whole one sends again.
+// of a half-read map is refused and changes nothing; a copy of a whole one makes the map whole,
+// and it sends again.
 TEST_P(OneMapTransferTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
     const QString why = "Test ign map realtime changes not sent: map not read whole from the ECU; read it "
                         "again (or load it from a map file) first";
@@ -461,10 +461,16 @@ TEST_P(OneMapTransferTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnc
     frmBaseMap& e = make("Test ign map", 1, 2, 0.1, true);
     for (int i = 0; i < 1024; ++i)
         e.MapItemValue(i, 100);
+    e.setReadWhole(false); // as a map file that gave it in part leaves it
     half.setReadWhole(false);
     e.initCopyFrom();
     e.ComboCopyFrom->setCurrentText("Half map");
     e.btnCopyFrom->click();
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, "Half map not copied into Test ign map: map not read whole from the ECU; "
+                                    "read it again (or load it from a map file) first");
+    prompts.seen.clear();
+    EXPECT_EQ(e.Data(5), 100) << "nothing copied";
     EXPECT_FALSE(e.readWhole());
     e.chkOnlineChanges->setChecked(true);
     takeSentFrames(host.port);

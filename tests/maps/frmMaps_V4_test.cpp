@@ -8,6 +8,7 @@
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "partial_reads.h"
 #include "platform/flexgrid.h"
 #include "support/fake_host.h"
 #include "support/program_state.h"
@@ -42,7 +43,10 @@ struct CaptionHost : FakeHost {
 
 class MapsWindowTest : public SeparatorTest {
   protected:
-    MapsWindowTest() { fMaps = new frmMaps_V4; }
+    MapsWindowTest() {
+        fMaps = new frmMaps_V4;
+        markMapsLoadedWhole();
+    }
     ~MapsWindowTest() override {
         delete fMaps.data();
         mapColl.clear();

@@ -8,6 +8,7 @@
 #include "maps/frmMaps_V4.h"
 #include "maps/frmSectorChange.h"
 #include "maps/mapcoll.h"
+#include "partial_reads.h"
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -37,6 +38,7 @@ class SectorChangeTest : public SeparatorTest {
     SectorChangeTest() {
         host.port.setPortOpen(true);
         fMaps = new frmMaps_V4;
+        markMapsLoadedWhole();
     }
     ~SectorChangeTest() override {
         delete fMaps.data();

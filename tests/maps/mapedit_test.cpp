@@ -7,6 +7,7 @@
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "partial_reads.h"
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
@@ -52,6 +53,7 @@ class MapEditTest : public SeparatorTest {
     MapEditTest() {
         host.port.setPortOpen(true);
         fMaps = new frmMaps_V4;
+        markMapsLoadedWhole();
         QObject::connect(fMaps, &QWidget::windowTitleChanged,
                          [this](const QString& t) { mapsCaptions << t; });
     }
@@ -379,20 +381,27 @@ TEST_P(MapEditTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
 
 // "copy from" takes the source's read mark with its cells: a copy of a half-read map is not
 // sent, a copy of a whole one is the user's to send.
-TEST_P(MapEditTest, CopyFromTakesTheSourcesReadMarkWithItsCells) {
+// A copy of a map not read whole is refused and changes nothing; a copy of a whole map makes the
+// map whole.
+TEST_P(MapEditTest, CopyFromRefusesAMapNotReadWholeAndTakesAWholeOnesMark) {
     frmBaseMap2& ign = *fMaps->fIgnMap;
     frmBaseMap2& ign2 = *fMaps->fIgnMap2;
     for (int i = 0; i < 1024; ++i)
         ign.setData(int16_t(i), i + 1);
     ign.setReadWhole(false);
+    ign2.setReadWhole(false);
     ign2.ComboCopyFrom->setCurrentText("Ignition1 map");
     ign2.btnCopyFrom->click();
-    EXPECT_EQ(ign2.Data(1023), 1024);
+    EXPECT_EQ(ign2.Data(1023), 0) << "nothing copied";
     EXPECT_FALSE(ign2.readWhole());
     ign2.imgVie->click();
     EXPECT_TRUE(host.port.takeWritten().isEmpty());
-    ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text,
+    ASSERT_EQ(prompts.seen.size(), 2u);
+    EXPECT_EQ(
+        prompts.seen[0].text,
+        "Ignition1 map not copied into Ignition2 map: map not read whole from the ECU; read it again (or "
+        "load it from a map file) first");
+    EXPECT_EQ(prompts.seen[1].text,
               "Ignition2 map not sent: map not read whole from the ECU; read it again (or "
               "load it from a map file) first");
 

@@ -8,6 +8,7 @@
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "maps/mapfile.h"
+#include "partial_reads.h"
 #include "platform/prompts.h"
 #include "support/fake_host.h"
 #include "support/files.h"
@@ -73,6 +74,7 @@ class MapFileTest : public SeparatorTest {
         delete fMaps.data();
         mapColl.clear();
         fMaps = new frmMaps_V4;
+        markMapsLoadedWhole();
     }
     int16_t load(const QString& text) {
         writeBytes(openFileName, text.toLatin1());
@@ -130,14 +132,20 @@ TEST_P(MapFileTest, TheWriterProducesTheseBytes) {
     QStringList lines = {"#MAP;Fuel1 map;1024", row0, row1};
     for (int r = 2; r < 32; ++r)
         lines << zeroRow;
-    lines << local("#HWrev;4.056") << "#SWtype;0" << rpmAxis << loadAxis << "PARAMS"
+    // The axes came to this editor (known), its cells did not come whole: lines the format's
+    // reader passes over say so.
+    lines << local("#HWrev;4.056") << "#SWtype;0" << rpmAxis << "#SECTORXMAP;Fuel1 map" << loadAxis
+          << "#SECTORYMAP;Fuel1 map"
+          << "#NOTREADWHOLE;Fuel1 map"
+          << "PARAMS"
           << "30#30#MyCar#frmZorv2;TextBox;txtName;0"
           << "50#50#a#b#frmZorv2;TextBox;txtInfo;0"
           << "200#200#7000#frmVlk4GenPar;TextBox;txtGen;0" << local("300#300#1.5#") << "39999#0#0#SW_TYPE"
           << "40000#0#0#HW_TYPE";
 
     saveMapFile();
-    EXPECT_TRUE(prompts.seen.empty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, savedNotWholeText(saveFileName, {"Fuel1 map"}));
     EXPECT_EQ(fileBytes(saveFileName), (lines.join(crlf) + crlf).toLatin1());
     mapColl.clear();
 }
@@ -195,12 +203,21 @@ TEST_P(MapFileTest, SaveClearLoadBringsEverythingBack) {
     EXPECT_EQ(combo->currentIndex(), 2);
     EXPECT_TRUE(controlKnown(txtGen));
 
+    // The file's axes are known only on the maps they were saved from.
+    EXPECT_TRUE(fMaps->fIgnMap->axisKnown(rpmAxisKind));
+    EXPECT_FALSE(fMaps->fInjMap->axisKnown(rpmAxisKind));
+    EXPECT_FALSE(fMaps->fInjMap->axisKnown(loadAxisKind));
+
     // What was loaded saves the same again; the axis lines now both come from the first fuel
-    // map, with the same values.
+    // map, with the same values, which the file did not give it as its own.
     for (int i : {200, 216, 30, 50})
         eeImage[size_t(i)].offset = i;
     saveMapFile();
-    EXPECT_EQ(fileBytes(saveFileName), saved);
+    QByteArray again = saved;
+    ASSERT_TRUE(again.contains("\r\n#SECTORXMAP;Ignition1 map\r\n"));
+    ASSERT_TRUE(again.contains("\r\n#SECTORYMAP;Fuel2 map\r\n"));
+    again.replace("#SECTORXMAP;Ignition1 map\r\n", "").replace("#SECTORYMAP;Fuel2 map\r\n", "");
+    EXPECT_EQ(fileBytes(saveFileName), again);
 }
 
 TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {

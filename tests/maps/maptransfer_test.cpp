@@ -66,6 +66,7 @@ class MapTransferTest : public SeparatorTest {
         setClock([] { return now; });
         host.port.setPortOpen(true);
         fMaps = new frmMaps_V4;
+        markMapsLoadedWhole();
         QObject::connect(fMaps, &QWidget::windowTitleChanged,
                          [this](const QString& t) { mapsCaptions << t; });
     }

@@ -6,6 +6,7 @@
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "partial_reads.h"
 #include "platform/flexgrid.h"
 #include "platform/repaintpacer.h"
 #include "platform/twips.h"
@@ -33,6 +34,7 @@ namespace {
 std::unique_ptr<frmBaseMap2> makeEditor(const char* name, int16_t number = 0, double scaling = 0.001) {
     auto editor = std::make_unique<frmBaseMap2>();
     editor->setMapParameters(QString::fromLatin1(name), number, 2, 32, 32, scaling);
+    editor->setReadWhole(true); // as a whole map file leaves it: only such a map is sent
     return editor;
 }
 
@@ -454,6 +456,7 @@ struct CaptionHost : FakeHost {
 TEST_P(MapViewsTest, ALivePointWithoutRpmStillReachesEveryEditor) {
     CaptionHost host;
     fMaps = new frmMaps_V4;
+    markMapsLoadedWhole();
     host.captions = {{0, "n/a"}, {4, local("1.125")}, {5, "0"}};
     mapPlace = 37;
     fMaps->updateMapPlace();
@@ -487,6 +490,7 @@ TEST_P(MapViewsTest, TheMarkerFollowsBreakpointsChangedAfterItWasPlaced) {
 TEST_P(MapViewsTest, LiveRecordsFasterThanFramesRepaintTheShownGridTogether) {
     CaptionHost host;
     fMaps = new frmMaps_V4;
+    markMapsLoadedWhole();
     fMaps->show();
     FlexGrid* shown = nullptr;
     for (frmBaseMap2* editor : fMaps->parColl)

@@ -5,7 +5,9 @@
 #include "maps/frmBaseMap.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "partial_reads.h"
 #include "platform/clock.h"
+#include "platform/prompts.h"
 #include "platform/textboxgrid.h"
 #include "support/fake_host.h"
 #include "support/program_state.h"
@@ -32,6 +34,7 @@ class OneMapTest : public SeparatorTest {
     OneMapTest() {
         setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
         fMaps = new frmMaps_V4;
+        markMapsLoadedWhole();
         QObject::connect(fMaps, &QWidget::windowTitleChanged, [this](const QString& t) { captions << t; });
     }
     ~OneMapTest() override {
@@ -46,6 +49,7 @@ class OneMapTest : public SeparatorTest {
         editors.push_back(std::make_unique<frmBaseMap>());
         frmBaseMap& e = *editors.back();
         e.setMapParameters(name, number, bytes, 32, 32, scaling);
+        e.setReadWhole(true); // as a whole map file leaves it: only such a map is sent
         if (register_) mapColl.Add(&e, name);
         return e;
     }
@@ -64,6 +68,8 @@ class OneMapTest : public SeparatorTest {
 
     ProgramStateGuard programState;
     OneMapHost host;
+    // Messages are answered (a test that looks at them makes its own).
+    ScriptedPrompts answeredPrompts;
     QStringList captions;
     std::vector<std::unique_ptr<frmBaseMap>> editors;
 };

@@ -2,6 +2,8 @@
 // reads: each case says what the ECU leaves out and how many of the map's 34 blocks come whole.
 #pragma once
 
+#include "maps/mapcoll.h"
+#include "maps/mapeditor.h"
 #include "maps/mapeditorparts.h"
 #include "support/memory_line.h"
 
@@ -78,4 +80,11 @@ inline std::function<void(MemoryEcu&)> paramReadUnanswered(int offset) {
 // The recorded wait of a read whose load-source answer never comes: the whole bounded wait.
 inline std::vector<std::string> lostLoadSourceWait() {
     return answerWaitRows(mapAnswerWaitMs);
+}
+
+// Every editor of mapColl as a map file that gave each its whole map leaves it: sendable, as a map
+// read or loaded whole is (a fresh editor's defaults are not the ECU's map and are not sent).
+inline void markMapsLoadedWhole() {
+    for (MapEditor* editor : mapColl.editors())
+        editor->setReadWhole(true);
 }
