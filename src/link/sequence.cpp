@@ -543,9 +543,9 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
             }
             switch (step.kind) {
             case StepKind::Read:
-                // A control destroyed before its read is counted as not arrived at the end.
-                if (std::find(read.begin(), read.end(), step.parameter.control) == read.end() ||
-                    !step.parameter.control)
+                // A control destroyed before its read counts as not arrived at the end.
+                if (!step.parameter.control ||
+                    std::find(read.begin(), read.end(), step.parameter.control) == read.end())
                     read.push_back(step.parameter.control);
                 if (step.parameter.control)
                     readParam(step.parameter.offset, step.parameter.control, step.parameter.readType);

@@ -29,6 +29,7 @@ enum class Work {
     mapRead,    // the fuel map's read button
     readAll,    // "Read ALL", closed among its maps
     mapSend,    // the fuel map's send button, closed among its cells
+    saveAll,    // "Save All" of the fuel map, closed among its cells
     pageRead,   // the Ignition page's "read", closed after eight of its values
     liveOnly,   // nothing: live records flow
     messageBox, // the ECU's text shown in a message box
@@ -43,10 +44,11 @@ struct ShutDownCase {
 // the user closes the main window from it.
 class OpenMessageBox : public PromptResponder {
   public:
-    explicit OpenMessageBox(std::function<void()> whileOpen) : whileOpen_(std::move(whileOpen)) {
+    OpenMessageBox(std::function<void()> whileOpen, PromptResponder* after)
+        : whileOpen_(std::move(whileOpen)), after_(after) {
         Prompts::setResponder(this);
     }
-    ~OpenMessageBox() override { Prompts::setResponder(nullptr); }
+    ~OpenMessageBox() override { Prompts::setResponder(after_); }
     PromptAnswer answer(const PromptRequest& request) override {
         seen << request.text;
         if (whileOpen_) std::exchange(whileOpen_, {})();
@@ -56,6 +58,7 @@ class OpenMessageBox : public PromptResponder {
 
   private:
     std::function<void()> whileOpen_;
+    PromptResponder* after_;
 };
 
 class ShutDown : public ::testing::TestWithParam<ShutDownCase> {
@@ -97,6 +100,7 @@ class ShutDown : public ::testing::TestWithParam<ShutDownCase> {
     }
 
     ProgramStateGuard programState; // the program's own pacing: real pauses and event passes
+    ScriptedPrompts prompts;        // every question answered with its first button
     ecusim::EcuSimulator sim;
     QPointer<frmZorv2> window;
     bool connected = false;
@@ -124,9 +128,10 @@ TEST_P(ShutDown, ClosingRunsTheShutDownAndTouchesNothingFreed) {
         clicks->clickAtNextRecord(window->btnReadAll);
         break;
     case Work::mapSend:
+    case Work::saveAll:
         for (int i = 0; i < 1024; ++i)
             fuel.setData(int16_t(i), (i * 37 + 11) % 65001);
-        clicks->clickAtNextRecord(fuel.imgVie);
+        clicks->clickAtNextRecord(work == Work::mapSend ? fuel.imgVie : window->btnSaveAll);
         break;
     case Work::pageRead:
         window->btnAsetukset_Click();
@@ -136,12 +141,14 @@ TEST_P(ShutDown, ClosingRunsTheShutDownAndTouchesNothingFreed) {
         break;
     case Work::messageBox:
         // Live records go on under the box; the user closes the program from it.
-        box.emplace([&] {
-            const int records = clicks->liveRecords;
-            waitForEvents([&] { return clicks->liveRecords >= records + 5; }, lineTimeoutMs);
-            closeAtNextPass();
-            waitForEvents([&] { return !window || !window->isVisible(); }, lineTimeoutMs);
-        });
+        box.emplace(
+            [&] {
+                const int records = clicks->liveRecords;
+                waitForEvents([&] { return clicks->liveRecords >= records + 5; }, lineTimeoutMs);
+                closeAtNextPass();
+                waitForEvents([&] { return !window || !window->isVisible(); }, lineTimeoutMs);
+            },
+            &prompts);
         ASSERT_TRUE(waitForEvents([&] { return clicks->liveRecords >= 5; }, lineTimeoutMs));
         sim.sendText("Check engine lamp!!");
         break;
@@ -165,14 +172,15 @@ TEST_P(ShutDown, ClosingRunsTheShutDownAndTouchesNothingFreed) {
     // A cut map write is not stored.
     for (const ReceivedFrame& f : sim.received())
         EXPECT_FALSE(f.command == reqApplyGroup && !f.data.empty() && f.data[0] == 1) << "store code sent";
-    if (work == Work::mapSend) EXPECT_LT(acks, 1024);
+    if (work == Work::mapSend || work == Work::saveAll) EXPECT_LT(acks, 1024);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, ShutDown,
     ::testing::Values(ShutDownCase{"mapRead", Work::mapRead}, ShutDownCase{"readAll", Work::readAll},
-                      ShutDownCase{"mapSend", Work::mapSend}, ShutDownCase{"pageRead", Work::pageRead},
-                      ShutDownCase{"liveOnly", Work::liveOnly}, ShutDownCase{"messageBox", Work::messageBox}),
+                      ShutDownCase{"mapSend", Work::mapSend}, ShutDownCase{"saveAll", Work::saveAll},
+                      ShutDownCase{"pageRead", Work::pageRead}, ShutDownCase{"liveOnly", Work::liveOnly},
+                      ShutDownCase{"messageBox", Work::messageBox}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace
