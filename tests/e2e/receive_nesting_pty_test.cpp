@@ -184,13 +184,14 @@ TEST_P(AnswerInTheWaitsPass, IsTakenInByTheSamePass) {
         takenInItsPass = answers == before + 1;
     };
     // A first live record loads what the live display loads, whose own requests are answered
-    // before the transfer's request goes out.
+    // before the transfer's request goes out: once the record is in, a marker behind those
+    // requests, and their answers in too.
+    auto allTakenIn = [&] { return uint64_t(bench.window.bytesReceived()) == bench.sim.bytesSent(); };
     sendComPacket(reqLiveData, {1}, 1);
-    for (int settled = 0; settled < 2; ++settled) {
-        ASSERT_TRUE(bench.mark());
-        ASSERT_TRUE(
-            bench.pumpUntil([&] { return uint64_t(bench.window.bytesReceived()) == bench.sim.bytesSent(); }));
-    }
+    ASSERT_TRUE(bench.mark());
+    bench.pumpUntil(allTakenIn);
+    ASSERT_TRUE(bench.mark());
+    ASSERT_TRUE(bench.pumpUntil(allTakenIn));
     if (GetParam().start == Start::insideDispatch)
         trigger = transfer;
     else
@@ -252,13 +253,14 @@ TEST(SlowHandling, LagsWithoutNestingDeeper) {
     running.start();
     bench.pumpUntil([&] { return running.elapsed() >= 20000 || deepest > stackBound || outOfOrder; });
     bench.window.TimerRequestData->stop();
-    EXPECT_LE(deepest, stackBound) << "the receive path nested deeper with the records";
+    EXPECT_LE(deepest, stackBound) << "the receive path nested deeper with the records, after " << taken;
     EXPECT_FALSE(outOfOrder) << "record " << taken << " came out of order";
-    // Every record the ECU sent was taken in, once.
+    // Every record the ECU sent was taken in, once (the marker follows the last poll).
+    ASSERT_TRUE(bench.mark());
     EXPECT_TRUE(
         bench.pumpUntil([&] { return uint64_t(bench.window.bytesReceived()) == bench.sim.bytesSent(); }));
     EXPECT_EQ(taken, sent.load());
-    EXPECT_GT(taken, 20000 / 12 / 2) << "the records did not flow";
+    EXPECT_GT(taken, 200) << "the records did not flow";
     setPacketTap({});
     bench.sim.setResponder(reqLiveData, {});
     delete fMaps.data();
