@@ -257,9 +257,8 @@ TEST(SlowHandling, LagsWithoutNestingDeeper) {
     EXPECT_FALSE(outOfOrder) << "record " << taken << " came out of order";
     // Every record the ECU sent was taken in, once (the marker follows the last poll).
     ASSERT_TRUE(bench.mark());
-    EXPECT_TRUE(
-        bench.pumpUntil([&] { return uint64_t(bench.window.bytesReceived()) == bench.sim.bytesSent(); }));
-    EXPECT_EQ(taken, sent.load());
+    EXPECT_TRUE(bench.pumpUntil([&] { return taken == sent.load(); })) << taken << " of " << sent.load();
+    EXPECT_EQ(uint64_t(bench.window.bytesReceived()), bench.sim.bytesSent());
     EXPECT_GT(taken, 200) << "the records did not flow";
     setPacketTap({});
     bench.sim.setResponder(reqLiveData, {});
