@@ -337,6 +337,12 @@ void frmZorv2::Form_Unload(bool& cancel) {
         storeRegistryValue("UseSound", chkUseSound->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     });
 
+    // A transfer still running stops as on "Disconnect": it sends nothing more and ends without
+    // its DONE; the windows it works in are unloaded below.
+    if (SequenceRun::running()) {
+        skipOnError([] { stopTransfer(TransferStop::disconnect); });
+        skipOnError([] { dropPendingEEReads(); });
+    }
     if (Connected) {
         skipOnError([&] { Connected = false; });
         skipOnError([&] {

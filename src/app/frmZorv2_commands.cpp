@@ -251,11 +251,12 @@ void frmZorv2::btnReadAll_Click() {
     readParam(carInfoOffset, txtInfo[0], parText, 0, carInfoLength);
     readParam(carNameOffset, txtName[0], parText, 0, carNameLength);
     // A parameter read that did not run to its end (the line went, Disconnect) reads no map.
-    frmVlk4parameters& parameters = frmVlk4parameters::load();
-    const int16_t parametersRead = parameters.ReadAll();
-    if (!self || parametersRead != sequenceDone) return;
+    // So does one whose window was unloaded meanwhile (the program closing).
+    const QPointer<frmVlk4parameters> parameters = &frmVlk4parameters::load();
+    const int16_t parametersRead = parameters->ReadAll();
+    if (!self || !parameters || parametersRead != sequenceDone) return;
     // Values that did not arrive are said last, where the run's "DONE" would stand.
-    const int notArrived = parameters.valuesNotArrived();
+    const int notArrived = parameters->valuesNotArrived();
     if (!fMaps) fMaps = new frmMaps_V4;
     fMaps->ReadAll(notArrived > 0 ? readAllValuesNotArrivedText.arg(notArrived) : QString());
     // A maps read-all that stopped at a map has named it; the values are said after it.

@@ -8,10 +8,15 @@ bool loadCommonControls() {
     return true;
 }
 
-void Main() {
-    loadCommonControls();
+frmZorv2* newMainWindow() {
     auto* window = new frmZorv2;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+void Main() {
+    loadCommonControls();
+    frmZorv2* window = newMainWindow();
     // Closing the main window ends the program, whatever other window is still open.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(window, &frmZorv2::unloaded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -10,6 +10,7 @@
 #include "platform/serialport.h"
 #include "protocol.h"
 
+#include <QPointer>
 #include <exception>
 
 RxState rxState;
@@ -78,10 +79,12 @@ void takeByte(uint8_t b) {
 
 bool newOnComm() {
     LinkHost* host = linkHost();
-    SerialPort* port = host ? host->comPort() : nullptr;
+    // A dispatch that lets events run (a transfer, a modal box) may close the program: the port
+    // and the main window are looked at again before every byte.
+    const QPointer<SerialPort> port = host ? host->comPort() : nullptr;
     if (!port) return false;
     try {
-        while (port->inBufferCount() > 0) {
+        while (port && (host = linkHost()) != nullptr && port->inBufferCount() > 0) {
             host->countReceivedByte();
             takeByte(port->readByte());
             if (rxState.complete) {
@@ -98,14 +101,15 @@ bool newOnComm() {
             }
         }
     } catch (const std::exception& e) {
-        host->setStatusCaption(systemTimeText(currentDateTime().time()) + " newOnComm ERROR " +
-                               errorDescription(e));
+        if ((host = linkHost()) != nullptr)
+            host->setStatusCaption(systemTimeText(currentDateTime().time()) + " newOnComm ERROR " +
+                                   errorDescription(e));
         rxState.command = 0;
         rxState.counter = 0;
         rxState.length = 0;
         rxState.complete = false;
         return false;
     }
-    doEvents();
+    doEventsAfterReceive();
     return false;
 }

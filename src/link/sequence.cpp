@@ -205,7 +205,7 @@ void Sequence::extend(std::span<const BoundParameter> parameters, std::span<cons
 void Sequence::caption(const QString& text, QWidget* target, bool withTime) {
     SequenceStep step;
     step.isCaption = true;
-    step.caption = {text, withTime, target};
+    step.caption = {text, withTime, target, target == nullptr};
     step.operation = operations_;
     steps_.push_back(step);
 }
@@ -222,7 +222,7 @@ void Sequence::message(const QString& text, MsgIcon icon) {
 void Sequence::readsAnswered(const QString& done, const QString& notArrived, QWidget* target) {
     SequenceStep step;
     step.kind = StepKind::Answers;
-    step.caption = {done, true, target};
+    step.caption = {done, true, target, target == nullptr};
     step.notArrivedText = notArrived;
     step.operation = operations_;
     steps_.push_back(step);
@@ -462,9 +462,10 @@ QString shownValueText(const QWidget* control) {
 
 void showCaption(const CaptionStep& caption) {
     const QString text = caption.withTime ? caption.text + timeOfDayText() : caption.text;
-    if (!caption.target) {
-        // Only a caption meant for the main window goes there; one whose window is gone is lost.
+    if (caption.onMainWindow) {
         setHostCaption(text);
+    } else if (!caption.target) {
+        // Only a caption meant for the main window goes there; one whose window is gone is lost.
     } else if (auto* button = qobject_cast<QAbstractButton*>(caption.target.data())) {
         button->setText(text);
     } else {
@@ -473,8 +474,8 @@ void showCaption(const CaptionStep& caption) {
 }
 
 // The bounded wait for the answers to reads into controls; how many of them still wait for
-// their value afterwards. A read dropped unanswered (after its retries) leaves its control
-// painted as waiting too.
+// their value afterwards, or were destroyed meanwhile (they never show one). A read dropped
+// unanswered (after its retries) leaves its control painted as waiting too.
 int awaitReadAnswers(const std::vector<QPointer<QWidget>>& controls) {
     auto ours = [&](const QWidget* control) {
         return control && std::find(controls.begin(), controls.end(), control) != controls.end();
@@ -486,7 +487,7 @@ int awaitReadAnswers(const std::vector<QPointer<QWidget>>& controls) {
         },
         readAnswersWaitMs);
     return int(std::count_if(controls.begin(), controls.end(), [](const QPointer<QWidget>& control) {
-        return control && controlBackColor(control) == waitingColor;
+        return !control || controlBackColor(control) == waitingColor;
     }));
 }
 
@@ -576,11 +577,12 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
             }
             switch (step.kind) {
             case StepKind::Read:
-                if (step.parameter.control) {
-                    if (std::find(read.begin(), read.end(), step.parameter.control) == read.end())
-                        read.push_back(step.parameter.control);
+                // A control destroyed before its read counts as not arrived at the end.
+                if (!step.parameter.control ||
+                    std::find(read.begin(), read.end(), step.parameter.control) == read.end())
+                    read.push_back(step.parameter.control);
+                if (step.parameter.control)
                     readParam(step.parameter.offset, step.parameter.control, step.parameter.readType);
-                }
                 break;
             case StepKind::Answers: {
                 const int missing = i == lastAnswers ? awaitReadAnswers(read) : 0;

@@ -173,6 +173,9 @@ struct CaptionStep {
     QString text;
     bool withTime = false;    // followed by timeOfDayText()
     QPointer<QWidget> target; // null: the main window's caption
+    // The step was given no target. One whose target is gone by the time the run reaches it
+    // shows nothing: its text was about that window, not about the whole program.
+    bool onMainWindow = true;
 };
 
 // One step of a runnable sequence.
@@ -208,7 +211,8 @@ class Sequence {
     // Appends the end of a run of reads, which do not wait for their answers: a bounded wait
     // (awaitAnswers, readAnswersWaitMs) until no read of the run waits for its answer any more,
     // then `done` on target followed by the time, or, when controls the run read still wait for
-    // their value (painted waitingColor), notArrived with %1 their number, followed by the time.
+    // their value (painted waitingColor) or were destroyed during the run (their window
+    // unloaded), notArrived with %1 their number, followed by the time.
     // Only a run's last such step waits and counts (all the reads of the run before it); one
     // that more reads follow shows `done` at once, as a progress caption. An empty `done` shows
     // nothing when every value arrived.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <utility>
 
 namespace {
 Pacer*& current() {
@@ -68,12 +69,23 @@ void sleepMs(int ms) {
 }
 
 namespace {
-// One pass of events, ending with the bytes that came on a serial line during it.
+// Set for the pass doEventsAfterReceive asks for.
+bool nextPassEndsReceive = false;
+
+// One pass of events, ending with the bytes that came on a serial line during it (none in the
+// pass that ends a receive event: they go to the receive event that follows it).
 void eventPass() {
+    const SerialPort::EventPass pass(std::exchange(nextPassEndsReceive, false));
     QCoreApplication::processEvents();
     SerialPort::deliverWaitingInput();
 }
 } // namespace
+
+void doEventsAfterReceive() {
+    nextPassEndsReceive = true;
+    doEvents();
+    nextPassEndsReceive = false;
+}
 
 void doEvents() {
     if (current()) return current()->doEvents();

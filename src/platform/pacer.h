@@ -27,6 +27,9 @@ void sleepMs(int ms);
 void noteLineWrite();
 // Lets pending window events run once (timers, clicks, receive events).
 void doEvents();
+// The event pass that ends a receive event: doEvents, except that bytes coming on a serial line
+// during it are left to the receive event that follows (SerialPort::EventPass).
+void doEventsAfterReceive();
 // Runs events until done() holds or timeoutMs passed, sleeping in the event loop between events
 // instead of spinning a core (done() is looked at again at least every few milliseconds, for
 // conditions another thread changes). True when done() holds at the end.

@@ -6,8 +6,10 @@
 #include "portaccess.h"
 #include "termios2_baud.h"
 
+#include <QPointer>
 #include <QSerialPort>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,13 +73,53 @@ SerialPort::~SerialPort() {
     if (port_) port_->close();
 }
 
+namespace {
+bool isLive(const SerialPort* port) {
+    return std::find(livePorts().begin(), livePorts().end(), port) != livePorts().end();
+}
+
+// The event passes running, innermost last, each with the event loop level it runs at.
+struct RunningPass {
+    bool closesReceive = false;
+    int loopLevel = 0;
+};
+std::vector<RunningPass>& runningPasses() {
+    static std::vector<RunningPass> passes;
+    return passes;
+}
+int currentLoopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
+} // namespace
+
+bool SerialPort::inputHeld() {
+    // Only the receive event's own pass holds: an event loop entered inside it (a modal box)
+    // runs at a deeper level and takes bytes in.
+    const std::vector<RunningPass>& passes = runningPasses();
+    return !passes.empty() && passes.back().closesReceive && passes.back().loopLevel == currentLoopLevel();
+}
+
+SerialPort::EventPass::EventPass(bool closesReceive) {
+    runningPasses().push_back({closesReceive, currentLoopLevel()});
+}
+
+SerialPort::EventPass::~EventPass() {
+    const bool closedReceive = runningPasses().back().closesReceive;
+    runningPasses().pop_back();
+    if (!closedReceive) return;
+    // What the pass held back is raised from the event loop, once the receive event it ended
+    // has returned.
+    const std::vector<SerialPort*> ports = livePorts();
+    for (SerialPort* port : ports)
+        if (std::exchange(port->drainHeld_, false)) port->scheduleDrain();
+}
+
 void SerialPort::deliverWaitingInput() {
+    if (inputHeld()) return;
     // A copy: a receive event may open, close or destroy ports.
     const std::vector<SerialPort*> ports = livePorts();
     for (SerialPort* port : ports)
-        if (std::find(livePorts().begin(), livePorts().end(), port) != livePorts().end() &&
-            port->drainScheduled_)
-            port->drainNow();
+        if (isLive(port) && port->drainScheduled_) port->drainNow();
 }
 
 void SerialPort::setCommPort(int n) {
@@ -150,8 +193,10 @@ bool SerialPort::writeDeviceBaud(int baud) {
 }
 
 void SerialPort::raiseComEvent() {
+    // The handler's event passes may close the program, and this port with it.
+    const QPointer<SerialPort> alive(this);
     emit onComm();
-    if (portOpen() && backendAvailable() > 0) scheduleDrain();
+    if (alive && portOpen() && backendAvailable() > 0) scheduleDrain();
 }
 
 void SerialPort::reportLineLost(const QString& reason) {
@@ -175,6 +220,10 @@ void SerialPort::scheduleDrain() {
 
 void SerialPort::drainNow() {
     drainScheduled_ = false;
+    if (inputHeld()) {
+        drainHeld_ = true;
+        return;
+    }
     if (portOpen() && backendAvailable() > 0) raiseComEvent();
 }
 

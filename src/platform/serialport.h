@@ -63,6 +63,20 @@ class SerialPort : public QObject {
     // a transfer's pause and pump expect, also nested inside a receive event.
     static void deliverWaitingInput();
 
+    // Marks an event pass (doEvents) while it runs. The pass that ends a receive event
+    // (closesReceive) takes in no bytes itself: what comes during it waits for the receive event
+    // raised once the handler has returned, so a machine that handles records slower than they
+    // come lags instead of nesting one receive event deeper with every record. A pass or an event
+    // loop inside it (a transfer's pump or wait, a modal box) takes in bytes as every pass does,
+    // so a transfer started there still gets its answers in its own pass.
+    class EventPass {
+      public:
+        explicit EventPass(bool closesReceive);
+        ~EventPass();
+        EventPass(const EventPass&) = delete;
+        EventPass& operator=(const EventPass&) = delete;
+    };
+
   signals:
     // Raised when at least one byte is waiting. If the handler returns with bytes still waiting
     // (they arrived while it pumped events), another event follows at once: bytes never sit
@@ -98,6 +112,8 @@ class SerialPort : public QObject {
   private:
     void scheduleDrain();
     void portErrorOccurred();
+    // True while bytes are left to the receive event that follows the current one.
+    static bool inputHeld();
 
     int commPort_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");
@@ -110,7 +126,8 @@ class SerialPort : public QObject {
     void drainNow();
 
     bool drainScheduled_ = false;
-    bool lost_ = false; // the line is gone; the device closes at the next turn of the event loop
+    bool drainHeld_ = false; // a receive event was held back; raised when the holding pass ends
+    bool lost_ = false;      // the line is gone; the device closes at the next turn of the event loop
 };
 
 // A port whose line is a byte queue in memory: what is fed becomes waiting input, what is

@@ -5,6 +5,7 @@
 #include "basic/datetext.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
+#include "e2e/receive_clicks.h"
 #include "e2e/simulator_maps.h"
 #include "link/dispatcher.h"
 #include "maps/frmBaseMap2.h"
@@ -19,7 +20,6 @@
 #include "support/events.h"
 
 #include <QAbstractButton>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -31,20 +31,6 @@ namespace mapKind = ecusim::mapKind;
 
 constexpr int rounds = 10;
 
-// Notes whether a button's click arrives while the main window's receive handler runs.
-class ReleaseWatch : public QObject {
-  public:
-    explicit ReleaseWatch(const bool& insideReceive) : insideReceive_(insideReceive) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease) releasedInsideReceive = insideReceive_;
-        return false;
-    }
-    bool releasedInsideReceive = false;
-
-  private:
-    const bool& insideReceive_;
-};
-
 class ClickedTransfers : public ::testing::Test {
   protected:
     ClickedTransfers() {
@@ -52,25 +38,10 @@ class ClickedTransfers : public ::testing::Test {
         fMaps = new frmMaps_V4;
         fMaps->show();
         fMaps->fInjMap->chkTrace->setChecked(true);
-        // Connected after the main window's own handler: runs when a receive event has ended.
-        QObject::connect(bench.window.MSComm1, &SerialPort::onComm, &bench.window,
-                         [this] { insideReceive = false; });
-        setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
-            if (command != msgLiveData) return;
-            ++liveRecords;
-            if (!pendingClick) return;
-            // Posted while the receiver dispatches: the press and release reach the button in
-            // the receiver's closing event pass.
-            QAbstractButton* button = pendingClick;
-            pendingClick = nullptr;
-            insideReceive = true;
-            postClick(button, QPointF(button->width() / 2.0, button->height() / 2.0));
-        });
         bench.window.TimerRequestData->setInterval(10);
         bench.window.TimerRequestData->start();
     }
     ~ClickedTransfers() override {
-        setPacketTap({});
         bench.window.TimerRequestData->stop();
         delete fMaps.data();
         frmVlk4parameters::unload();
@@ -83,34 +54,13 @@ class ClickedTransfers : public ::testing::Test {
         seedMeasurementScales(m);
     }
 
-    // Clicks `button` as the event loop delivers a click that comes while live records flow,
-    // and waits until its handler has returned. False when the click did not come inside a
-    // receive event or never ended.
-    bool clickDuringReceive(QAbstractButton* button) {
-        ReleaseWatch watch(insideReceive);
-        button->installEventFilter(&watch);
-        bool ended = false;
-        const QMetaObject::Connection done =
-            QObject::connect(button, &QAbstractButton::clicked, button, [&] { ended = true; });
-        const int recordsBefore = liveRecords;
-        // Live records are flowing before the click is posted.
-        EXPECT_TRUE(bench.pumpUntil([&] { return liveRecords >= recordsBefore + 2; }));
-        pendingClick = button;
-        const bool finished = bench.pumpUntil([&] { return ended; });
-        QObject::disconnect(done);
-        button->removeEventFilter(&watch);
-        pendingClick = nullptr;
-        EXPECT_TRUE(watch.releasedInsideReceive) << "the click came outside a receive event";
-        return finished && watch.releasedInsideReceive;
-    }
+    bool clickDuringReceive(QAbstractButton* button) { return clicks.clickDuringReceive(button); }
 
     QString mapsCaption() const { return fMaps ? fMaps->windowTitle() : QString(); }
 
     PtyBench bench;
     ScriptedPrompts prompts;
-    QPointer<QAbstractButton> pendingClick;
-    bool insideReceive = false;
-    int liveRecords = 0;
+    ReceiveClicks clicks{bench.window};
 };
 
 TEST_F(ClickedTransfers, TheEditorsReadButtonGetsEveryBlock) {
@@ -254,6 +204,26 @@ TEST_F(ClickedTransfers, AParameterPagesReadGetsEveryValue) {
             << parameters.windowTitle().toStdString();
         EXPECT_TRUE(pendingEEReads.empty()) << pendingEEReads.size() << " values still owed";
     }
+}
+
+// A page whose window the program unloads part-way through its read (after eight of its
+// values) ends without "DONE": neither on the window, which is gone, nor on the main window.
+TEST_F(ClickedTransfers, APageReadWhoseWindowIsUnloadedEndsWithoutDone) {
+    ASSERT_TRUE(bench.connected);
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    parameters.show();
+    int answers = 0;
+    clicks.onFrame = [&](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+        if (command == msgParamValue && ++answers == 8)
+            QMetaObject::invokeMethod(
+                &bench.window, [] { frmVlk4parameters::unload(); }, Qt::QueuedConnection);
+    };
+    const TitleLog titles;
+    clicks.clickAtNextRecord(parameters.fIgnPar()->btnReadIgn);
+    ASSERT_TRUE(bench.pumpUntil(
+        [&] { return answers >= 8 && !frmVlk4parameters::loaded() && !SequenceRun::running(); }));
+    EXPECT_EQ(titles.done(), QStringList()) << bench.window.statusCaption().toStdString();
+    EXPECT_FALSE(bench.window.statusCaption().contains("DONE")) << bench.window.statusCaption().toStdString();
 }
 
 } // namespace

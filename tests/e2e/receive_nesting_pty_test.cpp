@@ -4,11 +4,22 @@
 // transfer's bounded wait ends.
 #include "e2e/pty_bench.h"
 #include "link/dispatcher.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "maps/mapcoll.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -133,5 +144,125 @@ INSTANTIATE_TEST_SUITE_P(Starts, ReceiveNesting,
                                            NestingCase{"timerInPass", Start::timerInPass},
                                            NestingCase{"twoDeep", Start::twoDeep}),
                          [](const auto& info) { return info.param.name; });
+
+// A transfer that waits inside a receive event takes in, in the very event pass its wait runs,
+// an answer that is already waiting on the line when the pass begins: the pass ends by taking in
+// what came during it, so a transfer's pause and pump keep their pace.
+class AnswerInTheWaitsPass : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(AnswerInTheWaitsPass, IsTakenInByTheSamePass) {
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    // A second look at the line, opened before the program holds it alone: how many bytes wait
+    // in the terminal for the program to read.
+    bench.window.MSComm1->setPortOpen(false);
+    const int line = ::open(bench.sim.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    bench.window.MSComm1->setPortOpen(true);
+    auto waiting = [line] {
+        int n = 0;
+        return ::ioctl(line, FIONREAD, &n) == 0 ? n : -1;
+    };
+    int answers = 0;
+    std::function<void()> trigger;
+    setPacketTap([&](uint8_t command, int32_t, const std::vector<uint8_t>& data) {
+        if (command == msgParamValue && data.at(0) == 100 && data.at(1) == 0) ++answers;
+        if (command == msgLiveData && trigger) std::exchange(trigger, {})();
+    });
+    std::optional<bool> takenInItsPass;
+    auto transfer = [&] {
+        const int before = answers;
+        sendComPacket(reqParamRead, {100, 0, 1, 0});
+        // The whole answer (start, command, two length bytes, offset, value, check) waits on the
+        // line before the wait lets events run; nothing ran since the request went.
+        constexpr int answerBytes = 8;
+        QElapsedTimer waited;
+        waited.start();
+        while (waiting() < answerBytes && waited.elapsed() < lineTimeoutMs)
+            QThread::usleep(200);
+        doEvents();
+        takenInItsPass = answers == before + 1;
+    };
+    // A first live record loads what the live display loads, whose own requests are answered
+    // before the transfer's request goes out: once the record is in, a marker behind those
+    // requests, and their answers in too.
+    auto allTakenIn = [&] { return uint64_t(bench.window.bytesReceived()) == bench.sim.bytesSent(); };
+    sendComPacket(reqLiveData, {1}, 1);
+    ASSERT_TRUE(bench.mark());
+    bench.pumpUntil(allTakenIn);
+    ASSERT_TRUE(bench.mark());
+    ASSERT_TRUE(bench.pumpUntil(allTakenIn));
+    if (GetParam().start == Start::insideDispatch)
+        trigger = transfer;
+    else
+        trigger = [&] { QMetaObject::invokeMethod(&bench.window, transfer, Qt::QueuedConnection); };
+    sendComPacket(reqLiveData, {1}, 1);
+    ASSERT_TRUE(bench.pumpUntil([&] { return takenInItsPass.has_value(); }));
+    EXPECT_TRUE(*takenInItsPass) << "the answer waited for a later pass";
+    setPacketTap({});
+    ::close(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, AnswerInTheWaitsPass,
+                         ::testing::Values(NestingCase{"insideDispatch", Start::insideDispatch},
+                                           NestingCase{"closingPass", Start::closingPass}),
+                         [](const auto& info) { return info.param.name; });
+
+// A machine that handles a live record slower than the poll asks for them (12 ms a record at the
+// 10 ms poll, the maps window open) lags: the receive event does not nest deeper with every
+// record, so the stack it uses stays within a small bound, and every record is taken once and in
+// the order the ECU sent it.
+TEST(SlowHandling, LagsWithoutNestingDeeper) {
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    fMaps->fInjMap->chkTrace->setChecked(true);
+    // Each live record carries its number behind the record itself.
+    std::atomic<int> sent{0};
+    bench.sim.setResponder(reqLiveData, [&](const Frame&) {
+        std::vector<uint8_t> record = bench.sim.model().nextLiveRecord();
+        const int n = sent++;
+        record.push_back(uint8_t(n >> 8));
+        record.push_back(uint8_t(n));
+        return std::vector<Frame>{{msgLiveData, record}};
+    });
+    constexpr auto handling = std::chrono::milliseconds(12);
+    // The bound on the stack the receive path uses beyond its first record's (a few receive
+    // events deep at most; every record one deeper would pass it within a second).
+    constexpr std::ptrdiff_t stackBound = 64 * 1024;
+    const char* first = nullptr;
+    std::ptrdiff_t deepest = 0;
+    int taken = 0;
+    bool outOfOrder = false;
+    setPacketTap([&](uint8_t command, int32_t length, const std::vector<uint8_t>& data) {
+        if (command != msgLiveData) return;
+        const auto* here = static_cast<const char*>(__builtin_frame_address(0));
+        if (!first) first = here;
+        deepest = std::max(deepest, first - here);
+        // Nesting on would end in a stack overflow: the poll stops, and the test fails below.
+        if (deepest > stackBound) bench.window.TimerRequestData->stop();
+        const int n = length >= 2 ? data[size_t(length) - 2] << 8 | data[size_t(length) - 1] : -1;
+        outOfOrder = outOfOrder || n != taken;
+        ++taken;
+        std::this_thread::sleep_for(handling);
+    });
+    bench.window.TimerRequestData->setInterval(10);
+    bench.window.TimerRequestData->start();
+    QElapsedTimer running;
+    running.start();
+    bench.pumpUntil([&] { return running.elapsed() >= 20000 || deepest > stackBound || outOfOrder; });
+    bench.window.TimerRequestData->stop();
+    EXPECT_LE(deepest, stackBound) << "the receive path nested deeper with the records, after " << taken;
+    EXPECT_FALSE(outOfOrder) << "record " << taken << " came out of order";
+    // Every record the ECU sent was taken in, once (the marker follows the last poll).
+    ASSERT_TRUE(bench.mark());
+    EXPECT_TRUE(bench.pumpUntil([&] { return taken == sent.load(); })) << taken << " of " << sent.load();
+    EXPECT_EQ(uint64_t(bench.window.bytesReceived()), bench.sim.bytesSent());
+    EXPECT_GT(taken, 200) << "the records did not flow";
+    setPacketTap({});
+    bench.sim.setResponder(reqLiveData, {});
+    delete fMaps.data();
+}
 
 } // namespace
