@@ -12,6 +12,7 @@
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "maps/mapeditor.h"
+#include "maps/mapeditorparts.h"
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4Inputs.h"
 #include "params/frmVlk4parameters.h"
@@ -307,15 +308,18 @@ TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
     }
 }
 
-// After a "Read ALL" that stopped before its third map, the five maps never read are not
-// written (each says so in its message) and the run ends saying which maps it wrote, not DONE.
-TEST_F(MainCommands, SaveAllOfMapsNeverReadEndsSayingWhichMapsItWrote) {
+// After a "Read ALL" that stopped before its third map, the maps write-all stops at the first map
+// never read (its defaults are not the ECU's map) and the run ends saying which maps it wrote, not
+// DONE.
+TEST_F(MainCommands, SaveAllStopsAtTheFirstMapNeverReadSayingWhichMapsItWrote) {
     port->setPortOpen(true);
     fMaps = new frmMaps_V4;
     for (MapEditor* editor :
-         {static_cast<MapEditor*>(fMaps->fInjMap), static_cast<MapEditor*>(fMaps->fIgnMap)})
+         {static_cast<MapEditor*>(fMaps->fInjMap), static_cast<MapEditor*>(fMaps->fIgnMap)}) {
         for (int i = 0; i < 1024; ++i)
             editor->setData(int16_t(i), i % 200 + 1);
+        editor->setReadWhole(true); // as the read of the first two maps left them
+    }
     chooseAnInputSetting();
     RestartingPacer restarting(port, true);
     window->btnSaveAll->click();
@@ -325,14 +329,11 @@ TEST_F(MainCommands, SaveAllOfMapsNeverReadEndsSayingWhichMapsItWrote) {
         if (f.command == reqApplyGroup && (f.data[0] == 1 || f.data[0] == 255)) groups.push_back(f.data);
     const std::vector<uint8_t> word{1, 2}, restart{255, 0};
     EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{word, word, restart}));
-    const QString outcome = "NOT ALL MAPS WRITTEN! Maps written: Fuel1 map, Ignition1 map. No data to write: "
-                            "Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.     " +
-                            nowText();
+    const QString outcome =
+        "MAP 3/7 Fuel2 map not written: " + mapNotReadWholeText +
+        " - Maps written: Fuel1 map, Ignition1 map. Not written: Fuel2 map, Ignition2 map, "
+        "xMap0, xMap1, pwm map3.";
     EXPECT_EQ(window->statusCaption(), outcome);
-    QStringList empty;
-    for (const PromptRequest& seen : prompts.seen)
-        if (seen.text.startsWith(QString::fromUtf8("Dataa ei löytynyt. Kartta:"))) empty << seen.text.mid(26);
-    EXPECT_EQ(empty, (QStringList{"Fuel2 map", "Ignition2 map", "xMap0", "xMap1", "pwm map3"}));
     ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().text, outcome);
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);

@@ -11,6 +11,7 @@
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "maps/mapeditorparts.h"
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4IgnPar.h"
 #include "params/frmVlk4parameters.h"
@@ -149,9 +150,9 @@ TEST_F(ClickedTransfers, SaveAllWritesEveryMapAndEndsDone) {
 }
 
 // As after a "Read ALL" that stopped before its third map: the parameters and the first two maps
-// read, the other five never. "Save All" writes the two, says for each of the five that it found
-// no data, and ends saying which maps it wrote and which not, not DONE.
-TEST_F(ClickedTransfers, SaveAllOfMapsNeverReadEndsSayingWhichMapsItWrote) {
+// read, the other five never. "Save All" writes the two, stops at the first map never read, and
+// ends saying which maps it wrote and which not, not DONE.
+TEST_F(ClickedTransfers, SaveAllStopsAtTheFirstMapNeverReadSayingWhichMapsItWrote) {
     ASSERT_TRUE(bench.connected);
     setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
     EXPECT_EQ(frmVlk4parameters::load().ReadAll(), sequenceDone);
@@ -177,18 +178,15 @@ TEST_F(ClickedTransfers, SaveAllOfMapsNeverReadEndsSayingWhichMapsItWrote) {
         written.insert({f.data.at(0), f.data.at(1)});
     EXPECT_EQ(written, (std::set<std::pair<int, int>>{{0, mapKind::wordCells}, {1, mapKind::wordCells}}));
     EXPECT_TRUE(holdsSimulatorMap(*fMaps->fIgnMap, bench.sim.model())) << "written back as it was read";
-    const QString outcome = "NOT ALL MAPS WRITTEN! Maps written: Fuel1 map, Ignition1 map. No data to write: "
-                            "Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.     " +
-                            nowText();
+    const QString outcome = "MAP 3/7 Fuel2 map not written: " + mapNotReadWholeText +
+                            " - Maps written: Fuel1 map, Ignition1 map. Not written: Fuel2 map, "
+                            "Ignition2 map, xMap0, xMap1, pwm map3.";
     EXPECT_EQ(bench.window.statusCaption(), outcome);
     QStringList prompted;
     for (const PromptRequest& seen : prompts.seen)
         prompted << seen.text;
     EXPECT_EQ(prompted,
-              (QStringList{"Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?",
-                           "Dataa ei löytynyt. Kartta:Fuel2 map", "Dataa ei löytynyt. Kartta:Ignition2 map",
-                           "Dataa ei löytynyt. Kartta:xMap0", "Dataa ei löytynyt. Kartta:xMap1",
-                           "Dataa ei löytynyt. Kartta:pwm map3", bench.window.statusCaption()}));
+              (QStringList{"Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?", outcome}));
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
 }
 

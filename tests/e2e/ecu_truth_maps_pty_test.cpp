@@ -322,7 +322,11 @@ const Case cases[] = {
          EXPECT_TRUE(fMaps->fInjMap->readWhole());
          EXPECT_FALSE(fMaps->fIgnMap->readWhole());
          fMaps->WriteAll();
-         EXPECT_EQ(t.bench.window.statusCaption(), "MAP 2/7 Ignition1 map not written: " + notWhole);
+         EXPECT_EQ(
+             t.bench.window.statusCaption(),
+             "MAP 2/7 Ignition1 map not written: " + notWhole +
+                 " - Maps written: Fuel1 map. Not written: Ignition1 map, Fuel2 map, Ignition2 map, xMap0, "
+                 "xMap1, pwm map3.");
      }},
     {"a file's axes, then the axis editor's Write on another map",
      [](EcuTruthMaps& t) {

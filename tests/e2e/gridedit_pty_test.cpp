@@ -52,6 +52,7 @@ class GridEditWhileRunning : public ::testing::Test {
         // The map as read from the ECU: every cell known, none the simulator's yet.
         for (int i = 0; i < 1024; ++i)
             fuel().setData(int16_t(i), 1000 + i);
+        fuel().setReadWhole(true);
         model().setLiveMoving(false);
         setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
             if (command == msgLiveData) ++liveRecords;
@@ -313,6 +314,9 @@ TEST_F(GridEditWhileRunning, AnEditDuringTheMapSendEndsInTheEcuOrTheSendSaysItDi
         };
         const int cellsBefore = bench.pacer.cellsSent();
         bench.pacer.beforeEvents = [&] {
+            // One step a pass of the send's own: a pass nested in another (a receive event's
+            // closing pass) would act before the outer pass has delivered the last step's events.
+            if (!bench.pacer.outermostPass()) return;
             if (bench.pacer.cellsSent() - cellsBefore < 300 || during.empty()) return;
             const std::function<void()> act = during.front();
             during.pop_front();

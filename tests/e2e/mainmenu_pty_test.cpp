@@ -251,7 +251,7 @@ TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnceA
     const Case cases[] = {
         {"every map written", -1, allMapsWrittenText + nowText(), 7},
         {"xMap0 refused", 37,
-         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow) - Maps written: "
+         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 230, 1500 rpm (Overflow) - Maps written: "
          "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3.",
          4},
     };
@@ -286,7 +286,7 @@ TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnceA
         EXPECT_EQ(frames[frames.size() - 2].data.at(0), 1) << "after the last map's group code";
         EXPECT_EQ(bench.sim.model().restarts(), restartsBefore + 1);
         ASSERT_EQ(deviceStartsSeen, startsBefore + 1) << "the ECU's started answer came";
-        EXPECT_EQ(bench.window.statusCaption(), c.outcome);
+        EXPECT_EQ(bench.window.statusCaption().toStdString(), c.outcome.toStdString());
         const auto warnings =
             std::count_if(prompts.seen.begin(), prompts.seen.end(),
                           [](const PromptRequest& p) { return p.icon == MsgIcon::Exclamation; });

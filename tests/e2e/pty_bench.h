@@ -107,9 +107,14 @@ class PtyPacer : public FastPacer {
         writeEnded_ = true;
     }
     void doEvents() override {
+        ++passDepth_;
         FastPacer::doEvents();
+        --passDepth_;
         if (transferStopped()) writeEnded_ = true;
     }
+    // Whether the pass running now (beforeEvents included) is no other pass's nested one, such
+    // as the closing pass of a receive event taken in by an outer pass.
+    bool outermostPass() const { return passDepth_ == 1; }
     // A transfer's bounded wait for the answers to its requests (a map read's blocks, a
     // read-all's values) lasts, letting events run, until they are in or answersSettled() says
     // that nothing more will come (a test that made the ECU fall silent): answers take real time
@@ -129,6 +134,7 @@ class PtyPacer : public FastPacer {
     int cellsSent() const { return cells_; }
 
   private:
+    int passDepth_ = 0;
     int cells_ = 0;
     int32_t writesBefore_ = 0;
     bool writeEnded_ = true;

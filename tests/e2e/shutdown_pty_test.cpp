@@ -131,6 +131,7 @@ TEST_P(ShutDown, ClosingRunsTheShutDownAndTouchesNothingFreed) {
     case Work::saveAll:
         for (int i = 0; i < 1024; ++i)
             fuel.setData(int16_t(i), (i * 37 + 11) % 65001);
+        fuel.setReadWhole(true); // as a whole map file leaves it: sendable
         clicks->clickAtNextRecord(work == Work::mapSend ? fuel.imgVie : window->btnSaveAll);
         break;
     case Work::pageRead:
