@@ -68,6 +68,7 @@ template <class Transfer> void runTransfer(benchmark::State& state, double pause
     frmBaseMap2& fuel = *fMaps->fInjMap;
     for (int i = 0; i < 1024; ++i)
         fuel.setData(int16_t(i), 1000 + i);
+    fuel.setReadWhole(true); // as a whole map file leaves it: a fresh map is not sent
     double totalMs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
