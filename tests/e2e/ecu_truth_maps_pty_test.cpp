@@ -17,6 +17,7 @@
 #include "platform/flexgrid.h"
 #include "platform/prompts.h"
 #include "sim/map_store.h"
+#include "support/events.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -145,16 +146,6 @@ class EcuTruthMaps : public ::testing::Test {
         }
         return out;
     }
-    // A press and a release of the left button on w's middle, for the event loop to deliver.
-    static void postClick(QWidget* w) {
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
-        const QPointF global = w->mapToGlobal(at);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(
-                w, new QMouseEvent(type, at, global, Qt::LeftButton,
-                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                   Qt::NoModifier));
-    }
     // Clicks button through the event loop and waits until its handler has returned.
     bool click(QAbstractButton* button) {
         bool ended = false;
@@ -254,8 +245,8 @@ const Case cases[] = {
          rescale.txtInjectorNew->setText("500");
          fuel.ComboCopyFrom->setCurrentText("Fuel2 map");
          t.whenOnLine(reqMapRead, 2 + 10, [&] {
-             EcuTruthMaps::postClick(rescale.btnInjectorChange);
-             EcuTruthMaps::postClick(fuel.btnCopyFrom);
+             postClick(rescale.btnInjectorChange);
+             postClick(fuel.btnCopyFrom);
          });
          ASSERT_TRUE(t.click(fuel.imgHae));
          t.bench.pacer.beforeEvents = {};
@@ -280,8 +271,8 @@ const Case cases[] = {
          t.whenOnLine(reqMapCellWrite, 100, [&] {
              EcuTruthMaps::showTab(ign);
              pressable = ign.imgVie->isEnabled() || ign.imgHae->isEnabled();
-             EcuTruthMaps::postClick(ign.imgVie);
-             EcuTruthMaps::postClick(ign.imgHae);
+             postClick(ign.imgVie);
+             postClick(ign.imgHae);
          });
          ASSERT_TRUE(t.click(fuel.imgVie));
          t.bench.pacer.beforeEvents = {};

@@ -10,6 +10,7 @@
 #include "maps/frmMaps_V4.h"
 #include "platform/flexgrid.h"
 #include "sim/map_store.h"
+#include "support/events.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,15 +110,6 @@ class GridEditWhileRunning : public ::testing::Test {
         for (QChar ch : local(text))
             postKey(ch.unicode(), QString(ch));
     }
-    // A click of the mouse on a widget at a point, through the event loop.
-    static void postClick(QWidget* on, QPointF at) {
-        const QPointF global = on->mapToGlobal(at);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(
-                on, new QMouseEvent(type, at, global, Qt::LeftButton,
-                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                    Qt::NoModifier));
-    }
     static void postClickCell(FlexGrid& grid, GridCell c) {
         const QRect r = grid.visualRect(grid.model()->index(c.row - 1, c.col - 1));
         ASSERT_TRUE(grid.viewport()->rect().contains(r.center())) << c.row << "," << c.col << " not in view";
@@ -151,8 +143,7 @@ class GridEditWhileRunning : public ::testing::Test {
         bool ended = false;
         const QMetaObject::Connection done =
             QObject::connect(fuel().imgVie, &QPushButton::clicked, [&] { ended = true; });
-        const QPushButton* send = fuel().imgVie;
-        postClick(fuel().imgVie, QPointF(send->width() / 2.0, send->height() / 2.0));
+        postClick(fuel().imgVie);
         EXPECT_TRUE(bench.pumpUntil([&] { return ended; }));
         QObject::disconnect(done);
         return fMaps->windowTitle();

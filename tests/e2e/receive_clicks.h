@@ -34,7 +34,7 @@ class ReceiveClicks {
             QAbstractButton* button = pending_;
             pending_ = nullptr;
             insideReceive_ = true;
-            postClick(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+            postClick(button);
         });
     }
     ~ReceiveClicks() {

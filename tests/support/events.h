@@ -29,6 +29,11 @@ inline void postClick(QWidget* target, QPointF at) {
                                     Qt::NoModifier));
 }
 
+// The same on target's middle.
+inline void postClick(QWidget* target) {
+    postClick(target, QPointF(target->width() / 2.0, target->height() / 2.0));
+}
+
 // Clicks button as the user does: postClick on its middle. Returns once its clicked handlers
 // have returned; false when that took longer than timeoutMs.
 inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs) {
@@ -37,7 +42,7 @@ inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs) {
     // Connected after the button's own handlers: runs when they have returned.
     const QMetaObject::Connection done =
         QObject::connect(button, &QAbstractButton::clicked, button, [&ended] { ended = true; });
-    postClick(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+    postClick(button);
     const bool finished = waitForEvents([&] { return ended || !target; }, timeoutMs);
     QObject::disconnect(done);
     return finished && ended;
