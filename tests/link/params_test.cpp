@@ -42,9 +42,19 @@ struct Page {
         other->setObjectName("txtGen");
         other->setProperty("index", 1);
     }
+    // A list and a check box beside the text boxes, for tests over every kind of control.
+    void addListAndCheck() {
+        list = controls::list(&window, "ComboSerial2Mode");
+        list->addItems({"OFF", "Penrak protocol", "Mega protocol "});
+        check = new QCheckBox(&window);
+        check->setObjectName("CheckCorMap");
+        check->setProperty("index", 1);
+    }
     QWidget window;
     QLineEdit* box;
     QLineEdit* other;
+    QComboBox* list = nullptr;
+    QCheckBox* check = nullptr;
 };
 
 class ParamRead : public ::testing::Test {
@@ -164,12 +174,10 @@ TEST_F(ParamRead, AnAnswerNobodyWaitsForChangesNoControl) {
 // retried, the ECU slow) leaves what the user made, for every kind of control, and the image
 // takes nothing from it. A read of the same offset into another control is still served.
 TEST_F(ParamRead, TheUsersEditEndsTheReadOfItsControl) {
-    QComboBox* list = controls::list(&page.window, "ComboSerial2Mode");
-    list->addItems({"OFF", "Penrak protocol", "Mega protocol "});
+    page.addListAndCheck();
+    QComboBox* list = page.list;
+    QCheckBox* check = page.check;
     list->setCurrentIndex(-1);
-    QCheckBox* check = new QCheckBox(&page.window);
-    check->setObjectName("CheckCorMap");
-    check->setProperty("index", 1);
     struct Case {
         const char* what;
         QWidget* control;
@@ -609,11 +617,9 @@ TEST_P(ParamWrite, AListWithTextTypedOverItsEntryWritesNothing) {
 // would now answer, with the control's descriptor, so a map file saved afterwards holds what the
 // ECU was sent; the backup image (answers of a backup only) takes nothing.
 TEST_P(ParamWrite, AWrittenValueIsFiledInTheImageAsAnAnswerIs) {
-    QComboBox* list = controls::list(&page.window, "ComboSerial2Mode");
-    list->addItems({"OFF", "Penrak protocol", "Mega protocol "});
-    QCheckBox* check = new QCheckBox(&page.window);
-    check->setObjectName("CheckCorMap");
-    check->setProperty("index", 1);
+    page.addListAndCheck();
+    QComboBox* list = page.list;
+    QCheckBox* check = page.check;
     struct Case {
         const char* what;
         QWidget* control;
