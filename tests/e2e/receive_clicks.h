@@ -12,7 +12,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
