@@ -94,7 +94,12 @@ TEST_P(HalfReadMapOnPty, SaveAllDoesNotWriteBackAMapAStoppedReadAllLeftHalfRead)
     bench.window.btnReadAll->click();
     lineEnd.stop();
     ASSERT_TRUE(ended) << "the Read ALL ran to its end before the line went";
-    ASSERT_TRUE(bench.pumpUntil([&] { return !bench.window.MSComm1->portOpen(); }));
+    // The program has taken in the line's end before the user connects again. A hang-up is
+    // reported from the event loop: on a loaded machine the read may time out before it.
+    ASSERT_TRUE(bench.pumpUntil([&] {
+        return !bench.window.MSComm1->portOpen() &&
+               (GetParam() == LineEnd::disconnect || anyCaptionSays("Error Connection lost: "));
+    }));
     ASSERT_TRUE(fMaps);
     EXPECT_TRUE(fMaps->fInjMap->readWhole());
     EXPECT_FALSE(fMaps->fIgnMap->readWhole());

@@ -3,6 +3,7 @@
 // a receive event is handled are each delivered once, in the order they came, before the
 // transfer's bounded wait ends.
 #include "e2e/pty_bench.h"
+#include "legacy/frmMisc.h"
 #include "link/dispatcher.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
@@ -170,23 +171,28 @@ TEST_P(AnswerInTheWaitsPass, IsTakenInByTheSamePass) {
         if (command == msgLiveData && trigger) std::exchange(trigger, {})();
     });
     std::optional<bool> takenInItsPass;
+    size_t requestsBefore = 0; // the frames the ECU had had before the record that starts it
     auto transfer = [&] {
         const int before = answers;
         sendComPacket(reqParamRead, {100, 0, 1, 0});
         // The whole answer (start, command, two length bytes, offset, value, check) waits on the
-        // line before the wait lets events run; nothing ran since the request went.
+        // line before the wait lets events run; nothing ran since the request went. It is the
+        // only answer due: the ECU has had no other request since the live record's.
         constexpr int answerBytes = 8;
         QElapsedTimer waited;
         waited.start();
-        while (waiting() < answerBytes && waited.elapsed() < lineTimeoutMs)
+        while ((bench.sim.received().size() < requestsBefore + 2 || waiting() < answerBytes) &&
+               waited.elapsed() < lineTimeoutMs)
             QThread::usleep(200);
         doEvents();
         takenInItsPass = answers == before + 1;
     };
-    // A first live record loads what the live display loads, whose own requests are answered
-    // before the transfer's request goes out: once the record is in, a marker behind those
-    // requests, and their answers in too.
+    // A first live record loads what the live display loads, and the hidden older settings
+    // window the live records mark their acceleration cell on asks for its lambda type as it
+    // loads. Their own requests are answered before the transfer's request goes out: once the
+    // record is in, a marker behind those requests, and their answers in too.
     auto allTakenIn = [&] { return uint64_t(bench.window.bytesReceived()) == bench.sim.bytesSent(); };
+    frmMisc::load();
     sendComPacket(reqLiveData, {1}, 1);
     ASSERT_TRUE(bench.mark());
     bench.pumpUntil(allTakenIn);
@@ -196,9 +202,14 @@ TEST_P(AnswerInTheWaitsPass, IsTakenInByTheSamePass) {
         trigger = transfer;
     else
         trigger = [&] { QMetaObject::invokeMethod(&bench.window, transfer, Qt::QueuedConnection); };
+    requestsBefore = bench.sim.received().size();
     sendComPacket(reqLiveData, {1}, 1);
     ASSERT_TRUE(bench.pumpUntil([&] { return takenInItsPass.has_value(); }));
     EXPECT_TRUE(*takenInItsPass) << "the answer waited for a later pass";
+    const std::vector<ReceivedFrame> requests = bench.sim.received();
+    ASSERT_EQ(requests.size(), requestsBefore + 2)
+        << "the program asked for more than the record and the read";
+    EXPECT_EQ(requests.back().command, reqParamRead);
     setPacketTap({});
     ::close(line);
 }
