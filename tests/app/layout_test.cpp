@@ -738,17 +738,23 @@ TEST_F(Layout, OlderLargeMapWindowOnWideScreens) {
     }
 }
 
+// The fuel map's axis editor with every box at its widest: each holds a breakpoint 0..65535,
+// five digits at most.
+std::unique_ptr<frmSectorChange> axisEditorAtItsWidest() {
+    std::unique_ptr<frmSectorChange> axes(fMaps->fInjMap->btnSectors_Click());
+    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
+        for (QLineEdit* box : *row)
+            box->setText(QStringLiteral("65535"));
+    return axes;
+}
+
 TEST_F(Layout, MapDialogs) {
     fMaps = new frmMaps_V4;
     frmBaseMap oneMap;
     oneMap.setMapParameters(QStringLiteral("FuelMap"), 0, 2, 32, 32, 0.001);
     oneMap.show();
     expectFits(&oneMap, QStringLiteral("one-map editor"));
-    const std::unique_ptr<frmSectorChange> axes(fMaps->fInjMap->btnSectors_Click());
-    // Each box holds a breakpoint 0..65535: five digits at most.
-    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
-        for (QLineEdit* box : *row)
-            box->setText(QStringLiteral("65535"));
+    const std::unique_ptr<frmSectorChange> axes = axisEditorAtItsWidest();
     expectFits(axes.get(), QStringLiteral("axis editor"));
     frmInjScale& rescale = injScaleDialog();
     rescale.show();
@@ -760,10 +766,7 @@ TEST_F(Layout, MapDialogs) {
 // 8 pixels a side, shows the 32nd breakpoint box whole.
 TEST_F(Layout, AxisEditorOnScreens1366And1280PixelsWide) {
     fMaps = new frmMaps_V4;
-    const std::unique_ptr<frmSectorChange> axes(fMaps->fInjMap->btnSectors_Click());
-    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
-        for (QLineEdit* box : *row)
-            box->setText(QStringLiteral("65535"));
+    const std::unique_ptr<frmSectorChange> axes = axisEditorAtItsWidest();
     constexpr int frame = 8;
     for (const int screenWidth : {1366, 1280}) {
         SCOPED_TRACE(screenWidth);
@@ -875,10 +878,7 @@ OnScreen showOnScreen(QWidget& window, int screenWidth, QWidget* target, const Q
 // sideways, and every box that "Write" sends can be brought into view whole.
 TEST_F(Layout, AxisEditorOnAScreen1024PixelsWideScrollsToEveryBox) {
     fMaps = new frmMaps_V4;
-    const std::unique_ptr<frmSectorChange> axes(fMaps->fInjMap->btnSectors_Click());
-    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
-        for (QLineEdit* box : *row)
-            box->setText(QStringLiteral("65535"));
+    const std::unique_ptr<frmSectorChange> axes = axisEditorAtItsWidest();
     constexpr int screenWidth = 1024;
     axes->fitScreenWidth(screenWidth);
     axes->show();
