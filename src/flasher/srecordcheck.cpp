@@ -92,6 +92,32 @@ void checkEndRecords(SRecordCheck& result) {
     }
 }
 
+// Whether the data records agree with the count records and there is data at all. A count record
+// gives the number of data records before it, modulo its field's width: S5 holds 16 bits, S6 24.
+void checkDataCount(SRecordCheck& result) {
+    quint32 data = 0;
+    for (int i = 0; i < result.lineCount(); ++i) {
+        const QByteArray& line = result.lines[i];
+        const char type = line[1];
+        if (type == '1' || type == '2' || type == '3') {
+            ++data;
+        } else if (type == '5' || type == '6') {
+            const int width = addressBytes(type);
+            const quint32 count = line.mid(4, 2 * width).toUInt(nullptr, 16);
+            const quint32 mask = (1u << (8 * width)) - 1;
+            if (count != (data & mask)) {
+                result.fault = SRecordFault::dataCount;
+                result.badLine = i + 1;
+                return;
+            }
+        }
+    }
+    if (data == 0) {
+        result.fault = SRecordFault::noData;
+        result.badLine = result.lineCount();
+    }
+}
+
 } // namespace
 
 SRecordCheck checkSRecords(const QByteArray& text) {
@@ -120,6 +146,7 @@ SRecordCheck checkSRecords(const QByteArray& text) {
         return result;
     }
     checkEndRecords(result);
+    if (result.good()) checkDataCount(result);
     if (!result.good()) result.lines.clear();
     return result;
 }
@@ -167,6 +194,11 @@ QString sRecordFaultText(SRecordFault fault) {
         return QStringLiteral("end record (S7, S8 or S9) before the last record");
     case SRecordFault::secondEnd:
         return QStringLiteral("more than one end record (S7, S8 or S9)");
+    case SRecordFault::dataCount:
+        return QStringLiteral("count record (S5, S6) does not match the data records before it, lines may be "
+                              "missing");
+    case SRecordFault::noData:
+        return QStringLiteral("no data record (S1, S2 or S3) before the end record");
     }
     return QString();
 }

@@ -4,7 +4,9 @@
 // line, the type's address width and the checksum), and the file must hold exactly one end record
 // (S7, S8 or S9), as its last line: a file cut at a line's end is not taken for a whole one, and
 // two files joined into one are not sent half (the device ends programming at the first end
-// record). The check only reads: what is sent is the file's own lines, unchanged.
+// record). A file that lost data lines is not sent with a hole in it: every count record (S5,
+// S6) must give the number of data records (S1, S2, S3) before it, and a file must hold data.
+// The check only reads: what is sent is the file's own lines, unchanged.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -25,6 +27,8 @@ enum class SRecordFault {
     lastLineCut,   // the last line holds fewer digits than its count says: the file may be cut short
     endNotLast,    // records follow the one end record (badLine: the end record)
     secondEnd,     // more than one end record (badLine: the second)
+    dataCount,     // a count record (S5, S6) that is not the number of data records before it
+    noData,        // no data record (S1, S2, S3) at all (badLine: the end record)
 };
 
 struct SRecordCheck {

@@ -193,11 +193,15 @@ TEST_F(FlasherPty, AHangUpIsEchoedThenTheFailureFollows) {
 // joined with cat are refused before the device hears a byte: a line with a bad checksum, a file
 // cut at the end of a line, a whole file without its end record, one broken off inside its last
 // line, and two whole files in one (the device would end the programming at the first's end
-// record and never take the second).
+// record and never take the second). So are a file that lost a data line, which the device would
+// take with a hole in its program, and files made by srec_cat from no data at all.
 TEST_F(FlasherPty, ABadCutOrJoinedFileIsReportedAndTheDeviceHearsNothing) {
     const QList<QByteArray> whole = checkSRecords(firmwareText(fixedFirmware(4000))).lines;
     ASSERT_GT(whole.size(), 100);
     ASSERT_TRUE(whole.last().startsWith("S8"));
+    ASSERT_TRUE(whole[whole.size() - 2].startsWith("S5"));
+    QList<QByteArray> withoutFifth = whole;
+    withoutFifth.removeAt(4);
     QList<QByteArray> badChecksum = whole;
     QByteArray& bad = badChecksum[6];
     bad[bad.size() - 1] = bad.endsWith('0') ? '1' : '0';
@@ -224,6 +228,19 @@ TEST_F(FlasherPty, ABadCutOrJoinedFileIsReportedAndTheDeviceHearsNothing) {
          "short. Nothing was sent."},
         {"two files joined with cat", fixtureBytes("flasher/fixtures/joined.srec"),
          "Firmware file firmware.srec, line 26: more than one end record (S7, S8 or S9). Nothing was sent."},
+        {"one data line deleted (sed 5d)", crlf(withoutFifth),
+         QStringLiteral("Firmware file firmware.srec, line %1: count record (S5, S6) does not match the data "
+                        "records before it, lines may be missing. Nothing was sent.")
+             .arg(withoutFifth.size() - 1)},
+        {"only the header, count and end records", srecCat({}, 3, firmwareAddress),
+         "Firmware file firmware.srec, line 3: no data record (S1, S2 or S3) before the end record. Nothing "
+         "was "
+         "sent."},
+        {"only the header and end records",
+         srecCat({}, 3, firmwareAddress, {QStringLiteral("-disable=data-count")}),
+         "Firmware file firmware.srec, line 2: no data record (S1, S2 or S3) before the end record. Nothing "
+         "was "
+         "sent."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,6 +10,7 @@
 #include "platform/comports.h"
 #include "platform/pacer.h"
 #include "support/separators.h"
+#include "support/srecord_files.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -441,6 +442,11 @@ TEST_F(Flasher, ABadFileIsNamedWithItsLineAndNothingIsSent) {
     QList<QByteArray> lines = firmwareRecords(8);
     lines[6][lines[6].size() - 1] = lines[6].endsWith('0') ? '1' : '0';
     const QList<QByteArray> whole = firmwareRecords(8);
+    // Made by srec_cat, with its count record, one data line deleted.
+    QList<QByteArray> withoutFifth = srecCat(fixedFirmware(320), 2).trimmed().split('\n');
+    ASSERT_EQ(withoutFifth.size(), 13);
+    ASSERT_TRUE(withoutFifth[11].startsWith("S5"));
+    withoutFifth.removeAt(4);
     struct File {
         QString name;
         QByteArray text;
@@ -456,6 +462,12 @@ TEST_F(Flasher, ABadFileIsNamedWithItsLineAndNothingIsSent) {
          "Nothing was sent."},
         {"joined.srec", joinLines(whole) + joinLines(whole),
          "Firmware file joined.srec, line 20: more than one end record (S7, S8 or S9). Nothing was sent."},
+        {"lost.srec", joinLines(withoutFifth),
+         "Firmware file lost.srec, line 11: count record (S5, S6) does not match the data records before it, "
+         "lines may be missing. Nothing was sent."},
+        {"empty.srec", srecCat({}, 2),
+         "Firmware file empty.srec, line 3: no data record (S1, S2 or S3) before the end record. Nothing was "
+         "sent."},
     };
     struct Case {
         const char* what;

@@ -1,5 +1,6 @@
 // The firmware file check the flasher runs before it sends anything.
 #include "flasher/srecordcheck.h"
+#include "flasher_bench.h"
 #include "support/files.h"
 #include "support/fixtures.h"
 #include "support/srecord_files.h"
@@ -215,6 +216,105 @@ TEST(SRecordCheck, OneEndRecordAsTheLastLineAndFilesCutOrJoined) {
     };
     for (const auto& [fault, text] : texts)
         EXPECT_EQ(sRecordFaultText(fault), text);
+}
+
+// A count record (S5, S6) gives the number of data records (S1, S2, S3) before it: a file that
+// lost data lines, or holds one twice, is refused at its count record, before the device is
+// programmed with a hole; a file without data at all is refused at its end record. srec_cat
+// writes the count record by default; a file without one cannot be checked this way.
+TEST(SRecordCheck, TheCountRecordMustMatchTheDataRecordsBeforeItAndAFileMustHoldData) {
+    for (int width : {2, 3, 4}) {
+        const QList<QByteArray> whole = lfLines(srecCat(fixedFirmware(), width, 0x1000));
+        const QList<QByteArray> noCount =
+            lfLines(srecCat(fixedFirmware(), width, 0x1000, {QStringLiteral("-disable=data-count")}));
+        const QList<QByteArray> empty = lfLines(srecCat({}, width, 0x1000));
+        const QList<QByteArray> emptyNoCount =
+            lfLines(srecCat({}, width, 0x1000, {QStringLiteral("-disable=data-count")}));
+        const int n = int(whole.size());
+        ASSERT_GT(n, 30);
+        ASSERT_TRUE(whole[n - 2].startsWith("S5")) << "srec_cat's count record before its end record";
+        ASSERT_EQ(noCount.size(), n - 1);
+        ASSERT_EQ(empty.size(), 3);
+        ASSERT_TRUE(empty[1].startsWith("S5"));
+        ASSERT_EQ(emptyNoCount.size(), 2);
+        const int data = n - 3;
+        auto without = [](QList<QByteArray> lines, int line) {
+            lines.removeAt(line - 1);
+            return lines;
+        };
+        auto with = [](QList<QByteArray> lines, int before, const QByteArray& line) {
+            lines.insert(before - 1, line);
+            return lines;
+        };
+        auto countRecord = [](char type, quint32 count) {
+            return sRecord(type, count, type == '5' ? 2 : 3, {});
+        };
+        struct Case {
+            const char* what;
+            QList<QByteArray> lines;
+            SRecordFault fault;
+            int badLine;
+        };
+        const Case cases[] = {
+            {"whole", whole, SRecordFault::none, 0},
+            {"one data line deleted (sed 5d)", without(whole, 5), SRecordFault::dataCount, n - 2},
+            {"the first data line deleted", without(whole, 2), SRecordFault::dataCount, n - 2},
+            {"the last data line deleted", without(whole, n - 2), SRecordFault::dataCount, n - 2},
+            {"a data line twice", with(whole, 6, whole[5]), SRecordFault::dataCount, n},
+            {"only the header, count and end records", empty, SRecordFault::noData, 3},
+            {"only the header and end records", emptyNoCount, SRecordFault::noData, 2},
+            {"the end record alone", whole.mid(n - 1), SRecordFault::noData, 1},
+            {"no count record: a lost line goes unseen", without(noCount, 5), SRecordFault::none, 0},
+            {"an S6 count record", with(noCount, n - 1, countRecord('6', data)), SRecordFault::none, 0},
+            {"an S6 count record one too high", with(noCount, n - 1, countRecord('6', data + 1)),
+             SRecordFault::dataCount, n - 1},
+            {"a count record inside the data, right for the lines before it",
+             with(whole, 10, countRecord('5', 8)), SRecordFault::none, 0},
+            {"a count record inside the data, counting the whole file",
+             with(noCount, 10, countRecord('5', data)), SRecordFault::dataCount, 10},
+            {"the count record twice", with(whole, n - 1, whole[n - 2]), SRecordFault::none, 0},
+            {"a count record after the header only", with(whole, 2, countRecord('5', 1)),
+             SRecordFault::dataCount, 2},
+        };
+        for (const Case& c : cases)
+            for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
+                SCOPED_TRACE(std::to_string(width) + " " + c.what + " " + end.toHex().toStdString());
+                const SRecordCheck check = checkSRecords(joined(c.lines, end));
+                EXPECT_EQ(check.fault, c.fault) << sRecordFaultText(check.fault).toStdString();
+                EXPECT_EQ(check.badLine, c.badLine);
+                EXPECT_EQ(check.lines, c.fault == SRecordFault::none ? c.lines : QList<QByteArray>());
+            }
+    }
+    EXPECT_EQ(sRecordFaultText(SRecordFault::dataCount),
+              "count record (S5, S6) does not match the data records before it, lines may be missing");
+    EXPECT_EQ(sRecordFaultText(SRecordFault::noData), "no data record (S1, S2 or S3) before the end record");
+}
+
+// More than 65535 data records: srec_cat counts them in an S6 record; an S5 record holds the
+// count's low 16 bits, as srec_cat reads it.
+TEST(SRecordCheck, ACountBeyondSixteenBitsIsAnS6OrAnS5OfItsLowBits) {
+    const QList<QByteArray> whole = lfLines(srecCat(fixedFirmware(70000 * 32), 3));
+    const int n = int(whole.size());
+    const quint32 data = quint32(n - 3);
+    ASSERT_GT(data, 0xFFFFu);
+    ASSERT_TRUE(whole[n - 2].startsWith("S6"));
+    auto withCount = [&](const QByteArray& record) {
+        QList<QByteArray> lines = whole;
+        lines[n - 2] = record;
+        return joined(lines, "\n");
+    };
+    EXPECT_TRUE(checkSRecords(joined(whole, "\n")).good());
+    EXPECT_TRUE(checkSRecords(withCount(sRecord('5', data & 0xFFFF, 2, {}))).good());
+    for (const QByteArray& wrong :
+         {sRecord('5', (data + 1) & 0xFFFF, 2, {}), sRecord('6', data & 0xFFFF, 3, {})}) {
+        SCOPED_TRACE(wrong.toStdString());
+        const SRecordCheck check = checkSRecords(withCount(wrong));
+        EXPECT_EQ(check.fault, SRecordFault::dataCount);
+        EXPECT_EQ(check.badLine, n - 1);
+    }
+    QList<QByteArray> cut = whole;
+    cut.removeAt(40000);
+    EXPECT_EQ(checkSRecords(joined(cut, "\n")).fault, SRecordFault::dataCount);
 }
 
 TEST(SRecordCheck, ReadsTheFileAsItStandsAndReportsOneItCannotRead) {

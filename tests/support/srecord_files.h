@@ -19,8 +19,10 @@ inline QByteArray fixedFirmware(int size = 1000) {
 
 // The binary at `offset` as S-records with 2, 3 or 4 address bytes (S1/S9, S2/S8, S3/S7), a
 // header record first, a count record and the termination record last, lines ended by LF.
-// Empty (and a test failure) when srec_cat cannot be run.
-inline QByteArray srecCat(const QByteArray& binary, int addressBytes, quint32 offset = 0) {
+// Empty (and a test failure) when srec_cat cannot be run. `extra` goes after the output format
+// ("-disable=data-count" leaves the count record out).
+inline QByteArray srecCat(const QByteArray& binary, int addressBytes, quint32 offset = 0,
+                          const QStringList& extra = {}) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("srec_cat"));
     if (tool.isEmpty()) {
         ADD_FAILURE() << "srec_cat not found: scripts/deps.sh installs the srecord package";
@@ -35,11 +37,12 @@ inline QByteArray srecCat(const QByteArray& binary, int addressBytes, quint32 of
     }
     file.close();
     QProcess process;
-    process.start(tool,
-                  {input, QStringLiteral("-binary"), QStringLiteral("-offset"),
-                   QStringLiteral("0x%1").arg(offset, 0, 16), QStringLiteral("-execution-start-address=0"),
-                   QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("-motorola"),
-                   QStringLiteral("-address-length=%1").arg(addressBytes)});
+    process.start(tool, QStringList{input, QStringLiteral("-binary"), QStringLiteral("-offset"),
+                                    QStringLiteral("0x%1").arg(offset, 0, 16),
+                                    QStringLiteral("-execution-start-address=0"), QStringLiteral("-o"),
+                                    QStringLiteral("-"), QStringLiteral("-motorola"),
+                                    QStringLiteral("-address-length=%1").arg(addressBytes)} +
+                            extra);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         ADD_FAILURE() << "srec_cat failed: " << process.readAllStandardError().toStdString();
