@@ -46,6 +46,24 @@ std::optional<MapLayout> layoutFor(int size) {
     }
 }
 
+QString fuelHeader(int cells) {
+    return QStringLiteral("Injection") + QLatin1String(layoutFor(cells)->suffix);
+}
+QString ignitionHeader(int cells) {
+    return QStringLiteral("Ignition") + QLatin1String(layoutFor(cells)->suffix);
+}
+
+// A map section saved whole: "WHOLE#", its header, "#". Split at "#" it is three fields, the
+// third (a parameter line's value) empty.
+const QString wholeLabel = QStringLiteral("WHOLE");
+QString wholeLine(const QString& header) {
+    return wholeLabel + QLatin1Char('#') + header + QLatin1Char('#');
+}
+// The header a list line names as saved whole, or "" when it is no such line.
+QString wholeSection(const QStringList& fields) {
+    return fields.size() == 3 && fields[0] == wholeLabel && fields[2].isEmpty() ? fields[1] : QString();
+}
+
 bool isBlank(QChar c) {
     return c == ' ' || c == '\t';
 }
@@ -136,6 +154,11 @@ void readParameterList(ListReader& in) {
             ++counter;
             const QStringList fields = trimBlanks(raw).split('#');
             if (counter == 1) continue;
+            // Not a parameter: it does not count towards a list long enough to be valid.
+            if (!wholeSection(fields).isEmpty()) {
+                --counter;
+                continue;
+            }
             if (fields.size() < 3) throw subscriptOutOfRange();
             if (fields[2].isEmpty()) continue;
             const int32_t value = toInt32(leadingNumber(fields[2]));
@@ -161,13 +184,14 @@ QString settingsParameterLine(int index, const eeImageEntry& entry) {
            entry.descriptor;
 }
 
-void saveSettingsFile(int16_t size) {
+void saveSettingsFile(int16_t size, SettingsWholeMaps whole) {
     try {
         QStringList lines;
-        if (const auto layout = layoutFor(size)) {
-            lines.append(QStringLiteral("Injection") + QLatin1String(layout->suffix));
+        const auto layout = layoutFor(size);
+        if (layout) {
+            lines.append(fuelHeader(size));
             appendRows(lines, fuelMapOut, layout->perRow, layout->rows);
-            lines.append(QStringLiteral("Ignition") + QLatin1String(layout->suffix));
+            lines.append(ignitionHeader(size));
             appendRows(lines, ignMapOut, layout->perRow, layout->rows);
         }
         lines.append(QStringLiteral("Misc"));
@@ -177,6 +201,9 @@ void saveSettingsFile(int16_t size) {
         lines.append(QStringLiteral("PARAMS"));
         for (int i = 0; i <= lastListedEntry; ++i)
             if (settingsParameterListed(eeImage[i])) lines.append(settingsParameterLine(i, eeImage[i]));
+        // Last, so that a file cut short names no map whole.
+        if (layout && whole.fuel) lines.append(wholeLine(fuelHeader(size)));
+        if (layout && whole.ignition) lines.append(wholeLine(ignitionHeader(size)));
 
         const TextWriteResult written = writeAnsiLinesAtomic(saveFileName, lines);
         if (!written.ok) showFileError(QStringLiteral("save"), written.error, written.errorNumber);
@@ -242,6 +269,16 @@ int16_t loadSettingsFile(bool withParams, SettingsFileSections* sections) {
     if (*header != QStringLiteral("PWM")) return settingsNoPwmHeader;
     if (!readCells(in, pwmMapIn.data(), pwmCells)) return settingsBadPwmValues;
 
+    // The sections saved whole are named after the parameter list, whose first line ("PARAMS")
+    // is the one after the last PWM value.
+    in.toLineStart();
+    const QStringList list = splitTextLines(in.rest());
+    for (qsizetype i = 1; i < list.size(); ++i) {
+        const QString named = wholeSection(trimBlanks(list[i]).split('#'));
+        if (named.isEmpty()) continue;
+        if (named == fuelHeader(fuelCells)) sections->fuelSavedWhole = true;
+        if (named == ignitionHeader(ignCells)) sections->ignitionSavedWhole = true;
+    }
     if (withParams) readParameterList(in);
     return settingsFileRead;
 }

@@ -7,6 +7,7 @@
 //   "Misc"                                            miscBytes[1] .. miscBytes[9]
 //   "PWM"                                             10 rows of 16
 //   "PARAMS"                                          index#offset#value#descriptor lines
+//   "WHOLE#" header "#"                               a map section saved whole (see below)
 //
 // Rows are printed lists (sign position, digits, one blank; a 32-value row has a print-zone gap
 // after its 24th value). Windows-1252 text with CRLF line ends.
@@ -41,18 +42,30 @@ QString settingsParameterLine(int index, const eeImageEntry& entry);
 // text, or a descriptor.
 bool settingsParameterListed(const eeImageEntry& entry);
 
+// The maps the writer holds whole: every cell read or loaded whole, none left from before. A map
+// the file holds otherwise is its values, but not a map to send as the ECU's.
+struct SettingsWholeMaps {
+    bool fuel = false;
+    bool ignition = false;
+};
+
 // Writes the file named by saveFileName from fuelMapOut, ignMapOut (size 160, 320 or 1024; with
 // any other size both maps are left out and the file begins with "Misc"), miscBytes[1..9],
-// pwmMapOut[0..159] and the entries 0 to 20000 of eeImage. The file is replaced through a
-// temporary file, so a failure leaves an existing file as it was; it shows
-// "Error save: " + description + number.
-void saveSettingsFile(int16_t size);
+// pwmMapOut[0..159] and the entries 0 to 20000 of eeImage, then, after the parameter list, a
+// line "WHOLE#" + section header + "#" for each map section in `whole`. That line has the shape
+// of a parameter line with an empty value, which every reader of the list passes over, so files
+// with it load in the program as it was before. The file is replaced through a temporary file,
+// so a failure leaves an existing file as it was; it shows "Error save: " + description + number.
+void saveSettingsFile(int16_t size, SettingsWholeMaps whole = {});
 
 // The map sections a load read whole: the cell count of the fuel and of the ignition section
-// (160, 320 or 1024), 0 for a section not read whole.
+// (160, 320 or 1024), 0 for a section not read whole; and whether the file names that section
+// as saved whole (only for a section read whole, and only when the file was read to its end).
 struct SettingsFileSections {
     int fuelCells = 0;
     int ignitionCells = 0;
+    bool fuelSavedWhole = false;
+    bool ignitionSavedWhole = false;
 };
 
 // Reads the file named by openFileName into fuelMapIn, ignMapIn, miscBytes[1..9] and pwmMapIn and

@@ -156,16 +156,20 @@ void frmMaps_LargeV4::setUpSettingsFiles() {
     connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoad_Click(); });
 }
 
+// The file names the maps this window holds whole, so that a load knows them again; a map
+// never loaded whole, or only in part, is saved as its values and nothing more.
 void frmMaps_LargeV4::btnSave_Click() {
     const QString path = chooseSaveFile();
     if (path.isEmpty()) return;
     saveFileName = path;
-    saveSettingsFile(int16_t(largeV4Columns * largeV4Rows));
+    saveSettingsFile(int16_t(largeV4Columns * largeV4Rows),
+                     {mapFullyKnown(fuelMapNumber), mapFullyKnown(ignitionMapNumber)});
 }
 
-// Only a map section of this window's size makes its map known: the working copy then holds
-// the file's map whole. A section of another size leaves the cells it did not hold as they were,
-// so that map no longer counts as known.
+// A map is known after a load only when the file holds a section of this window's size that it
+// names as saved whole: the working copy then holds a whole map again. Any other section (one
+// of another size, one saved from a map not whole, one from a file that names nothing, as files
+// written before did) is loaded as values, and the map no longer counts as known.
 void frmMaps_LargeV4::btnLoad_Click() {
     const QString path = chooseOpenFile();
     if (path.isEmpty()) return;
@@ -175,8 +179,9 @@ void frmMaps_LargeV4::btnLoad_Click() {
         SettingsFileSections sections;
         const int16_t status = loadSettingsFile(false, &sections);
         const SettingsLoadOutcome got = showLoadedSettings(*this, status, cells, [] {});
-        if (got.fuel) markMapKnown(fuelMapNumber, sections.fuelCells == cells);
-        if (got.ignition) markMapKnown(ignitionMapNumber, sections.ignitionCells == cells);
+        if (got.fuel) markMapKnown(fuelMapNumber, sections.fuelCells == cells && sections.fuelSavedWhole);
+        if (got.ignition)
+            markMapKnown(ignitionMapNumber, sections.ignitionCells == cells && sections.ignitionSavedWhole);
     } catch (const std::exception& e) {
         showLoadError(e);
     }

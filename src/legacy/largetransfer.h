@@ -21,10 +21,11 @@ inline const QString largeCellAboveWordText =
 inline const QString largeCellAboveByteText =
     QStringLiteral("Not sent: cell %1 of the map holds %2, above 255. Nothing was sent.");
 // The framed window's reads fill no array of its own, so only a settings file of the window's
-// size makes a map known there.
+// size that names the map as saved whole makes a map known there.
 inline const QString largeMapUnknownText =
     QStringLiteral("Not sent: only %1 of the map's 1024 cells are known. In this window only \"Hae arvot "
-                   "tiedostosta\" with a file of 1024 cells makes a map known. Nothing was sent.");
+                   "tiedostosta\" with a file of 1024 cells that was saved with the map whole makes a map "
+                   "known. Nothing was sent.");
 inline const QString largeCellMapUnknownText =
     QStringLiteral("not sent: map not loaded whole with \"Hae arvot tiedostosta\"");
 // The results of the map writes.

@@ -363,6 +363,72 @@ TEST_F(SettingsReadTest, TheLoadTellsWhichMapSectionsItReadWhole) {
     EXPECT_EQ(sections.fuelCells, 0);
 }
 
+// The map sections the writer held whole are named after the parameter list, as lines the
+// list's reader passes over; a load tells which sections were named so, of the size it read.
+TEST_F(SettingsReadTest, SectionsSavedWholeAreNamedAfterTheListAndItsReaderPassesThemOver) {
+    for (int size : {160, 320, 1024})
+        for (const SettingsWholeMaps whole : {SettingsWholeMaps{true, true}, SettingsWholeMaps{true, false},
+                                              SettingsWholeMaps{false, true}, SettingsWholeMaps{}}) {
+            SCOPED_TRACE(std::to_string(size) + " " + std::to_string(whole.fuel) +
+                         std::to_string(whole.ignition));
+            restart();
+            handed.clear();
+            prompts.seen.clear();
+            fillMaps();
+            for (int i = 1; i <= 9; ++i)
+                eeImage[i] = {Value(i), "", i, false};
+            saveSettingsFile(int16_t(size), whole);
+            const QString suffix = size == 160 ? "" : "_" + QString::number(size);
+            QStringList tail{"9#9#9#"};
+            if (whole.fuel) tail << "WHOLE#Injection" + suffix + "#";
+            if (whole.ignition) tail << "WHOLE#Ignition" + suffix + "#";
+            const QStringList lines = QString::fromLatin1(fileBytes(saveFileName)).split("\r\n");
+            EXPECT_EQ(lines.mid(lines.size() - 1 - tail.size()), tail + QStringList{""});
+
+            SettingsFileSections sections;
+            ASSERT_EQ(loadSettingsFile(true, &sections), settingsFileRead);
+            EXPECT_EQ(sections.fuelCells, size);
+            EXPECT_EQ(sections.fuelSavedWhole, whole.fuel);
+            EXPECT_EQ(sections.ignitionSavedWhole, whole.ignition);
+            EXPECT_EQ(handed.size(), 9u) << "the lines that name sections are no parameters";
+            EXPECT_TRUE(prompts.seen.empty()) << promptTexts().join(" | ");
+        }
+
+    // Without map sections nothing is named whole.
+    restart();
+    saveSettingsFile(500, {true, true});
+    EXPECT_FALSE(fileBytes(saveFileName).contains("WHOLE"));
+
+    // Named sections are no parameters either when the list is counted: a list too short still says so.
+    const QByteArray named = "WHOLE#Injection#\r\nWHOLE#Ignition#\r\n";
+    handed.clear();
+    prompts.seen.clear();
+    SettingsFileSections sections;
+    writeBytes(openFileName, maps() + "PARAMS\r\n" + QByteArray("1#1#10#\r\n").repeated(7) + named);
+    ASSERT_EQ(loadSettingsFile(true, &sections), settingsFileRead);
+    EXPECT_EQ(handed.size(), 7u);
+    EXPECT_EQ(promptTexts(), QStringList{"error: parameter data not valid"});
+    EXPECT_TRUE(sections.fuelSavedWhole && sections.ignitionSavedWhole);
+
+    // A load that stops before the list, or a name of another size, names nothing.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } none[] = {
+        {"no PWM section", fuel160() + ign160() + miscRow() + "PARAMS\r\n" + named},
+        {"another size", maps() + "PARAMS\r\nWHOLE#Injection_1024#\r\nWHOLE#Ignition_320#\r\n"},
+        {"in place of the PARAMS line", maps() + "WHOLE#Injection#\r\n"},
+    };
+    for (const auto& c : none) {
+        SCOPED_TRACE(c.name);
+        writeBytes(openFileName, c.bytes);
+        SettingsFileSections got;
+        loadSettingsFile(false, &got);
+        EXPECT_FALSE(got.fuelSavedWhole);
+        EXPECT_FALSE(got.ignitionSavedWhole);
+    }
+}
+
 TEST_F(SettingsReadTest, AnUnknownSizeWritesNoMapsAndSuchAFileDoesNotLoad) {
     fillMaps();
     saveSettingsFile(500);

@@ -25,13 +25,15 @@ TEST(LargeV4TransferPty, SendFuelValuesPutsTheWholeMapIntoTheEcuAndStoresIt) {
     window->Form_Load(15500);
     for (QTimer* t : window->findChildren<QTimer*>())
         t->stop();
-    // The map comes from a 1024-cell settings file, which is what makes every cell known.
+    // The map comes from a 1024-cell settings file saved with the map whole, which is what
+    // makes every cell known.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("map.txt");
     for (int i = 0; i < 1024; ++i)
         fuelMapOut[size_t(i)] = (i * 37 + 500) % 20000;
     const auto fromFile = fuelMapOut;
+    mapKnownCells[0].set();
     prompts.pushText(path);
     window->btnSave->click();
     fuelMapOut.fill(0);
@@ -63,6 +65,48 @@ TEST(LargeV4TransferPty, SendFuelValuesPutsTheWholeMapIntoTheEcuAndStoresIt) {
     ASSERT_TRUE(bench.mark());
     EXPECT_EQ(bench.between(1, reqMapCellWrite).size(), 1024u);
     EXPECT_TRUE(bench.between(1, reqApplyGroup).empty());
+    window.reset();
+    resetMapMarks();
+}
+
+// A map the window never held whole, saved and loaded again, is the file's values but not a map
+// known: "Send Fuel Values" says so and no byte of it reaches the ECU.
+TEST(LargeV4TransferPty, AMapSavedNotWholeComesBackUnknownAndIsNotSent) {
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    setPacer(nullptr);
+    ScriptedPrompts prompts;
+    resetMapMarks();
+    auto window = std::make_unique<frmMaps_LargeV4>();
+    window->Form_Load(15500);
+    for (QTimer* t : window->findChildren<QTimer*>())
+        t->stop();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("map.txt");
+    for (int i = 0; i < 1024; ++i)
+        fuelMapOut[size_t(i)] = 3000 + i;
+    mapKnownCells[0].set();
+    mapKnownCells[0].reset(700); // one cell still from before
+    prompts.pushText(path);
+    window->btnSave->click();
+    fuelMapOut.fill(0);
+    mapKnownCells[0].set();
+    prompts.pushText(path);
+    window->btnLoad->click();
+    ASSERT_EQ(fuelMapOut[1023], 4023);
+    ASSERT_TRUE(mapKnownCells[0].none());
+    bench.sim.model().setMapCell(0, 2, 31, 31, 7);
+    prompts.seen.clear();
+    ASSERT_TRUE(bench.mark());
+
+    window->btnWriteFuel_Click();
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, largeMapUnknownText.arg(0));
+    ASSERT_TRUE(bench.mark());
+    EXPECT_TRUE(bench.between(1, reqMapCellWrite).empty());
+    EXPECT_TRUE(bench.between(1, reqApplyGroup).empty());
+    EXPECT_EQ(bench.sim.model().mapCell(0, 2, 31, 31), 7);
     window.reset();
     resetMapMarks();
 }

@@ -240,41 +240,93 @@ TEST_P(LargeSettingsTest, AMiscValueThatDoesNotFitEndsSaveBeforeAnythingIsWritte
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_P(LargeSettingsTest, TheFramedWindowSavesAndLoadsWholeMapsAndMarksThemKnown) {
+// The framed window's file names the maps it held whole, and a load makes known those and no
+// other: a map never loaded whole, or with a cell from before, comes back as values only.
+TEST_P(LargeSettingsTest, TheFramedWindowsFileNamesTheMapsItHeldWholeAndTheLoadKnowsOnlyThose) {
     frmMaps_LargeV4& w = v4();
-    for (int i = 0; i < 1024; ++i)
-        fuelMapOut[size_t(i)] = 1000 + i;
-    prompts.pushText(path);
-    w.btnSave->click();
-    EXPECT_TRUE(fileBytes(path).startsWith("Injection_1024\r\n"));
+    const struct {
+        const char* what;
+        bool fuel, ignition; // held whole when saved
+        int fuelUnknownCell; // -1: none
+        QByteArray tail;     // what the file ends in after its parameter list
+    } cases[] = {
+        {"both whole", true, true, -1, "WHOLE#Injection_1024#\r\nWHOLE#Ignition_1024#\r\n"},
+        {"fuel whole", true, false, -1, "WHOLE#Injection_1024#\r\n"},
+        {"ignition whole, fuel but one cell", false, true, 700, "WHOLE#Ignition_1024#\r\n"},
+        {"neither", false, false, -1, "PARAMS\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 1024; ++i)
+            fuelMapOut[size_t(i)] = 1000 + i;
+        mapKnownCells[0].set();
+        mapKnownCells[1].set();
+        if (!c.fuel) mapKnownCells[0].reset(c.fuelUnknownCell < 0 ? 0 : size_t(c.fuelUnknownCell));
+        if (!c.ignition) mapKnownCells[1].reset();
+        prompts.pushText(path);
+        w.btnSave->click();
+        const QByteArray saved = fileBytes(path);
+        EXPECT_TRUE(saved.startsWith("Injection_1024\r\n"));
+        EXPECT_TRUE(saved.endsWith(c.tail)) << saved.right(60).toStdString();
 
-    fuelMapOut.fill(0);
-    prompts.seen.clear();
-    prompts.pushText(path);
-    w.btnLoad->click();
-    EXPECT_EQ(texts(prompts), QStringList{"Open Settings file"});
-    EXPECT_EQ(fuelMapIn[1023], 2023);
-    EXPECT_EQ(fuelMapOut[1023], 2023);
-    EXPECT_TRUE(mapFullyKnown(0));
-    EXPECT_TRUE(mapFullyKnown(1));
-    EXPECT_FALSE(mapFullyKnown(3)) << "the PWM section holds fewer cells than the map";
-    EXPECT_EQ(w.txtPWM->text(1023), "0");
+        fuelMapOut.fill(0);
+        mapKnownCells[0].set();
+        mapKnownCells[1].set();
+        prompts.seen.clear();
+        prompts.pushText(path);
+        w.btnLoad->click();
+        EXPECT_EQ(texts(prompts), QStringList{"Open Settings file"});
+        EXPECT_EQ(fuelMapIn[1023], 2023);
+        EXPECT_EQ(fuelMapOut[1023], 2023);
+        EXPECT_EQ(mapFullyKnown(0), c.fuel);
+        EXPECT_EQ(mapFullyKnown(1), c.ignition);
+        EXPECT_EQ(mapKnownCells[0].none(), !c.fuel) << "a map is known whole or not at all after a load";
+        EXPECT_FALSE(mapFullyKnown(3)) << "the PWM section holds fewer cells than the map";
+        EXPECT_EQ(w.txtPWM->text(1023), "0");
+    }
 }
 
-TEST_P(LargeSettingsTest, OnlyASectionOfTheWindowsSizeMakesAMapKnown) {
+// Only a section of the window's size that the file names as saved whole makes a map known; a
+// file written before files named any (every 1024-cell file then) loads its values and makes
+// no map known.
+TEST_P(LargeSettingsTest, OnlyASectionOfTheWindowsSizeSavedWholeMakesAMapKnown) {
     frmMaps_LargeV4& w = v4();
-    mapKnownCells[0].set();
-    mapKnownCells[1].set();
-    loadFile(w.btnLoad, section("Injection_320", 320, 20, [](int) { return 4; }) +
-                            section("Ignition_1024", 1024, 32, [](int) { return 5; }) + miscSection +
-                            section("PWM", 160, 16, [](int) { return 100; }));
-    EXPECT_EQ(texts(prompts), QStringList{"Open Settings file"});
-    EXPECT_FALSE(mapFullyKnown(0)) << "cells 320 on are not the file's";
-    EXPECT_TRUE(mapFullyKnown(1));
-    EXPECT_EQ(fuelMapOut[319], 4);
-    EXPECT_EQ(w.txtPWM->text(159), local("1.3889"));
+    const QByteArray maps320and1024 = section("Injection_320", 320, 20, [](int) { return 4; }) +
+                                      section("Ignition_1024", 1024, 32, [](int) { return 5; }) +
+                                      miscSection + section("PWM", 160, 16, [](int) { return 100; });
+    const QByteArray maps1024 = section("Injection_1024", 1024, 32, [](int) { return 4; }) +
+                                section("Ignition_1024", 1024, 32, [](int) { return 5; }) + miscSection +
+                                section("PWM", 160, 16, [](int) { return 100; });
+    const QByteArray params = "PARAMS\r\n3#3#30#\r\n";
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool fuel, ignition;
+    } cases[] = {
+        {"a 320-cell fuel section named whole",
+         maps320and1024 + params + "WHOLE#Injection_320#\r\nWHOLE#Ignition_1024#\r\n", false, true},
+        {"a file written before, 1024 cells", maps1024 + params, false, false},
+        {"named whole in another size", maps1024 + params + "WHOLE#Injection_320#\r\n", false, false},
+        {"named whole among the parameters", maps1024 + "PARAMS\r\nWHOLE#Ignition_1024#\r\n3#3#30#\r\n",
+         false, true},
+        {"a mark with a value is no mark", maps1024 + params + "WHOLE#Injection_1024#1#\r\n", false, false},
+        {"the mark stands before the list", maps1024 + "WHOLE#Injection_1024#\r\n" + params, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mapKnownCells[0].set();
+        mapKnownCells[1].set();
+        loadFile(w.btnLoad, c.file);
+        EXPECT_EQ(texts(prompts), QStringList{"Open Settings file"});
+        EXPECT_EQ(mapFullyKnown(0), c.fuel);
+        EXPECT_EQ(mapFullyKnown(1), c.ignition);
+        EXPECT_EQ(fuelMapOut[319], 4);
+        EXPECT_EQ(ignMapOut[1023], 5);
+        EXPECT_EQ(w.txtPWM->text(159), local("1.3889"));
+    }
 
     // A failed load leaves the marks as they were.
+    mapKnownCells[1].set();
     loadFile(w.btnLoad, "");
     EXPECT_TRUE(mapFullyKnown(1));
 }

@@ -275,7 +275,7 @@ TEST_F(LargeV4TransferTest, AWordCellGoesHighByteFirstAndAnythingOutsideAWordIsR
         {"a fresh program",
          [] { resetMapMarks(); },
          "Not sent: only 0 of the map's 1024 cells are known. In this window only \"Hae arvot tiedostosta\" "
-         "with a file of 1024 cells makes a map known. Nothing was sent.",
+         "with a file of 1024 cells that was saved with the map whole makes a map known. Nothing was sent.",
          {}},
         {"one cell unknown", [] { mapKnownCells[0].reset(700); }, largeMapUnknownText.arg(1023), {}},
         {"the port closed", [this] { bench.port->setPortOpen(false); }, {}, notConnectedText},
