@@ -157,6 +157,14 @@ void frmZorv2::closeConnection() {
 
 void frmZorv2::btnConnect_Click() {
     try {
+        if (MSComm1->lossPending()) {
+            // The line went, but its loss is not reported yet: the button still reads
+            // "Disconnect" and the window still counts as connected. The loss is reported now,
+            // its lost-line steps leave the window disconnected, and so does the click: the user
+            // asked to disconnect, not to connect again.
+            MSComm1->reportPendingLoss();
+            return;
+        }
         if (MSComm1->portOpen()) {
             if (SequenceRun::running()) {
                 // Disconnect during a transfer stops it as a lost line does: the transfer

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -33,9 +34,9 @@ void moveControls(QWidget* from, QWidget* to, const QWidget* except = nullptr) {
 
 } // namespace
 
-void fitWindowToScreenWidth(QWidget* window, QSize layout, int screenPixels) {
+void fitWindowToScreen(QWidget* window, QSize layout, QSize screen) {
     QScrollArea* area = scrollAreaOf(window);
-    if (layout.width() + windowFramePixels <= screenPixels) {
+    if (layout.width() + windowFramePixels <= screen.width()) {
         if (area) {
             moveControls(area->widget(), window);
             delete area;
@@ -48,7 +49,6 @@ void fitWindowToScreenWidth(QWidget* window, QSize layout, int screenPixels) {
         area->setObjectName(areaName);
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("screenFitContent"));
         moveControls(window, content, area);
@@ -56,10 +56,20 @@ void fitWindowToScreenWidth(QWidget* window, QSize layout, int screenPixels) {
         area->show();
     }
     area->widget()->setFixedSize(layout);
-    const int width = std::max(screenPixels - windowFramePixels, 1);
-    const QSize size(width, layout.height() + area->horizontalScrollBar()->sizeHint().height());
+    const int width = std::max(screen.width() - windowFramePixels, 1);
+    // Where the layout and the horizontal bar leave no room for the title bar, the window is
+    // cut to what the screen leaves: otherwise its bottom, the horizontal bar with it, would be
+    // off the screen, and with it the only way to what lies right of the screen's edge.
+    const int whole = layout.height() + area->horizontalScrollBar()->sizeHint().height();
+    const int room = std::max(screen.height() - windowTitlePixels, 1);
+    area->setVerticalScrollBarPolicy(whole > room ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const QSize size(width, std::min(whole, room));
     area->setGeometry(QRect(QPoint(0, 0), size));
     window->setFixedSize(size);
+}
+
+void fitWindowToScreenWidth(QWidget* window, QSize layout, int screenPixels) {
+    fitWindowToScreen(window, layout, QSize(screenPixels, availableScreenSize(window).height()));
 }
 
 QWidget* windowContent(QWidget* window) {
@@ -67,7 +77,24 @@ QWidget* windowContent(QWidget* window) {
     return area ? area->widget() : window;
 }
 
-int availableScreenWidth(const QWidget* window) {
+namespace {
+std::optional<QSize>& screenStandIn() {
+    static std::optional<QSize> size;
+    return size;
+}
+} // namespace
+
+std::optional<QSize> setAvailableScreenSize(std::optional<QSize> size) {
+    return std::exchange(screenStandIn(), size);
+}
+
+QSize availableScreenSize(const QWidget* window) {
+    if (screenStandIn()) return *screenStandIn();
     const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().width() : std::numeric_limits<int>::max();
+    constexpr int unlimited = std::numeric_limits<int>::max();
+    return screen ? screen->availableGeometry().size() : QSize(unlimited, unlimited);
+}
+
+int availableScreenWidth(const QWidget* window) {
+    return availableScreenSize(window).width();
 }

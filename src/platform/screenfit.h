@@ -1,23 +1,39 @@
 #pragma once
 // Windows laid out at fixed places for a screen at least as wide as they are. On a narrower
 // screen a window keeps its layout and shows it in a scroll area as wide as the screen leaves
-// it, so that every control it holds can still be reached and edited; on a screen that holds it
-// whole it is exactly as laid out.
+// it, so that every control it holds can still be reached and edited; where the screen is also
+// too short for that area and the window's title bar, the area is as high as the screen leaves
+// it and scrolls up and down too. On a screen that holds it whole a window is exactly as laid
+// out.
 #include <QSize>
+
+#include <optional>
 
 class QWidget;
 
 // What a window's frame adds to its width on the screen (both sides), at most.
 inline constexpr int windowFramePixels = 16;
+// What a window's title bar and frame add to its height on the screen, at most.
+inline constexpr int windowTitlePixels = 40;
 
-// Gives `window` its layout's size on a screen `screenPixels` wide (the width it leaves to
-// windows): the layout as it is where it fits with its frame, else the window as wide as the
+// Gives `window` its layout's size on a screen that leaves `screen` to windows (without the
+// panels): the layout as it is where it fits with its frame, else the window as wide as the
 // screen leaves it and as much higher as its scroll bar, its controls moved into the scroll
-// area's content. Called again for another screen, it moves them back where the layout fits.
+// area's content, or, when that is higher than the screen leaves with the title bar, as high as
+// the screen leaves, scrolling up and down too. Called again for another screen, it moves them
+// back where the layout fits.
+void fitWindowToScreen(QWidget* window, QSize layout, QSize screen);
+// The same on a screen `screenPixels` wide, as high as the screen of `window` leaves.
 void fitWindowToScreenWidth(QWidget* window, QSize layout, int screenPixels);
 // The widget that holds a window's controls: the scroll area's content while the window
 // scrolls, else the window itself.
 QWidget* windowContent(QWidget* window);
-// The width the screen of `window` (the primary screen without one) leaves to windows; without
+// The size the screen of `window` (the primary screen without one) leaves to windows; without
 // any screen, more than any window needs.
+QSize availableScreenSize(const QWidget* window);
+// Its width.
 int availableScreenWidth(const QWidget* window);
+
+// Tests stand in for the screen: while set, availableScreenSize gives this size whatever the
+// screen. Returns the one it replaces.
+std::optional<QSize> setAvailableScreenSize(std::optional<QSize> size);

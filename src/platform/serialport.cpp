@@ -153,19 +153,22 @@ bool SerialPort::portOpen() const {
 }
 
 void SerialPort::setPortOpen(bool open) {
+    if (open && lost_) {
+        // A lost line whose report is still queued is reported first: dropping the report would
+        // leave its owner believing in the line that went (a poll running, reads waiting that
+        // the new line would be sent again). Its handler may close or open the port itself.
+        const QPointer<SerialPort> alive(this);
+        reportPendingLoss();
+        if (!alive) return;
+    }
     if (open == portOpen()) {
         if (open) throw ProgramError(errPortAlreadyOpen, QStringLiteral("Port already open"), name());
         return;
     }
-    if (open) {
-        // A lost line whose device has not closed yet is closed now, without its report: the
-        // caller is opening afresh.
-        if (lost_) closeBackend();
-        lost_ = false;
+    if (open)
         openBackend();
-    } else {
+    else
         closeBackend();
-    }
 }
 
 int SerialPort::inBufferCount() {
@@ -202,12 +205,16 @@ void SerialPort::raiseComEvent() {
 void SerialPort::reportLineLost(const QString& reason) {
     if (lost_ || !backendOpen()) return;
     lost_ = true;
-    QTimer::singleShot(0, this, [this, reason] {
-        if (!lost_) return;
-        closeBackend();
-        lost_ = false;
-        emit lineLost(reason);
-    });
+    lostReason_ = reason;
+    // Nothing when the loss was reported already (reportPendingLoss).
+    QTimer::singleShot(0, this, [this] { reportPendingLoss(); });
+}
+
+void SerialPort::reportPendingLoss() {
+    if (!lost_) return;
+    closeBackend();
+    lost_ = false;
+    emit lineLost(std::exchange(lostReason_, QString()));
 }
 
 void SerialPort::scheduleDrain() {

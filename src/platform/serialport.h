@@ -30,7 +30,14 @@ class SerialPort : public QObject {
 
     // False from the moment the line is lost.
     bool portOpen() const;
-    // Opens the device COMn resolves to with the current settings, or closes it.
+    // True from the moment the line is lost until its loss has been reported (lineLost).
+    bool lossPending() const { return lost_; }
+    // Reports a pending loss now rather than from the event loop: the device closes and
+    // lineLost is raised before this returns. Nothing when no loss is pending.
+    void reportPendingLoss();
+    // Opens the device COMn resolves to with the current settings, or closes it. A loss still
+    // pending is reported before the port opens again, so that its owner's lost-line steps
+    // always run for the line that went.
     // Errors are ProgramErrors with a description that says what to do: a device another
     // program holds (its lock file, or its exclusive open) is reported as in use, and only a
     // real permission problem gets the hint about the dialout group.
@@ -128,6 +135,7 @@ class SerialPort : public QObject {
     bool drainScheduled_ = false;
     bool drainHeld_ = false; // a receive event was held back; raised when the holding pass ends
     bool lost_ = false;      // the line is gone; the device closes at the next turn of the event loop
+    QString lostReason_;     // what the report of the pending loss will say
 };
 
 // A port whose line is a byte queue in memory: what is fed becomes waiting input, what is

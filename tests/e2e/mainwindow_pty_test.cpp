@@ -3,6 +3,7 @@
 #include "app/frmZorv2.h"
 #include "basic/datetext.h"
 #include "data/globals.h"
+#include "e2e/pty_bench.h"
 #include "link/baudrate.h"
 #include "link/dispatcher.h"
 #include "link/params.h"
@@ -16,6 +17,7 @@
 #include "platform/portaccess.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
+#include "support/events.h"
 #include "support/program_state.h"
 #include "support/windows.h"
 
@@ -239,6 +241,74 @@ TEST_F(MainWindowOnPty, AHangUpClosesTheConnectionAndAFreshConnectGetsLiveValues
     liveRecords = 0;
     ASSERT_TRUE(pumpUntil([&] { return liveRecords >= 2; }));
     EXPECT_EQ(parameterTable[0].raw, 2345);
+    window->btnConnect_Click();
+}
+
+// The user presses "Disconnect" in the turn of the event loop in which the port has found the
+// line hung up but not yet reported it: a poll's write found the line gone, and the click, handed
+// over by the window system in that turn, comes before the report queued in it. The loss is
+// reported as it is without the click, and the click leaves the window disconnected: it opens
+// no port, not even with the ECU back on a new line. The read left on the dead line is not sent
+// on the next one.
+TEST_F(MainWindowOnPty, DisconnectPressedBeforeAHangUpIsReportedReportsItAndStaysDisconnected) {
+    setClock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); });
+    window->show();
+    connectAt("57600");
+    ASSERT_TRUE(pumpUntil([&] { return liveRecords >= 2 && pendingEEReads.empty(); })) << "the car texts";
+    std::vector<std::string> order;
+    QObject::connect(window->MSComm1, &SerialPort::lineLost, [&] { order.push_back("reported"); });
+    QObject::connect(window->btnConnect, &QPushButton::pressed, [&] {
+        order.push_back(window->MSComm1->lossPending() ? "pressed, loss pending" : "pressed");
+    });
+    // Only the test's own requests from here: the poll and the reads' retry clock held still.
+    window->TimerRequestData->stop();
+    window->TimerEEReadUpdater->stop();
+    sim.setSilent(true);
+    readParam(120, window->txtInfo[0], parText, 0, 10); // the read the dead line leaves unanswered
+    ASSERT_TRUE(sim.waitForCommand(reqParamRead, 3, lineTimeoutMs));
+    ASSERT_EQ(pendingEEReads.size(), 1u);
+    const QString deadLine = window->MSComm1->devicePath();
+
+    sim.hangUp();
+    ecusim::EcuSimulator back; // the ECU on a new line, where COM1 now leads
+    setRunPortMapping(1, QString::fromStdString(back.slavePath()));
+    // No event has run since the hang-up: the poll's write finds the line gone, the port reads
+    // closed at once and its report waits for the event loop.
+    window->TimerRequestData_Timer();
+    ASSERT_TRUE(window->MSComm1->lossPending());
+    ASSERT_FALSE(window->MSComm1->portOpen());
+    ASSERT_TRUE(window->Connected);
+    ASSERT_EQ(window->btnConnect->text(), "Disconnect");
+
+    ASSERT_TRUE(clickThroughEventLoop(window->btnConnect, lineTimeoutMs, Qt::HighEventPriority));
+    EXPECT_EQ(order, (std::vector<std::string>{"pressed, loss pending", "reported"}));
+    EXPECT_EQ(window->windowTitle(),
+              systemTimeText(QTime(14, 5, 9)) +
+                  "  Error Connection lost: the line hung up (device removed or closed at the other end)");
+    EXPECT_FALSE(window->Connected);
+    EXPECT_FALSE(window->MSComm1->portOpen());
+    EXPECT_EQ(window->MSComm1->devicePath(), deadLine) << "the click opened no port";
+    EXPECT_EQ(window->btnConnect->text(), "Connect");
+    EXPECT_FALSE(window->TimerRequestData->isActive()) << "the poll stops";
+    EXPECT_EQ(window->lblState->text(), notConnectedText);
+    EXPECT_TRUE(pendingEEReads.empty()) << "no read is left to retry";
+    QCoreApplication::processEvents(); // the report queued at the loss finds it made
+    EXPECT_EQ(order.size(), 2u) << "reported once";
+
+    // "Connect": the new line gets the car-text reads of the connect, and nothing of the dead
+    // line, however often the reads' retry clock ticks.
+    ASSERT_TRUE(clickThroughEventLoop(window->btnConnect, lineTimeoutMs));
+    ASSERT_TRUE(window->Connected) << window->windowTitle().toStdString();
+    ASSERT_TRUE(back.waitForConnection(true, lineTimeoutMs));
+    window->TimerRequestData->stop();
+    ASSERT_TRUE(pumpUntil([] { return pendingEEReads.empty(); }, lineTimeoutMs)) << "the car texts";
+    for (int tick = 0; tick < 4; ++tick)
+        window->TimerEEReadUpdater_Timer();
+    ASSERT_TRUE(markLine(back, 0));
+    std::vector<std::vector<uint8_t>> reads;
+    for (const ReceivedFrame& f : back.received())
+        if (f.command == reqParamRead) reads.push_back(f.data);
+    EXPECT_EQ(reads, (std::vector<std::vector<uint8_t>>{{50, 0, 100, 0}, {30, 0, 19, 0}}));
     window->btnConnect_Click();
 }
 

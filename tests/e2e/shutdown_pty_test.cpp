@@ -1,9 +1,10 @@
 // Closing the program at any moment of a tuner's work: the main window as the program makes it
 // (deleted once closed), connected at the 10 ms poll with the maps window open, is closed by the
 // user during a transfer started by a click that came while live records flowed, or with no
-// transfer at all, or while a message box is open. The shut-down runs (settings stored, the port
-// closed, every window unloaded, a transfer stopped as on "Disconnect" without its "DONE"), and
-// nothing freed by it is touched afterwards (the sanitizer build checks that).
+// transfer at all, or right after answering a message box under which live records went on. The
+// shut-down runs (settings stored, the port closed, every window unloaded, a transfer stopped as
+// on "Disconnect" without its "DONE"), and nothing freed by it is touched afterwards (the
+// sanitizer build checks that).
 #include "app/startup.h"
 #include "data/regstrings.h"
 #include "e2e/param_seeds.h"
@@ -32,7 +33,7 @@ enum class Work {
     saveAll,    // "Save All" of the fuel map, closed among its cells
     pageRead,   // the Ignition page's "read", closed after eight of its values
     liveOnly,   // nothing: live records flow
-    messageBox, // the ECU's text shown in a message box
+    messageBox, // the ECU's text shown in a message box, answered
 };
 
 struct ShutDownCase {
@@ -41,7 +42,7 @@ struct ShutDownCase {
 };
 
 // The message box of the ECU's text, held open as a modal box is (events run under it) until
-// the user closes the main window from it.
+// the user answers it.
 class OpenMessageBox : public PromptResponder {
   public:
     OpenMessageBox(std::function<void()> whileOpen, PromptResponder* after)
@@ -52,9 +53,11 @@ class OpenMessageBox : public PromptResponder {
     PromptAnswer answer(const PromptRequest& request) override {
         seen << request.text;
         if (whileOpen_) std::exchange(whileOpen_, {})();
+        ++answered;
         return {MsgAnswer::OK, {}};
     }
     QStringList seen;
+    int answered = 0;
 
   private:
     std::function<void()> whileOpen_;
@@ -141,17 +144,19 @@ TEST_P(ShutDown, ClosingRunsTheShutDownAndTouchesNothingFreed) {
     case Work::liveOnly:
         break;
     case Work::messageBox:
-        // Live records go on under the box; the user closes the program from it.
+        // Live records go on under the box; the user answers it, then closes the program (the
+        // main window takes no close request while the box is up).
         box.emplace(
             [&] {
                 const int records = clicks->liveRecords;
                 waitForEvents([&] { return clicks->liveRecords >= records + 5; }, lineTimeoutMs);
-                closeAtNextPass();
-                waitForEvents([&] { return !window || !window->isVisible(); }, lineTimeoutMs);
             },
             &prompts);
         ASSERT_TRUE(waitForEvents([&] { return clicks->liveRecords >= 5; }, lineTimeoutMs));
         sim.sendText("Check engine lamp!!");
+        // The wait returns at this level: the handler that showed the box has returned.
+        ASSERT_TRUE(waitForEvents([&] { return box->answered == 1; }, lineTimeoutMs));
+        closeAtNextPass();
         break;
     }
     // A "Read ALL" reaches its maps only after every parameter page, at the program's own pace.

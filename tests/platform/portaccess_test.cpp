@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -173,21 +174,40 @@ TEST(MemoryPort, ALostLineReadsClosedAtOnceAndIsReportedOnceFromTheEventLoop) {
     EXPECT_EQ(reasons.size(), 1);
 }
 
-TEST(MemoryPort, OpeningAgainBeforeTheReportKeepsTheNewLine) {
+TEST(MemoryPort, OpeningAgainBeforeTheReportReportsTheLossFirstAndKeepsTheNewLine) {
     MemorySerialPort port;
-    int reports = 0;
-    QObject::connect(&port, &SerialPort::lineLost, [&] { ++reports; });
+    std::vector<bool> openAtReport;
+    QObject::connect(&port, &SerialPort::lineLost, [&] { openAtReport.push_back(port.portOpen()); });
     port.setPortOpen(true);
     port.loseLine("Input/output error");
+    EXPECT_TRUE(port.lossPending());
     port.setPortOpen(true);
+    EXPECT_EQ(openAtReport, std::vector<bool>{false}) << "reported while the lost line was closed";
+    EXPECT_FALSE(port.lossPending());
     QCoreApplication::processEvents();
-    EXPECT_EQ(reports, 0) << "a report would close the line just opened";
-    EXPECT_TRUE(port.portOpen());
+    EXPECT_EQ(openAtReport.size(), 1u) << "reported once";
+    EXPECT_TRUE(port.portOpen()) << "the new line stays open";
     port.loseLine("Closed port");
     port.setPortOpen(false);
     port.loseLine("Closed port");
     QCoreApplication::processEvents();
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(openAtReport.size(), 2u);
+}
+
+TEST(MemoryPort, APendingLossIsReportedAtOnceWhenAsked) {
+    MemorySerialPort port;
+    QStringList reasons;
+    QObject::connect(&port, &SerialPort::lineLost, [&](const QString& reason) { reasons << reason; });
+    port.setPortOpen(true);
+    port.reportPendingLoss();
+    EXPECT_TRUE(reasons.isEmpty()) << "no loss, no report";
+    port.loseLine("Input/output error");
+    port.reportPendingLoss();
+    EXPECT_EQ(reasons, QStringList{"Input/output error"});
+    EXPECT_FALSE(port.lossPending());
+    EXPECT_FALSE(port.portOpen());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reasons.size(), 1) << "the queued report finds it reported";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A window laid out at fixed places on screens narrower and wider than it: it scrolls sideways
-// where it does not fit, its controls kept as they were, and is as laid out again where it fits.
+// where it does not fit, its controls kept as they were, and up and down too where the screen is
+// also too short for it, and is as laid out again where it fits.
 #include "platform/screenfit.h"
 
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -52,6 +54,65 @@ TEST(ScreenFit, AWindowScrollsWhereTheScreenIsNarrowerAndIsAsLaidOutWhereItFits)
     EXPECT_EQ(right->pos(), QPoint(900, 10));
     EXPECT_TRUE(right->isVisible());
     EXPECT_FALSE(hidden->isVisible());
+}
+
+// A window of the maps window's size on screens 768 pixels high with a 40-pixel panel: 1024 wide,
+// it scrolls sideways and, as the horizontal bar would lie below the screen's edge, up and down
+// too, and both bars bring every corner of it into view; on a screen as wide but high enough it
+// scrolls sideways only; on screens 1280 and 1366 wide it is as laid out, however short.
+TEST(ScreenFit, AWindowScrollsUpAndDownTooWhereTheScreenIsAlsoTooShort) {
+    QWidget window;
+    auto* topLeft = new QLabel(QStringLiteral("top left"), &window);
+    topLeft->setGeometry(0, 0, 60, 20);
+    auto* bottomRight = new QLabel(QStringLiteral("bottom right"), &window);
+    bottomRight->setGeometry(960, 690, 81, 20);
+    const QSize layout(1041, 710);
+    window.show();
+    constexpr int panel = 40;
+
+    enum class Scrolls { no, sideways, bothWays };
+    struct Case {
+        QSize screen; // what the screen leaves to windows
+        Scrolls scrolls;
+    };
+    const Case cases[] = {
+        {{1366, 768 - panel}, Scrolls::no},       {{1280, 768 - panel}, Scrolls::no},
+        {{1024, 768 - panel}, Scrolls::bothWays}, {{1024, 1280 - panel}, Scrolls::sideways},
+        {{1024, 768 - panel}, Scrolls::bothWays}, {{1366, 768 - panel}, Scrolls::no},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.width()) + " x " + std::to_string(c.screen.height()));
+        fitWindowToScreen(&window, layout, c.screen);
+        auto* area = window.findChild<QScrollArea*>();
+        if (c.scrolls == Scrolls::no) {
+            EXPECT_EQ(area, nullptr);
+            EXPECT_EQ(window.size(), layout);
+            EXPECT_EQ(bottomRight->parentWidget(), &window);
+            EXPECT_EQ(bottomRight->pos(), QPoint(960, 690));
+            continue;
+        }
+        ASSERT_NE(area, nullptr);
+        QScrollBar* across = area->horizontalScrollBar();
+        QScrollBar* down = area->verticalScrollBar();
+        EXPECT_EQ(window.width(), c.screen.width() - windowFramePixels);
+        EXPECT_LE(window.height() + windowTitlePixels, c.screen.height())
+            << "the title bar on the screen too";
+        EXPECT_TRUE(across->isVisible());
+        EXPECT_EQ(down->isVisible(), c.scrolls == Scrolls::bothWays);
+        if (c.scrolls == Scrolls::sideways)
+            EXPECT_EQ(window.height(), layout.height() + across->sizeHint().height());
+        // The horizontal bar lies in the window, so on the screen.
+        EXPECT_LE(across->mapTo(&window, QPoint(0, across->height())).y(), window.height());
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        const QRect viewport = area->viewport()->rect();
+        EXPECT_TRUE(viewport.contains(
+            QRect(bottomRight->mapTo(area->viewport(), QPoint(0, 0)), bottomRight->size())));
+        across->setValue(0);
+        down->setValue(0);
+        EXPECT_TRUE(
+            viewport.contains(QRect(topLeft->mapTo(area->viewport(), QPoint(0, 0)), topLeft->size())));
+    }
 }
 
 } // namespace

@@ -19,30 +19,34 @@ inline void runEventsFor(int ms) {
 }
 
 // Posts a left click (press and release) at `at` on target: the event loop delivers it, also from
-// inside a receive event's closing pass while live records flow.
-inline void postClick(QWidget* target, QPointF at) {
+// inside a receive event's closing pass while live records flow. With Qt::HighEventPriority it
+// comes before the calls already queued, as a click the window system hands over comes before
+// the calls queued in the same turn of the event loop.
+inline void postClick(QWidget* target, QPointF at, int priority = Qt::NormalEventPriority) {
     const QPointF global = target->mapToGlobal(at);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
         QCoreApplication::postEvent(
-            target, new QMouseEvent(type, at, global, Qt::LeftButton,
-                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                    Qt::NoModifier));
+            target,
+            new QMouseEvent(type, at, global, Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier),
+            priority);
 }
 
 // The same on target's middle.
-inline void postClick(QWidget* target) {
-    postClick(target, QPointF(target->width() / 2.0, target->height() / 2.0));
+inline void postClick(QWidget* target, int priority = Qt::NormalEventPriority) {
+    postClick(target, QPointF(target->width() / 2.0, target->height() / 2.0), priority);
 }
 
 // Clicks button as the user does: postClick on its middle. Returns once its clicked handlers
 // have returned; false when that took longer than timeoutMs.
-inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs) {
+inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs,
+                                  int priority = Qt::NormalEventPriority) {
     bool ended = false;
     const QPointer<QAbstractButton> target(button);
     // Connected after the button's own handlers: runs when they have returned.
     const QMetaObject::Connection done =
         QObject::connect(button, &QAbstractButton::clicked, button, [&ended] { ended = true; });
-    postClick(button);
+    postClick(button, priority);
     const bool finished = waitForEvents([&] { return ended || !target; }, timeoutMs);
     QObject::disconnect(done);
     return finished && ended;
