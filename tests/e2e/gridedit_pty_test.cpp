@@ -345,18 +345,25 @@ TEST_F(GridEditWhileRunning, AnEditorOpenOverAReadShowsWhatArrivesAndStoresOnlyW
         messages();
         cellWritesSinceMark();
 
-        // From the read's first pass, one step a pass of its own: a click on the cell, F2, what is
-        // typed, Return. Each pass follows a request, so all are done before the cell's row is
-        // asked for.
-        std::deque<std::function<void()>> during = {[&] { postClickCell(grid(), c.cell); },
+        // Once the read runs, one step at each of its event passes, every step delivered at
+        // once and none begun inside another's delivery (a pass nested in it): a click on the
+        // cell, F2, what is typed, Return. A pass follows each request, so all are done before
+        // the cell's row is asked for.
+        std::deque<std::function<void()>> during = {[&] {
+                                                        postClickCell(grid(), c.cell);
+                                                        QCoreApplication::sendPostedEvents();
+                                                    },
                                                     [] { postKey(Qt::Key_F2); }};
         if (!c.typed.isEmpty()) during.push_back([&] { postText(c.typed); });
         if (c.end == End::ReturnDuringTheRead) during.push_back([] { postKey(Qt::Key_Return); });
+        bool acting = false;
         bench.pacer.beforeEvents = [&] {
-            if (!bench.pacer.outermostPass() || during.empty()) return;
+            if (acting || !fuel().mapData().readMarks.readRunning() || during.empty()) return;
             const std::function<void()> act = during.front();
             during.pop_front();
+            acting = true;
             act();
+            acting = false;
         };
         const QString caption = clickTransfer(fuel().imgHae);
         bench.pacer.beforeEvents = nullptr;
