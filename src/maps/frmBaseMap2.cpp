@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 using namespace controls;
@@ -32,6 +33,9 @@ constexpr double frameCaptionHeight = 240;
 constexpr double markerSize = 135;
 
 const QColor black(0, 0, 0);
+
+// A typed text the editor does not take (the refusal has been said).
+struct TypingRefused : std::exception {};
 
 enum class Kind { Check, Button, List, Text };
 
@@ -246,8 +250,16 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
     b.columns = (map_.*array).columns();
     b.rows = (map_.*array).rows();
     b.text = [this, array](int column, int row) { return (map_.*array).at(column, row).toText(); };
-    // What is typed replaces the element, as text.
+    // What is typed replaces the element, as text. Not while the map's read runs (as a rescale,
+    // a copy or a map file are not): an answer still to come would replace it unseen, and a read
+    // that ends whole would pass it off as the ECU's. Refused, the text is not taken and the cell
+    // keeps what it holds. (Typed during a send, it goes out in the send's next round.)
     b.store = [this, array](int column, int row, const QString& typed) {
+        if (map_.readMarks.readRunning() &&
+            refusedDuringTransfer(*this, QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
+                                             .arg(typed, fg->TextMatrix(row + 1, 0).trimmed(),
+                                                  fg->TextMatrix(0, column + 1).trimmed())))
+            throw TypingRefused();
         (map_.*array).at(column, row) = typed;
     };
     fg->bind(std::move(b));

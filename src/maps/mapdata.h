@@ -60,6 +60,8 @@ class MapReadMarks {
     // complete read, file or copy.
     bool readWhole() const { return whole_; }
 
+    // A read of the map runs, from its first request to its end.
+    bool readRunning() const { return reading_; }
     // A send of the map runs, from its first cell to its end.
     void startSend() { sending_ = true; }
     void endSend() { sending_ = false; }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -189,14 +190,39 @@ class FlexGridDelegate : public QStyledItemDelegate {
         painter->restore();
     }
 
-    // An editor gets its cell's text once, when it opens. The view gives it the text again on
-    // every change of its cell or of the whole grid (the live point recolouring the cell, a
-    // repaint, a value arriving), which would throw away what the user is typing.
+    // The view gives an open editor its cell's text again on every change of its cell or of the
+    // whole grid (the live point recolouring the cell, a repaint, a value arriving). An editor
+    // the user has typed into keeps what is typed; one not typed into shows what its cell now
+    // holds, so that what it shows is never an older value than the cell's.
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        static const char* const filled = "flexGridEditorFilled";
-        if (editor->property(filled).toBool()) return;
-        QStyledItemDelegate::setEditorData(editor, index);
-        editor->setProperty(filled, true);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) {
+            // An editor of another kind is filled once, when it opens.
+            static const char* const filled = "flexGridEditorFilled";
+            if (editor->property(filled).toBool()) return;
+            QStyledItemDelegate::setEditorData(editor, index);
+            editor->setProperty(filled, true);
+            return;
+        }
+        if (line->isModified()) return;
+        const QString text = index.data(Qt::EditRole).toString();
+        if (line->text() == text) return;
+        // Whole text selected, as an editor opens, stays so: a key then types over it.
+        const bool allSelected = line->hasSelectedText() && line->selectedText() == line->text();
+        const int cursor = line->cursorPosition();
+        line->setText(text);
+        if (allSelected)
+            line->selectAll();
+        else
+            line->setCursorPosition(std::min(cursor, int(text.size())));
+    }
+
+    // Only an editor the user typed into stores into its cell: one not typed into has nothing
+    // of the user's to store, and storing its text would put back what the cell held when it
+    // opened over a value that arrived since.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified()) return;
+        QStyledItemDelegate::setModelData(editor, model, index);
     }
 };
 

@@ -9,7 +9,8 @@
 // The current cell is the one the view highlights and where typing goes, however it moved
 // (a click, the arrows, Tab, PageUp/PageDown, Home/End, the cell editor's Tab). An open cell
 // editor keeps what is typed into it until it closes: recolouring or redisplaying its cell does
-// not put the cell's text back into it.
+// not put the cell's text back into it. An editor not typed into shows what its cell holds,
+// following a value that arrives under it, and stores nothing when it closes.
 //
 // The grid knows nothing of the values in the array: the binding says how to show element
 // (column, row) and how to store a typed text into it, with column and row counted without the
@@ -153,7 +154,8 @@ class FlexGrid : public QTableView {
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
     void keyUp(int key, Qt::KeyboardModifiers modifiers);
     void mouseMoved(int row, int col);
-    // A text typed into cell (row, col) was stored into the bound array.
+    // A text typed into cell (row, col) was stored into the bound array (never for an editor
+    // closed without typing).
     void cellTyped(int row, int col);
 
   protected:

@@ -234,7 +234,7 @@ const Case cases[] = {
          EXPECT_EQ(t.messages(), QStringList{"Ignition1 map not copied into Fuel2 map: " + notWhole});
          EXPECT_FALSE(fuel2.readWhole());
      }},
-    {"a rescale and a copy pressed during a read that loses rows, then the send",
+    {"a rescale pressed during a read that loses rows, then the send",
      [](EcuTruthMaps& t) {
          frmBaseMap2& fuel = *fMaps->fInjMap;
          // Rows 17 to 31 of the read are never answered.
@@ -243,20 +243,42 @@ const Case cases[] = {
          frmInjScale& rescale = injScaleDialog();
          rescale.txtInjectorOld->setText("500");
          rescale.txtInjectorNew->setText("500");
-         fuel.ComboCopyFrom->setCurrentText("Fuel2 map");
-         t.whenOnLine(reqMapRead, 2 + 10, [&] {
-             postClick(rescale.btnInjectorChange);
-             postClick(fuel.btnCopyFrom);
-         });
+         t.whenOnLine(reqMapRead, 2 + 10, [&] { postClick(rescale.btnInjectorChange); });
          ASSERT_TRUE(t.click(fuel.imgHae));
          t.bench.pacer.beforeEvents = {};
          EXPECT_EQ(t.mapsCaption(), "Downloading data: 19 of 34 blocks received, map not read whole");
-         EXPECT_EQ(t.messages(),
-                   (QStringList{"Fuel1 map not rescaled: its " + running,
-                                "Fuel2 map not copied into Fuel1 map: Fuel1 map's " + running}));
+         EXPECT_EQ(t.messages(), QStringList{"Fuel1 map not rescaled: its " + running});
          EXPECT_FALSE(fuel.readWhole());
          ASSERT_TRUE(t.click(fuel.imgVie));
          EXPECT_EQ(t.messages(), QStringList{"Fuel1 map not sent: " + notWhole});
+     }},
+    // The source is read whole, and its cells are not the target's: taken in during the read, a
+    // copy would go out with the send that follows.
+    {"a copy from a map read whole pressed during a read, then the send",
+     [](EcuTruthMaps& t) {
+         frmBaseMap2& fuel = *fMaps->fInjMap;
+         t.readWhole(*fMaps->fIgnMap);
+         EcuTruthMaps::showTab(fuel);
+         fuel.ComboCopyFrom->setCurrentText("Ignition1 map");
+         // Pressed once some rows are in: the rows still to come are taken in after it.
+         bool pressed = false;
+         const QMetaObject::Connection rowIn =
+             QObject::connect(fuel.fg->model(), &QAbstractItemModel::dataChanged, [&] {
+                 if (pressed || fuel.mapData().readMarks.blocksArrived() < 6) return;
+                 pressed = true;
+                 postClick(fuel.btnCopyFrom);
+             });
+         ASSERT_TRUE(t.click(fuel.imgHae));
+         QObject::disconnect(rowIn);
+         EXPECT_TRUE(pressed);
+         EXPECT_TRUE(t.mapsCaption().startsWith("Downloading data: 100 % DONE"))
+             << t.mapsCaption().toStdString();
+         EXPECT_EQ(t.messages(),
+                   QStringList{"Ignition1 map not copied into Fuel1 map: Fuel1 map's " + running});
+         ASSERT_TRUE(fuel.readWhole());
+         ASSERT_TRUE(t.click(fuel.imgVie));
+         EXPECT_EQ(t.mapsCaption(), "kartta lähetetty ja talletettu autoon");
+         EXPECT_EQ(t.messages(), QStringList{});
      }},
     {"a second map's send and read pressed during a send",
      [](EcuTruthMaps& t) {

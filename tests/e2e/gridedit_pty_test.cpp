@@ -9,12 +9,14 @@
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "platform/flexgrid.h"
+#include "platform/prompts.h"
 #include "sim/map_store.h"
 #include "support/events.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
@@ -138,15 +140,36 @@ class GridEditWhileRunning : public ::testing::Test {
     }
     int ecuCell(GridCell c) { return model().mapCell(0, mapKind::wordCells, c.row - 1, c.col - 1); }
 
-    // Clicks the send picture and lets the send run to its end; the maps window's last caption.
-    QString clickSend() {
+    // Clicks a transfer picture (the send, the read) and lets the transfer run to its end; the
+    // maps window's last caption.
+    QString clickTransfer(QPushButton* picture) {
         bool ended = false;
         const QMetaObject::Connection done =
-            QObject::connect(fuel().imgVie, &QPushButton::clicked, [&] { ended = true; });
-        postClick(fuel().imgVie);
+            QObject::connect(picture, &QPushButton::clicked, [&] { ended = true; });
+        postClick(picture);
         EXPECT_TRUE(bench.pumpUntil([&] { return ended; }));
         QObject::disconnect(done);
         return fMaps->windowTitle();
+    }
+    QString clickSend() { return clickTransfer(fuel().imgVie); }
+    // Every cell write went to cell c and carried raw; there was none without "Realtime changes".
+    static void expectWritesOf(const std::vector<std::pair<GridCell, int>>& writes, GridCell c, int raw,
+                               bool realtime) {
+        if (!realtime) {
+            EXPECT_TRUE(writes.empty()) << "a cell sent without \"Realtime changes\"";
+        }
+        for (const auto& [cell, value] : writes) {
+            EXPECT_EQ(cell, c) << "a write of another cell";
+            EXPECT_EQ(value, raw) << "a write of another value";
+        }
+    }
+    // The message boxes shown since the last call.
+    QStringList messages() {
+        QStringList out;
+        for (const PromptRequest& r : prompts.seen)
+            if (r.kind == PromptKind::Message) out << r.text;
+        prompts.seen.clear();
+        return out;
     }
 
     PtyBench bench;
@@ -190,13 +213,11 @@ TEST_F(GridEditWhileRunning, ATypedValueSurvivesTheLivePointAndIsWhatTheEcuGets)
         EXPECT_FALSE(grid().isEditing());
         EXPECT_EQ(grid().TextMatrix(c.cell.row, c.cell.col), local("3.3"));
         const auto writes = cellWritesSinceMark();
+        expectWritesOf(writes, c.cell, 3300, c.realtime);
         if (c.realtime) {
-            ASSERT_FALSE(writes.empty()) << "the typed value was not sent";
-            EXPECT_EQ(writes.back().second, 3300);
+            EXPECT_FALSE(writes.empty()) << "the typed value was not sent";
             EXPECT_EQ(ecuCell(c.cell), 3300);
         }
-        for (const auto& [cell, raw] : writes)
-            EXPECT_EQ(cell, c.cell) << "a write of another cell";
     }
     EXPECT_EQ(clickSend(), stored);
     ASSERT_TRUE(bench.mark());
@@ -283,6 +304,107 @@ TEST_F(GridEditWhileRunning, WithRealtimeChangesEveryKeyActsOnTheHighlightedCell
     plus();
     EXPECT_EQ(ecuCell(x), 2500);
     EXPECT_EQ(ecuCell(y), 2610);
+}
+
+// A cell's editor opened while the map is read, the cell's row arriving under it: left as it
+// opened, it shows what arrived and its closing stores and sends nothing; typed into, it keeps
+// what is typed, which its closing after the read stores (and sends with "Realtime changes"), and
+// which its closing during the read does not store, saying so.
+TEST_F(GridEditWhileRunning, AnEditorOpenOverAReadShowsWhatArrivesAndStoresOnlyWhatIsTyped) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
+    enum class End { Return, ClickAway, ReturnDuringTheRead };
+    struct Case {
+        const char* name;
+        GridCell cell;
+        bool realtime;
+        QString typed; // empty: nothing typed
+        End end;
+    };
+    const GridCell away{4, 4};
+    const Case cases[] = {
+        {"untouched, Return", {10, 5}, false, {}, End::Return},
+        {"untouched, a click away", {11, 6}, false, {}, End::ClickAway},
+        {"Realtime changes, untouched, Return", {12, 7}, true, {}, End::Return},
+        {"Realtime changes, untouched, a click away", {13, 8}, true, {}, End::ClickAway},
+        {"typed, a click away", {14, 9}, false, "2.5", End::ClickAway},
+        {"Realtime changes, typed, Return", {15, 10}, true, "2.75", End::Return},
+        {"typed, Return during the read", {16, 11}, false, "2.25", End::ReturnDuringTheRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fuel().chkOnlineChanges->setChecked(false);
+        clickCell(c.cell);
+        // The grid differs from the ECU: a value stepped without "Realtime changes".
+        key(Qt::Key_Plus, "+");
+        key(Qt::Key_Plus, "+");
+        const int ecuBefore = ecuCell(c.cell);
+        ASSERT_NE(fuel().Data(int16_t(c.cell.index())), ecuBefore);
+        fuel().chkOnlineChanges->setChecked(c.realtime);
+        clickCell(away);
+        messages();
+        cellWritesSinceMark();
+
+        // Once the read runs, one step at each of its event passes, every step delivered at
+        // once and none begun inside another's delivery (a pass nested in it): a click on the
+        // cell, F2, what is typed, Return. A pass follows each request, so all are done before
+        // the cell's row is asked for.
+        std::deque<std::function<void()>> during = {[&] {
+                                                        postClickCell(grid(), c.cell);
+                                                        QCoreApplication::sendPostedEvents();
+                                                    },
+                                                    [] { postKey(Qt::Key_F2); }};
+        if (!c.typed.isEmpty()) during.push_back([&] { postText(c.typed); });
+        if (c.end == End::ReturnDuringTheRead) during.push_back([] { postKey(Qt::Key_Return); });
+        bool acting = false;
+        bench.pacer.beforeEvents = [&] {
+            if (acting || !fuel().mapData().readMarks.readRunning() || during.empty()) return;
+            const std::function<void()> act = during.front();
+            during.pop_front();
+            acting = true;
+            act();
+            acting = false;
+        };
+        const QString caption = clickTransfer(fuel().imgHae);
+        bench.pacer.beforeEvents = nullptr;
+        EXPECT_TRUE(during.empty());
+        EXPECT_TRUE(caption.startsWith("Downloading data: 100 % DONE")) << caption.toStdString();
+        // The row came under the editor.
+        EXPECT_EQ(fuel().Data(int16_t(c.cell.index())), ecuBefore);
+
+        int expected = ecuBefore;
+        if (c.end == End::ReturnDuringTheRead) {
+            EXPECT_FALSE(grid().isEditing());
+            EXPECT_EQ(messages(),
+                      QStringList{"Fuel1 map not changed to \"" + local(c.typed) + "\" at load " +
+                                  grid().TextMatrix(c.cell.row, 0) + ", " + grid().TextMatrix(0, c.cell.col) +
+                                  " rpm: its read or send with the ECU is running; try "
+                                  "again when it has ended"});
+        } else {
+            ASSERT_TRUE(grid().isEditing());
+            auto* editor = qobject_cast<QLineEdit*>(focused());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->text(),
+                      c.typed.isEmpty() ? grid().TextMatrix(c.cell.row, c.cell.col) : local(c.typed));
+            if (!c.typed.isEmpty()) expected = int(std::lround(c.typed.toDouble() * 1000));
+            if (c.end == End::Return)
+                key(Qt::Key_Return);
+            else
+                clickCell(away);
+            EXPECT_FALSE(grid().isEditing());
+            EXPECT_EQ(messages(), QStringList{});
+        }
+        const auto writes = cellWritesSinceMark();
+        expectWritesOf(writes, c.cell, expected, c.realtime);
+        if (c.realtime && !c.typed.isEmpty() && c.end != End::ReturnDuringTheRead) {
+            EXPECT_FALSE(writes.empty()) << "the typed value was not sent";
+        }
+        if (c.typed.isEmpty()) {
+            EXPECT_TRUE(writes.empty()) << "an editor left as it opened sent its cell";
+        }
+        EXPECT_EQ(fuel().Data(int16_t(c.cell.index())), expected);
+        EXPECT_EQ(ecuCell(c.cell), c.realtime ? expected : ecuBefore);
+    }
 }
 
 TEST_F(GridEditWhileRunning, AnEditDuringTheMapSendEndsInTheEcuOrTheSendSaysItDidNot) {

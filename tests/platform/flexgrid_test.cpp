@@ -181,6 +181,57 @@ TEST_F(FlexGridTest, AnOpenCellEditorKeepsWhatIsTypedWhateverHappensToItsCell) {
     EXPECT_EQ(typedAt, 303);
 }
 
+// An editor opened with F2 and not typed into follows its cell: a value arriving shows in it, still
+// all selected, and closing it stores nothing. The first key typed replaces that value, and from
+// then on the editor keeps what is typed.
+TEST_F(FlexGridTest, AnUntouchedCellEditorShowsWhatArrivesAndStoresNothing) {
+    bindArray();
+    grid.setFocus();
+    grid.setCurrentCell(3, 3);
+    int typed = 0;
+    QObject::connect(&grid, &FlexGrid::cellTyped, [&](int, int) { ++typed; });
+    // The open editor (a closed one is hidden until it is deleted).
+    auto openEditor = [&]() -> QLineEdit* {
+        for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &f2);
+    ASSERT_TRUE(grid.isEditing());
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("0"));
+    auto type = [&](int key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(editor, &press);
+        QCoreApplication::processEvents();
+    };
+    array[size_t(2 * 32 + 2)] = 41;
+    grid.refresh();
+    EXPECT_EQ(editor->text(), QStringLiteral("41"));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("41"));
+    type(Qt::Key_Return, QString());
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(typed, 0) << "an editor not typed into stored its text";
+    EXPECT_EQ(array[size_t(2 * 32 + 2)], 41);
+
+    QApplication::sendEvent(&grid, &f2);
+    editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    array[size_t(2 * 32 + 2)] = 42;
+    grid.setCellBackColor(3, 3, QColor(255, 0, 0));
+    type(Qt::Key_5, QStringLiteral("5"));
+    EXPECT_EQ(editor->text(), QStringLiteral("5"));
+    array[size_t(2 * 32 + 2)] = 43;
+    grid.refresh();
+    EXPECT_EQ(editor->text(), QStringLiteral("5"));
+    type(Qt::Key_Return, QString());
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(typed, 1);
+    EXPECT_EQ(array[size_t(2 * 32 + 2)], 5);
+}
+
 // Every way the highlight moves, the grid's current cell (Row, Col) moves with it.
 TEST_F(FlexGridTest, EveryKeyThatMovesTheHighlightMovesTheCurrentCell) {
     bindArray();
