@@ -1,6 +1,7 @@
 #include "flexgrid.h"
 
 #include "errors.h"
+#include "fittedtext.h"
 #include "programlook.h"
 #include "twips.h"
 
@@ -102,38 +103,6 @@ void FlexGridModel::reshape() {
     endResetModel();
 }
 
-// ---- Cell texts ----------------------------------------------------------------------------------
-
-namespace {
-
-// The smallest pixel size a cell's text is drawn in to fit its cell.
-constexpr int smallestCellTextPixels = 8;
-
-// Draws a cell's text right-aligned in its text room, whole: a text too wide for the room in the
-// painter's font is drawn a pixel smaller at a time down to smallestCellTextPixels, and one too
-// wide even then is cut at the right in that size, so that it shows as many of its leading
-// digits as it can, and ends in an ellipsis. Its start is never cut: the digits left over would
-// read as another number.
-void drawCellText(QPainter* painter, const QRect& room, const QString& text) {
-    const QFont font = painter->font();
-    QFont fitted = font;
-    QString shown = text;
-    for (int pixels = QFontInfo(font).pixelSize();; --pixels) {
-        fitted.setPixelSize(pixels);
-        const QFontMetrics fm(fitted);
-        if (fm.horizontalAdvance(text) <= room.width()) break;
-        if (pixels <= smallestCellTextPixels) {
-            shown = fm.elidedText(text, Qt::ElideRight, room.width());
-            break;
-        }
-    }
-    painter->setFont(fitted);
-    painter->drawText(room, Qt::AlignRight | Qt::AlignVCenter, shown);
-    painter->setFont(font);
-}
-
-} // namespace
-
 // ---- Fixed row and column ----------------------------------------------------------------------
 
 // The fixed row and column, painted flat from their cells' colours. The style's own header look
@@ -156,7 +125,7 @@ class FlexGridHeader : public QHeaderView {
         painter->drawLine(rect.topRight(), rect.bottomRight());
         painter->drawLine(rect.bottomLeft(), rect.bottomRight());
         painter->setPen(cell.fore);
-        drawCellText(painter, FlexGrid::textRoom(rect.adjusted(0, 0, -1, -1)), cell.text);
+        drawFittedText(painter, FlexGrid::textRoom(rect.adjusted(0, 0, -1, -1)), cell.text);
     }
 
   private:
@@ -186,7 +155,7 @@ class FlexGridDelegate : public QStyledItemDelegate {
         painter->setFont(opt.font);
         painter->setPen(opt.palette.color(
             group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        drawCellText(painter, FlexGrid::textRoom(opt.rect), text);
+        drawFittedText(painter, FlexGrid::textRoom(opt.rect), text);
         painter->restore();
     }
 

@@ -1,5 +1,7 @@
 #include "platform/programlook.h"
 
+#include "platform/fittedtext.h"
+
 #include <QApplication>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -32,4 +34,5 @@ void applyProgramLook() {
     QFont::insertSubstitution(QStringLiteral("MS Serif"), QString::fromLatin1(programSerifFamily));
     QFont::insertSubstitution(QStringLiteral("Arial"), QString::fromLatin1(programFontFamily));
     QApplication::setFont(programFont());
+    fitWideNumbers();
 }

@@ -19,6 +19,6 @@ inline constexpr int programTabPadding = 5;
 QFont programFont();
 // Makes programFont() the application's font and the program's style its style, and draws the
 // designs' Windows font names in the installed families of their kind: "MS Sans Serif" and
-// "Arial" in the condensed sans, "MS Serif" in the condensed serif. Call once the
-// QApplication exists.
+// "Arial" in the condensed sans, "MS Serif" in the condensed serif, and shows numbers too wide
+// for their text boxes and labels fitted (fitWideNumbers). Call once the QApplication exists.
 void applyProgramLook();

@@ -3,7 +3,9 @@
 // shows its whole text inside its control, inside the controls that hold it and under no other
 // visible control, and no tab strip needs scroll arrows. Text boxes and selectors are measured
 // with the widest value they are made to hold (a selector with its widest entry). A failure
-// names the window, the control, the text and the problem.
+// names the window, the control, the text and the problem. Grid cells, text boxes and labels
+// showing numbers are also judged from the pixels they paint: each reads as its whole value or
+// as its start and an ellipsis, never as another number.
 #include "app/InfoDialog.h"
 #include "app/frmBigText.h"
 #include "app/frmMeter.h"
@@ -16,8 +18,10 @@
 #include "legacy/frmMaps_LargeV4.h"
 #include "legacy/frmMisc.h"
 #include "legacy/frmVlk4MeasPar.h"
+#include "link/binding.h"
 #include "link/messages.h"
 #include "link/messagewindows.h"
+#include "link/params.h"
 #include "maps/clsInjAnalyser.h"
 #include "maps/frmBaseMap.h"
 #include "maps/frmBaseMap2.h"
@@ -26,6 +30,7 @@
 #include "maps/frmSectorChange.h"
 #include "maps/mapcoll.h"
 #include "params/frmScalingCalc.h"
+#include "params/frmVlk4Ign2.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
@@ -45,6 +50,7 @@
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +69,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -1291,6 +1298,441 @@ TEST_F(Layout, TextBoxGridsShowSixCharacterValuesWhole) {
         cut << cutTextBoxCells(QStringLiteral("large map window V4 at %1 px").arg(pixels), largeV4);
     }
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+// ---- What text boxes and number labels paint ----------------------------------------------------
+
+namespace {
+
+// The part of an ink that holds glyphs: where a control placed its text does not matter.
+Ink glyphsIn(const Ink& ink) {
+    int left = ink.width, right = -1, top = ink.height, bottom = -1;
+    for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x)
+            if (ink.bits[size_t(y * ink.width + x)]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Ink glyphs{std::max(right - left + 1, 0), std::max(bottom - top + 1, 0), {}};
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            glyphs.bits.push_back(ink.bits[size_t(y * ink.width + x)]);
+    return glyphs;
+}
+
+// Two runs of glyphs are alike when, laid over each other as well as a pixel either way allows,
+// they differ in a few edge pixels at most: a text placed at a fraction of a pixel inks its edges
+// a little differently.
+bool alikeGlyphs(const Ink& a, const Ink& b) {
+    if (a.bits.empty() || b.bits.empty()) return false;
+    if (std::abs(a.width - b.width) > 1 || std::abs(a.height - b.height) > 1) return false;
+    const auto at = [](const Ink& ink, int x, int y) {
+        return x >= 0 && y >= 0 && x < ink.width && y < ink.height && ink.bits[size_t(y * ink.width + x)];
+    };
+    const int set = int(std::count(a.bits.begin(), a.bits.end(), true));
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            int differ = 0;
+            for (int y = -1; y <= std::max(a.height, b.height); ++y)
+                for (int x = -1; x <= std::max(a.width, b.width); ++x)
+                    differ += at(a, x, y) != at(b, x + dx, y + dy);
+            if (differ <= std::max(2, set / 12)) return true;
+        }
+    return false;
+}
+
+// The glyphs of text alone, in font at pixel size `pixels`, placed `shift` pixels right of and
+// below a whole pixel: glyphs are drawn at fractions of a pixel, and ink their edges by where
+// they stand.
+Ink glyphsOfText(const QFont& font, int pixels, const QString& text, QPointF shift = {}) {
+    QFont f = font;
+    f.setPixelSize(pixels);
+    const QFontMetrics fm(f);
+    QImage image(fm.horizontalAdvance(text) + 8, fm.height() + 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(f);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(4, 4 + fm.ascent()) + shift, text);
+    painter.end();
+    return glyphsIn(inkOf(image));
+}
+
+// The places a text may stand at between whole pixels.
+const QPointF glyphShifts[] = {{0, 0},   {0.25, 0},   {0.5, 0},   {0.75, 0},
+                               {0, 0.5}, {0.25, 0.5}, {0.5, 0.5}, {0.75, 0.5}};
+
+// Where a control draws its text: in `room` of a picture of `size`, with `alignment`.
+struct TextPlace {
+    QSize size;
+    QRect room;
+    Qt::Alignment alignment;
+};
+
+// The glyphs of text drawn in its place, in font at pixel size `pixels`, by the arithmetic the
+// controls' fitted text is drawn with; nothing (an ink no control matches) when the text is wider
+// than its room, which would cut it.
+Ink glyphsPlaced(const QFont& font, int pixels, const QString& text, const TextPlace& place) {
+    QFont f = font;
+    f.setPixelSize(pixels);
+    if (QFontMetrics(f).horizontalAdvance(text) > place.room.width()) return {};
+    QImage image(place.size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(f);
+    painter.setPen(Qt::black);
+    painter.drawText(place.room, int(place.alignment), text);
+    painter.end();
+    return glyphsIn(inkOf(image));
+}
+
+// How a control that holds text may read: the text whole, in the control's font or a smaller one
+// still legible, or its start followed by an ellipsis; drawn in its place or wherever the
+// control's own drawing puts it. Empty when it reads as neither.
+QString readingOfGlyphs(const QFont& font, const QString& text, const TextPlace& place, const Ink& painted) {
+    static QHash<QString, QList<std::pair<QString, Ink>>> readings;
+    const QString key = QStringLiteral("%1x%2|%3,%4,%5x%6|%7|")
+                            .arg(place.size.width())
+                            .arg(place.size.height())
+                            .arg(place.room.x())
+                            .arg(place.room.y())
+                            .arg(place.room.width())
+                            .arg(place.room.height())
+                            .arg(int(place.alignment)) +
+                        font.toString() + QLatin1Char('|') + text;
+    if (!readings.contains(key)) {
+        QList<std::pair<QString, Ink>> list;
+        for (int pixels = QFontInfo(font).pixelSize(); pixels >= smallestLegiblePixels; --pixels) {
+            QStringList shown = {text};
+            for (int kept = 1; kept < text.size(); ++kept)
+                shown << text.left(kept) + ellipsis();
+            for (const QString& candidate : shown) {
+                list.append({candidate, glyphsPlaced(font, pixels, candidate, place)});
+                for (const QPointF& shift : glyphShifts)
+                    list.append({candidate, glyphsOfText(font, pixels, candidate, shift)});
+            }
+        }
+        readings.insert(key, list);
+    }
+    for (const auto& [shown, ink] : readings[key])
+        if (alikeGlyphs(ink, painted)) return shown;
+    return {};
+}
+
+// The end of text a control shows in its own font, if that is what it shows.
+QString endOfTextIn(const QFont& font, const QString& text, const Ink& painted) {
+    for (int from = 1; from < text.size(); ++from)
+        for (const QPointF& shift : glyphShifts)
+            if (alikeGlyphs(glyphsOfText(font, QFontInfo(font).pixelSize(), text.mid(from), shift), painted))
+                return text.mid(from);
+    return {};
+}
+
+bool looksLikeNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+(E[-+][0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+// The edit field of a list or a spin box is part of that control.
+bool ownEditField(const QLineEdit* box) {
+    return qobject_cast<const QComboBox*>(box->parentWidget()) ||
+           qobject_cast<const QAbstractSpinBox*>(box->parentWidget());
+}
+
+// What a text box or a label paints of its text, as its room inside its frame shows it; empty
+// when it reads as its text or its marked start, else what is wrong.
+QString misreadControl(QWidget* control) {
+    QString text;
+    QRect shown;
+    TextPlace place;
+    const auto visual = [](Qt::Alignment alignment) {
+        const Qt::Alignment v = QStyle::visualAlignment(Qt::LeftToRight, alignment);
+        return (v & Qt::AlignVertical_Mask) ? v : v | Qt::AlignVCenter;
+    };
+    if (auto* box = qobject_cast<QLineEdit*>(control)) {
+        text = box->text();
+        const auto drawn = lineEditText(box);
+        if (!drawn) return {};
+        // Inside its contents less their corners, which a rounded frame reaches into.
+        shown = drawn->room.adjusted(-1, 1, 1, -1);
+        place = {shown.size(), drawn->room.translated(-shown.topLeft()), visual(box->alignment())};
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        text = label->text();
+        const auto drawn = labelText(label);
+        if (!drawn) return {};
+        shown = label->contentsRect();
+        place = {shown.size(), drawn->room.translated(-shown.topLeft()), visual(label->alignment())};
+    }
+    if (text.isEmpty()) return {};
+    const Ink painted = glyphsIn(inkOf(control->grab(shown).toImage()));
+    if (!readingOfGlyphs(control->font(), text, place, painted).isEmpty()) return {};
+    const QString end = endOfTextIn(control->font(), text, painted);
+    return QStringLiteral("\"%1\" reads as %2")
+        .arg(text, end.isEmpty() ? QStringLiteral("neither itself nor its start and a mark")
+                                 : QLatin1Char('"') + end + QLatin1Char('"'));
+}
+
+// Misread text boxes and number labels, each once however often it was judged.
+class Misreadings {
+  public:
+    // Judges every text box of the window in view (no box has the focus) and every label in
+    // view that shows a number.
+    void judge(QWidget& window, const QString& where) {
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        QApplication::processEvents();
+        for (QLineEdit* box : window.findChildren<QLineEdit*>())
+            if (box->isVisible() && !ownEditField(box)) judgeOne(box, where);
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->isVisible() && looksLikeNumber(label->text())) judgeOne(label, where);
+    }
+    void judgeOne(QWidget* control, const QString& where) {
+        if (seen_.contains(control)) return;
+        const QString wrong = misreadControl(control);
+        if (wrong.isEmpty()) return;
+        seen_.insert(control);
+        messages_ << QStringLiteral("%1: %2 %3").arg(where, describe(control), wrong);
+    }
+    void expectNone() const {
+        EXPECT_TRUE(messages_.isEmpty()) << messages_.mid(0, 12).join(QLatin1Char('\n')).toStdString()
+                                         << "\n... " << messages_.size() << " controls";
+    }
+    const QStringList& messages() const { return messages_; }
+
+  private:
+    QSet<const QWidget*> seen_;
+    QStringList messages_;
+};
+
+// Texts wider than most boxes: a 32-bit whole number at its widest, a channel's scale, a single
+// in exponent form.
+const QStringList wideNumbers = {QStringLiteral("-2147483648"), QStringLiteral("0.001220703125"),
+                                 QStringLiteral("-3.402823E+38")};
+
+// Puts text into every text box of the window in view that no read fills.
+void fillUnboundBoxes(QWidget& window, const QString& text) {
+    for (QLineEdit* box : window.findChildren<QLineEdit*>())
+        if (box->isVisible() && !ownEditField(box) && !editsTracked(box)) box->setText(local(text));
+}
+
+// Every page of a window's tab strip, and on it each page of every inner tab strip, as clicks
+// choose them; `visit` runs on each.
+void everyPageAndInnerTab(QWidget& window, QTabBar* tabs, const std::function<void(const QString&)>& visit) {
+    window.show();
+    for (int k = 0; k < tabs->count(); ++k) {
+        tabs->setCurrentIndex(k);
+        emit tabs->tabBarClicked(k);
+        QApplication::processEvents();
+        visit(tabs->tabText(k));
+        for (QTabBar* inner : window.findChildren<QTabBar*>()) {
+            if (inner == tabs || !inner->isVisible()) continue;
+            for (int i = 0; i < inner->count(); ++i) {
+                inner->setCurrentIndex(i);
+                emit inner->tabBarClicked(i);
+                QApplication::processEvents();
+                visit(tabs->tabText(k) + QStringLiteral(", ") + inner->tabText(i));
+            }
+            inner->setCurrentIndex(0);
+        }
+    }
+}
+
+// The width of a text as the sum of its characters' (fast enough to try every value of a type).
+int charsWidth(const QFont& font, const QString& text) {
+    static QHash<QString, QHash<QChar, int>> widths;
+    QHash<QChar, int>& of = widths[font.toString()];
+    const QFontMetrics fm(font);
+    int width = 0;
+    for (const QChar c : text) {
+        auto it = of.find(c);
+        if (it == of.end()) it = of.insert(c, fm.horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
+// The answer to a read of `type` whose text is the widest a box with `tag` shows: the raw value
+// times the scale in the tag, cut down to a multiple of the scale squared; without a tag the
+// value's own text.
+Value widestAnswer(int16_t type, const QString& tag, const QFont& font) {
+    std::vector<Value> tried;
+    const auto wholes = [&](qint64 from, qint64 to) {
+        for (qint64 v = from; v <= to; ++v)
+            tried.emplace_back(v);
+    };
+    switch (type) {
+    case parByte:
+        wholes(0, 255);
+        break;
+    case parWord:
+        wholes(0, 65535);
+        break;
+    case parInt:
+        wholes(-32768, 32767);
+        break;
+    case parLong:
+    case parLongAlt:
+        wholes(-100000, 100000);
+        wholes(INT32_MIN, INT32_MIN + 100000);
+        wholes(INT32_MAX - 100000, INT32_MAX);
+        break;
+    case parSingle:
+        for (const float f : {-3.4028235e38f, -1.1754944e-38f, -9.999999e-5f, -1234567.9f, -0.12345678f,
+                              -16777215.f, -0.00012345678f})
+            tried.emplace_back(f);
+        break;
+    default:
+        return Value(qint64(0));
+    }
+    const double scale = tag.isEmpty() ? 1 : leadingNumber(toDotDecimal(tag));
+    const auto shown = [&](const Value& v) {
+        if (tag.isEmpty() || scale == 0) return v.toText();
+        const double r = 1.0 / scale;
+        return numberText(std::floor(r * v.toDouble()) / (r * r));
+    };
+    const Value* widest = &tried.front();
+    int width = -1;
+    for (const Value& v : tried)
+        if (const int w = charsWidth(font, shown(v)); w > width) {
+            widest = &v;
+            width = w;
+        }
+    return *widest;
+}
+
+// An ECU whose every parameter holds, when it is first read, the value its box shows widest.
+class WidestParameters {
+  public:
+    // The simulated answers to what went out since the last call (a test pacer's event pump).
+    void answer(MemorySerialPort& port) {
+        for (const clsEEdata& read : pendingEEReads) {
+            if (!read.obj || filled_.contains(read.offset)) continue;
+            Value value(qint64(0));
+            if (auto* box = qobject_cast<QLineEdit*>(read.obj.data())) {
+                const QString key = QString::number(read.parType) + QLatin1Char('|') + controlTag(box);
+                if (!widest_.contains(key))
+                    widest_.insert(key, widestAnswer(read.parType, controlTag(box), box->font()));
+                value = widest_[key];
+            }
+            ecu_.setEeprom(size_t(read.offset), encodeParamValue(value, read.parType, 0));
+            filled_.insert(read.offset);
+        }
+        answerFromModel(ecu_, port);
+    }
+
+  private:
+    ecusim::EcuModel ecu_;
+    QHash<QString, Value> widest_;
+    QSet<int> filled_;
+};
+
+// Every box of the parameter window after "Read All ECU params" with each parameter at its
+// widest, and every box no read fills with wide numbers, on every page and inner tab. The window
+// is as wide on screens of 1024, 1280 and 1366 pixels.
+TEST_F(Layout, EveryParameterBoxShowsItsWidestValueAsNoOtherNumber) {
+    WidestParameters ecu;
+    host.port.setPortOpen(true);
+    pacer.beforeEvents = [&] { ecu.answer(host.port); };
+    const auto stopAnswering = qScopeGuard([&] { pacer.beforeEvents = nullptr; });
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    ASSERT_EQ(w.ReadAll(), 100);
+    EXPECT_LE(screenFrame + w.width() + screenFrame, 1024) << "laid out alike on every screen";
+    Misreadings misread;
+    everyPageAndInnerTab(w, w.TabStrip1, [&](const QString& page) {
+        misread.judge(w, QStringLiteral("parameters, ") + page);
+        for (const QString& text : wideNumbers) {
+            fillUnboundBoxes(w, text);
+            misread.judge(w, QStringLiteral("parameters, ") + page);
+        }
+    });
+    keepScreenshot(*w.fIgnPar2(), QStringLiteral("ign2_widest"));
+    misread.expectNone();
+}
+
+// A value the user types that is wider than its box: shown as typed while the box has the focus,
+// and whole or as its marked start once Tab has moved the focus on.
+TEST_F(Layout, AValueTypedWiderThanItsBoxShowsAsNoOtherNumberAfterTab) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    w.show();
+    w.TabStrip1->setCurrentIndex(2);
+    emit w.TabStrip1->tabBarClicked(2);
+    w.activateWindow();
+    QApplication::processEvents();
+    QLineEdit* box = nullptr;
+    for (QLineEdit* b : w.fIgnPar2()->findChildren<QLineEdit*>())
+        if (b->isVisible() && editsTracked(b) && !box) box = b;
+    ASSERT_NE(box, nullptr);
+    box->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus());
+    const QString typed = local(QStringLiteral("-1234.5"));
+    for (const QChar c : typed)
+        QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+    QApplication::processEvents();
+    ASSERT_EQ(box->text(), typed);
+    ASSERT_GT(QFontMetrics(box->font()).horizontalAdvance(typed), lineEditText(box)->room.width())
+        << "the box is wide enough for the value";
+    QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier));
+    QApplication::processEvents();
+    ASSERT_FALSE(box->hasFocus());
+    EXPECT_EQ(box->text(), typed);
+    EXPECT_EQ(misreadControl(box), QString());
+}
+
+TEST_F(Layout, TheAxisEditorsBoxesShowWholeNumbersAsNoOtherNumber) {
+    fMaps = new frmMaps_V4;
+    const std::unique_ptr<frmSectorChange> axes = axisEditorAtItsWidest();
+    for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
+        for (QLineEdit* box : *row)
+            box->setText(numberText(qint64(INT32_MIN)));
+    Misreadings misread;
+    for (const int screenWidth : {1366, 1280, 1024}) {
+        axes->fitScreenWidth(screenWidth);
+        axes->show();
+        for (const auto* row : {&axes->txtXSectors, &axes->txtYSectors})
+            for (QLineEdit* box : *row)
+                misread.judgeOne(box, QStringLiteral("axis editor at %1 px").arg(screenWidth));
+    }
+    misread.expectNone();
+}
+
+TEST_F(Layout, OlderWindowsBoxesShowWideNumbersAsNoOtherNumber) {
+    Misreadings misread;
+    frmMisc& settings = frmMisc::load();
+    everyPageAndInnerTab(settings, settings.tbsOptions, [&](const QString& page) {
+        for (const QString& text : wideNumbers) {
+            fillUnboundBoxes(settings, text);
+            misread.judge(settings, QStringLiteral("older settings, ") + page);
+        }
+    });
+    frmVlk4MeasPar page;
+    page.show();
+    for (const QString& text : wideNumbers) {
+        fillUnboundBoxes(page, text);
+        misread.judge(page, QStringLiteral("older measurement page"));
+    }
+    misread.expectNone();
+}
+
+// The main window's live values and its boxes, at their widest.
+TEST_F(Layout, MainWindowsLiveValuesShowAsNoOtherNumber) {
+    frmZorv2 w;
+    w.show();
+    Misreadings misread;
+    for (const QString& text : wideNumbers) {
+        for (QLabel* value : w.lblValue)
+            value->setText(local(text));
+        for (QLabel* value : w.lblValueMux)
+            value->setText(local(text));
+        w.lblPackets->setText(local(text));
+        fillUnboundBoxes(w, text);
+        misread.judge(w, QStringLiteral("main window"));
+    }
+    misread.expectNone();
 }
 
 } // namespace

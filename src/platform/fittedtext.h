@@ -1,0 +1,25 @@
+#pragma once
+// How a number too wide for its place is shown, the same in every grid cell, text box and label:
+// whole, in a smaller size down to a floor, or else its start followed by an ellipsis, which no
+// digit can be taken for. Never its end: the digits left over would read as another number.
+#include <QRect>
+#include <QString>
+#include <Qt>
+
+class QPainter;
+
+// The smallest pixel size a text is drawn in to fit its room.
+inline constexpr int smallestFittedTextPixels = 8;
+
+// Draws text in room with alignment, whole: a text too wide for the room in the painter's font is
+// drawn a pixel smaller at a time down to smallestFittedTextPixels, and one too wide even then is
+// cut at the right in that size, so that it shows as many of its leading characters as it can,
+// and ends in an ellipsis. The painter's font is left as it was.
+void drawFittedText(QPainter* painter, const QRect& room, const QString& text,
+                    Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter);
+
+// From now on every text box that is not being edited, and every label that shows a number, paints
+// a text too wide for it as drawFittedText does, rather than scrolled to its end (a box) or cut at
+// its end without a mark (a label). What they hold is untouched: text() stays the value, and a box
+// with the focus shows the user's typing as typed. Call once the QApplication exists.
+void fitWideNumbers();
