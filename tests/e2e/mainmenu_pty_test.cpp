@@ -335,9 +335,9 @@ void stopSaveAllInItsMaps(PtyBench& bench, ScriptedPrompts& prompts, bool discon
     EXPECT_EQ(groups, (std::vector<Bytes>{{1, 2}, {1, 2}})) << "two maps stored, no restart";
     const QString caption = bench.window.statusCaption();
     const QString said =
-        " - Maps written: Fuel1 map, Ignition1 map. Not written: Fuel2 map, Ignition2 map, xMap0, "
-        "xMap1, pwm map3. - ECU not restarted: restart it with \"Restart device\" before the input "
-        "settings take effect";
+        " - Maps written: Fuel1 map, Ignition1 map. Fuel2 map partly sent (300 of 1024 cells), not stored. "
+        "Not written: Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: restart it with "
+        "\"Restart device\" before the input settings take effect";
     if (disconnect)
         EXPECT_EQ(caption, transferStoppedByDisconnectText + said);
     else // the lost line's own caption names the port's error
