@@ -279,6 +279,7 @@ void frmZorv2::btnSaveAll_Click() {
     // The maps are written all the same.
     frmVlk4parameters* parameters = frmVlk4parameters::loaded();
     const QPointer<frmVlk4parameters> parametersAlive(parameters);
+    const bool connected = hostPortOpen();
     if (!parameters) {
         Prompts::message(QStringLiteral("Asetuksia ei avattu, lataa asetukset ensin"));
     } else if (parameters->WriteAll() != sequenceDone) {
@@ -289,6 +290,7 @@ void frmZorv2::btnSaveAll_Click() {
             setStatusCaption(mapsNotWrittenText);
             return;
         }
+        if (!connected) return; // nothing went: the caption says so
         // A lost line: its caption comes first (from the event loop), then what the ECU got
         // of the parameters, and that no map was written, as a stop in the maps says it.
         doEvents();

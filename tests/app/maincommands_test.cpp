@@ -365,6 +365,17 @@ TEST_F(MainCommands, SaveAllWithoutAMapsWindowWritesTheParametersOnly) {
     EXPECT_TRUE(fMaps.isNull()) << "Save All creates no maps window";
 }
 
+// Not connected from the start: nothing goes, the caption says so, and no message counts what
+// was written.
+TEST_F(MainCommands, SaveAllNotConnectedSaysSoAndNothingMore) {
+    fillMaps();
+    chooseAnInputSetting();
+    ASSERT_FALSE(port->portOpen());
+    window->btnSaveAll->click();
+    EXPECT_EQ(window->statusCaption(), notConnectedText);
+    EXPECT_EQ(prompts.seen.size(), 1u) << "the question alone";
+}
+
 TEST_F(MainCommands, AFailingParameterWriteSendsNoMapFrameAndSaysSo) {
     port->setPortOpen(true);
     fillMaps();
