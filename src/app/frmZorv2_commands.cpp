@@ -278,14 +278,33 @@ void frmZorv2::btnSaveAll_Click() {
     // Pages never loaded hold nothing that was read: writing them would send nothing of worth.
     // The maps are written all the same.
     frmVlk4parameters* parameters = frmVlk4parameters::loaded();
+    const QPointer<frmVlk4parameters> parametersAlive(parameters);
+    const bool connected = hostPortOpen();
     if (!parameters) {
         Prompts::message(QStringLiteral("Asetuksia ei avattu, lataa asetukset ensin"));
     } else if (parameters->WriteAll() != sequenceDone) {
         // The maps follow only a parameter write that went through, so a refused run leaves
-        // the ECU as it was. A lost line has said so already.
-        if (self && hostPortOpen()) setStatusCaption(mapsNotWrittenText);
+        // the ECU as it was.
+        if (!self) return;
+        if (hostPortOpen()) {
+            setStatusCaption(mapsNotWrittenText);
+            return;
+        }
+        if (!connected) return; // nothing went: the caption says so
+        // A lost line: its caption comes first (from the event loop), then what the ECU got
+        // of the parameters, and that no map was written, as a stop in the maps says it.
+        doEvents();
+        if (!self) return;
+        const WritesSent writes = parametersAlive ? parametersAlive->writesSent() : WritesSent();
+        QString text = statusCaption() + QStringLiteral(" - ") + writesSentText(writes);
+        if (fMaps) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
+        setStatusCaption(text);
+        Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
+    // Parameters left out (the count's message has named them): the maps' DONE would claim them.
+    const QString parametersLeftOut =
+        parameters && !parameters->writesSent().all() ? writesSentText(parameters->writesSent()) : QString();
     const bool withMaps = !fMaps.isNull();
     if (withMaps) fMaps->WriteAll();
     if (!self) return;
@@ -299,12 +318,16 @@ void frmZorv2::btnSaveAll_Click() {
         // The parameters went out, but the ECU has not taken those that need a restart.
         if (restart.pending()) setStatusCaption(statusCaption() + QStringLiteral(" - ") + restartNotSentText);
     }
-    // No parameter written: said first, and the maps' DONE would claim the parameters too.
-    if (!parameters && withMaps) {
+    // The maps part ended well: a message follows only when the parameters were not written.
+    const bool mapsDone = statusCaption().startsWith(allMapsWrittenText);
+    // No parameter written, or not all: said first, and the maps' DONE would claim the
+    // parameters too.
+    if ((!parameters || !parametersLeftOut.isEmpty()) && withMaps) {
         QString maps = statusCaption();
         if (maps.startsWith(allMapsWrittenText))
             maps = QStringLiteral("All maps written.     ") + maps.mid(allMapsWrittenText.size());
-        setStatusCaption(parametersNotLoadedText + QStringLiteral(" - ") + maps);
+        setStatusCaption((parameters ? parametersLeftOut : parametersNotLoadedText) + QStringLiteral(" - ") +
+                         maps);
     }
     // How the run ended, as the maps part left the caption: done, the map not written and why,
     // or the line gone.
@@ -324,8 +347,9 @@ void frmZorv2::btnSaveAll_Click() {
             if (!transferStopped()) setStatusCaption(outcome);
         }
     }
-    // A run that did not end well says so in a message too: no later caption can hide it.
-    if (withMaps && !outcome.startsWith(allMapsWrittenText))
+    // A run that did not end well says so in a message too: no later caption can hide it. The
+    // parameters it left out have had their count's message already.
+    if (withMaps && (!mapsDone || !parameters))
         Prompts::message(outcome, MsgButtons::OK, MsgIcon::Exclamation);
 }
 

@@ -228,6 +228,22 @@ void Sequence::readsAnswered(const QString& done, const QString& notArrived, QWi
     steps_.push_back(step);
 }
 
+void Sequence::writesDone(const QString& done, QWidget* target) {
+    SequenceStep step;
+    step.kind = StepKind::Written;
+    step.caption = {done, true, target, target == nullptr};
+    step.operation = operations_;
+    steps_.push_back(step);
+}
+
+QString writesSentText(const WritesSent& writes) {
+    return QStringLiteral("Parameters written: %1 of %2").arg(writes.sent).arg(writes.of);
+}
+
+QString writesNotAllText(const WritesSent& writes) {
+    return writesSentText(writes) + QStringLiteral(". ");
+}
+
 void Sequence::endWithReadsAnswered(const QString& notArrived, QWidget* target) {
     for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
         if (step->kind == StepKind::Answers) return;
@@ -493,9 +509,13 @@ int awaitReadAnswers(const std::vector<QPointer<QWidget>>& controls) {
 
 } // namespace
 
-int16_t runSequence(const Sequence& sequence, int* notArrived) {
+int16_t runSequence(const Sequence& sequence, int* notArrived, WritesSent* writes) {
     if (notArrived) *notArrived = 0;
     const std::vector<SequenceStep>& steps = sequence.steps();
+    WritesSent sent{0, int(std::count_if(steps.begin(), steps.end(), [](const SequenceStep& step) {
+                        return !step.isCaption && !step.isMessage && step.kind == StepKind::Write;
+                    }))};
+    if (writes) *writes = {0, sent.of};
     int skipped = 0;       // of the writes the run reached
     QStringList typedOver; // skipped selectors whose typed text is none of their entries
     bool stopped = false;
@@ -599,6 +619,8 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
                     sendParamWriteOf(step.parameter.offset, *planned[i], step.parameter.readType,
                                      step.parameter.control);
                     ++sentInGroup;
+                    ++sent.sent;
+                    if (writes) *writes = sent;
                 } else {
                     ++skipped;
                     if (noEntry[i] && step.parameter.control)
@@ -622,6 +644,13 @@ int16_t runSequence(const Sequence& sequence, int* notArrived) {
                     restarts.push_back(step.value);
                 sentInGroup = 0;
                 break;
+            case StepKind::Written: {
+                // "DONE" only when every write went out.
+                CaptionStep caption = step.caption;
+                if (!sent.all()) caption.text = writesNotAllText(sent);
+                showCaption(caption);
+                break;
+            }
             case StepKind::Caption: // appended as caption steps
                 break;
             }

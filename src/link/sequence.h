@@ -126,6 +126,7 @@ enum class StepKind {
     Caption, // `text` and the time of day on the page's window (in a PageStep only)
     Answers, // the bounded wait for the answers to the run's reads, then its caption
              // (Sequence::readsAnswered; in a PageStep: readsDoneStep)
+    Written, // the caption of how many of the run's writes went out (Sequence::writesDone)
 };
 
 // One step of a button's list as a page's table writes it.
@@ -166,6 +167,18 @@ constexpr PageStep readsDoneStep(const char* text) {
 // time of day.
 inline const QString readsNotArrivedText =
     QStringLiteral("Parameters read, but %1 value(s) did not arrive. ");
+
+// How many of a run's parameter writes went out, of all the run holds.
+struct WritesSent {
+    int sent = 0;
+    int of = 0;
+    bool all() const { return sent == of; }
+};
+// How many went out: "Parameters written: 12 of 57".
+QString writesSentText(const WritesSent& writes);
+// The caption of a run of writes that ended with some not sent (skipped): writesSentText and
+// ". ", followed by the time of day.
+QString writesNotAllText(const WritesSent& writes);
 
 // Where a caption step writes: the main window's caption (the status line), or a window's
 // title or a button's text.
@@ -217,6 +230,9 @@ class Sequence {
     // that more reads follow shows `done` at once, as a progress caption. An empty `done` shows
     // nothing when every value arrived.
     void readsAnswered(const QString& done, const QString& notArrived, QWidget* target);
+    // Appends the end of a run of writes: `done` on target followed by the time when every
+    // write of the run went out, else writesNotAllText with the time.
+    void writesDone(const QString& done, QWidget* target);
     // Appends readsAnswered with no `done` text when reads are not followed by such a step yet:
     // a run of reads never ends without saying whether their values arrived.
     void endWithReadsAnswered(const QString& notArrived, QWidget* target);
@@ -304,8 +320,9 @@ inline constexpr int readAnswersWaitMs = 500;
 //    the main window's caption stays as the stop left it, result sequenceStopped.
 // Controls destroyed while the run lets events run are skipped. Result sequenceDone.
 // notArrived, when given, receives how many values its readsAnswered step found missing (0 when
-// it has none or did not reach it).
-int16_t runSequence(const Sequence& sequence, int* notArrived = nullptr);
+// it has none or did not reach it); writes, how many of its writes went out (also of a run that
+// stopped; none of a run that did not start or was refused).
+int16_t runSequence(const Sequence& sequence, int* notArrived = nullptr, WritesSent* writes = nullptr);
 
 // The message after a run that skipped writes; typedOver names the skipped selectors whose
 // text is none of their entries, as "ComboIgnMode(0) \"garbage\"".

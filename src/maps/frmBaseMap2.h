@@ -110,6 +110,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // convert, the cells the ECU did not confirm, a map not read whole, the line); empty when
     // it ran to its end or the map was empty.
     QString transferFault() const { return transferFault_; }
+    // How many of the map's cells the last write sent, each once however often it went (all of
+    // them after a write that ran to its end; fewer when it stopped part-way).
+    int sentCells() const { return sentCells_; }
     // False once a read from the ECU ended without every one of the map's 34 blocks (it
     // stopped part-way, or the ECU left blocks unanswered), or a map file or a copy of another
     // map gave the cells in part, until a read, a file or a copy brings them whole. Such a map
@@ -231,6 +234,7 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     MapData map_;
     RealtimeRefusal realtimeRefusal_;
     QString transferFault_;
+    int sentCells_ = 0;
     bool loaded_ = false;
 
     // ---- Live trace, VE and analyser views -----------------------------------------------------

@@ -182,14 +182,16 @@ void frmBaseMap2::sendCells(const Selection& s) {
             } catch (const std::exception& e) {
                 // A value the cell cannot hold (or no number) would reach the ECU as some other
                 // value: the cell is left out.
-                showMapsCaption(mapCellNotSentText(e, UnsentCells::theCell, MapName(), fg->TextMatrix(r, 0),
-                                                   fg->TextMatrix(0, c)));
+                showNamedMapsCaption(mapCellNotSentText(e, UnsentCells::theCell, MapName(),
+                                                        fg->TextMatrix(r, 0), fg->TextMatrix(0, c)));
                 continue;
             }
             // The cell holds what the ECU now holds: the whole number sent and its scaled value,
             // not a residue of the single-precision step.
             map_.storeRaw(index, sent);
             sendComPacket(reqMapCellWrite, packet);
+            // A refusal of this cell no longer tells what the ECU holds.
+            showMapCellSent(MapName(), fg->TextMatrix(r, 0), fg->TextMatrix(0, c));
             if (paced) {
                 sleepMs(cellPauseMs);
                 if (!pumpTransfer(self)) return;

@@ -77,6 +77,7 @@ int16_t frmBaseMap2::WriteAll() {
 
 int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
     transferFault_.clear();
+    sentCells_ = 0;
     // Checked before the empty map: a map whose read brought nothing stops the run too.
     if (!readWhole())
         endTransfer(QPointer<frmBaseMap2>(this), mapNotReadWholeText);
@@ -106,6 +107,7 @@ bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
 bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     transferFault_.clear();
+    sentCells_ = 0;
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     if (!readWhole()) return endTransfer(self, mapNotReadWholeText);
     map_.readMarks.startSend();
@@ -157,6 +159,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
             // The cell holds what the ECU now holds: the whole number sent and its scaled value,
             // not the digits typed.
             skipOnError([&] { map_.storeRaw(i, raw); });
+            if (!sent[size_t(i)]) ++sentCells_;
             sent[size_t(i)] = raw;
             ++written;
             std::vector<uint8_t> packet{number, width, uint8_t(i / 32), uint8_t(i % 32)};

@@ -243,7 +243,7 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
     const QString done = writing ? QStringLiteral(" Write DONE ") : QStringLiteral(" Read DONE ");
     if (writing) {
         for (QPointer<frmBaseMap2> frmMaps_V4::*member : transferOrder)
-            lastWrite_.emplace_back(designName(member), MapWritten::notWritten);
+            lastWrite_.push_back({designName(member)});
     }
     int k = 0;
     for (QPointer<frmBaseMap2> frmMaps_V4::*member : transferOrder) {
@@ -251,12 +251,26 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
         const QString at = QStringLiteral("MAP %1/%2").arg(k).arg(std::size(transferOrder));
         QPointer<frmBaseMap2> editor = this->*member;
         if (editor) {
+            // The map's captions name it while another map's tab is shown.
+            const MapCaptionOwner owner(*editor);
             if (writing)
                 editor->WriteAll(run);
             else
                 editor->readMapFromEcu(run);
         }
         if (!self) return 0; // the program is closing
+        if (writing && editor) {
+            MapWrite& map = lastWrite_[size_t(k - 1)];
+            if (editor->transferFault().isEmpty()) {
+                map.how = editor->mapData().hasData() ? MapWritten::written : MapWritten::noData;
+            } else if (editor->sentCells() > 0) {
+                // Cells of a map whose write stopped part-way went out: the ECU has them, not
+                // stored.
+                map.how = MapWritten::partlySent;
+                map.cellsSent = editor->sentCells();
+                map.cells = editor->getMapSize();
+            }
+        }
         // The line lost or Disconnect pressed: the main window's caption says so already.
         if (transferStopped()) {
             setWindowTitle(transferStoppedAtText(at + ' ' + (editor ? editor->MapName() : QString())));
@@ -271,9 +285,6 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
             setHostCaption(at + ' ' + why + QStringLiteral(" - ") + mapsLeftOutText());
             return 0;
         }
-        if (writing && editor)
-            lastWrite_[size_t(k - 1)].second =
-                editor->mapData().hasData() ? MapWritten::written : MapWritten::noData;
         // So does a map whose blocks did not all come: the ECU is not answering as it should.
         if (!writing && editor && !editor->readWhole()) {
             setHostCaption(at + ' ' + editor->MapName() + QStringLiteral(" not read whole: ") +
@@ -310,12 +321,12 @@ int16_t frmMaps_V4::WriteAll() {
 
 QString frmMaps_V4::mapsLeftOutText() const {
     if (std::all_of(lastWrite_.begin(), lastWrite_.end(),
-                    [](const auto& map) { return map.second == MapWritten::written; }))
+                    [](const MapWrite& map) { return map.how == MapWritten::written; }))
         return QString();
     auto names = [this](MapWritten how) {
         QStringList out;
-        for (const auto& [name, written] : lastWrite_)
-            if (written == how) out << name;
+        for (const MapWrite& map : lastWrite_)
+            if (map.how == how) out << map.name;
         return out;
     };
     const QStringList written = names(MapWritten::written);
@@ -325,7 +336,36 @@ QString frmMaps_V4::mapsLeftOutText() const {
     if (const QStringList empty = names(MapWritten::noData); !empty.isEmpty())
         text +=
             QStringLiteral(" No data to write: ") + empty.join(QStringLiteral(", ")) + QStringLiteral(".");
+    for (const MapWrite& map : lastWrite_)
+        if (map.how == MapWritten::partlySent)
+            text += QStringLiteral(" %1 %2 (%3 of %4 cells), not stored.")
+                        .arg(map.name, map.cellsSent < map.cells ? QStringLiteral("partly sent")
+                                                                 : QStringLiteral("sent"))
+                        .arg(map.cellsSent)
+                        .arg(map.cells);
     if (const QStringList left = names(MapWritten::notWritten); !left.isEmpty())
         text += QStringLiteral(" Not written: ") + left.join(QStringLiteral(", ")) + QStringLiteral(".");
     return text;
+}
+
+QString frmMaps_V4::noMapWrittenText() {
+    QStringList names;
+    for (QPointer<frmBaseMap2> frmMaps_V4::*member : transferOrder)
+        names << designName(member);
+    return QStringLiteral("Maps written: none. Not written: ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(".");
+}
+
+QString frmMaps_V4::notReadByReadAllText(const QStringList& maps) {
+    QStringList notes;
+    for (const EditorDesign& d : editorDesigns) {
+        const QString name = QString::fromLatin1(d.name);
+        if (std::find(std::begin(transferOrder), std::end(transferOrder), d.member) !=
+                std::end(transferOrder) ||
+            !maps.contains(name, Qt::CaseInsensitive))
+            continue;
+        notes << QStringLiteral("\"Read ALL\" does not read \"%1\"; the read button of its tab \"%2\" does.")
+                     .arg(name, QString::fromLatin1(d.tab));
+    }
+    return notes.join(QLatin1Char(' '));
 }

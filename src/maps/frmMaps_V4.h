@@ -82,9 +82,20 @@ class frmMaps_V4 : public QWidget {
     bool ranToTheEnd() const { return ranToTheEnd_; }
     // What the last WriteAll wrote and what it left out, once it left out a map: "Maps written:
     // Fuel1 map, Ignition1 map. No data to write: Fuel2 map. Not written: Ignition2 map, xMap0,
-    // xMap1, pwm map3." (each group only when it has a map; "none" for no map written). Empty
-    // when it wrote all seven, or when it did not start (another transfer, the port closed).
+    // xMap1, pwm map3." (each group only when it has a map; "none" for no map written). A map
+    // of which some cells went out before the write stopped (its line lost, the ECU not
+    // confirming them, a cell that does not convert) is no map written nor one left alone:
+    // "Fuel2 map partly sent (195 of 1024 cells), not stored." stands between the two groups
+    // ("sent (1024 of 1024 cells), not stored" when all went). Empty when it wrote all seven,
+    // or when it did not start (another transfer, the port closed).
     QString mapsLeftOutText() const;
+    // Of the maps named, those that ReadAll does not read, each with the tab whose read button
+    // does: "\"Read ALL\" does not read \"pwm map4\"; the read button of its tab \"map_8bit_3\"
+    // does." (one sentence per map, joined by a blank); empty when there is none.
+    static QString notReadByReadAllText(const QStringList& maps);
+    // What mapsLeftOutText says of a write-all that wrote no map: "Maps written: none. Not
+    // written: " and the seven maps.
+    static QString noMapWrittenText();
 
     // Gives the window its layout's size on a screen `pixels` wide (the width it leaves to
     // windows): as laid out where it fits, else as wide as the screen leaves it, scrolling
@@ -124,9 +135,16 @@ class frmMaps_V4 : public QWidget {
     QString simpleText_;
     bool loaded_ = false;
     bool ranToTheEnd_ = false;
-    // How each map of the last write-all ended, in its order.
-    enum class MapWritten { written, noData, notWritten };
-    std::vector<std::pair<QString, MapWritten>> lastWrite_;
+    // How each map of the last write-all ended, in its order, with the cells a map partly sent
+    // sent.
+    enum class MapWritten { written, noData, notWritten, partlySent };
+    struct MapWrite {
+        QString name;
+        MapWritten how = MapWritten::notWritten;
+        int cellsSent = 0;
+        int cells = 0;
+    };
+    std::vector<MapWrite> lastWrite_;
 };
 
 // The one maps window, empty until "Kartat" or "Read ALL" creates it.

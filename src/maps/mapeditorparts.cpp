@@ -64,21 +64,36 @@ MapsCaption& mapsCaption() {
     return caption;
 }
 
+// Whether text begins with the map's name ("Fuel2 map not sent, ...", "Fuel2 map: the cell ...").
+bool namesMap(const QString& text, const QString& name) {
+    return text.startsWith(name) && text.size() > name.size() &&
+           (text[name.size()] == QLatin1Char(' ') || text[name.size()] == QLatin1Char(':'));
+}
+
 void putMapsCaption() {
     MapsCaption& c = mapsCaption();
-    c.shown = c.owner && !fMaps->shows(c.owner) ? c.ownerName + QStringLiteral(": ") + c.text : c.text;
+    const bool named = !c.owner || fMaps->shows(c.owner) || namesMap(c.text, c.ownerName);
+    c.shown = named ? c.text : c.ownerName + QStringLiteral(": ") + c.text;
     fMaps->setWindowTitle(c.shown);
+}
+
+void putMapsCaption(const QPointer<QWidget>& owner, const QString& ownerName, const QString& text) {
+    if (!fMaps) return;
+    MapsCaption& c = mapsCaption();
+    c.owner = owner;
+    c.ownerName = ownerName;
+    c.text = text;
+    putMapsCaption();
 }
 
 } // namespace
 
 void showMapsCaption(const QString& text) {
-    if (!fMaps) return;
-    MapsCaption& c = mapsCaption();
-    c.owner = c.running;
-    c.ownerName = c.runningName;
-    c.text = text;
-    putMapsCaption();
+    putMapsCaption(mapsCaption().running, mapsCaption().runningName, text);
+}
+
+void showNamedMapsCaption(const QString& text) {
+    putMapsCaption(nullptr, QString(), text);
 }
 
 void refreshMapsCaption() {
@@ -87,11 +102,10 @@ void refreshMapsCaption() {
 
 MapCaptionOwner::MapCaptionOwner(MapEditor& editor)
     : outer_(mapsCaption().running), outerName_(mapsCaption().runningName) {
-    // A transfer started while its map's tab is shown (as its buttons are) owns its captions;
-    // once the window shows another tab they name the map.
-    QWidget* window = editor.editorWindow();
-    if (!fMaps || !fMaps->shows(window)) return;
-    mapsCaption().running = window;
+    // Every transfer owns its captions, whichever tab shows as it starts (the maps window's
+    // read-all and write-all go through maps whose tabs are not shown): while the window shows
+    // another map's tab they name the map.
+    mapsCaption().running = editor.editorWindow();
     mapsCaption().runningName = editor.MapName();
 }
 
@@ -104,15 +118,36 @@ void raiseMapsWindow() {
     if (fMaps) fMaps->raise();
 }
 
+namespace {
+QString cellText(const QString& load, const QString& rpm) {
+    return QStringLiteral("the cell at load %1, %2 rpm").arg(load.trimmed(), rpm.trimmed());
+}
+// "Fuel1 map: the cell at load 200, 1700 rpm"
+QString mapCellText(const QString& mapName, const QString& load, const QString& rpm) {
+    return mapName + QStringLiteral(": ") + cellText(load, rpm);
+}
+} // namespace
+
 QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, const QString& mapName,
                            const QString& load, const QString& rpm) {
-    const QString cell = QStringLiteral("the cell at load %1, %2 rpm").arg(load.trimmed(), rpm.trimmed());
+    const QString cell = cellText(load, rpm);
     const QString why = QStringLiteral(" (") + errorDescription(error) + QStringLiteral(")");
     if (unsent == UnsentCells::theCell)
-        return mapName + QStringLiteral(": ") + cell + QStringLiteral(" not sent") + why;
+        return mapCellText(mapName, load, rpm) + QStringLiteral(" not sent") + why;
     if (unsent == UnsentCells::theRest)
         return mapName + QStringLiteral(" not stored, the rest of it not sent: ") + cell + why;
     return mapName + QStringLiteral(" not sent, no cell of it: ") + cell + why;
+}
+
+QString mapCellSentText(const QString& mapName, const QString& load, const QString& rpm) {
+    return mapCellText(mapName, load, rpm) + QStringLiteral(" sent");
+}
+
+void showMapCellSent(const QString& mapName, const QString& load, const QString& rpm) {
+    const MapsCaption& c = mapsCaption();
+    const QString refused = mapCellText(mapName, load, rpm) + QStringLiteral(" not sent (");
+    if (fMaps && fMaps->windowTitle() == c.shown && c.text.startsWith(refused))
+        showNamedMapsCaption(mapCellSentText(mapName, load, rpm));
 }
 
 QString mapBlocksReceivedText(int blocks) {
@@ -165,7 +200,7 @@ bool RealtimeRefusal::refuses(bool readWhole, const QString& mapName) {
         said_ = false;
         return false;
     }
-    showMapsCaption(realtimeNotSentText(mapName));
+    showNamedMapsCaption(realtimeNotSentText(mapName));
     if (!said_) {
         said_ = true;
         Prompts::message(realtimeNotSentText(mapName), MsgButtons::OK, MsgIcon::Exclamation);

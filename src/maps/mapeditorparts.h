@@ -17,14 +17,18 @@ class QLineEdit;
 class QWidget;
 
 // Status texts go to the maps window's caption; nothing while there is no maps window. A text
-// of an editor's own transfer (see MapCaptionOwner) names its map ("Fuel1 map: " before it)
-// while the maps window shows another map's tab, so that no map's outcome stands over another.
+// of an editor's transfer (see MapCaptionOwner) names its map ("Fuel1 map: " before it, unless
+// it begins with the map's name) while the maps window shows another map's tab, so that no
+// map's outcome stands over another.
 void showMapsCaption(const QString& text);
+// A text that names its map itself (a realtime change's): it stands as it is, whatever
+// transfer runs.
+void showNamedMapsCaption(const QString& text);
 // The maps window shows another tab: the caption a transfer left names its map, or no longer
 // does (unless something else has been put in the caption since).
 void refreshMapsCaption();
-// While one lives, the maps window's captions tell the transfer of editor's map, when that map's
-// tab is shown as the transfer starts (as it is for the editor's own buttons).
+// While one lives, the maps window's captions tell the transfer of editor's map, whichever tab
+// is shown.
 class MapCaptionOwner {
   public:
     explicit MapCaptionOwner(MapEditor& editor);
@@ -47,6 +51,11 @@ void raiseMapsWindow();
 enum class UnsentCells { theCell, theMap, theRest };
 QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, const QString& mapName,
                            const QString& load, const QString& rpm);
+// A realtime frame of a cell went out: "Fuel1 map: the cell at load 200, 1700 rpm sent".
+QString mapCellSentText(const QString& mapName, const QString& load, const QString& rpm);
+// That text in the maps window's caption, in place of the refusal of the same cell
+// (mapCellNotSentText, UnsentCells::theCell) while the caption still shows it; nothing else.
+void showMapCellSent(const QString& mapName, const QString& load, const QString& rpm);
 
 // A map whose last read did not bring it whole is not written, and says so.
 inline const QString mapNotReadWholeText =

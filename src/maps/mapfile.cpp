@@ -4,6 +4,7 @@
 #include "basic/printlist.h"
 #include "data/fileerror.h"
 #include "data/globals.h"
+#include "frmMaps_V4.h"
 #include "link/binding.h"
 #include "mapcoll.h"
 #include "mapdata.h"
@@ -304,8 +305,11 @@ struct LoadedMaps {
             block.editor->setReadWhole(why.isEmpty());
             if (block.fileEnded) endedIn = block.editor;
             if (why.isEmpty()) continue;
-            lines << QLatin1Char('"') + block.name + QStringLiteral("\" not read whole: ") +
-                         why.join(QStringLiteral("; ")) + QLatin1Char('.');
+            QString line = QLatin1Char('"') + block.name + QStringLiteral("\" not read whole: ") +
+                           why.join(QStringLiteral("; ")) + QLatin1Char('.');
+            if (const QString note = frmMaps_V4::notReadByReadAllText({block.name}); !note.isEmpty())
+                line += QLatin1Char(' ') + note;
+            lines << line;
         }
         if (!endedIn) return lines.join(QLatin1Char('\n'));
         QStringList missing;
@@ -445,10 +449,12 @@ void saveMapFile() {
 }
 
 QString savedNotWholeText(const QString& path, const QStringList& maps) {
+    const QString note = frmMaps_V4::notReadByReadAllText(maps);
     return QStringLiteral("Saved ") + path + QStringLiteral(", but not read whole from the ECU: \"") +
            maps.join(QStringLiteral("\", \"")) +
            QStringLiteral("\". The file says so: loaded from it, they stay not read whole and are not sent "
-                          "until read again.");
+                          "until read again.") +
+           (note.isEmpty() ? QString() : QLatin1Char(' ') + note);
 }
 
 int16_t loadMapFile() {

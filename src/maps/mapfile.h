@@ -19,6 +19,8 @@
 // ("#SECTORXMAP;", "#SECTORYMAP;").
 void saveMapFile();
 // "Saved <path>, but not read whole from the ECU: "Fuel2 map", "xMap0". The file says so: ..."
+// A map "Read ALL" does not read is named with the tab whose read button does
+// (frmMaps_V4::notReadByReadAllText), here and in the load's message.
 QString savedNotWholeText(const QString& path, const QStringList& maps);
 
 // Reads the file named by openFileName into the editors named in it (keys without regard to

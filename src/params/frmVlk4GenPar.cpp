@@ -99,7 +99,7 @@ Sequence frmVlk4GenPar::allPagesSequence(bool write, QWidget* progress) const {
     }
     if (write) {
         s.caption(QStringLiteral("Write all ECU parameters"), progress);
-        s.caption(QStringLiteral("ALL Parameters writing DONE. "), progress ? window() : nullptr, true);
+        s.writesDone(QStringLiteral("ALL Parameters writing DONE. "), progress ? window() : nullptr);
     } else {
         s.caption(QStringLiteral("Read all ECU parameters"), progress);
         s.readsAnswered(QStringLiteral("ALL Parameters read DONE. "), readsNotArrivedText, window());
@@ -120,5 +120,9 @@ int16_t frmVlk4GenPar::ReadAll() {
 }
 
 int16_t frmVlk4GenPar::WriteAll() {
-    return runSequence(allPagesSequence(true, nullptr));
+    const QPointer<frmVlk4GenPar> self(this);
+    WritesSent writes;
+    const int16_t result = runSequence(allPagesSequence(true, nullptr), nullptr, &writes);
+    if (self) writesSent_ = writes;
+    return result;
 }

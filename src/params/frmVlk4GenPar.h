@@ -20,7 +20,8 @@ class frmVlk4GenPar : public ParameterPage {
     // ("Writing n/10") on the main window's caption. Ends with "Read all ECU parameters" there
     // and "ALL Parameters read DONE. " and the time on the parameter window's caption (writing:
     // "Write all ECU parameters", then "ALL Parameters writing DONE. " and the time, both on the
-    // main window's caption). sequenceDone when it ran to its end.
+    // main window's caption; when not every write went out, writesNotAllText instead of the
+    // DONE text). sequenceDone when it ran to its end.
     // The read-all waits a bounded time at its end for the answers still missing; when values
     // did not arrive (their controls stay yellow) the parameter window's caption says how many
     // instead of "DONE" (readsNotArrivedText), and valuesNotArrived() gives their number.
@@ -28,6 +29,8 @@ class frmVlk4GenPar : public ParameterPage {
     int16_t WriteAll() override;
     // The values the last read-all of this page found missing at its end (0: all arrived).
     int valuesNotArrived() const { return valuesNotArrived_; }
+    // How many of its writes the last write-all sent (also one that stopped part-way).
+    WritesSent writesSent() const { return writesSent_; }
 
     QLabel* Label1 = nullptr;
     QGroupBox* Frame1 = nullptr;
@@ -48,4 +51,5 @@ class frmVlk4GenPar : public ParameterPage {
     int16_t readAllPages(QWidget* progress);
 
     int valuesNotArrived_ = 0;
+    WritesSent writesSent_;
 };

@@ -105,8 +105,14 @@ int16_t frmVlk4parameters::WriteAll() {
     const QPointer<frmVlk4parameters> self(this);
     const int16_t result = fGenPar_->WriteAll();
     if (self && result == sequenceDone)
-        setWindowTitle(QStringLiteral("ALL Parameters WRITE DONE. ") + timeOfDayText());
+        setWindowTitle((writesSent().all() ? QStringLiteral("ALL Parameters WRITE DONE. ")
+                                           : writesNotAllText(writesSent())) +
+                       timeOfDayText());
     return result;
+}
+
+WritesSent frmVlk4parameters::writesSent() const {
+    return fGenPar_ ? fGenPar_->writesSent() : WritesSent();
 }
 
 void frmVlk4parameters::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 // The parameter window " Velkora4 parameters", one instance for the whole run. Its load creates
 // the eleven page windows under one tab strip; the user's close only hides it, so its contents
 // last; unloading it from code destroys it with its pages.
+#include "link/sequence.h"
 #include "platform/singlewindow.h"
 
 #include <QWidget>
@@ -51,11 +52,14 @@ class frmVlk4parameters : public QWidget, public SingleWindow<frmVlk4parameters>
     // the run went to its end; a run refused (closed port, a value that cannot be written,
     // another transfer running) returns 0 and says no "DONE".
     // A read-all that ran to its end but did not get every value says how many did not arrive
-    // instead of "DONE" (readsNotArrivedText) and still returns 100.
+    // instead of "DONE" (readsNotArrivedText) and still returns 100; a write-all that ran to
+    // its end but did not send every value (skipped) says how many it sent (writesNotAllText).
     int16_t WriteAll();
     int16_t ReadAll();
     // The values the last read-all found missing at its end.
     int valuesNotArrived() const;
+    // How many of its writes the last write-all sent (also one that stopped part-way).
+    WritesSent writesSent() const;
 
     QWidget* Toolbar1 = nullptr;
     QTabBar* TabStrip1 = nullptr;

@@ -187,6 +187,14 @@ void chooseAnInputSetting() {
     emit level->activated(1);
 }
 
+// What a "Save All" says first when it wrote the two parameters of chooseAnInputSetting() (and
+// none of the others, never read): how many of all.
+QString twoParametersWritten() {
+    const WritesSent writes = frmVlk4parameters::loaded()->writesSent();
+    EXPECT_EQ(writes.sent, 2);
+    return QStringLiteral("Parameters written: 2 of %1 - ").arg(writes.of);
+}
+
 // "Save All" sends the one restart after the last map and waits for the ECU's answer, so that
 // the answer's "Device started" caption comes before the run's outcome, not over it.
 TEST_F(MainCommands, SaveAllRestartsTheEcuOnceAfterTheLastMapAndEndsOnItsOutcome) {
@@ -228,7 +236,9 @@ TEST_F(MainCommands, SaveAllRestartsTheEcuOnceAfterTheLastMapAndEndsOnItsOutcome
         EXPECT_LT(lastParameter, firstCell) << "parameters first, then the maps";
         EXPECT_EQ(restarts, 1u);
         EXPECT_EQ(frames.back().data, (std::vector<uint8_t>{255, 0}));
-        EXPECT_EQ(window->statusCaption(), allMapsWrittenText + nowText());
+        // Not "ALL Parameters and MAPS WRITING DONE!": the parameters never read were not
+        // written (their count's message has said so, no other message does).
+        EXPECT_EQ(window->statusCaption(), twoParametersWritten() + "All maps written.     " + nowText());
         for (const PromptRequest& seen : prompts.seen)
             EXPECT_NE(seen.icon, MsgIcon::Exclamation) << "the run ended well: " << seen.text.toStdString();
     }
@@ -257,9 +267,9 @@ TEST_F(MainCommands, SaveAllStoppedAtARefusedMapStillRestartsAndEndsOnTheMapNotW
         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow)"
         " - Maps written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm "
         "map3.";
-    EXPECT_EQ(window->statusCaption(), notWritten) << "not the ECU's started answer";
+    EXPECT_EQ(window->statusCaption(), twoParametersWritten() + notWritten) << "not the ECU's started answer";
     ASSERT_FALSE(prompts.seen.empty());
-    EXPECT_EQ(prompts.seen.back().text, notWritten);
+    EXPECT_EQ(prompts.seen.back().text, twoParametersWritten() + notWritten);
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
 }
 
@@ -299,9 +309,11 @@ TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
         const QString stop = ending.why == connectionLostText
                                  ? systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: gone"
                                  : ending.why;
-        EXPECT_EQ(caption, stop + " - Maps written: Fuel1 map. Not written: Ignition1 map, Fuel2 map, "
-                                  "Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: restart "
-                                  "it with \"Restart device\" before the input settings take effect");
+        EXPECT_EQ(caption, twoParametersWritten() + stop +
+                               " - Maps written: Fuel1 map. Ignition1 map partly sent (300 of 1024 cells), "
+                               "not stored. Not written: Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3. - "
+                               "ECU not restarted: restart it with \"Restart device\" before the input "
+                               "settings take effect");
         ASSERT_FALSE(prompts.seen.empty());
         EXPECT_EQ(prompts.seen.back().text, caption);
         EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
@@ -333,9 +345,9 @@ TEST_F(MainCommands, SaveAllStopsAtTheFirstMapNeverReadSayingWhichMapsItWrote) {
         "MAP 3/7 Fuel2 map not written: " + mapNotReadWholeText +
         " - Maps written: Fuel1 map, Ignition1 map. Not written: Fuel2 map, Ignition2 map, "
         "xMap0, xMap1, pwm map3.";
-    EXPECT_EQ(window->statusCaption(), outcome);
+    EXPECT_EQ(window->statusCaption(), twoParametersWritten() + outcome);
     ASSERT_FALSE(prompts.seen.empty());
-    EXPECT_EQ(prompts.seen.back().text, outcome);
+    EXPECT_EQ(prompts.seen.back().text, twoParametersWritten() + outcome);
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
 }
 
@@ -345,8 +357,23 @@ TEST_F(MainCommands, SaveAllWithoutAMapsWindowWritesTheParametersOnly) {
     typeInto(parameters.fGenPar()->txtGen[0], "7000");
     window->btnSaveAll->click();
     EXPECT_EQ(takeSentFrameTexts(*port), (std::vector<std::string>{"W C8 00 02 00 1B 58"}));
-    EXPECT_TRUE(parameters.windowTitle().startsWith("ALL Parameters WRITE DONE. "));
+    // One of all the parameters went: the captions say how many, not "DONE".
+    const QString written =
+        QStringLiteral("Parameters written: 1 of %1. ").arg(parameters.writesSent().of) + timeOfDayText();
+    EXPECT_EQ(parameters.windowTitle(), written);
+    EXPECT_EQ(window->statusCaption(), written);
     EXPECT_TRUE(fMaps.isNull()) << "Save All creates no maps window";
+}
+
+// Not connected from the start: nothing goes, the caption says so, and no message counts what
+// was written.
+TEST_F(MainCommands, SaveAllNotConnectedSaysSoAndNothingMore) {
+    fillMaps();
+    chooseAnInputSetting();
+    ASSERT_FALSE(port->portOpen());
+    window->btnSaveAll->click();
+    EXPECT_EQ(window->statusCaption(), notConnectedText);
+    EXPECT_EQ(prompts.seen.size(), 1u) << "the question alone";
 }
 
 TEST_F(MainCommands, AFailingParameterWriteSendsNoMapFrameAndSaysSo) {

@@ -25,6 +25,14 @@
 
 namespace {
 
+// What a "Save All" says first when it wrote the two parameters of chooseAnInputSetting() (and
+// none of the others, never read): how many of all.
+QString twoParametersWritten() {
+    const WritesSent writes = frmVlk4parameters::loaded()->writesSent();
+    EXPECT_EQ(writes.sent, 2);
+    return QStringLiteral("Parameters written: 2 of %1 - ").arg(writes.of);
+}
+
 class MainCommandsOnPty : public ::testing::Test {
   protected:
     MainCommandsOnPty() {
@@ -249,7 +257,7 @@ TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnceA
         size_t groupsBeforeRestart;
     };
     const Case cases[] = {
-        {"every map written", -1, allMapsWrittenText + nowText(), 7},
+        {"every map written", -1, "All maps written.     " + nowText(), 7},
         {"xMap0 refused", 37,
          "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 230, 1500 rpm (Overflow) - Maps written: "
          "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3.",
@@ -286,12 +294,14 @@ TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnceA
         EXPECT_EQ(frames[frames.size() - 2].data.at(0), 1) << "after the last map's group code";
         EXPECT_EQ(bench.sim.model().restarts(), restartsBefore + 1);
         ASSERT_EQ(deviceStartsSeen, startsBefore + 1) << "the ECU's started answer came";
-        EXPECT_EQ(bench.window.statusCaption().toStdString(), c.outcome.toStdString());
+        // After how many parameters were written: not all of them, never read.
+        const QString outcome = twoParametersWritten() + c.outcome;
+        EXPECT_EQ(bench.window.statusCaption().toStdString(), outcome.toStdString());
         const auto warnings =
             std::count_if(prompts.seen.begin(), prompts.seen.end(),
                           [](const PromptRequest& p) { return p.icon == MsgIcon::Exclamation; });
         EXPECT_EQ(warnings, c.refusedCell < 0 ? 0 : 1);
-        if (c.refusedCell >= 0) EXPECT_EQ(prompts.seen.back().text, c.outcome);
+        if (c.refusedCell >= 0) EXPECT_EQ(prompts.seen.back().text, outcome);
     }
 }
 
@@ -335,14 +345,16 @@ void stopSaveAllInItsMaps(PtyBench& bench, ScriptedPrompts& prompts, bool discon
     EXPECT_EQ(groups, (std::vector<Bytes>{{1, 2}, {1, 2}})) << "two maps stored, no restart";
     const QString caption = bench.window.statusCaption();
     const QString said =
-        " - Maps written: Fuel1 map, Ignition1 map. Not written: Fuel2 map, Ignition2 map, xMap0, "
-        "xMap1, pwm map3. - ECU not restarted: restart it with \"Restart device\" before the input "
-        "settings take effect";
+        " - Maps written: Fuel1 map, Ignition1 map. Fuel2 map partly sent (300 of 1024 cells), not stored. "
+        "Not written: Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: restart it with "
+        "\"Restart device\" before the input settings take effect";
+    const QString parameters = twoParametersWritten();
     if (disconnect)
-        EXPECT_EQ(caption, transferStoppedByDisconnectText + said);
+        EXPECT_EQ(caption, parameters + transferStoppedByDisconnectText + said);
     else // the lost line's own caption names the port's error
-        EXPECT_TRUE(caption.startsWith(systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: ") &&
-                    caption.endsWith(said))
+        EXPECT_TRUE(
+            caption.startsWith(parameters + systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: ") &&
+            caption.endsWith(said))
             << caption.toStdString();
     ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().text, caption);
@@ -369,7 +381,7 @@ void stopSaveAllInItsMaps(PtyBench& bench, ScriptedPrompts& prompts, bool discon
     ASSERT_NE(lastWrite, frames.rend());
     EXPECT_EQ(lastWrite->command, reqApplyGroup);
     EXPECT_EQ(lastWrite->data, (Bytes{255, 0}));
-    EXPECT_TRUE(bench.window.statusCaption().startsWith(allMapsWrittenText))
+    EXPECT_TRUE(bench.window.statusCaption().startsWith(parameters + "All maps written.     "))
         << bench.window.statusCaption().toStdString();
 }
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -109,6 +110,28 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsNotSentAndNamedByItsBr
     for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
         EXPECT_FALSE(f.data.at(2) == 0 && f.data.at(3) == 6) << "the cell typed over went out";
     EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6), before);
+
+    // A right value typed into the same cell goes out, and its frame replaces the refusal.
+    const QString value = QStringLiteral("2") + QLocale().decimalPoint() + QStringLiteral("25");
+    QWidget* typedInto = fuel.fg;
+    for (const QChar c : value) {
+        QKeyEvent key(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_Period,
+                      Qt::NoModifier, QString(c));
+        QApplication::sendEvent(typedInto, &key);
+        typedInto = fuel.fg->window()->focusWidget();
+    }
+    ASSERT_TRUE(fuel.fg->isEditing());
+    QApplication::sendEvent(typedInto, &enter);
+    ASSERT_TRUE(bench.pumpUntil([&] { return !fuel.fg->isEditing(); }));
+    QApplication::sendEvent(fuel.fg, &released);
+    const int sentFrom = bench.markers;
+    ASSERT_TRUE(bench.mark());
+    // Taken from the cell's editor, then the release of Return sends the current cell again.
+    EXPECT_FALSE(bench.between(sentFrom, reqMapCellWrite).empty());
+    for (const Frame& f : bench.between(sentFrom, reqMapCellWrite))
+        EXPECT_EQ(f.data, (Bytes{0, 2, 0, 6, 8, 202})) << "2250";
+    EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6), 2250);
+    EXPECT_EQ(fMaps->windowTitle(), "Fuel1 map: the cell at load 200, 1700 rpm sent");
 }
 
 TEST_F(MapEditOnTheLine, AnAxisWriteChangesTheSimulatorsAxesAndRestartsItOnce) {

@@ -282,7 +282,7 @@ const NoWriteCase cases[] = {
      },
      [](NoWriteOnPty&) { fMaps->fIgnMap2->imgVie->click(); },
      {"Ignition2 map not sent: " + notWhole},
-     notWhole},
+     "Ignition2 map: " + notWhole}, // the tab shown is Fuel1 map's
     {"LoadSourceAnswerLost",
      "a read of Ignition1 map whose load-source answer is lost",
      [](NoWriteOnPty& t) {
@@ -290,7 +290,7 @@ const NoWriteCase cases[] = {
      },
      [](NoWriteOnPty&) { EXPECT_FALSE(fMaps->fIgnMap->readMapFromEcu()); },
      {},
-     "Downloading data: 34 of 34 blocks received, the load source did not arrive"},
+     "Ignition1 map: Downloading data: 34 of 34 blocks received, the load source did not arrive"},
     {"ChangeWithTheBoxCleared",
      "\"Change\" with the load-source box cleared",
      [](NoWriteOnPty&) {},

@@ -164,7 +164,9 @@ TEST_F(ReadsOnPty, AnEcuFallingSilentDuringTheMapReadsIsNotReportedAsRead) {
     EXPECT_EQ(fMaps->ReadAll(), 0);
 
     EXPECT_EQ(bench.window.statusCaption(), "MAP 2/7 Ignition1 map not read whole: 20 of 34 blocks received");
-    EXPECT_EQ(fMaps->windowTitle(), "Downloading data: 20 of 34 blocks received, map not read whole");
+    EXPECT_EQ(fMaps->windowTitle(),
+              "Ignition1 map: Downloading data: 20 of 34 blocks received, map not read whole")
+        << "the tab shown is Fuel1 map's";
     EXPECT_FALSE(anyCaptionSays("READ DONE!"));
     EXPECT_FALSE(fMaps->fIgnMap->readWhole());
     ASSERT_TRUE(bench.mark());

@@ -17,9 +17,11 @@
 #include "support/files.h"
 
 #include <QPushButton>
+#include <QTabBar>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 namespace {
@@ -46,12 +48,13 @@ class TransferStopsOnPty : public ::testing::TestWithParam<LineEnd> {
 
     // At the first event pump after reached() holds, the line goes: once every frame sent so far
     // has arrived (a marker on the line), the ECU hangs up or the user presses Disconnect. Pumps
-    // that begin with the port closed after that are counted: a transfer that goes on past the
-    // end of its line pumps again.
+    // of a transfer that begin with the port closed after that are counted: a transfer that goes
+    // on past the end of its line pumps again (the command that ran it may let events run once
+    // it has ended, to take in the line's end).
     void endLineWhen(std::function<bool()> reached) {
         bench.pacer.beforeEvents = [this, reached] {
             if (ended) {
-                if (!bench.window.MSComm1->portOpen()) ++pumpsAfterTheEnd;
+                if (!bench.window.MSComm1->portOpen() && SequenceRun::running()) ++pumpsAfterTheEnd;
                 return;
             }
             if (!reached()) return;
@@ -143,6 +146,8 @@ TEST_P(TransferStopsOnPty, TheParameterWriteAllStopsWhereItsLineWent) {
     EXPECT_TRUE(prompts.seen.empty()) << "nothing it did not reach is reported as skipped";
 }
 
+// The caption and a message say what the ECU got: the parameters up to the stop, counted as
+// the ECU's record counts them, and no map.
 TEST_P(TransferStopsOnPty, SaveAllStopsWithItsParametersAndWritesNoMap) {
     ASSERT_TRUE(bench.connected);
     readEverything();
@@ -155,8 +160,82 @@ TEST_P(TransferStopsOnPty, SaveAllStopsWithItsParametersAndWritesNoMap) {
     expectStoppedTruthfully();
     expectParameterWindowSaysWhere();
     EXPECT_EQ(received(reqMapCellWrite), 0);
-    ASSERT_EQ(prompts.seen.size(), 1u) << "the question alone";
+    const int written = received(reqParamWrite);
+    EXPECT_GE(written, writesBeforeTheEnd);
+    const WritesSent sent = frmVlk4parameters::loaded()->writesSent();
+    EXPECT_EQ(sent.sent, written) << "what the program counts is what reached the ECU";
+    EXPECT_GT(sent.of, written);
+    const QString caption = bench.window.statusCaption();
+    EXPECT_TRUE(
+        caption.endsWith(QStringLiteral(" - Parameters written: %1 of %2 - Maps written: none. Not "
+                                        "written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map, "
+                                        "xMap0, xMap1, pwm map3.")
+                             .arg(written)
+                             .arg(sent.of)))
+        << caption.toStdString();
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
+    EXPECT_EQ(prompts.seen[1].text, caption);
+    EXPECT_EQ(prompts.seen[1].icon, MsgIcon::Exclamation);
     EXPECT_TRUE(bench.window.btnSaveAll->isEnabled());
+}
+
+// "Read ALL" stopped in a map whose tab is not shown (the ECU fell silent): the maps window's
+// caption names that map. Then "Save All" cut in the third map: the caption and a message say
+// what the ECU got, counted as its record counts it: the first two maps stored, so many cells
+// of the third, not stored, and none of the rest.
+TEST_P(TransferStopsOnPty, SaveAllCutInAMapSaysHowManyOfItsCellsTheEcuGot) {
+    ASSERT_TRUE(bench.connected);
+    ecusim::EcuModel& m = bench.sim.model();
+    m.setEeprom(200, {0x1B, 0x58});
+    m.setEeprom(216, {0x02});
+    seedMeasurementScales(m);
+    // Three maps whole, then 11 blocks of "Ignition2 map" (tab 4; tab 1 is shown).
+    constexpr int answeredMapRequests = 3 * 34 + 11;
+    bench.sim.silenceAfter(reqMapRead, answeredMapRequests);
+    bench.settleWhenTakenIn(msgMapBlock, [] { return answeredMapRequests; });
+    bench.window.btnReadAll->click();
+    bench.pacer.answersSettled = {};
+    ASSERT_FALSE(fMaps.isNull());
+    EXPECT_EQ(bench.window.statusCaption(), "MAP 4/7 Ignition2 map not read whole: 11 of 34 blocks received");
+    EXPECT_EQ(fMaps->TabStrip1->currentIndex(), 0);
+    EXPECT_EQ(fMaps->windowTitle(),
+              "Ignition2 map: Downloading data: 11 of 34 blocks received, map not read whole");
+    // The ECU answers again (the load source it left unanswered stays asked for: the bench
+    // holds the timers that would ask again).
+    bench.sim.clearFaults();
+    watchCaptions(fMaps.data());
+    captions.clear();
+    const int from = bench.markers;
+    ASSERT_TRUE(bench.mark());
+
+    // The line goes at the pump after the 195th cell of "Fuel2 map".
+    constexpr int cutCells = 195;
+    const int32_t cellsBefore = mapCellWritesSent;
+    endLineWhen([&] { return mapCellWritesSent - cellsBefore >= 2 * 1024 + cutCells; });
+    bench.window.btnSaveAll->click();
+
+    expectStoppedTruthfully();
+    // What the ECU got since the "Save All" began.
+    std::map<std::pair<int, int>, int> cells;
+    for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
+        ++cells[{f.data.at(0), f.data.at(1)}];
+    std::vector<Bytes> groups;
+    for (const Frame& f : bench.between(from + 1, reqApplyGroup))
+        if (f.data.at(0) == 1 || f.data.at(0) == 255) groups.push_back(f.data);
+    EXPECT_EQ(cells,
+              (std::map<std::pair<int, int>, int>{{{0, 2}, 1024}, {{1, 2}, 1024}, {{4, 2}, cutCells}}));
+    EXPECT_EQ(groups, std::vector<Bytes>(2, Bytes{1, 2})) << "the first two maps stored, no restart";
+    const QString got =
+        QStringLiteral(" - Maps written: Fuel1 map, Ignition1 map. Fuel2 map partly sent (%1 of "
+                       "1024 cells), not stored. Not written: Ignition2 map, xMap0, xMap1, pwm "
+                       "map3.")
+            .arg(cells[{4, 2}]);
+    const QString caption = bench.window.statusCaption();
+    EXPECT_TRUE(caption.contains(whyText())) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(got)) << caption.toStdString();
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
+    EXPECT_EQ(prompts.seen[1].text, caption);
+    EXPECT_EQ(fMaps->windowTitle(), "Transfer stopped at MAP 3/7 Fuel2 map: " + whyText());
 }
 
 TEST_P(TransferStopsOnPty, ReadAllStopsWithItsParametersAndReadsNoMap) {

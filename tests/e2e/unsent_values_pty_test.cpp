@@ -112,7 +112,8 @@ const Case cases[] = {
              }
          return QStringList{"Parameters read, but 1 value(s) did not arrive. " + atTime,
                             QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"),
-                            skippedWritesText(writes - 4), "ALL Parameters WRITE DONE. " + atTime};
+                            skippedWritesText(writes - 4),
+                            QStringLiteral("Parameters written: 4 of %1. ").arg(writes) + atTime};
      }},
     {"the Ignition page's read of an ECU fallen silent, then its write",
      [](UnsentValuesOnPty& t) {

@@ -318,8 +318,17 @@ TEST_P(MapEditTest, ARealtimeSendSkipsCellsThatDoNotConvert) {
         release(fuel.fg, Qt::Key_Return);
         EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {0, 2, 1, 2, 4, 210}), "sleep 15", "pump"}));
         EXPECT_TRUE(mapsCaptions.contains(c.caption)) << mapsCaptions.join(" | ").toStdString();
+        EXPECT_EQ(fMaps->windowTitle(), c.caption) << "a frame of another cell leaves the refusal";
         EXPECT_EQ(fuel.fg->TextMatrix(2, 2), local(c.typed)) << "the skipped cell keeps what was typed";
     }
+
+    // A right value typed in the refused cell goes out: its frame replaces the refusal.
+    ASSERT_TRUE(model->setData(model->index(1, 1), local("2.25"), Qt::EditRole));
+    fuel.fg->setCurrentCell(2, 2);
+    RecordingPacer pacer(&host.port);
+    release(fuel.fg, Qt::Key_Return);
+    EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {0, 2, 1, 1, 8, 202})}));
+    EXPECT_EQ(fMaps->windowTitle(), "Fuel1 map: the cell at load 500, 200 rpm sent");
 }
 
 TEST_P(MapEditTest, CopyFromTakesTheOtherEditorsRawValuesAndKeepsTheColours) {

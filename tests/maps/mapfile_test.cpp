@@ -427,6 +427,34 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
     EXPECT_TRUE(fMaps->fInjMap2->readWhole()) << "a map the file does not hold keeps its mark";
 }
 
+// After a "Read ALL", which reads every map but "pwm map4", a save and a load keep that map
+// marked not read whole and say in their messages where it is read.
+TEST_P(MapFileTest, TheMessagesOfAMapReadAllDoesNotReadSayWhereItIsRead) {
+    openMapsWindow();
+    fMaps->f8bitMap4->setReadWhole(false);
+    const QString note = "\"Read ALL\" does not read \"pwm map4\"; the read button of its tab "
+                         "\"map_8bit_3\" does.";
+    saveMapFile();
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text,
+              "Saved " + saveFileName +
+                  ", but not read whole from the ECU: \"pwm map4\". The file says so: "
+                  "loaded from it, they stay not read whole and are not sent until read "
+                  "again. " +
+                  note);
+    prompts.seen.clear();
+    EXPECT_EQ(loadMapFile(), 0);
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, "The map file was not loaded completely: " + openFileName +
+                                        "\n\"pwm map4\" not read whole: it was saved not read whole from the "
+                                        "ECU. " +
+                                        note);
+    EXPECT_FALSE(fMaps->f8bitMap4->readWhole()) << "the mark stays";
+    EXPECT_TRUE(fMaps->f8bitMap3->readWhole());
+    // A map "Read ALL" reads gets no such note.
+    EXPECT_EQ(frmMaps_V4::notReadByReadAllText({"Fuel1 map", "pwm map3"}), "");
+}
+
 TEST_P(MapFileTest, ParameterLinesAreFiledUnderTheirIndex) {
     eeImage[7] = {Value("old"), "keep", 7, false};
     const QString text = QStringList{"PARAMS",

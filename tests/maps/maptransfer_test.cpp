@@ -80,6 +80,12 @@ class MapTransferTest : public SeparatorTest {
         if (host.port.portOpen() != open) host.port.setPortOpen(open);
     }
 
+    // The editor's tab shown, as when its own buttons are pressed: its captions stand as they are.
+    static void showTab(const frmBaseMap2& editor) {
+        const auto at = std::find(fMaps->parColl.begin(), fMaps->parColl.end(), &editor);
+        fMaps->TabStrip1->setCurrentIndex(int(at - fMaps->parColl.begin()));
+    }
+
     // Raw values into every cell of an editor: cell i gets value(i).
     template <class F> static void fill(MapEditor& editor, F value) {
         for (int i = 0; i < 1024; ++i)
@@ -108,6 +114,7 @@ TEST_P(MapTransferTest, ReadingSendsAxesRowsAndTheLoadSourceWithTheirPauses) {
     for (const Case& c : cases) {
         frmBaseMap2& editor = *(fMaps->*c.editor);
         SCOPED_TRACE(editor.MapName().toStdString());
+        showTab(editor);
         mapsCaptions.clear();
         resetParams();
         std::vector<std::string> expected;
@@ -254,6 +261,7 @@ TEST_P(MapTransferTest, AMapStillChangingAfterTheLastRoundIsNotStored) {
 
 TEST_P(MapTransferTest, AWriteTheEcuConfirmedOnlyInPartIsNotStored) {
     frmBaseMap2& pwm = *fMaps->f8bitMap3;
+    showTab(pwm);
     fill(pwm, [](int i) { return i % 250 + 1; });
     mapsCaptions.clear();
     std::vector<std::string> expected;
@@ -380,6 +388,7 @@ TEST_P(MapTransferTest, RefusedTransfersSendNothingAndLeaveThePollRunning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setPortOpen(true);
+        showTab(*pwm3());
         fMaps->setWindowTitle("Maps");
         prompts.seen.clear();
         resetParams();
@@ -473,8 +482,8 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
          {{0, 2}},
          0,
          "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored - Maps written: "
-         "none. "
-         "Not written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3."},
+         "none. Fuel1 map sent (1024 of 1024 cells), not stored. "
+         "Not written: Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -555,6 +564,19 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
         EXPECT_EQ(fMaps->windowTitle(), c.closeAtSleep == 0
                                             ? QString("Maps")
                                             : "Transfer stopped at MAP 2/7 Ignition1 map: " + c.ending.why);
+        // The cells of the map the line cut are named as what they are: sent, not stored.
+        if (c.writing && c.closeAtSleep != 0) {
+            const std::string ignitionCell = frameRow(reqMapCellWrite, {1, 2, 0, 0, 0, 0}).substr(0, 23);
+            const auto cut = std::count_if(table.begin(), table.end(), [&](const std::string& row) {
+                return row.rfind(ignitionCell, 0) == 0;
+            });
+            EXPECT_GT(cut, 0);
+            EXPECT_EQ(
+                fMaps->mapsLeftOutText(),
+                QStringLiteral("Maps written: Fuel1 map. Ignition1 map partly sent (%1 of 1024 cells), "
+                               "not stored. Not written: Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.")
+                    .arg(cut));
+        }
         EXPECT_FALSE(SequenceRun::running());
         EXPECT_TRUE(host.poll);
         fMaps->setWindowTitle("Maps");
@@ -582,6 +604,7 @@ std::vector<std::string> ignitionReadTable(const std::function<bool(int)>& answe
 
 TEST_P(MapTransferTest, AReadTheEcuAnswersOnlyInPartWaitsThenSaysHowManyBlocksCame) {
     frmBaseMap2& ign = *fMaps->fIgnMap;
+    showTab(ign);
     for (const PartialRead& c : partialReads()) {
         SCOPED_TRACE(c.name);
         resetParams();
@@ -626,6 +649,7 @@ TEST_P(MapTransferTest, AReadTheEcuAnswersOnlyInPartWaitsThenSaysHowManyBlocksCa
 // for a block, then says that it did not arrive instead of "DONE"; a read-all stops there.
 TEST_P(MapTransferTest, AReadWhoseLoadSourceAnswerIsLostSaysSoInsteadOfDone) {
     frmBaseMap2& ign = *fMaps->fIgnMap;
+    showTab(ign);
     const QString caption = "Downloading data: 34 of 34 blocks received, the load source did not arrive";
     {
         MemoryEcu ecu(host.port);
@@ -667,6 +691,11 @@ TEST_P(MapTransferTest, ReadAllStopsAtAMapWhoseBlocksDidNotAllCome) {
     EXPECT_FALSE(fMaps->ranToTheEnd());
     EXPECT_EQ(host.captions, (QStringList{"MAP 1/7 Read DONE " + nowText(),
                                           "MAP 2/7 Ignition1 map not read whole: 20 of 34 blocks received"}));
+    // The window shows "Fuel1 map", read whole: the caption names the map it tells of.
+    EXPECT_EQ(fMaps->windowTitle(),
+              "Ignition1 map: Downloading data: 20 of 34 blocks received, map not read whole");
+    showTab(*fMaps->fIgnMap);
+    EXPECT_EQ(fMaps->windowTitle(), "Downloading data: 20 of 34 blocks received, map not read whole");
     EXPECT_EQ(mapsOnTheLine(host.port, reqMapRead), (std::set<std::pair<int, int>>{{0, 2}, {1, 2}}))
         << "no later map is read";
     EXPECT_TRUE(fMaps->fInjMap->readWhole());
@@ -705,10 +734,12 @@ TEST_P(MapTransferTest, AMapNotReadWholeIsNeitherWrittenByWriteAllNorSentByItsBu
                                               " - Maps written: Fuel1 map. Not written: Ignition1 map, Fuel2 "
                                               "map, Ignition2 map, xMap0, xMap1, pwm map3."}));
     EXPECT_EQ(fMaps->fIgnMap->transferFault(), why);
+    EXPECT_EQ(fMaps->windowTitle(), "Ignition1 map: " + why) << "the tab shown is another map's";
     EXPECT_FALSE(fMaps->ranToTheEnd());
     EXPECT_TRUE(prompts.seen.empty());
 
-    // The editor's own send button: a message, nothing on the line.
+    // The editor's own send button, its tab shown: a message, nothing on the line.
+    showTab(*fMaps->fIgnMap);
     fMaps->fIgnMap->imgVie->click();
     EXPECT_TRUE(host.port.takeWritten().isEmpty());
     ASSERT_EQ(prompts.seen.size(), 1u);

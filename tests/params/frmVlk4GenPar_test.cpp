@@ -169,7 +169,10 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_TRUE(frames().empty());
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, skippedWritesText(writes));
-    EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
+    // No DONE: the captions say how many were written.
+    const QString none = QStringLiteral("Parameters written: 0 of %1. 14:05:09").arg(writes);
+    EXPECT_EQ(host.captions.last(), none);
+    EXPECT_EQ(w.windowTitle(), none);
 
     // Only txtGen(0) typed: one frame at 200.
     typeInto(page().txtGen[0], "7000");
@@ -179,6 +182,15 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(frames(), (std::vector<std::string>{"W C8 00 02 00 1B 58"}));
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, skippedWritesText(writes - 1));
+    const QString one = QStringLiteral("Parameters written: 1 of %1. 14:05:09").arg(writes);
+    EXPECT_EQ(host.captions.last(), one);
+    EXPECT_EQ(w.windowTitle(), one);
+    EXPECT_EQ(w.writesSent().sent, 1);
+    EXPECT_EQ(w.writesSent().of, writes);
+    // The page's own button says it on the window.
+    w.setWindowTitle("x");
+    page().btnWriteAllECUparams->click();
+    EXPECT_EQ(w.windowTitle(), one);
 }
 
 TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
