@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as a firmware file through the flasher's S-record check. A file found
 // good must give lines that hold no line end and are each a good record on their own (lacking
-// only the end record a file needs), the last of them its one end record; the same file twice
-// over is refused at its second end record.
+// only the end record a file needs), the last of them its one end record (which, alone, is a file
+// with no data); the same file twice over is refused at its second end record.
 #include "flasher/srecordcheck.h"
 
 #include <cstdlib>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.contains('\r') || line.contains('\n')) std::abort();
         const SRecordCheck alone = checkSRecords(line);
         const bool last = i + 1 == check.lines.size();
-        if (last ? !alone.good() : alone.fault != SRecordFault::noEndRecord) std::abort();
+        if (alone.fault != (last ? SRecordFault::noData : SRecordFault::noEndRecord)) std::abort();
         twice += line + '\n';
     }
     const SRecordCheck joined = checkSRecords(twice + twice);

@@ -141,6 +141,14 @@ void Prompts::setResponder(PromptResponder* r) {
     responder() = r;
 }
 
+QStringList ScriptedPrompts::takeMessages() {
+    QStringList out;
+    for (const PromptRequest& r : seen)
+        if (r.kind == PromptKind::Message) out << r.text;
+    seen.clear();
+    return out;
+}
+
 PromptAnswer ScriptedPrompts::answer(const PromptRequest& request) {
     seen.push_back(request);
     if (!queue.empty()) {

@@ -73,6 +73,8 @@ class ScriptedPrompts : public PromptResponder {
     void pushText(const QString& t) { push({MsgAnswer::OK, t}); }
 
     PromptAnswer answer(const PromptRequest& request) override;
+    // The texts of the message boxes seen since the last call; every prompt seen is forgotten.
+    QStringList takeMessages();
 
     std::vector<PromptRequest> seen;
     std::deque<PromptAnswer> queue;

@@ -168,13 +168,7 @@ class EcuTruthMaps : public ::testing::Test {
     // The file dialog of the next load or save picks path.
     void choose(const QString& path) { prompts.pushText(path); }
     // The message boxes shown since the last call.
-    QStringList messages() {
-        QStringList out;
-        for (const PromptRequest& r : prompts.seen)
-            if (r.kind == PromptKind::Message) out << r.text;
-        prompts.seen.clear();
-        return out;
-    }
+    QStringList messages() { return prompts.takeMessages(); }
     QString mapsCaption() const { return fMaps ? fMaps->windowTitle() : QString(); }
     // Runs once, at the first event pump of a transfer where `count` more frames of command
     // than now have reached the ECU.

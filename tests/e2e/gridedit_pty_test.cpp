@@ -164,13 +164,7 @@ class GridEditWhileRunning : public ::testing::Test {
         }
     }
     // The message boxes shown since the last call.
-    QStringList messages() {
-        QStringList out;
-        for (const PromptRequest& r : prompts.seen)
-            if (r.kind == PromptKind::Message) out << r.text;
-        prompts.seen.clear();
-        return out;
-    }
+    QStringList messages() { return prompts.takeMessages(); }
 
     PtyBench bench;
     ScriptedPrompts prompts;
