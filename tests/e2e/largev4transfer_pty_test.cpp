@@ -15,34 +15,56 @@
 
 namespace {
 
-TEST(LargeV4TransferPty, SendFuelValuesPutsTheWholeMapIntoTheEcuAndStoresIt) {
+// The window loaded and connected, its timers stopped so that no first read runs inside a test's
+// transfer, and a folder for its settings file.
+class LargeV4TransferPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(bench.connected);
+        setPacer(nullptr); // real sleeps: the ECU's answers arrive while the window waits
+        resetMapMarks();
+        window = std::make_unique<frmMaps_LargeV4>();
+        window->Form_Load(15500);
+        for (QTimer* t : window->findChildren<QTimer*>())
+            t->stop();
+        ASSERT_TRUE(folder.isValid());
+    }
+    void TearDown() override {
+        window.reset();
+        resetMapMarks();
+    }
+    // Saves the window's maps to the settings file, then loads them back into a fuel map of zeros
+    // whose cells were all known (knownBeforeLoad) or none.
+    void saveAndLoad(bool knownBeforeLoad) {
+        const QString path = folder.filePath("map.txt");
+        prompts.pushText(path);
+        window->btnSave->click();
+        fuelMapOut.fill(0);
+        if (knownBeforeLoad)
+            mapKnownCells[0].set();
+        else
+            resetMapMarks();
+        prompts.pushText(path);
+        window->btnLoad->click();
+        prompts.seen.clear();
+    }
+
     PtyBench bench;
-    ASSERT_TRUE(bench.connected);
-    setPacer(nullptr); // real sleeps: the ECU's answers arrive while the window waits
     ScriptedPrompts prompts;
-    resetMapMarks();
-    auto window = std::make_unique<frmMaps_LargeV4>();
-    window->Form_Load(15500);
-    for (QTimer* t : window->findChildren<QTimer*>())
-        t->stop();
+    std::unique_ptr<frmMaps_LargeV4> window;
+    QTemporaryDir folder;
+};
+
+TEST_F(LargeV4TransferPty, SendFuelValuesPutsTheWholeMapIntoTheEcuAndStoresIt) {
     // The map comes from a 1024-cell settings file saved with the map whole, which is what
     // makes every cell known.
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath("map.txt");
     for (int i = 0; i < 1024; ++i)
         fuelMapOut[size_t(i)] = (i * 37 + 500) % 20000;
     const auto fromFile = fuelMapOut;
     mapKnownCells[0].set();
-    prompts.pushText(path);
-    window->btnSave->click();
-    fuelMapOut.fill(0);
-    resetMapMarks();
-    prompts.pushText(path);
-    window->btnLoad->click();
+    saveAndLoad(false);
     ASSERT_EQ(fuelMapOut, fromFile);
     ASSERT_TRUE(mapKnownCells[0].all());
-    prompts.seen.clear();
 
     window->btnWriteFuel_Click();
     EXPECT_EQ(window->windowTitle(), largeFuelStoredText);
@@ -65,39 +87,19 @@ TEST(LargeV4TransferPty, SendFuelValuesPutsTheWholeMapIntoTheEcuAndStoresIt) {
     ASSERT_TRUE(bench.mark());
     EXPECT_EQ(bench.between(1, reqMapCellWrite).size(), 1024u);
     EXPECT_TRUE(bench.between(1, reqApplyGroup).empty());
-    window.reset();
-    resetMapMarks();
 }
 
 // A map the window never held whole, saved and loaded again, is the file's values but not a map
 // known: "Send Fuel Values" says so and no byte of it reaches the ECU.
-TEST(LargeV4TransferPty, AMapSavedNotWholeComesBackUnknownAndIsNotSent) {
-    PtyBench bench;
-    ASSERT_TRUE(bench.connected);
-    setPacer(nullptr);
-    ScriptedPrompts prompts;
-    resetMapMarks();
-    auto window = std::make_unique<frmMaps_LargeV4>();
-    window->Form_Load(15500);
-    for (QTimer* t : window->findChildren<QTimer*>())
-        t->stop();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath("map.txt");
+TEST_F(LargeV4TransferPty, AMapSavedNotWholeComesBackUnknownAndIsNotSent) {
     for (int i = 0; i < 1024; ++i)
         fuelMapOut[size_t(i)] = 3000 + i;
     mapKnownCells[0].set();
     mapKnownCells[0].reset(700); // one cell still from before
-    prompts.pushText(path);
-    window->btnSave->click();
-    fuelMapOut.fill(0);
-    mapKnownCells[0].set();
-    prompts.pushText(path);
-    window->btnLoad->click();
+    saveAndLoad(true);
     ASSERT_EQ(fuelMapOut[1023], 4023);
     ASSERT_TRUE(mapKnownCells[0].none());
     bench.sim.model().setMapCell(0, 2, 31, 31, 7);
-    prompts.seen.clear();
     ASSERT_TRUE(bench.mark());
 
     window->btnWriteFuel_Click();
@@ -107,8 +109,6 @@ TEST(LargeV4TransferPty, AMapSavedNotWholeComesBackUnknownAndIsNotSent) {
     EXPECT_TRUE(bench.between(1, reqMapCellWrite).empty());
     EXPECT_TRUE(bench.between(1, reqApplyGroup).empty());
     EXPECT_EQ(bench.sim.model().mapCell(0, 2, 31, 31), 7);
-    window.reset();
-    resetMapMarks();
 }
 
 } // namespace
