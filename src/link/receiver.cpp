@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/pacer.h"
+#include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "protocol.h"
 
@@ -83,6 +84,8 @@ bool newOnComm() {
     // and the main window are looked at again before every byte.
     const QPointer<SerialPort> port = host ? host->comPort() : nullptr;
     if (!port) return false;
+    // A fault found while frames are handled is shown once this event has returned.
+    const PromptHold noBoxes;
     try {
         while (port && (host = linkHost()) != nullptr && port->inBufferCount() > 0) {
             host->countReceivedByte();

@@ -62,6 +62,8 @@ SequenceRun::SequenceRun() {
     s.running = true;
     s.stop = TransferStop::none;
     held_ = true;
+    // A transfer never waits on the user: what it reports is shown once it has ended.
+    hold_.emplace();
     prune();
     for (Starter& starter : s.starters) {
         starter.enabledBefore = enabledItself(starter.control);
@@ -77,6 +79,7 @@ SequenceRun::~SequenceRun() {
     prune();
     for (Starter& starter : s.starters)
         starter.control->setEnabled(starter.enabledBefore);
+    hold_.reset();
 }
 
 bool SequenceRun::running() {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -36,6 +37,7 @@ class SequenceRun {
 
   private:
     bool held_ = false;
+    std::optional<PromptHold> hold_;
 };
 
 // ---- Stopping a running transfer ---------------------------------------------------------------

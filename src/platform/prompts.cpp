@@ -1,9 +1,13 @@
 #include "prompts.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 PromptResponder*& responder() {
@@ -43,23 +47,27 @@ QMessageBox::Icon qtIcon(MsgIcon i) {
     return QMessageBox::NoIcon;
 }
 
+MsgAnswer answerOf(int button) {
+    switch (button) {
+    case QMessageBox::Cancel:
+        return MsgAnswer::Cancel;
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    case QMessageBox::Retry:
+        return MsgAnswer::Retry;
+    default:
+        return MsgAnswer::OK;
+    }
+}
+
 PromptAnswer realDialog(const PromptRequest& r) {
     QWidget* parent = QApplication::activeWindow();
     switch (r.kind) {
     case PromptKind::Message: {
         QMessageBox box(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
-        switch (box.exec()) {
-        case QMessageBox::Cancel:
-            return {MsgAnswer::Cancel, {}};
-        case QMessageBox::Yes:
-            return {MsgAnswer::Yes, {}};
-        case QMessageBox::No:
-            return {MsgAnswer::No, {}};
-        case QMessageBox::Retry:
-            return {MsgAnswer::Retry, {}};
-        default:
-            return {MsgAnswer::OK, {}};
-        }
+        return {answerOf(box.exec()), {}};
     }
     case PromptKind::Input: {
         bool ok = false;
@@ -77,10 +85,111 @@ PromptAnswer realDialog(const PromptRequest& r) {
     return {};
 }
 
-PromptAnswer ask(const PromptRequest& r) {
+struct HeldMessages {
+    int holds = 0;
+    bool scheduled = false; // a queued call to show them is on its way
+    bool showing = false;   // one of them is open
+    std::deque<PromptRequest> waiting;
+};
+
+HeldMessages& held() {
+    static HeldMessages h;
+    return h;
+}
+
+PromptAnswer answerNow(const PromptRequest& r) {
     return responder() ? responder()->answer(r) : realDialog(r);
 }
+
+void scheduleHeldMessages() {
+    HeldMessages& h = held();
+    if (h.scheduled || h.waiting.empty() || h.holds > 0) return;
+    if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
+    h.scheduled = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        held().scheduled = false;
+        Prompts::showHeldMessages();
+    });
+}
+
+PromptAnswer ask(PromptRequest r) {
+    HeldMessages& h = held();
+    if (h.holds > 0) {
+        // A message that only informs waits until nothing holds it; a question cannot, since its
+        // asker needs the answer now: it is marked so that tests find it.
+        if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK) {
+            const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
+                return w.text == r.text && w.title == r.title;
+            });
+            if (!known) h.waiting.push_back(std::move(r));
+            return {MsgAnswer::OK, {}};
+        }
+        r.whileHeld = true;
+    }
+    return answerNow(r);
+}
 } // namespace
+
+PromptHold::PromptHold() {
+    ++held().holds;
+}
+
+PromptHold::~PromptHold() {
+    if (--held().holds == 0) scheduleHeldMessages();
+}
+
+bool PromptHold::active() {
+    return held().holds > 0;
+}
+
+void Prompts::showHeldMessages() {
+    HeldMessages& h = held();
+    if (h.showing) return;
+    h.showing = true;
+    while (h.holds == 0 && !h.waiting.empty()) {
+        const PromptRequest r = std::move(h.waiting.front());
+        h.waiting.pop_front();
+        answerNow(r);
+    }
+    h.showing = false;
+    // A hold that began while a box was open and has ended since asked for nothing: ask now.
+    scheduleHeldMessages();
+}
+
+int Prompts::heldMessages() {
+    return static_cast<int>(held().waiting.size());
+}
+
+void Prompts::resetHeld() {
+    held() = HeldMessages{};
+}
+
+void Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon, QObject* context,
+                                std::function<void(MsgAnswer)> then) {
+    PromptRequest r;
+    r.kind = PromptKind::Message;
+    r.text = text;
+    r.title = programTitle;
+    r.buttons = buttons;
+    r.icon = icon;
+    const QPointer<QObject> alive(context);
+    if (responder()) {
+        // A scripted answer comes as a user's would: in a later pass of events.
+        QTimer::singleShot(0, QCoreApplication::instance(), [r, alive, then = std::move(then)] {
+            const MsgAnswer a = answerNow(r).button;
+            if (alive) then(a);
+        });
+        return;
+    }
+    auto* box =
+        new QMessageBox(qtIcon(icon), r.title, text, qtButtons(buttons), QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, alive, then = std::move(then)](int result) {
+        QAbstractButton* clicked = box->clickedButton();
+        if (alive) then(answerOf(clicked ? static_cast<int>(box->standardButton(clicked)) : result));
+    });
+    box->open();
+}
 
 std::unique_ptr<QFileDialog> makeFileDialog(const PromptRequest& request, QWidget* parent) {
     auto dlg = std::make_unique<QFileDialog>(parent, request.text, request.defaultText, request.filter);
@@ -142,6 +251,7 @@ void Prompts::setResponder(PromptResponder* r) {
 }
 
 QStringList ScriptedPrompts::takeMessages() {
+    Prompts::showHeldMessages();
     QStringList out;
     for (const PromptRequest& r : seen)
         if (r.kind == PromptKind::Message) out << r.text;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct PromptRequest {
     MsgIcon icon = MsgIcon::None;
     QString defaultText; // input box default; file dialogs: initial folder or file
     QString filter;      // file dialogs: "Text files (*.txt)|*.txt|All files (*.*)|*.*" style or Qt style
+    // Asked while a PromptHold held: a box that waited on the user in the middle of a received
+    // frame's handling or a transfer (set by Prompts; tests assert that none is).
+    bool whileHeld = false;
 };
 
 struct PromptAnswer {
@@ -29,6 +33,7 @@ struct PromptAnswer {
 };
 
 class QFileDialog;
+class QObject;
 class QWidget;
 
 class PromptResponder {
@@ -51,8 +56,38 @@ class Prompts {
     static QString openFile(const QString& title, const QString& filter, const QString& initial = QString());
     static QString saveFile(const QString& title, const QString& filter, const QString& initial = QString());
 
+    // A question that must not wait for its answer, as one asked while a transfer runs: the box
+    // opens without a modal loop of its own (the transfer goes on under it) and `then` gets the
+    // answer once the user gives it, unless context is gone by then.
+    static void askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon, QObject* context,
+                                  std::function<void(MsgAnswer)> then);
+
+    // Shows the messages held back by PromptHold, in order, once no hold is left; nothing while
+    // one holds or while such a message is being shown. Normally a queued call does this when
+    // the last hold ends; a test may call it to take what the event loop would have shown.
+    static void showHeldMessages();
+    // How many messages wait to be shown.
+    static int heldMessages();
+    // Start-up state (tests): nothing held back, no hold.
+    static void resetHeld();
+
     // Installs a responder (nullptr: back to real dialogs). Not owned.
     static void setResponder(PromptResponder* responder);
+};
+
+// While a received frame is handled or a transfer runs, no box may open: its modal loop would
+// take the next frames (and open the next box inside itself, one more with every record), or
+// stall the transfer until the user answers. A PromptHold marks such a stretch. A message with
+// only an OK button asked for meanwhile is kept (a text already waiting is not kept twice) and
+// shown once the last hold has ended and the event that held it has returned (a queued call).
+class PromptHold {
+  public:
+    PromptHold();
+    ~PromptHold();
+    PromptHold(const PromptHold&) = delete;
+    PromptHold& operator=(const PromptHold&) = delete;
+    // True while any hold lives.
+    static bool active();
 };
 
 // The real dialog an open-file or save-file request shows (Qt's own dialog, so name filters
@@ -73,7 +108,8 @@ class ScriptedPrompts : public PromptResponder {
     void pushText(const QString& t) { push({MsgAnswer::OK, t}); }
 
     PromptAnswer answer(const PromptRequest& request) override;
-    // The texts of the message boxes seen since the last call; every prompt seen is forgotten.
+    // The texts of the message boxes seen since the last call, after showing those held back
+    // (as the event loop would once nothing holds them); every prompt seen is forgotten.
     QStringList takeMessages();
 
     std::vector<PromptRequest> seen;

@@ -31,6 +31,7 @@ void removeRegistryFile() {
 void resetProgramState() {
     setPacer(nullptr);
     Prompts::setResponder(nullptr);
+    Prompts::resetHeld();
     setClock({});
     resetRunPortMappings();
     removeRegistryFile();

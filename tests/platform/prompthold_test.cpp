@@ -1,0 +1,118 @@
+// Boxes held back while a received frame is handled or a transfer runs: a message waits until
+// the last hold has ended and its event has returned, is shown once, and a box never opens inside
+// another; a question that cannot wait is marked; a question asked without waiting is answered in
+// a later pass of events.
+#include "platform/prompts.h"
+#include "support/events.h"
+#include "support/program_state.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// A scripted user whose box stays open for a pass of events, as a real box's loop runs them,
+// and who notes how deep boxes were opened inside each other.
+class SlowUser : public ScriptedPrompts {
+  public:
+    PromptAnswer answer(const PromptRequest& request) override {
+        ++open;
+        deepest = std::max(deepest, open);
+        if (whileOpen) whileOpen();
+        QCoreApplication::processEvents();
+        --open;
+        return ScriptedPrompts::answer(request);
+    }
+    std::function<void()> whileOpen;
+    int open = 0;
+    int deepest = 0;
+};
+
+class PromptHoldTest : public ::testing::Test {
+  protected:
+    ProgramStateGuard state;
+};
+
+TEST_F(PromptHoldTest, AMessageWaitsForTheLastHoldAndItsEventToReturn) {
+    SlowUser user;
+    {
+        const PromptHold outer;
+        {
+            const PromptHold inner;
+            EXPECT_EQ(Prompts::message("Error saveLogData: disk full"), MsgAnswer::OK);
+            Prompts::message("Error saveLogData: disk full"); // the same fault again: kept once
+        }
+        QCoreApplication::processEvents(); // the outer hold still holds
+        EXPECT_TRUE(user.seen.empty());
+        Prompts::message("second");
+    }
+    EXPECT_TRUE(user.seen.empty()) << "shown before the event that held it returned";
+    EXPECT_EQ(Prompts::heldMessages(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(user.takeMessages(), (QStringList{"Error saveLogData: disk full", "second"}));
+    EXPECT_EQ(user.deepest, 1);
+}
+
+TEST_F(PromptHoldTest, ABoxOpenWhileFramesComeOpensNoOtherInsideIt) {
+    SlowUser user;
+    // Every pass of events while a box is open handles one more record that reports a fault.
+    int records = 0;
+    user.whileOpen = [&] {
+        if (++records > 5) return;
+        QTimer::singleShot(0, [&] {
+            const PromptHold record;
+            Prompts::message(QString("fault %1").arg(records));
+        });
+    };
+    {
+        const PromptHold record;
+        Prompts::message("fault 0");
+    }
+    runEventsFor(50);
+    EXPECT_EQ(user.deepest, 1);
+    EXPECT_EQ(user.takeMessages().size(), 6);
+}
+
+TEST_F(PromptHoldTest, AQuestionInsideAHoldIsAskedAndMarked) {
+    ScriptedPrompts user;
+    user.pushButton(MsgAnswer::No);
+    {
+        const PromptHold hold;
+        EXPECT_EQ(Prompts::message("Sure?", MsgButtons::YesNo), MsgAnswer::No);
+    }
+    Prompts::message("Later?", MsgButtons::YesNo);
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_TRUE(user.seen[0].whileHeld);
+    EXPECT_FALSE(user.seen[1].whileHeld);
+}
+
+TEST_F(PromptHoldTest, AQuestionAskedWithoutWaitingIsAnsweredInALaterPass) {
+    ScriptedPrompts user;
+    user.pushButton(MsgAnswer::No);
+    user.pushButton(MsgAnswer::Yes);
+    std::optional<MsgAnswer> answer;
+    auto context = std::make_unique<QObject>();
+    {
+        const PromptHold transfer; // asked in the middle of a transfer: the transfer goes on
+        Prompts::askWithoutWaiting("Close?", MsgButtons::YesNo, MsgIcon::Question, context.get(),
+                                   [&](MsgAnswer a) { answer = a; });
+    }
+    EXPECT_FALSE(answer);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer, MsgAnswer::No);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_FALSE(user.seen[0].whileHeld);
+
+    // The window that asked is gone before the answer: nobody is called.
+    answer.reset();
+    Prompts::askWithoutWaiting("Close?", MsgButtons::YesNo, MsgIcon::Question, context.get(),
+                               [&](MsgAnswer a) { answer = a; });
+    context.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer);
+}
+
+} // namespace
