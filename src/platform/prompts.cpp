@@ -251,7 +251,6 @@ void Prompts::setResponder(PromptResponder* r) {
 }
 
 QStringList ScriptedPrompts::takeMessages() {
-    Prompts::showHeldMessages();
     QStringList out;
     for (const PromptRequest& r : seen)
         if (r.kind == PromptKind::Message) out << r.text;

@@ -94,6 +94,30 @@ class PromptHold {
 // match without regard to case; a save asks before it replaces an existing file).
 std::unique_ptr<QFileDialog> makeFileDialog(const PromptRequest& request, QWidget* parent = nullptr);
 
+// The prompts a scripted responder has seen, in order. Looking at them first shows the messages
+// held back (Prompts::showHeldMessages), as the event loop would have done by the time a user
+// looks at the screen; while a hold lives, nothing held is shown.
+class SeenPrompts {
+  public:
+    size_t size() const { return shown().size(); }
+    bool empty() const { return shown().empty(); }
+    const PromptRequest& operator[](size_t i) const { return shown()[i]; }
+    const PromptRequest& at(size_t i) const { return shown().at(i); }
+    const PromptRequest& front() const { return shown().front(); }
+    const PromptRequest& back() const { return shown().back(); }
+    std::vector<PromptRequest>::const_iterator begin() const { return shown().begin(); }
+    std::vector<PromptRequest>::const_iterator end() const { return shown().end(); }
+    void clear() { requests_.clear(); }
+    void push_back(PromptRequest r) { requests_.push_back(std::move(r)); }
+
+  private:
+    const std::vector<PromptRequest>& shown() const {
+        Prompts::showHeldMessages();
+        return requests_;
+    }
+    std::vector<PromptRequest> requests_;
+};
+
 // Records every prompt and answers from a queue; when the queue is empty, message boxes get
 // their first button (OK / Yes / Retry), input boxes their default text and file dialogs "cancel".
 class ScriptedPrompts : public PromptResponder {
@@ -108,10 +132,9 @@ class ScriptedPrompts : public PromptResponder {
     void pushText(const QString& t) { push({MsgAnswer::OK, t}); }
 
     PromptAnswer answer(const PromptRequest& request) override;
-    // The texts of the message boxes seen since the last call, after showing those held back
-    // (as the event loop would once nothing holds them); every prompt seen is forgotten.
+    // The texts of the message boxes seen since the last call; every prompt seen is forgotten.
     QStringList takeMessages();
 
-    std::vector<PromptRequest> seen;
+    SeenPrompts seen;
     std::deque<PromptAnswer> queue;
 };

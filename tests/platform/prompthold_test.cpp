@@ -1,7 +1,8 @@
 // Boxes held back while a received frame is handled or a transfer runs: a message waits until
 // the last hold has ended and its event has returned, is shown once, and a box never opens inside
 // another; a question that cannot wait is marked; a question asked without waiting is answered in
-// a later pass of events.
+// a later pass of events. What a scripted user has seen is looked at only once nothing holds, or
+// through heldMessages: looking shows what is held, as the event loop would.
 #include "platform/prompts.h"
 #include "support/events.h"
 #include "support/program_state.h"
@@ -49,9 +50,9 @@ TEST_F(PromptHoldTest, AMessageWaitsForTheLastHoldAndItsEventToReturn) {
         EXPECT_TRUE(user.seen.empty());
         Prompts::message("second");
     }
-    EXPECT_TRUE(user.seen.empty()) << "shown before the event that held it returned";
-    EXPECT_EQ(Prompts::heldMessages(), 2);
+    EXPECT_EQ(Prompts::heldMessages(), 2) << "shown before the event that held it returned";
     QCoreApplication::processEvents();
+    EXPECT_EQ(Prompts::heldMessages(), 0);
     EXPECT_EQ(user.takeMessages(), (QStringList{"Error saveLogData: disk full", "second"}));
     EXPECT_EQ(user.deepest, 1);
 }
