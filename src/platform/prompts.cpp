@@ -125,6 +125,9 @@ PromptAnswer ask(PromptRequest r) {
             return {MsgAnswer::OK, {}};
         }
         r.whileHeld = true;
+    } else if (!h.waiting.empty()) {
+        // What was held back happened first: it is shown first.
+        Prompts::showHeldMessages();
     }
     return answerNow(r);
 }
