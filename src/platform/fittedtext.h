@@ -18,8 +18,10 @@ inline constexpr int smallestFittedTextPixels = 8;
 void drawFittedText(QPainter* painter, const QRect& room, const QString& text,
                     Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter);
 
-// From now on every text box that is not being edited, and every label that shows a number, paints
-// a text too wide for it as drawFittedText does, rather than scrolled to its end (a box) or cut at
-// its end without a mark (a label). What they hold is untouched: text() stays the value, and a box
-// with the focus shows the user's typing as typed. Call once the QApplication exists.
+// From now on every text box, and every label that shows a number, paints a text too wide for it
+// as drawFittedText does, rather than scrolled to its end (a box) or cut at its end without a
+// mark (a label). A box with the focus does so too until the user changes its text, with its
+// selection and cursor where their characters are painted, and a click into it lands on the
+// character under the pointer; from the user's first change on it shows the typing as typed.
+// What they hold is untouched: text() stays the value. Call once the QApplication exists.
 void fitWideNumbers();
