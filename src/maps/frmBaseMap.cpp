@@ -412,6 +412,11 @@ void frmBaseMap::setData(int16_t indx, int32_t value) {
     if (hasCell(indx)) working_[size_t(indx)] = value;
 }
 
+QString frmBaseMap::cellPlace(int indx) const {
+    if (!hasCell(indx)) return QString();
+    return cellPlaceText(lblMapF[size_t(indx / 32)]->text(), lblRpmF[size_t(indx % 32)]->text());
+}
+
 int32_t frmBaseMap::getMapItemValue(double index) const {
     if (!std::isfinite(index)) return 0;
     const double whole = roundHalfEven(index);

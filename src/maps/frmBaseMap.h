@@ -60,6 +60,9 @@ class frmBaseMap : public QWidget, public MapEditor {
     // The working value of cell indx (0 without a cell), and storing one.
     int32_t Data(int16_t indx) const override;
     void setData(int16_t indx, int32_t value) override;
+    int32_t sentValueOf(int32_t value) const override { return cellWriteValue(value, bytesPerCell_); }
+    // By the labels beside and above the sheet, as the send's refusal names a cell.
+    QString cellPlace(int indx) const override;
     int32_t getMapItemValue(double index) const override;
     int16_t getMapSize() const override;
     void updateMap() override;

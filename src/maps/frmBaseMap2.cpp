@@ -327,6 +327,10 @@ void frmBaseMap2::setData(int16_t indx, int32_t value) {
     skipOnError([&] { map_.storeRaw(indx, value); });
 }
 
+QString frmBaseMap2::cellPlace(int indx) const {
+    return cellPlaceText(fg->TextMatrix(indx / 32 + 1, 0), fg->TextMatrix(0, indx % 32 + 1));
+}
+
 int32_t frmBaseMap2::getMapItemValue(double index) const {
     return map_.rawOf(index);
 }

@@ -58,6 +58,8 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // colours or the display. A bad index reads 0 and writes nothing.
     int32_t Data(int16_t indx) const override;
     void setData(int16_t indx, int32_t value) override;
+    int32_t sentValueOf(int32_t value) const override { return map_.writeRawOfStored(value); }
+    QString cellPlace(int indx) const override;
     int32_t getMapItemValue(double index) const override;
     bool SectorXDataRead() const override { return map_.xAxisReceived; }
     bool SectorYDataRead() const override { return map_.yAxisReceived; }

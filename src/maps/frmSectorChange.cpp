@@ -63,12 +63,10 @@ std::optional<QString> refusal(const QLineEdit* box) {
     try {
         const std::optional<Value> value = controlWriteValue(box, parWord);
         if (!value) return std::nullopt;
-        const double v = value->toDouble();
-        if (v == std::floor(v) && v >= 0 && v <= 65535) return std::nullopt;
+        if (frmSectorChange::writableBreakpoint(value->toDouble())) return std::nullopt;
     } catch (const std::exception&) {
     }
-    return QStringLiteral("\"") + box->text() +
-           QStringLiteral("\" is not a whole number 0..65535; nothing written");
+    return frmSectorChange::notWritableText(box->text()) + QStringLiteral("; nothing written");
 }
 
 } // namespace
@@ -91,6 +89,14 @@ frmSectorChange::frmSectorChange(QWidget* owner) : QDialog(owner) {
     registerSequenceStarter(btnWrite);
     connect(btnRead, &QPushButton::clicked, this, [this] { btnRead_Click(); });
     connect(btnWrite, &QPushButton::clicked, this, [this] { btnWrite_Click(); });
+}
+
+bool frmSectorChange::writableBreakpoint(double value) {
+    return value == std::floor(value) && value >= 0 && value <= 65535;
+}
+
+QString frmSectorChange::notWritableText(const QString& text) {
+    return QStringLiteral("\"") + text + QStringLiteral("\" is not a whole number 0..65535");
 }
 
 void frmSectorChange::fitScreenWidth(int pixels) {

@@ -55,6 +55,12 @@ class frmSectorChange : public QDialog {
     // the restart went out.
     bool btnWrite_Click();
 
+    // Whether "Write" takes value as a breakpoint: a whole number 0..65535. A map file gives the
+    // axes no value this refuses.
+    static bool writableBreakpoint(double value);
+    // "\"70000\" is not a whole number 0..65535", of a breakpoint's text that is refused.
+    static QString notWritableText(const QString& text);
+
     // The EEPROM offsets of breakpoint i of map number id.
     static int32_t rpmAxisOffset(int16_t id, int i) { return id * 2500 + 12048 + 2 * i; }
     static int32_t loadAxisOffset(int16_t id, int i) { return id * 2500 + 12112 + 2 * i; }

@@ -104,7 +104,19 @@ void MapData::storeRaw(int index, int32_t value) {
     const int row = (index - column) / 32;
     Value& engineering = mapValues.at(column, row);
     rawValues.at(column, row) = value;
-    engineering = double(value) * scaling;
+    engineering = engineeringOf(value);
+}
+
+double MapData::engineeringOf(int32_t raw) const {
+    return double(raw) * scaling;
+}
+
+int32_t MapData::writeRawOf(const Value& engineering) const {
+    return cellWriteValue(engineering.toDouble() / scaling, bytesPerCell);
+}
+
+int32_t MapData::writeRawOfStored(int32_t value) const {
+    return writeRawOf(Value(engineeringOf(value)));
 }
 
 int32_t MapData::rawOf(double index) const {
@@ -165,7 +177,7 @@ int32_t MapData::cellWriteRaw(int index) const {
     if (index < 0) throw subscriptOutOfRange();
     const int column = index % 32;
     const int row = index / 32;
-    return cellWriteValue(mapValues.at(column, row).toDouble() / scaling, bytesPerCell);
+    return writeRawOf(mapValues.at(column, row));
 }
 
 std::vector<uint8_t> MapData::cellWriteBytes(int index) const {

@@ -116,6 +116,9 @@ class MapData {
     // Stores raw cell value `value` at cell `index` and its engineering value beside it; raises
     // error 9 for an index outside the map.
     void storeRaw(int index, int32_t value);
+    // The whole number a reqMapCellWrite would send for a cell given raw value `value` by
+    // storeRaw: the send's own conversion of what the cell would then hold, with its errors.
+    int32_t writeRawOfStored(int32_t value) const;
     // The raw value of cell `index`: its engineering value / scaling, rounded halves to even.
     // An index outside the map, or a cell that holds no number, gives 0.
     int32_t rawOf(double index) const;
@@ -134,6 +137,13 @@ class MapData {
     // Its value bytes: one byte (8-bit map) or two bytes high first (16-bit map).
     std::vector<uint8_t> cellWriteBytes(int index) const;
 
+  private:
+    // The engineering value a cell holds for a raw value, and the whole number a send carries
+    // for an engineering value.
+    double engineeringOf(int32_t raw) const;
+    int32_t writeRawOf(const Value& engineering) const;
+
+  public:
     QString MapName;
     int16_t mapNumber = 0;
     int16_t bytesPerCell = 2;

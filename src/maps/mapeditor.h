@@ -19,6 +19,13 @@ class MapEditor : public MapBlockTarget {
     virtual int32_t getMapItemValue(double index) const = 0;
     virtual int32_t Data(int16_t indx) const = 0;
     virtual void setData(int16_t indx, int32_t value) = 0;
+    // The whole number the map's send would carry for a cell that setData gave raw value value:
+    // the send's own conversion, raising its error (overflow) for a value the map cannot send.
+    // The map file gives no cell a value this refuses.
+    virtual int32_t sentValueOf(int32_t value) const = 0;
+    // Cell indx by its load and RPM breakpoints as the editor shows them:
+    // "the cell at load 200, 1700 rpm".
+    virtual QString cellPlace(int indx) const = 0;
     // Redisplays every cell.
     virtual void populateFuelOUT() = 0;
     // Lists every editor of mapColl in the editor's "copy from" list.

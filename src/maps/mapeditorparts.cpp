@@ -118,19 +118,20 @@ void raiseMapsWindow() {
     if (fMaps) fMaps->raise();
 }
 
-namespace {
-QString cellText(const QString& load, const QString& rpm) {
+QString cellPlaceText(const QString& load, const QString& rpm) {
     return QStringLiteral("the cell at load %1, %2 rpm").arg(load.trimmed(), rpm.trimmed());
 }
+
+namespace {
 // "Fuel1 map: the cell at load 200, 1700 rpm"
 QString mapCellText(const QString& mapName, const QString& load, const QString& rpm) {
-    return mapName + QStringLiteral(": ") + cellText(load, rpm);
+    return mapName + QStringLiteral(": ") + cellPlaceText(load, rpm);
 }
 } // namespace
 
 QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, const QString& mapName,
                            const QString& load, const QString& rpm) {
-    const QString cell = cellText(load, rpm);
+    const QString cell = cellPlaceText(load, rpm);
     const QString why = QStringLiteral(" (") + errorDescription(error) + QStringLiteral(")");
     if (unsent == UnsentCells::theCell)
         return mapCellText(mapName, load, rpm) + QStringLiteral(" not sent") + why;

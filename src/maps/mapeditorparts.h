@@ -49,6 +49,8 @@ void raiseMapsWindow();
 // "Fuel1 map not sent, no cell of it: the cell at load 200, 1700 rpm (Type mismatch)",
 // "Fuel1 map not stored, the rest of it not sent: the cell at load 200, 1700 rpm (Type mismatch)".
 enum class UnsentCells { theCell, theMap, theRest };
+// A cell by its breakpoints as an editor's axes show them: "the cell at load 200, 1700 rpm".
+QString cellPlaceText(const QString& load, const QString& rpm);
 QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, const QString& mapName,
                            const QString& load, const QString& rpm);
 // A realtime frame of a cell went out: "Fuel1 map: the cell at load 200, 1700 rpm sent".

@@ -5,6 +5,7 @@
 #include "data/fileerror.h"
 #include "data/globals.h"
 #include "frmMaps_V4.h"
+#include "frmSectorChange.h"
 #include "link/binding.h"
 #include "mapcoll.h"
 #include "mapdata.h"
@@ -18,6 +19,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -129,6 +132,34 @@ QStringList mapFileLines() {
     return lines;
 }
 
+// A number as the file wrote it: its text, for messages, and its value.
+struct FileNumber {
+    QString text;
+    double value = 0;
+};
+
+// A value of the file that the map or axis it was for cannot hold, not taken: where it was for
+// (cell index or axis position) and its text.
+struct RefusedValue {
+    int at = 0;
+    QString text;
+};
+
+// How many refused values a message names; the rest it counts.
+constexpr size_t refusedNamed = 10;
+
+// "a, b, c", or the first refusedNamed of them and ", and 5 more".
+QString namedValues(const std::vector<RefusedValue>& refused,
+                    const std::function<QString(const RefusedValue&)>& name) {
+    QStringList names;
+    for (size_t i = 0; i < refused.size() && i < refusedNamed; ++i)
+        names << name(refused[i]);
+    QString text = names.join(QStringLiteral(", "));
+    if (refused.size() > refusedNamed)
+        text += QStringLiteral(", and %1 more").arg(refused.size() - refusedNamed);
+    return text;
+}
+
 bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
@@ -159,8 +190,11 @@ class MapFileCursor {
     }
 
     // The next number as a whole number; a token that is no number is passed over and raises
-    // a type mismatch, the end of the file raises past end.
-    int32_t number() {
+    // a type mismatch, the end of the file raises past end, a number beyond 32 bits overflow.
+    int32_t number() { return toInt32(fileNumber().value); }
+
+    // The next number as the file has it; errors as number's, but any number is taken.
+    FileNumber fileNumber() {
         for (;;) {
             if (atEnd()) throw pastEndOfFile();
             const QString& text = lines_[line_];
@@ -173,10 +207,11 @@ class MapFileCursor {
         const qsizetype start = column_;
         while (column_ < text.size() && !isBlank(text[column_]) && text[column_] != QLatin1Char(','))
             ++column_;
+        FileNumber n{text.mid(start, column_ - start)};
         bool ok = false;
-        const double value = QLocale::c().toDouble(text.mid(start, column_ - start), &ok);
+        n.value = QLocale::c().toDouble(n.text, &ok);
         if (!ok) throw typeMismatchError();
-        return toInt32(value);
+        return n;
     }
 
     // Passes over the blanks after a block's last number and its line end.
@@ -216,35 +251,45 @@ struct LoadedBlock {
     QString name;
     int cells = 0;          // cells read and stored
     bool fileEnded = false; // the file ended inside the block
+    // Numbers the map cannot send, by cell index: not taken, their cells keep their values.
+    std::vector<RefusedValue> refused;
 };
 
 // A 1024-cell block into the editor the header names. A failure in the first row ends the
 // load; after it, a cell that does not read (no number, the end of the file) keeps its value,
-// is not counted, and the rest goes on.
+// is not counted, and the rest goes on. A number the map's send would refuse (beyond its cell's
+// width) is not taken either: the cell keeps its value, the number is kept for the message.
 LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
     LoadedBlock block{nullptr, name, 0};
     for (int r = 0; r < 32; ++r) {
-        std::array<bool, 32> read{};
+        std::array<std::optional<FileNumber>, 32> read{};
         for (int j = 0; j < 32; ++j) {
-            const auto at = size_t(32 * r + j);
-            if (r == 0) {
-                mapReadBuffer[at] = cursor.number();
-                read[size_t(j)] = true;
-            } else {
-                skipOnError([&] {
-                    mapReadBuffer[at] = cursor.number();
-                    read[size_t(j)] = true;
-                });
-            }
+            auto take = [&] { read[size_t(j)] = cursor.fileNumber(); };
+            if (r == 0)
+                take();
+            else
+                skipOnError(take);
+            if (read[size_t(j)])
+                skipOnError([&] { mapReadBuffer[size_t(32 * r + j)] = toInt32(read[size_t(j)]->value); });
         }
         if (r == 0) skipOnError([&] { block.editor = mapColl.Item(name); });
         if (!block.editor) continue; // read past: no editor of that name
-        for (int j = 0; j < 32; ++j)
-            if (read[size_t(j)])
-                skipOnError([&] {
-                    block.editor->setData(int16_t(32 * r + j), mapReadBuffer[size_t(32 * r + j)]);
-                    ++block.cells;
-                });
+        for (int j = 0; j < 32; ++j) {
+            if (!read[size_t(j)]) continue;
+            const int index = 32 * r + j;
+            int32_t raw = 0;
+            try {
+                raw = toInt32(read[size_t(j)]->value);
+                block.editor->sentValueOf(raw);
+            } catch (const std::exception&) {
+                block.refused.push_back({index, read[size_t(j)]->text});
+                continue;
+            }
+            skipOnError([&] {
+                block.editor->setData(int16_t(index), raw);
+                ++block.cells;
+            });
+        }
     }
     if (block.editor) skipOnError([&] { block.editor->populateFuelOUT(); });
     block.fileEnded = cursor.atEnd() && block.cells < 1024;
@@ -255,12 +300,22 @@ LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
 // The one editor a map file's load axis goes to.
 const QString loadAxisMap = QStringLiteral("Fuel1 map");
 
-// What a load gave the maps: their blocks, and how many values of each axis line (-1: the file
-// has none; 0: a line that could not be read).
+// What a load gave one axis: how many of its 32 values the axis line gave (-1: the file has
+// none; 0: a line that could not be read), and the values it held that the axis editor would not
+// write, which were not taken.
+struct LoadedAxis {
+    int values = -1;
+    std::vector<RefusedValue> refused;
+
+    bool inFile() const { return values >= 0; }
+    bool whole() const { return values >= 32; }
+};
+
+// What a load gave the maps: their blocks and the axes.
 struct LoadedMaps {
     std::vector<LoadedBlock> blocks;
-    int rpmValues = -1;
-    int loadValues = -1;
+    LoadedAxis rpm;
+    LoadedAxis load;
     // What the file says of its values: the maps saved not read whole, and the map whose own
     // axis each axis line holds (none: no map's).
     QStringList notReadWhole;
@@ -269,13 +324,35 @@ struct LoadedMaps {
 
     static bool sameMap(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-    // The file's axis values are known to be the ECU's only on the map they were saved from.
+    // The file's axis values are known to be the ECU's only on the map they were saved from, and
+    // only when the line gave the whole axis.
     void settleAxes() const {
         for (MapEditor* editor : mapColl.editors()) {
-            if (rpmValues >= 0) editor->axisFromFile(rpmAxisKind, sameMap(editor->MapName(), rpmAxisOf));
-            if (loadValues >= 0 && sameMap(editor->MapName(), loadAxisMap))
-                editor->axisFromFile(loadAxisKind, sameMap(loadAxisMap, loadAxisOf));
+            if (rpm.inFile())
+                editor->axisFromFile(rpmAxisKind, rpm.whole() && sameMap(editor->MapName(), rpmAxisOf));
+            if (load.inFile() && sameMap(editor->MapName(), loadAxisMap))
+                editor->axisFromFile(loadAxisKind, load.whole() && sameMap(loadAxisMap, loadAxisOf));
         }
+    }
+
+    // "RPM axis value 5: "70000" is not a whole number 0..65535; ..." of the values not taken.
+    QString refusedAxesText() const {
+        std::vector<RefusedValue> refused;
+        std::vector<QString> axes;
+        for (const auto& [axis, caption] :
+             {std::pair{&rpm, QStringLiteral("RPM")}, {&load, QStringLiteral("load")}})
+            for (const RefusedValue& value : axis->refused) {
+                refused.push_back({int(axes.size()), value.text});
+                axes.push_back(caption + QStringLiteral(" axis value ") + QString::number(value.at + 1));
+            }
+        if (refused.empty()) return QString();
+        return QStringLiteral("Axis values no map can hold, not taken: ") +
+               namedValues(refused,
+                           [&](const RefusedValue& v) {
+                               return axes[size_t(v.at)] + QStringLiteral(": ") +
+                                      frmSectorChange::notWritableText(v.text);
+                           }) +
+               QLatin1Char('.');
     }
 
     // Marks every map the file gave a block: whole when the block gave every cell and the axis
@@ -292,13 +369,19 @@ struct LoadedMaps {
             if (!block.editor) continue;
             QStringList came;
             if (block.cells < 1024) came << QStringLiteral("%1 of 1024 cells").arg(block.cells);
-            if (rpmValues >= 0 && rpmValues < 32)
-                came << QStringLiteral("%1 of 32 RPM axis values").arg(rpmValues);
-            if (loadValues >= 0 && loadValues < 32 && sameMap(block.name, loadAxisMap))
-                came << QStringLiteral("%1 of 32 load axis values").arg(loadValues);
+            if (rpm.inFile() && !rpm.whole())
+                came << QStringLiteral("%1 of 32 RPM axis values").arg(rpm.values);
+            if (load.inFile() && !load.whole() && sameMap(block.name, loadAxisMap))
+                came << QStringLiteral("%1 of 32 load axis values").arg(load.values);
             QStringList why;
             if (!came.isEmpty())
                 why << came.join(QStringLiteral(", ")) + QStringLiteral(" came from the file");
+            if (!block.refused.empty())
+                why << QStringLiteral("not taken, as the map cannot hold them: ") +
+                           namedValues(block.refused, [&](const RefusedValue& v) {
+                               return block.editor->cellPlace(v.at) + QStringLiteral(" \"") + v.text +
+                                      QLatin1Char('"');
+                           });
             if (std::any_of(notReadWhole.begin(), notReadWhole.end(),
                             [&](const QString& name) { return sameMap(name, block.name); }))
                 why << QStringLiteral("it was saved not read whole from the ECU");
@@ -311,6 +394,7 @@ struct LoadedMaps {
                 line += QLatin1Char(' ') + note;
             lines << line;
         }
+        if (const QString axes = refusedAxesText(); !axes.isEmpty()) lines << axes;
         if (!endedIn) return lines.join(QLatin1Char('\n'));
         QStringList missing;
         const std::vector<MapEditor*> editors = mapColl.editors();
@@ -331,15 +415,46 @@ void readOldBlock(MapFileCursor& cursor, const BlockShape& shape) {
     cursor.skipLineEnd();
 }
 
-// The values of an axis line: its text after the label, split at any run of blanks.
-std::vector<int32_t> axisValues(const QStringList& parts) {
+// The values of an axis line: its text after the label, split at any run of blanks. A text
+// that is no number raises a type mismatch.
+std::vector<FileNumber> axisValues(const QStringList& parts) {
     checkSubscript(1, parts.size() - 1);
     const QStringList texts = parts.at(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (texts.isEmpty()) throw typeMismatchError();
-    std::vector<int32_t> values;
-    for (const QString& text : texts)
-        values.push_back(toInt32(parseLocaleNumber(text)));
+    std::vector<FileNumber> values;
+    for (const QString& text : texts) {
+        FileNumber n{text};
+        try {
+            n.value = parseLocaleNumber(text);
+        } catch (const std::exception& e) {
+            // A number too large for any type is still a number, refused by its axis.
+            if (errorNumber(e) != overflowError().number()) throw;
+            n.value = std::numeric_limits<double>::infinity();
+        }
+        values.push_back(n);
+    }
     return values;
+}
+
+// An axis line's values into each editor give(k, value) reaches: only those the axis editor
+// would write (a whole number a word holds), so that no axis shows what its map cannot keep;
+// the others are kept in axis as not taken, and the breakpoints they were for keep their values.
+void takeAxis(const QStringList& parts, LoadedAxis& axis, const std::function<void(int, int32_t)>& give) {
+    axis.values = 0;
+    const std::vector<FileNumber> values = axisValues(parts);
+    for (size_t k = 0; k < values.size(); ++k) {
+        std::optional<int32_t> value;
+        skipOnError([&] {
+            const int32_t whole = toInt32(values[k].value);
+            if (frmSectorChange::writableBreakpoint(whole)) value = whole;
+        });
+        if (!value) {
+            axis.refused.push_back({int(k), values[k].text});
+            continue;
+        }
+        give(int(k), *value);
+        if (k < 32) ++axis.values;
+    }
 }
 
 void applyParameterLine(const QString& line) {
@@ -506,21 +621,16 @@ int16_t loadMapFile() {
         while (!field.contains(QLatin1String("PARAM"))) {
             if (parts[0] == QLatin1String("#SECTORX")) {
                 stop = axisStop(parts[0]);
-                loaded.rpmValues = 0;
-                const std::vector<int32_t> values = axisValues(parts);
-                loaded.rpmValues = int(values.size());
-                for (size_t k = 0; k < values.size(); ++k)
+                takeAxis(parts, loaded.rpm, [](int k, int32_t value) {
                     for (MapEditor* editor : mapColl.editors())
-                        editor->MapXItemValue(int(k), values[k]);
+                        editor->MapXItemValue(k, value);
+                });
                 axisRead = true;
             }
             if (parts[0] == QLatin1String("#SECTORY")) {
                 stop = axisStop(parts[0]);
-                loaded.loadValues = 0;
-                const std::vector<int32_t> values = axisValues(parts);
-                loaded.loadValues = int(values.size());
-                for (size_t k = 0; k < values.size(); ++k)
-                    mapColl.Item(loadAxisMap)->MapYItemValue(int(k), values[k]);
+                takeAxis(parts, loaded.load,
+                         [](int k, int32_t value) { mapColl.Item(loadAxisMap)->MapYItemValue(k, value); });
                 axisRead = true;
             }
             if (parts.size() >= 2) {

@@ -9,17 +9,23 @@
 #include "maps/mapcoll.h"
 #include "maps/mapfile.h"
 #include "partial_reads.h"
+#include "platform/flexgrid.h"
 #include "platform/prompts.h"
 #include "support/fake_host.h"
 #include "support/files.h"
+#include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 namespace {
@@ -425,6 +431,179 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
         EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
     }
     EXPECT_TRUE(fMaps->fInjMap2->readWhole()) << "a map the file does not hold keeps its mark";
+}
+
+// A number a cell cannot hold, one its map's send would refuse (outside 0..65535 on the 16-bit
+// maps, 0..255 on the 8-bit ones, whatever their scaling; halves round to even as the send
+// rounds them), is not taken: the cell keeps its value, the map is left not read whole (a save
+// then says so), and the load's message names the cell by its breakpoints and the number.
+TEST_P(MapFileTest, NumbersACellCannotHoldAreNotTakenAndNamed) {
+    openMapsWindow();
+    struct Case {
+        QPointer<frmBaseMap2> frmMaps_V4::*map;
+        QStringList bad;        // row 2 from column 0 on
+        std::vector<int> edges; // the cells after them: what the map can hold at its ends
+    };
+    // In the collection's order, as the message names the maps.
+    const Case cases[] = {
+        {&frmMaps_V4::fInjMap, {"99999999", "-5", "70000", "65536", "-1", "65535.5"}, {0, 65535}},
+        {&frmMaps_V4::fIgnMap, {"4294967296", "-32768", "65536"}, {65535, 0}},
+        {&frmMaps_V4::f8bitMap1, {"256", "-1", "65535", "255.5"}, {255, 0}},
+        // More than a message names: the first ten and a count.
+        {&frmMaps_V4::f8bitMap2, QStringList(12, "300"), {255}},
+        {&frmMaps_V4::f8bitMap3, {"256", "1000", "-5"}, {0, 255}},
+    };
+    // Every map's row 2 holds its bad numbers and edges, every other cell 1; maps without a
+    // case have no bad number.
+    QString text;
+    for (frmBaseMap2* editor : fMaps->parColl) {
+        QStringList row2;
+        for (const Case& c : cases)
+            if (fMaps->*c.map == editor) {
+                row2 = c.bad;
+                for (int v : c.edges)
+                    row2 << QString::number(v);
+            }
+        text += "#MAP;" + editor->MapName() + ";1024" + crlf;
+        for (int r = 0; r < 32; ++r) {
+            for (int j = 0; j < 32; ++j)
+                text += (r == 2 && j < row2.size() ? row2[j] : QStringLiteral("1")) + ' ';
+            text += crlf;
+        }
+    }
+    text += "PARAMS" + crlf;
+    std::map<frmBaseMap2*, QStringList> shown;
+    for (frmBaseMap2* editor : fMaps->parColl) {
+        for (int i = 0; i < 1024; ++i)
+            editor->setData(int16_t(i), 7);
+        editor->populateFuelOUT();
+        for (int j = 0; j < 32; ++j)
+            shown[editor] << editor->fg->TextMatrix(3, j + 1);
+    }
+
+    EXPECT_EQ(load(text), 0);
+    QString message = "The map file was not loaded completely: " + openFileName;
+    QStringList notWhole;
+    for (const Case& c : cases) {
+        frmBaseMap2& editor = *(fMaps->*c.map);
+        SCOPED_TRACE(editor.MapName().toStdString());
+        QStringList named;
+        for (int j = 0; j < c.bad.size(); ++j) {
+            EXPECT_EQ(editor.Data(int16_t(64 + j)), 7) << j;
+            EXPECT_EQ(editor.fg->TextMatrix(3, j + 1), shown[&editor][j]) << "the grid keeps what it showed";
+            if (j < 10)
+                named << QString("the cell at load 750, %1 rpm \"%2\"").arg(100 * (j + 1)).arg(c.bad[j]);
+        }
+        for (size_t e = 0; e < c.edges.size(); ++e)
+            EXPECT_EQ(editor.Data(int16_t(64 + c.bad.size() + e)), c.edges[e]);
+        EXPECT_FALSE(editor.readWhole());
+        message += QString("\n\"%1\" not read whole: %2 of 1024 cells came from the file; not taken, as the "
+                           "map cannot hold them: %3%4.")
+                       .arg(editor.MapName())
+                       .arg(1024 - c.bad.size())
+                       .arg(named.join(", "))
+                       .arg(c.bad.size() > 10 ? QString(", and %1 more").arg(c.bad.size() - 10) : QString());
+        notWhole << editor.MapName();
+    }
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text.toStdString(), message.toStdString());
+    for (frmBaseMap2* editor : fMaps->parColl) {
+        SCOPED_TRACE(editor->MapName().toStdString());
+        EXPECT_EQ(editor->readWhole(), !notWhole.contains(editor->MapName()));
+        // No cell holds what its map cannot send.
+        for (int i = 0; i < 1024; ++i)
+            EXPECT_NO_THROW(editor->mapData().cellWriteRaw(i)) << i;
+    }
+
+    // A save knows: the file marks them, and the save says so.
+    prompts.seen.clear();
+    saveMapFile();
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, savedNotWholeText(saveFileName, notWhole));
+}
+
+// An axis value the axis editor would not write (not a whole number 0..65535) is not taken:
+// the breakpoint keeps what it showed on every map the line goes to, the maps the axis reaches
+// are left not read whole with the axis not known, and the message names the value. Saved
+// again, the axis holds what was shown, not 0.
+TEST_P(MapFileTest, AxisValuesNoMapCanHoldAreNotTakenAndNamed) {
+    openMapsWindow();
+    auto axisLine = [](const QString& label, int first, int step, const std::map<int, QString>& bad) {
+        QString line = label;
+        for (int k = 0; k < 32; ++k)
+            line += "  " + (bad.count(k) ? bad.at(k) : QString::number(first + step * k));
+        return line + crlf;
+    };
+    const QString text = block("#MAP;Fuel1 map;1024", [](int) { return 1; }) +
+                         block("#MAP;xMap0;1024", [](int) { return 1; }) +
+                         axisLine("#SECTORX;", 1000, 100, {{5, "70000"}, {7, "-1"}, {9, "4294967296"}}) +
+                         "#SECTORXMAP;Fuel1 map" + crlf + axisLine("#SECTORY;", 100, 10, {{1, "65536"}}) +
+                         "#SECTORYMAP;Fuel1 map" + crlf + "PARAMS" + crlf;
+    EXPECT_EQ(load(text), 0);
+    const QString refused = " is not a whole number 0..65535";
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text,
+              "The map file was not loaded completely: " + openFileName +
+                  "\n\"Fuel1 map\" not read whole: 29 of 32 RPM axis values, 31 of 32 load axis values came "
+                  "from the file.\n\"xMap0\" not read whole: 29 of 32 RPM axis values came from the file.\n"
+                  "Axis values no map can hold, not taken: RPM axis value 6: \"70000\"" +
+                  refused + ", RPM axis value 8: \"-1\"" + refused + ", RPM axis value 10: \"4294967296\"" +
+                  refused + ", load axis value 2: \"65536\"" + refused + ".");
+    for (frmBaseMap2* editor : fMaps->parColl) {
+        SCOPED_TRACE(editor->MapName().toStdString());
+        for (int k : {5, 7, 9}) {
+            EXPECT_EQ(editor->fg->TextMatrix(0, k + 1), QString::number(100 * k + 100));
+            EXPECT_EQ(editor->getSectorXItemValue(int16_t(k)), 100 * k + 100);
+        }
+        EXPECT_EQ(editor->getSectorXItemValue(6), 1600);
+        EXPECT_FALSE(editor->axisKnown(rpmAxisKind));
+    }
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    EXPECT_EQ(fuel.fg->TextMatrix(2, 0), "500");
+    EXPECT_EQ(fuel.getSectorYItemValue(1), 500);
+    EXPECT_EQ(fuel.getSectorYItemValue(2), 120);
+    EXPECT_FALSE(fuel.axisKnown(loadAxisKind));
+    EXPECT_FALSE(fuel.readWhole());
+    EXPECT_FALSE(fMaps->f8bitMap1->readWhole());
+    EXPECT_TRUE(fMaps->fIgnMap->readWhole()) << "no block of it in the file";
+}
+
+// As the user loads a damaged file through a map tab's load picture: a Fuel1 row
+// "99999999 -5 70000" leaves those cells showing what they showed, one message names them, the
+// rest of the map comes, and the map is not sent afterwards.
+TEST_P(MapFileTest, TheMapsWindowsLoadKeepsWhatTheGridShowedWhereTheFileHoldsTooMuch) {
+    openMapsWindow();
+    host.port.setPortOpen(true);
+    fMaps->show();
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    for (int i = 0; i < 1024; ++i)
+        fuel.setData(int16_t(i), 3000);
+    fuel.populateFuelOUT();
+    QString text = block("#MAP;Fuel1 map;1024", [](int) { return 1500; }) + "PARAMS" + crlf;
+    text.replace(QRegularExpression("^(#MAP;Fuel1 map;1024\r\n)1500 1500 1500 "), "\\1 99999999 -5 70000 ");
+    ASSERT_TRUE(text.contains(" 99999999 -5 70000 1500 "));
+    const QString path = dir.filePath("damaged.txt");
+    writeBytes(path, text.toLatin1());
+
+    prompts.pushText(path);
+    fuel.imgLoad->click();
+    ASSERT_FALSE(prompts.seen.empty());
+    EXPECT_EQ(prompts.seen[0].kind, PromptKind::OpenFile);
+    EXPECT_EQ(prompts.takeMessages(),
+              QStringList{"The map file was not loaded completely: " + path +
+                          "\n\"Fuel1 map\" not read whole: 1021 of 1024 cells came from the file; not taken, "
+                          "as the map cannot hold them: the cell at load 250, 100 rpm \"99999999\", the cell "
+                          "at load 250, 200 rpm \"-5\", the cell at load 250, 300 rpm \"70000\"."});
+    for (int col : {1, 2, 3})
+        EXPECT_EQ(fuel.fg->TextMatrix(1, col), local("3")) << col;
+    EXPECT_EQ(fuel.fg->TextMatrix(1, 4), local("1.5"));
+    EXPECT_EQ(fuel.fg->TextMatrix(32, 32), local("1.5"));
+
+    // The map's send refuses it rather than sending the file's cells with the old ones.
+    fuel.imgVie->click();
+    for (const ecusim::Frame& f : takeSentFrames(host.port))
+        EXPECT_NE(f.command, reqMapCellWrite);
+    EXPECT_EQ(prompts.takeMessages(), QStringList{"Fuel1 map not sent: " + mapNotReadWholeText});
 }
 
 // After a "Read ALL", which reads every map but "pwm map4", a save and a load keep that map
