@@ -184,11 +184,12 @@ TEST_F(MainWindowOnPty, ADamagedChannelFileIsReportedAtStartAndItsChannelsStillS
     damaged.close();
 
     ScriptedPrompts prompts;
+    parameterTable.fill(parameterRecord{}); // as the program starts: no definition yet
     window = std::make_unique<frmZorv2>();
     window->ComboPort->setCurrentIndex(0);
-    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(
-        prompts.seen[0].text,
+        prompts.seen.empty() ? QString() : prompts.seen[0].text,
         QDir::toNativeSeparators(file) +
             ": some channel definitions cannot be read; those channels keep the default definition.\r\n\r\n" +
             QString("line %1 (Par0, scale): \"abc\" is not a valid number\r\n").arg(rpm + 4) +
