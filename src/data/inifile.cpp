@@ -44,8 +44,10 @@ constexpr int errPathFileAccess = 75;
 
 } // namespace
 
-QStringList readIniSection(const QString& file, const QString& section, int16_t& status) {
+QStringList readIniSection(const QString& file, const QString& section, int16_t& status,
+                           QList<int>* lineNumbers) {
     status = iniSectionFound;
+    if (lineNumbers) lineNumbers->clear();
     const QString path = file.trimmed();
     const QString header = bracketed(section);
     if (!QFileInfo::exists(path)) {
@@ -69,7 +71,9 @@ QStringList readIniSection(const QString& file, const QString& section, int16_t&
     for (qsizetype i = at + 1; i < lines.size(); ++i) {
         if (lines[i].trimmed().startsWith('[')) break;
         const QString line = bodyLine(lines[i]);
-        if (!line.isEmpty()) body.append(line);
+        if (line.isEmpty()) continue;
+        body.append(line);
+        if (lineNumbers) lineNumbers->append(int(i) + 1);
     }
     return body;
 }

@@ -4,6 +4,7 @@
 // to the next line that begins with "[". Lines are kept without their surrounding blanks; a
 // line beginning with ";" is a comment, and in a section's body text from the first ";" on is
 // cut away. Empty lines are skipped.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -22,7 +23,10 @@ inline constexpr int16_t iniCopyFailed = 4;
 
 // The body lines of the section (an empty list when it has none) with status 0; otherwise one
 // empty text with status 1 or 2. A file that exists but cannot be read raises ProgramError.
-QStringList readIniSection(const QString& file, const QString& section, int16_t& status);
+// lineNumbers, when given, receives the file's line number (from 1) of each body line, so that a
+// reader can say where a line it cannot use is.
+QStringList readIniSection(const QString& file, const QString& section, int16_t& status,
+                           QList<int>* lineNumbers = nullptr);
 
 // Replaces the section's body with lines, or appends the section (after one empty line) when
 // the file lacks it; a missing file is created. Other sections are copied, trimmed, with their

@@ -9,6 +9,7 @@
 #include "platform/prompts.h"
 
 #include <QDir>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -25,9 +26,10 @@ bool needsQuotes(const QString& text) {
 }
 
 // A section read that counts a file that exists but cannot be read as missing.
-QStringList readSection(const QString& file, const QString& section, int16_t& status) {
+QStringList readSection(const QString& file, const QString& section, int16_t& status,
+                        QList<int>* lineNumbers = nullptr) {
     try {
-        return readIniSection(file, section, status);
+        return readIniSection(file, section, status, lineNumbers);
     } catch (const std::exception&) {
         status = iniFileMissing;
         return {QString()};
@@ -121,12 +123,28 @@ void loadParameterSettings() {
     loadParameterSettings(programFolder());
 }
 
+QString damagedDefinitionsText(const QString& file, const QStringList& fields) {
+    return QStringLiteral("%1: some channel definitions cannot be read; those channels keep the default "
+                          "definition.\r\n\r\n")
+               .arg(QDir::toNativeSeparators(file)) +
+           fields.join(QStringLiteral("\r\n"));
+}
+
 void loadParameterSettings(const QString& folder) {
     const QDir dir(folder);
     const QString parFile = dir.filePath(parameterSettingsFileName);
+    // The number lines of a definition, from its third line on.
+    static const struct {
+        const char* name;
+        double parameterRecord::*field;
+    } numberLines[] = {{"scale", &parameterRecord::scale},
+                       {"offset", &parameterRecord::offset},
+                       {"warning", &parameterRecord::warning}};
+    QStringList damaged; // every number line that is none, for one message after the load
     for (int i = 0; i < definedChannelCount; ++i) {
         int16_t status = 0;
-        const QStringList lines = readSection(parFile, parSection(i), status);
+        QList<int> lineNumbers;
+        const QStringList lines = readSection(parFile, parSection(i), status, &lineNumbers);
         if (status != iniSectionFound) {
             if (i < 20)
                 Prompts::message(parameterSettingsMissingText, MsgButtons::OK, MsgIcon::None, programTitle);
@@ -135,13 +153,24 @@ void loadParameterSettings(const QString& folder) {
             break;
         }
         parameterRecord& r = parameterTable[size_t(i)];
-        // A missing line, or one that is not a number where one is needed, leaves its field.
+        // A missing line leaves its field.
         if (lines.size() > 0) r.name = definitionTextFromLine(lines[0]);
         if (lines.size() > 1) r.description = definitionTextFromLine(lines[1]);
-        if (lines.size() > 2) definitionNumber(lines[2], r.scale);
-        if (lines.size() > 3) definitionNumber(lines[3], r.offset);
-        if (lines.size() > 4) definitionNumber(lines[4], r.warning);
+        bool intact = true;
+        for (qsizetype k = 2; k < std::min<qsizetype>(lines.size(), 5); ++k) {
+            if (definitionNumber(lines[k], r.*numberLines[k - 2].field)) continue;
+            // A channel whose scale reads as nothing would show 0 whatever the ECU sends: the whole
+            // channel takes the definition the program ships with instead, and the user is told.
+            intact = false;
+            damaged << QStringLiteral("line %1 (%2, %3): \"%4\" is not a valid number")
+                           .arg(lineNumbers.value(int(k)))
+                           .arg(parSection(i), QLatin1String(numberLines[k - 2].name), lines[k]);
+        }
+        if (!intact) applyDefaultDefinition(i);
     }
+    if (!damaged.isEmpty())
+        Prompts::message(damagedDefinitionsText(parFile, damaged), MsgButtons::OK, MsgIcon::Exclamation,
+                         programTitle);
 
     const QString injectorFile = dir.filePath(injectorSettingsFileName);
     readInjectorSize(injectorFile, QStringLiteral("OldInjector"), defaultOldInjectorSize, oldInjectorSize);

@@ -16,6 +16,10 @@ inline const QString injectorSettingsFileName = QStringLiteral("Settings.ini");
 inline const QString parameterSettingsMissingText =
     QStringLiteral("Settings_par.ini file not found.\r\n\r\nUsing default parameter settings");
 
+// The message after a load that found number lines that are none: the file, then one line for
+// each, as `line 7 (Par0, scale): "abc" is not a valid number`.
+QString damagedDefinitionsText(const QString& file, const QStringList& fields);
+
 // Record i to the default definition: name "name_<i>", empty description, scale 1, offset 0,
 // warning 9999 (value and raw are not touched).
 void applyDefaultDefinition(int index);
@@ -23,8 +27,11 @@ void applyDefaultDefinition(int index);
 // Fills the definitions of parameterTable from Settings_par.ini and the injector sizes from
 // Settings.ini, both in the program's folder (or in folder). A missing file or section gives
 // the defaults from that channel on; when that happens below channel 20 one message box says
-// so. Every other failure skips its own step. Numbers are read with either "." or "," as the
-// decimal separator, so a file from a machine of the other locale reads the same.
+// so. A section's missing line leaves its field as it was. A scale, offset or warning line that
+// is no number (or none a double holds, such as 1e309) gives its channel the default definition,
+// and after the load one message box lists every such line (damagedDefinitionsText). Every other
+// failure skips its own step. Numbers are read with either "." or "," as the decimal separator,
+// so a file from a machine of the other locale reads the same.
 void loadParameterSettings();
 void loadParameterSettings(const QString& folder);
 

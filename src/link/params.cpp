@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -43,6 +44,24 @@ double timeOfDayFraction() {
 // The number a control's text or a plain value stands for; "." and "," are both accepted.
 double localNumber(const QString& text) {
     return parseLocaleNumber(toLocalDecimal(text));
+}
+
+// True for the types that hold a whole number of their steps.
+bool holdsWholeNumbers(int16_t type) {
+    return type == parByte || type == parWord || type == parInt || type == parLong || type == parLongAlt;
+}
+
+// Refuses a typed number that is no whole number of the box's steps: the ECU would be sent the
+// nearest whole number and hold another value than the one typed. raw is the number the write
+// sends before its rounding, the typed number divided by the step taken in single precision;
+// that step's own rounding (0.2 is 0.200000003) moves a whole number of steps off a whole raw
+// number by a little, so the value the rounded raw number stands for is what is compared with
+// what was typed. Decimal fractions are not exact in binary: within a millionth of a step
+// counts as equal.
+void checkWholeSteps(double typed, double raw, double step) {
+    const double held = roundHalfEven(raw) * step;
+    const double slack = std::abs(step) * 1e-6 + std::abs(typed) * 4 * std::numeric_limits<double>::epsilon();
+    if (!(std::abs(held - typed) <= slack)) throw notAWholeStepError(step);
 }
 
 // Numeric value of a taken value: numbers as they are, texts read with either separator.
@@ -102,6 +121,11 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int, int16_t maxL
     pendingEEReads.push_back(entry);
     skipOnError([&] { sendParamRead(offset, entry.size); });
     sleepMs(5);
+}
+
+ProgramError notAWholeStepError(double step) {
+    return ProgramError(notAWholeStepNumber,
+                        QStringLiteral("not a whole number of steps of ") + numberText(step));
 }
 
 std::vector<uint8_t> encodeParamValue(const Value& value, int16_t type, int16_t maxLen) {
@@ -165,7 +189,12 @@ std::optional<Value> controlWriteValue(const QWidget* control, int16_t type, Val
             // The tag is read for a text too: a tag that is no number refuses it all the same.
             const QString tag = controlTag(control);
             const double scale = tag.isEmpty() ? 1.0 : double(parseLocaleSingle(toLocalDecimal(tag)));
-            if (type != parText) value = Value(checkedDivide(localNumber(text), scale));
+            if (type != parText) {
+                const double typed = localNumber(text);
+                value = Value(checkedDivide(typed, scale));
+                if (holdsWholeNumbers(type))
+                    checkWholeSteps(typed, value.toDouble(), tag.isEmpty() ? 1.0 : localNumber(tag));
+            }
         }
     } else if (kind == QLatin1String("ComboBox")) {
         // Text typed over the entry chooses none: the list writes nothing then.

@@ -11,6 +11,7 @@
 //
 // Offsets and sizes travel low byte first, numbers high byte first.
 #include "basic/value.h"
+#include "platform/errors.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -70,7 +71,9 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, in
 //   CheckBox - 1 when ticked, else 0 (a greyed box writes 0)
 // Any other widget is written as a plain value of its user property.
 // Returns the value taken (before encoding). Conversion errors (type mismatch, division by
-// zero, overflow) reach the caller, and then nothing is sent. A value sent from a control bound
+// zero, overflow) reach the caller, and then nothing is sent; so does the refusal of a number
+// typed into a box of a whole-number type that is no whole number of the box's steps (its scale,
+// 1 without a tag): notAWholeStepError. A value sent from a control bound
 // to the parameter is filed in eeImage (sendParamWriteOf).
 Value writeParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, int16_t maxLen = 0);
 // Writes a plain value, always taken as a number (a text is read with either decimal
@@ -88,6 +91,13 @@ requires(std::is_arithmetic_v<T>) Value
 // taken, when given, receives the value taken even then. Raises the conversion errors of
 // writeParam. A null control raises error 91.
 std::optional<Value> controlWriteValue(const QWidget* control, int16_t type, Value* taken = nullptr);
+
+// The refusal of a typed number that the parameter cannot hold because it lies between two of
+// its steps ("12.5" in a box of whole numbers, "1.5" in one of steps of 0.2): the nearest step
+// would be written instead. Its description names the step, as "not a whole number of steps of
+// 0.2" (the step in the system's number format).
+inline constexpr int notAWholeStepNumber = 380; // the number of an invalid property value
+ProgramError notAWholeStepError(double step);
 
 // The bare requests: a reqParamRead of `size` bytes at offset, a reqParamWrite of bytes at
 // offset. Nothing is queued and nothing waits for an answer.

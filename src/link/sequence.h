@@ -308,9 +308,9 @@ inline constexpr int readAnswersWaitMs = 500;
 // Runs a sequence, one step after the other, under a SequenceRun:
 //  - another sequence running: the caption says so (sequenceBusyText), nothing runs, result 0;
 //  - the port closed: the main window's caption says notConnectedText, nothing runs, result 0;
-//  - every write is converted before anything is sent; one that does not convert or would not
-//    read back the same refuses the whole run: nothing is sent, one message names page,
-//    control and text, result 0;
+//  - every write is converted before anything is sent; one that does not convert, lies between
+//    two steps of its parameter (notAWholeStepError) or would not read back the same refuses the
+//    whole run: nothing is sent, one message names page, control, text and why, result 0;
 //  - a write of a control that is not known (controlKnown) or holds nothing to send is
 //    skipped; after the run one message says how many were skipped and names the selectors
 //    the user typed text over that is none of their entries;

@@ -48,6 +48,24 @@ TEST_F(IniTest, CommentsEmptyLinesAndAHeaderWithAComment) {
     EXPECT_EQ(status, iniSectionFound);
 }
 
+TEST_F(IniTest, EachBodyLineComesWithItsLineInTheFile) {
+    for (const QByteArray& text :
+         {QByteArray("[Par2]\r\nother\r\n[PAR3] ; definitions\r\n  Boost  \r\n\r\n; comment\r\n0,01 ; "
+                     "scale\r\n[Par4]\r\nx\r\n"),
+          QByteArray(
+              "[Par2]\nother\n[PAR3] ; definitions\n  Boost  \n\n; comment\n0,01 ; scale\n[Par4]\nx\n"),
+          QByteArray(
+              "[Par2]\rother\r[PAR3] ; definitions\r  Boost  \r\r; comment\r0,01 ; scale\r[Par4]\rx\r")}) {
+        write(text);
+        int16_t status = -1;
+        QList<int> lineNumbers{99};
+        EXPECT_EQ(readIniSection(path(), "Par3", status, &lineNumbers), QStringList({"Boost", "0,01"}));
+        EXPECT_EQ(lineNumbers, QList<int>({4, 7}));
+        EXPECT_TRUE(readIniSection(path(), "Par9", status, &lineNumbers) == QStringList{""});
+        EXPECT_TRUE(lineNumbers.isEmpty());
+    }
+}
+
 TEST_F(IniTest, SectionNameForms) {
     write("[Par10]\r\nten\r\n[par1]\r\none\r\n");
     for (const QString& section : QStringList{"Par1", " Par1 ", "[Par1]", "PAR1", "[Par1", "Par1]"}) {

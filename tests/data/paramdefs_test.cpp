@@ -142,6 +142,50 @@ TEST_P(DefinitionsTest, ShortSectionsLeaveTheMissingFieldsAsTheyWere) {
     EXPECT_EQ(r.warning, 0);
 }
 
+TEST_P(DefinitionsTest, NumberLinesThatAreNoNumbersAreListedOnceAndTheirChannelsKeepTheDefault) {
+    // Section Par<i> takes lines 6i + 1 (its header) to 6i + 6 (its warning).
+    QString text = sections(0, 49);
+    const auto damage = [&](int channel, int line, const QString& with) {
+        QStringList lines = text.split("\r\n");
+        lines[6 * channel + line - 1] = with;
+        text = lines.join("\r\n");
+    };
+    damage(0, 4, "abc");      // RPM's scale
+    damage(1, 4, "1e309");    // beyond a double
+    damage(5, 6, "9x9");      // a warning limit
+    damage(14, 5, " 1,5,5 "); // an offset, blanks around it
+    writeFile(text);
+    loadParameterSettings(dir.path());
+
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    const PromptRequest& m = prompts.seen[0];
+    EXPECT_EQ(m.text, QDir::toNativeSeparators(file()) +
+                          ": some channel definitions cannot be read; those channels keep the default "
+                          "definition.\r\n\r\n"
+                          "line 4 (Par0, scale): \"abc\" is not a valid number\r\n"
+                          "line 10 (Par1, scale): \"1e309\" is not a valid number\r\n"
+                          "line 36 (Par5, warning): \"9x9\" is not a valid number\r\n"
+                          "line 89 (Par14, offset): \"1,5,5\" is not a valid number");
+    EXPECT_EQ(m.title, "Velkora Tuner");
+    EXPECT_EQ(m.buttons, MsgButtons::OK);
+    EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 0 || i == 1 || i == 5 || i == 14)
+            expectDefault(i);
+        else
+            expectFromFile(i);
+    }
+
+    // A short section is no damage: its missing lines stay as they were, silently.
+    prompts.seen.clear();
+    writeFile(sections(0, 49).replace("[Par3]\r\nch3\r\ndesc 3\r\n" + local("0.5") + "\r\n-3\r\n1003\r\n",
+                                      "[Par3]\r\nBoost\r\n"));
+    clearGlobals();
+    loadParameterSettings(dir.path());
+    EXPECT_TRUE(prompts.seen.empty());
+}
+
 TEST_P(DefinitionsTest, ALowerCaseHeaderIsFound) {
     QString text = sections(0, 49);
     text.replace("[Par3]", "[par3]");
@@ -156,8 +200,9 @@ TEST_P(DefinitionsTest, NumbersOfEitherSeparatorAndNonNumbers) {
         QString line;
         double expected; // NaN: not a number, the field stays
     } cases[] = {
-        {"0.5", 0.5}, {"0,5", 0.5}, {"-12.75", -12.75}, {"1E-05", 1e-05}, {"1,5E+03", 1500},
-        {"42", 42},   {"abc", NAN}, {"1.2.3", NAN},     {"1,234.5", NAN}, {"", NAN},
+        {"0.5", 0.5},   {"0,5", 0.5},     {"-12.75", -12.75}, {"1E-05", 1e-05}, {"1,5E+03", 1500},
+        {"42", 42},     {"abc", NAN},     {"1.2.3", NAN},     {"1,234.5", NAN}, {"", NAN},
+        {"1e309", NAN}, {"-1E+309", NAN}, {"inf", NAN},       {"nan", NAN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());

@@ -3,6 +3,7 @@
 #include "app/frmZorv2.h"
 #include "basic/datetext.h"
 #include "data/globals.h"
+#include "data/paramdefs.h"
 #include "e2e/pty_bench.h"
 #include "link/baudrate.h"
 #include "link/dispatcher.h"
@@ -15,6 +16,8 @@
 #include "platform/pacer.h"
 #include "platform/picturebox.h"
 #include "platform/portaccess.h"
+#include "platform/programfolder.h"
+#include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
 #include "support/events.h"
@@ -23,6 +26,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
@@ -157,6 +162,51 @@ TEST_F(MainWindowOnPty, ThePollAsksForLiveRecordsAtTheChosenIntervalAndTheyReach
     EXPECT_EQ(window->imgStatus2Led[0]->picture(), ledGreen) << "warning word from the ECU";
     EXPECT_EQ(window->imgStatus2Led[15]->picture(), ledGreen);
     EXPECT_EQ(window->imgStatus2Led[1]->picture(), ledGrey);
+}
+
+TEST_F(MainWindowOnPty, ADamagedChannelFileIsReportedAtStartAndItsChannelsStillShowTheEngine) {
+    // The program starts again over a channel file whose RPM and water temperature scales are
+    // no numbers; the next start seeds the shipped file again.
+    window.reset();
+    const QString file = programFile(parameterSettingsFileName);
+    const auto reseed = qScopeGuard([&] { QFile::remove(file); });
+    QFile seed(":/seed/" + parameterSettingsFileName);
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(seed.readAll()).split("\r\n");
+    const qsizetype rpm = lines.indexOf("[Par0]"), water = lines.indexOf("[Par1]");
+    ASSERT_TRUE(rpm >= 0 && water >= 0 && lines[rpm + 3] == "1" && lines[water + 3] == "1");
+    lines[rpm + 1] = "RPM";
+    lines[rpm + 3] = "abc";
+    lines[water + 3] = "1e309";
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(lines.join("\r\n").toLatin1());
+    damaged.close();
+
+    ScriptedPrompts prompts;
+    parameterTable.fill(parameterRecord{}); // as the program starts: no definition yet
+    window = std::make_unique<frmZorv2>();
+    window->ComboPort->setCurrentIndex(0);
+    EXPECT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(
+        prompts.seen.empty() ? QString() : prompts.seen[0].text,
+        QDir::toNativeSeparators(file) +
+            ": some channel definitions cannot be read; those channels keep the default definition.\r\n\r\n" +
+            QString("line %1 (Par0, scale): \"abc\" is not a valid number\r\n").arg(rpm + 4) +
+            QString("line %1 (Par1, scale): \"1e309\" is not a valid number").arg(water + 4));
+    EXPECT_EQ(parameterTable[0].name, "name_0") << "the whole channel keeps its default";
+
+    ecusim::LiveValues engine = ecusim::defaultLiveValues();
+    engine.rpm = 3456;
+    engine.channelB[ecusim::channelB::waterTemperature] = 87;
+    sim.model().setLiveMoving(false);
+    sim.model().setLiveValues(engine);
+    connectAt("115200");
+    EXPECT_TRUE(pumpUntil([&] {
+        return window->lblValue[0]->text() == "3456" && window->lblValue[1]->text() == "87";
+    })) << window->lblValue[0]->text().toStdString()
+        << " / " << window->lblValue[1]->text().toStdString();
+    EXPECT_EQ(prompts.seen.size(), 1u);
 }
 
 TEST_F(MainWindowOnPty, DisconnectStopsThePoll) {

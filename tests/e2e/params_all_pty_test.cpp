@@ -3,14 +3,18 @@
 // was. Frames are matched by offset (the hidden older settings window asks for 518 itself).
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
+#include "link/binding.h"
 #include "link/sequence.h"
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4MeasParNew.h"
 #include "params/frmVlk4parameters.h"
 #include "params/parameterpage.h"
 #include "platform/prompts.h"
+#include "support/user_input.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -124,6 +128,73 @@ TEST_F(ParameterPagesOnPty, ReadAllThenSaveAllLeavesTheEepromAsItWas) {
     bench.window.btnReadAll->click();
     EXPECT_EQ(bench.window.statusCaption(), notConnectedText);
     EXPECT_TRUE(pendingEEReads.empty());
+}
+
+TEST_F(ParameterPagesOnPty, AValueBetweenTwoStepsOfItsParameterIsRefusedBeforeAnyFrame) {
+    ASSERT_TRUE(bench.connected);
+    seedEeprom();
+    const int delay = measWarningOffset(6) + 20;
+    bench.sim.model().setEeprom(size_t(delay), {0x00, 0x0F}); // 3 s in fifths
+    bench.window.btnReadAll->click();
+    ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+    delete fMaps.data(); // Save All writes the parameters alone
+    frmVlk4parameters& w = *frmVlk4parameters::loaded();
+    frmVlk4GenPar& general = *w.fGenPar();
+    frmVlk4MeasParNew& measurements = *w.fMeasPar();
+    ASSERT_EQ(general.txtGen[3]->text(), "1234");
+    ASSERT_EQ(measurements.txtWarnDelay[6]->text(), "3");
+    const auto retype = [](QLineEdit* box, const char* text) {
+        box->selectAll();
+        typeInto(box, text);
+    };
+    // The parameter writes one click puts on the line, as "offset: value bytes"; the messages it
+    // gave.
+    const auto writesOf = [this](const std::function<void()>& click) {
+        prompts.seen.clear();
+        EXPECT_TRUE(bench.mark());
+        click();
+        EXPECT_TRUE(bench.mark());
+        std::vector<std::string> out;
+        for (const Frame& f : bench.between(bench.markers - 1, reqParamWrite))
+            out.push_back(
+                std::to_string(f.data[0] | f.data[1] << 8) + ": " +
+                QByteArray(reinterpret_cast<const char*>(f.data.data()) + 4, qsizetype(f.data.size() - 4))
+                    .toHex(' ')
+                    .toStdString());
+        return out;
+    };
+    const Bytes before = bench.sim.model().eeprom(0, 4000);
+
+    retype(general.txtGen[3], "12.5");
+    const QString generalRefusal =
+        "Nothing was written. General: 3 \"12.5\" cannot be written (not a whole number of steps of 1).";
+    EXPECT_TRUE(writesOf([&] { general.btnGenWrite->click(); }).empty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, generalRefusal);
+    EXPECT_TRUE(writesOf([&] { bench.window.btnSaveAll->click(); }).empty()) << "Save All neither";
+    EXPECT_TRUE(std::any_of(prompts.seen.begin(), prompts.seen.end(),
+                            [&](const PromptRequest& r) { return r.text == generalRefusal; }));
+    EXPECT_EQ(general.txtGen[3]->text(), "12.5") << "the box keeps what was typed";
+
+    retype(measurements.txtWarnDelay[6], "1.5");
+    EXPECT_TRUE(writesOf([&] { measurements.btnMeasWrite[6]->click(); }).empty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text,
+              "Nothing was written. Measurements: " + controlCaption(measurements.txtWarnDelay[6]) +
+                  " \"1.5\" cannot be written (not a whole number of steps of 0.2).");
+    EXPECT_TRUE(controlCaption(measurements.txtWarnDelay[6]).endsWith("Viive (s)"));
+    EXPECT_EQ(bench.sim.model().eeprom(0, 4000), before) << "the ECU holds what it held";
+
+    // Whole numbers of their steps go out as such.
+    retype(general.txtGen[3], "12");
+    EXPECT_EQ(writesOf([&] { general.btnGenWrite->click(); }),
+              (std::vector<std::string>{"200: 1b 58", "204: 17 70", "208: ff ff", "212: 00 0c", "216: 02"}));
+    EXPECT_EQ(bench.sim.model().eeprom(212, 2), (Bytes{0x00, 0x0C}));
+    retype(measurements.txtWarnDelay[6], "1.4");
+    const std::vector<std::string> channel = writesOf([&] { measurements.btnMeasWrite[6]->click(); });
+    EXPECT_TRUE(std::find(channel.begin(), channel.end(), std::to_string(delay) + ": 00 07") !=
+                channel.end());
+    EXPECT_EQ(bench.sim.model().eeprom(size_t(delay), 2), (Bytes{0x00, 0x07}));
 }
 
 } // namespace

@@ -484,7 +484,6 @@ TEST_P(ParamWrite, TextBoxValueIsDividedByItsScale) {
         {"7", "", parByte, {7}},
         {"1.4", "0.2", parByte, {7}},
         {"-12.5", "0.1", parInt, {0xFF, 0x83}},
-        {"2.5", "", parByte, {2}},
         {"0.75", "0.5", parSingle, {0x3F, 0xC0, 0x00, 0x00}},
     };
     for (const auto& c : cases) {
@@ -492,6 +491,72 @@ TEST_P(ParamWrite, TextBoxValueIsDividedByItsScale) {
         page.box->setProperty("tag", c.tag);
         writeParam(216, page.box, c.type);
         EXPECT_EQ(written(216), c.expected) << c.text << " / " << c.tag;
+    }
+}
+
+// A typed number between two steps of its parameter would go out as the nearest step: it is
+// refused, naming the step. The step's own single-precision rounding (0.2 is 0.200000003) does
+// not refuse what is a whole number of steps.
+TEST_P(ParamWrite, ATypedNumberBetweenTwoStepsIsRefused) {
+    const Bytes refused;
+    const struct {
+        const char* text;
+        const char* tag;
+        int16_t type;
+        Bytes expected; // empty: refused
+        const char* step = "";
+    } cases[] = {
+        {"12", "", parWord, {0x00, 0x0C}},
+        {"12.5", "", parWord, refused, "1"},
+        {"12,5", "", parWord, refused, "1"},
+        {"12.0", "", parWord, {0x00, 0x0C}},
+        {"2.5", "", parByte, refused, "1"},
+        {"0.1", "", parLong, refused, "1"},
+        {"1.4", "0.2", parInt, {0x00, 0x07}},
+        {"1,4", "0,2", parInt, {0x00, 0x07}},
+        {"1.5", "0.2", parInt, refused, "0.2"},
+        {"1,5", "0.2", parInt, refused, "0.2"},
+        {"3", "0.2", parInt, {0x00, 0x0F}},
+        {"0.2", "0.2", parByte, {1}},
+        {"1.1", "0.2", parByte, refused, "0.2"},
+        {"-1.4", "0.2", parInt, {0xFF, 0xF9}},
+        {"-1.5", "0.2", parInt, refused, "0.2"},
+        {"-0.1", "0.2", parInt, refused, "0.2"},
+        {"-12", "", parInt, {0xFF, 0xF4}},
+        {"-12.5", "", parInt, refused, "1"},
+        {"-12.5", "0.1", parInt, {0xFF, 0x83}},
+        {"-12.55", "0.1", parInt, refused, "0.1"},
+        {"0.3", "0.1", parWord, {0x00, 0x03}},
+        {"1.001", "0.001", parLongAlt, {0x00, 0x00, 0x03, 0xE9}},
+        {"1.0005", "0.001", parLongAlt, refused, "0.001"},
+        {"655.35", "0.01", parWord, {0xFF, 0xFF}},
+        {"7.5", "2.5", parByte, {3}},
+        {"5", "2.5", parByte, {2}},
+        {"6", "2.5", parByte, refused, "2.5"},
+        // A single holds any value; a text is no number.
+        {"1.5", "0.2", parSingle, {0x40, 0xF0, 0x00, 0x00}},
+        {"12.5", "", parText, {'1', '2', '.', '5', 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.tag);
+        page.box->setText(c.text);
+        page.box->setProperty("tag", c.tag);
+        if (!c.expected.empty()) {
+            writeParam(216, page.box, c.type, 0, 20);
+            EXPECT_EQ(written(216), c.expected);
+            continue;
+        }
+        QString description;
+        try {
+            writeParam(216, page.box, c.type);
+        } catch (const ProgramError& e) {
+            EXPECT_EQ(e.number(), notAWholeStepNumber);
+            description = e.description();
+        }
+        EXPECT_EQ(description, "not a whole number of steps of " + local(c.step));
+        EXPECT_TRUE(bench.sent().empty());
+        EXPECT_EQ(page.box->text(), c.text); // the box keeps what was typed
+        EXPECT_EQ(errorNumberOf([&] { controlWriteValue(page.box, c.type); }), notAWholeStepNumber);
     }
 }
 
@@ -637,14 +702,18 @@ TEST_P(ParamWrite, AWrittenValueIsFiledInTheImageAsAnAnswerIs) {
              page.box->setText(local("1.5"));
          },
          200, parWord, 0, Value(uint16_t(1500)), "frmVlk4GenPar;TextBox;txtGen;0"},
-        {"word written as its nearest whole number", page.box,
+        {"word of a step taken in single precision, written as its whole number", page.box,
+         [&] {
+             page.box->setProperty("tag", "0.2");
+             page.box->setText(local("1.4"));
+         },
+         200, parWord, 0, Value(uint16_t(7)), "frmVlk4GenPar;TextBox;txtGen;0"},
+        {"single", page.box,
          [&] {
              page.box->setProperty("tag", "");
-             page.box->setText(local("6999.5"));
+             page.box->setText(local("0.75"));
          },
-         200, parWord, 0, Value(uint16_t(7000)), "frmVlk4GenPar;TextBox;txtGen;0"},
-        {"single", page.box, [&] { page.box->setText(local("0.75")); }, 5000, parSingle, 0, Value(0.75f),
-         "frmVlk4GenPar;TextBox;txtGen;0"},
+         5000, parSingle, 0, Value(0.75f), "frmVlk4GenPar;TextBox;txtGen;0"},
         {"list", list, [&] { list->setCurrentIndex(0); }, 216, parByte, 0, Value(uint8_t(0)),
          "frmVlk4GenPar;ComboBox;ComboSerial2Mode;null"},
         {"check box", check, [&] { check->setCheckState(Qt::Checked); }, 6000, parByte, 0, Value(uint8_t(1)),

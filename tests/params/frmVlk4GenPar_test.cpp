@@ -222,6 +222,30 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
     EXPECT_TRUE(frames().empty());
 }
 
+TEST_F(GeneralPage, AValueBetweenTwoWholeNumbersIsRefusedNotRounded) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    for (QLineEdit* box : page().txtGen)
+        typeInto(box, "100");
+    page().txtGen[3]->setText("12.5");
+    for (auto write : {+[](frmVlk4parameters& x) { x.fGenPar()->btnGenWrite->click(); },
+                       +[](frmVlk4parameters& x) { x.WriteAll(); },
+                       +[](frmVlk4parameters& x) { x.fGenPar()->btnWriteAllECUparams->click(); }}) {
+        prompts.seen.clear();
+        write(w);
+        EXPECT_TRUE(frames().empty());
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(
+            prompts.seen[0].text,
+            "Nothing was written. General: 3 \"12.5\" cannot be written (not a whole number of steps of 1).");
+        EXPECT_EQ(page().txtGen[3]->text(), "12.5");
+    }
+    page().txtGen[3]->setText("12");
+    prompts.seen.clear();
+    page().btnGenWrite->click();
+    EXPECT_EQ(frames(), (std::vector<std::string>{"W C8 00 02 00 00 64", "W CC 00 02 00 00 64",
+                                                  "W D0 00 02 00 00 64", "W D4 00 02 00 00 0C"}));
+}
+
 TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     frmVlk4parameters& w = frmVlk4parameters::load();
     // Answers every read (only while reading: its restart answer would take the caption).

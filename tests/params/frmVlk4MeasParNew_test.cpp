@@ -384,12 +384,41 @@ TEST_P(MeasurementsGuard, TheDelayIsShownInSecondsAndStoredInFifths) {
     receiveFrame(host.port, msgParamValue, answer(offset, {0x00, 0x07}));
     EXPECT_EQ(p.txtWarnDelay[6]->text(), local("1.4"));
 
-    p.txtWarnDelay[6]->clear();
-    typeInto(p.txtWarnDelay[6], "3");
     typeInto(p.txtMeasScale[6], "1");
-    prompts.seen.clear();
-    p.btnMeasWrite[6]->click();
-    EXPECT_EQ(frames(), (Frames{"W 48 08 04 00 3F 80 00 00", "W 68 0A 02 00 00 0F", "u 02 00"}));
+    // A delay is a whole number of fifths: one between two of them is refused, not rounded.
+    const struct {
+        const char* typed; // "." as the decimal point: typed with the system's separator
+        const char* frame; // null: refused
+    } delays[] = {
+        {"3", "W 68 0A 02 00 00 0F"},
+        {"1.4", "W 68 0A 02 00 00 07"},
+        {"0.2", "W 68 0A 02 00 00 01"},
+        {"-1.4", "W 68 0A 02 00 FF F9"},
+        {"1.5", nullptr},
+        {"0.1", nullptr},
+        {"-1.5", nullptr},
+        {"2.99", nullptr},
+    };
+    for (const auto& c : delays) {
+        SCOPED_TRACE(c.typed);
+        p.txtWarnDelay[6]->clear();
+        typeInto(p.txtWarnDelay[6], local(c.typed));
+        prompts.seen.clear();
+        p.btnMeasWrite[6]->click();
+        if (c.frame) {
+            EXPECT_EQ(frames(), (Frames{"W 48 08 04 00 3F 80 00 00", c.frame, "u 02 00"}));
+            continue;
+        }
+        EXPECT_TRUE(frames().empty());
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].text, "Nothing was written. Measurements: " +
+                                            controlCaption(p.txtWarnDelay[6]) + " \"" + local(c.typed) +
+                                            "\" cannot be written (not a whole number of "
+                                            "steps of " +
+                                            local("0.2") + ").");
+        EXPECT_TRUE(controlCaption(p.txtWarnDelay[6]).contains("Viive (s)"));
+        EXPECT_EQ(p.txtWarnDelay[6]->text(), local(c.typed));
+    }
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(MeasurementsGuard);

@@ -1,6 +1,6 @@
 // Typed values of the Ignition, Ign2 and Injection pages as they go on the line, and answers as
-// they come back into the boxes, under both decimal separators: tags scale them, whole counts
-// round halves to even, and a value a signed 16-bit read would not give back is refused
+// they come back into the boxes, under both decimal separators: tags scale them, and a value
+// between two steps of its parameter or one a signed 16-bit read would not give back is refused
 // before anything is sent.
 #include "link/binding.h"
 #include "params/correctiontables.h"
@@ -68,16 +68,9 @@ TEST_P(IgnitionInjectionValues, TypedValuesGoOnTheLineScaledAndRoundedOrAreRefus
          ign2Sector(0),
          "85.5",
          {"W 34 21 02 00 03 57", "u 10 00"}},
-        {"K-type x in whole counts, half to even",
-         Page::Ign2,
-         ign2Sector(32),
-         "85.5",
-         {"W FC 21 02 00 00 56", "u 10 00"}},
-        {"K-type x 84.5 to the even 84",
-         Page::Ign2,
-         ign2Sector(32),
-         "84.5",
-         {"W FC 21 02 00 00 54", "u 10 00"}},
+        {"K-type x in whole counts", Page::Ign2, ign2Sector(32), "85", {"W FC 21 02 00 00 55", "u 10 00"}},
+        {"K-type x between two whole counts", Page::Ign2, ign2Sector(32), "85.5", {}},
+        {"K-type x a tenth off a whole count", Page::Ign2, ign2Sector(32), "84.9", {}},
         {"start-help time in seconds",
          Page::Injection,
          [](frmVlk4parameters& w) { return w.fInjPar()->txtValue[0]; },
