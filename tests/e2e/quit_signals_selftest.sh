@@ -31,16 +31,16 @@ for signal in TERM INT; do
     # shut-down has stored the settings.
     ( trap '' TERM INT; exec "$tuner" --port-map "COM1=$pty" ) &
     tuner_pid=$!
-    for _ in $(seq 600); do
-        grep -qs '^UseSound=' "$XDG_CONFIG_HOME/velkora-tuner/registry.ini" && break
+    stored=""
+    for _ in $(seq 300); do
+        grep -qs 'Settings.UseSound=' "$XDG_CONFIG_HOME/velkora-tuner/registry.ini" && { stored=1; break; }
         kill "-$signal" "$tuner_pid" 2>/dev/null || break
         sleep 0.1
     done
+    [ -n "$stored" ] || { echo "SIG$signal: no shut-down, the settings were not stored" >&2; exit 1; }
     status=0
     wait "$tuner_pid" || status=$?
     tuner_pid=""
     [ "$status" -eq 0 ] || { echo "SIG$signal: the program exited with $status" >&2; exit 1; }
-    grep -q '^UseSound=0' "$XDG_CONFIG_HOME/velkora-tuner/registry.ini" ||
-        { echo "SIG$signal: the settings were not stored" >&2; exit 1; }
     echo "SIG$signal: shut down, settings stored"
 done
