@@ -30,6 +30,7 @@
 #include "platform/errors.h"
 #include "platform/pacer.h"
 #include "platform/picturebox.h"
+#include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
@@ -48,6 +49,12 @@ frmZorv2*& current() {
     static frmZorv2* w = nullptr;
     return w;
 }
+
+// How often a close agreed to during a write looks whether the write has unwound, and how long
+// it waits at most: a stopped transfer returns at its next step, but one may wait under a modal
+// dialog nobody answers (the program ended by a signal).
+constexpr int closeRetryMs = 10;
+constexpr int closeWaitMs = 5000;
 
 const char* const baudTexts[] = {"9600", "19200", "38400", "57600", "76800", "115200", "256000"};
 const char* const mapSizeTexts[] = {"SMALL", "MEDIUM", "LARGE"};
@@ -166,12 +173,8 @@ void frmZorv2::btnConnect_Click() {
             return;
         }
         if (MSComm1->portOpen()) {
-            if (SequenceRun::running()) {
-                // Disconnect during a transfer stops it as a lost line does: the transfer
-                // sends nothing more, and the reads it queued will not be answered on this line.
-                stopTransfer(TransferStop::disconnect);
-                skipOnError([] { dropPendingEEReads(); });
-            }
+            // Disconnect during a transfer stops it as a lost line does.
+            stopRunningTransfer();
             closeConnection();
         } else {
             MSComm1->setSettings(QStringLiteral("57600,N,8,1"));
@@ -195,6 +198,12 @@ void frmZorv2::btnConnect_Click() {
         });
         skipOnError([&] { closeConnection(); });
     }
+}
+
+void frmZorv2::stopRunningTransfer() {
+    if (!SequenceRun::running()) return;
+    stopTransfer(TransferStop::disconnect);
+    skipOnError([] { dropPendingEEReads(); });
 }
 
 void frmZorv2::setMSComm1(SerialPort* port) {
@@ -323,6 +332,20 @@ void frmZorv2::chkUseSound_Click() {
 // ---- Shut-down ---------------------------------------------------------------------------------
 
 void frmZorv2::closeEvent(QCloseEvent* event) {
+    if (!closeAgreed_ && !unloadDone_ && SequenceRun::writing()) {
+        // Closing now would leave the ECU with part of what the write was to give it, so the
+        // user is asked first. The close comes in the middle of the write's own event pass: the
+        // question waits without a modal loop of its own, and the write goes on under it.
+        event->ignore();
+        if (closeAsked_) return;
+        closeAsked_ = true;
+        Prompts::askWithoutWaiting(closeDuringWriteText, MsgButtons::YesNo, MsgIcon::Exclamation, this,
+                                   [this](MsgAnswer answer) {
+                                       closeAsked_ = false;
+                                       if (answer == MsgAnswer::Yes) closeStoppingTheWrite();
+                                   });
+        return;
+    }
     bool cancel = false;
     Form_Unload(cancel);
     if (cancel) {
@@ -331,6 +354,35 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     emit unloaded();
+}
+
+void frmZorv2::closeOnSignal() {
+    if (SequenceRun::writing())
+        closeStoppingTheWrite();
+    else
+        close();
+}
+
+void frmZorv2::closeStoppingTheWrite() {
+    closeAgreed_ = true;
+    if (SequenceRun::running()) {
+        // As "Disconnect" pressed during it: the transfer sends nothing more and the port closes.
+        stopRunningTransfer();
+        skipOnError([&] { closeConnection(); });
+    }
+    // The shut-down unloads the windows the transfer works in: it waits until the transfer has
+    // returned.
+    closeWaitStarted_.start();
+    closeOnceNoTransferRuns();
+}
+
+void frmZorv2::closeOnceNoTransferRuns() {
+    if (unloadDone_) return;
+    if (!SequenceRun::running() || closeWaitStarted_.hasExpired(closeWaitMs)) {
+        close();
+        return;
+    }
+    QTimer::singleShot(closeRetryMs, this, &frmZorv2::closeOnceNoTransferRuns);
 }
 
 void frmZorv2::Form_Unload(bool& cancel) {
@@ -347,10 +399,7 @@ void frmZorv2::Form_Unload(bool& cancel) {
 
     // A transfer still running stops as on "Disconnect": it sends nothing more and ends without
     // its DONE; the windows it works in are unloaded below.
-    if (SequenceRun::running()) {
-        skipOnError([] { stopTransfer(TransferStop::disconnect); });
-        skipOnError([] { dropPendingEEReads(); });
-    }
+    skipOnError([&] { stopRunningTransfer(); });
     if (Connected) {
         skipOnError([&] { Connected = false; });
         skipOnError([&] {

@@ -7,6 +7,7 @@
 #include "platform/twips.h"
 #include "widgets/cTrendline.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -29,6 +30,12 @@ class ZorvGauge;
 class ZorvMeter;
 class frmMeter;
 class LegacyProtocol;
+
+// The question a close of the main window asks while a write to the ECU runs.
+inline const QString closeDuringWriteText =
+    QStringLiteral("A write to the ECU is running. Closing now stops it: the ECU keeps only what it "
+                   "has received so far (part of its parameters or maps) and is not restarted. Close "
+                   "anyway?");
 
 class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     Q_OBJECT
@@ -216,6 +223,11 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // The unload handler: stores the settings, disconnects and unloads every other window.
     // Runs once; closing the window runs it.
     void Form_Unload(bool& cancel);
+    // Closes the window as the user's close does, for a signal that ends the program (a logout,
+    // kill, Ctrl+C in the terminal): nobody may be there to answer a question, so a write to
+    // the ECU that runs is stopped as "Disconnect" stops it, and the window closes once the
+    // write has unwound.
+    void closeOnSignal();
 
   signals:
     // The window has been unloaded: the program ends.
@@ -307,6 +319,13 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     void fillPortList();
     // Back to the closed state: flag, port, button caption, poll.
     void closeConnection();
+    // A transfer running stops as on "Disconnect": it sends nothing more, and the reads it
+    // queued will not be answered on this line.
+    void stopRunningTransfer();
+    // The close agreed to during a write: the write stops as on "Disconnect" and the window
+    // closes once no transfer runs any more.
+    void closeStoppingTheWrite();
+    void closeOnceNoTransferRuns();
 
     // Live-display state kept from record to record; all of it starts at zero.
     std::array<int16_t, 16> prevLedState{}; // 1 when the LED's bit was set in the previous record
@@ -317,4 +336,7 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     QPointer<frmMeter> meterTestWindow_;
     LegacyProtocol* legacy_ = nullptr; // child of the window
     bool unloadDone_ = false;
+    bool closeAsked_ = false;  // the question of a close during a write is open
+    bool closeAgreed_ = false; // the window closes, also from a write running
+    QElapsedTimer closeWaitStarted_;
 };

@@ -1,8 +1,10 @@
 #include "startup.h"
 
 #include "app/frmZorv2.h"
+#include "platform/quitsignals.h"
 
 #include <QApplication>
+#include <QPointer>
 
 bool loadCommonControls() {
     return true;
@@ -14,11 +16,27 @@ frmZorv2* newMainWindow() {
     return window;
 }
 
+QuitSignals* takeQuitSignals(frmZorv2* window, QObject* parent) {
+    const QPointer<frmZorv2> alive(window);
+    return new QuitSignals(
+        [alive](int) {
+            // A signal after the window has gone finds the program on its way out already.
+            if (alive)
+                alive->closeOnSignal();
+            else
+                QCoreApplication::quit();
+        },
+        parent);
+}
+
 void Main() {
     loadCommonControls();
     frmZorv2* window = newMainWindow();
     // Closing the main window ends the program, whatever other window is still open.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(window, &frmZorv2::unloaded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Taken until the program's very end: a second Ctrl+C while the shut-down runs must not
+    // cut it short.
+    takeQuitSignals(window, qApp);
     window->show();
 }

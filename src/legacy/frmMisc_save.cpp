@@ -353,7 +353,7 @@ void frmMisc::planRows(SavePlan& plan, std::span<const MiscSaveRow> rows) const 
 // whose line goes (lost, or Disconnect pressed during a pause) sends nothing more, also when
 // the line is connected again before its next write.
 bool frmMisc::runSave(const std::function<void(SavePlan&)>& build, bool holdPoll) {
-    const SequenceRun run;
+    const SequenceRun run(SequenceRun::Kind::writes);
     if (!run) {
         setHostCaption(sequenceBusyText);
         return false;

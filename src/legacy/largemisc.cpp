@@ -186,7 +186,7 @@ void frmMaps_Large::sendMisc() {
         Prompts::message(QStringLiteral("Misc not sent: the ECU uses the framed protocol"));
         return;
     }
-    const SequenceRun run;
+    const SequenceRun run(SequenceRun::Kind::writes);
     if (!run) {
         setWindowTitle(sequenceBusyText);
         return;

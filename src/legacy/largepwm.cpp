@@ -186,7 +186,7 @@ void sendPwmTable(QWidget* window, TextBoxGrid& grid, bool loadComplete) {
             window->setWindowTitle(QStringLiteral("PWM table not sent: cell %1 is negative").arg(i));
             return;
         }
-    const SequenceRun run;
+    const SequenceRun run(SequenceRun::Kind::writes);
     if (!run) {
         window->setWindowTitle(sequenceBusyText);
         return;

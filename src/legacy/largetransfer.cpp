@@ -173,7 +173,7 @@ void frmMaps_Large::btnWriteIgn_Click() {
 // has no byte, and an ignition cell above 255 would reach the ECU as another advance than the
 // window shows, so nothing goes at all (a fuel cell above 255 goes as 255, marked blue).
 void frmMaps_Large::writeOlderMap(const OlderMapWrite& map) {
-    const SequenceRun run;
+    const SequenceRun run(SequenceRun::Kind::writes);
     if (olderLineRefused(run.started())) return;
     if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);

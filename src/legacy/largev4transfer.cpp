@@ -170,7 +170,7 @@ void frmMaps_LargeV4::btnWriteIgn_Click() {
 // the store request [1, 2]. Nothing goes unless the whole map is known and every cell fits in
 // two bytes.
 void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
-    const SequenceRun run;
+    const SequenceRun run(SequenceRun::Kind::writes);
     if (refusedWhileBusy(this, run.started())) return;
     if (!hostPortOpen()) {
         setWindowTitle(notConnectedText);

@@ -15,7 +15,7 @@ constexpr int pumpEveryLines = 50;
 } // namespace
 
 int16_t uploadEEPROMFile() {
-    SequenceRun run;
+    SequenceRun run(SequenceRun::Kind::writes);
     if (!run) {
         setHostCaption(sequenceBusyText);
         return 0;

@@ -36,6 +36,7 @@ struct Starter {
 
 struct SequenceState {
     bool running = false;
+    bool writing = false;                   // the running sequence writes to the ECU
     TransferStop stop = TransferStop::none; // why the running transfer must stop
     std::vector<Starter> starters;
 };
@@ -56,10 +57,11 @@ void prune() {
 }
 } // namespace
 
-SequenceRun::SequenceRun() {
+SequenceRun::SequenceRun(Kind kind) {
     SequenceState& s = state();
     if (s.running) return;
     s.running = true;
+    s.writing = kind == Kind::writes;
     s.stop = TransferStop::none;
     held_ = true;
     // A transfer never waits on the user: what it reports is shown once it has ended.
@@ -75,6 +77,7 @@ SequenceRun::~SequenceRun() {
     if (!held_) return;
     SequenceState& s = state();
     s.running = false;
+    s.writing = false;
     s.stop = TransferStop::none;
     prune();
     for (Starter& starter : s.starters)
@@ -84,6 +87,10 @@ SequenceRun::~SequenceRun() {
 
 bool SequenceRun::running() {
     return state().running;
+}
+
+bool SequenceRun::writing() {
+    return state().running && state().writing;
 }
 
 void stopTransfer(TransferStop why) {
@@ -523,7 +530,7 @@ int16_t runSequence(const Sequence& sequence, int* notArrived, WritesSent* write
     QStringList typedOver; // skipped selectors whose typed text is none of their entries
     bool stopped = false;
     {
-        SequenceRun run;
+        SequenceRun run(sent.of > 0 ? SequenceRun::Kind::writes : SequenceRun::Kind::reads);
         if (!run) {
             setHostCaption(sequenceBusyText);
             return 0;

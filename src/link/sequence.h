@@ -21,8 +21,13 @@ inline const QString sequenceBusyText = QStringLiteral("Another transfer is runn
 
 class SequenceRun {
   public:
+    // What a run does to the ECU. One that writes and is stopped part-way leaves the ECU with
+    // part of what it was to get (and without the restart that was to follow), so closing the
+    // program during it asks first.
+    enum class Kind { reads, writes };
+
     // Takes the program's one sequence slot when it is free.
-    SequenceRun();
+    explicit SequenceRun(Kind kind = Kind::reads);
     // Frees the slot (when this run holds it) and gives the buttons back their earlier state.
     ~SequenceRun();
     SequenceRun(const SequenceRun&) = delete;
@@ -34,6 +39,8 @@ class SequenceRun {
 
     // True while any sequence runs.
     static bool running();
+    // True while a sequence that writes to the ECU runs.
+    static bool writing();
 
   private:
     bool held_ = false;

@@ -50,11 +50,12 @@ bool frmBaseMap2::lineLost(const QPointer<frmBaseMap2>& editor) {
 }
 
 bool frmBaseMap2::readMapFromEcu() {
-    return runMapTransfer(*this, [this](const SequenceRun& run) { return readMapFromEcu(run); });
+    return runMapTransfer(*this, SequenceRun::Kind::reads,
+                          [this](const SequenceRun& run) { return readMapFromEcu(run); });
 }
 
 bool frmBaseMap2::sendMapToEcu() {
-    return runMapTransfer(*this, [this](const SequenceRun& run) {
+    return runMapTransfer(*this, SequenceRun::Kind::writes, [this](const SequenceRun& run) {
         if (readWhole()) return sendMapToEcu(run);
         endTransfer(QPointer<frmBaseMap2>(this), mapNotReadWholeText);
         sayMapNotSent(MapName());
@@ -68,7 +69,7 @@ int16_t frmBaseMap2::ReadAll() {
 }
 
 int16_t frmBaseMap2::WriteAll() {
-    runMapTransfer(*this, [this](const SequenceRun& run) {
+    runMapTransfer(*this, SequenceRun::Kind::writes, [this](const SequenceRun& run) {
         WriteAll(run);
         return true;
     });

@@ -52,7 +52,7 @@ std::vector<uint8_t> frmBaseMap::cellPacket(int index, int32_t value) const {
 // ---- Map read and send ---------------------------------------------------------------------------
 
 bool frmBaseMap::readMapFromEcu() {
-    return runMapTransfer(*this, [this](const SequenceRun&) {
+    return runMapTransfer(*this, SequenceRun::Kind::reads, [this](const SequenceRun&) {
         const QPointer<QObject> self(this);
         showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
         const bool portOpen = hostPortOpen();
@@ -84,7 +84,7 @@ bool frmBaseMap::readMapFromEcu() {
 }
 
 bool frmBaseMap::sendMapToEcu() {
-    return runMapTransfer(*this, [this](const SequenceRun&) {
+    return runMapTransfer(*this, SequenceRun::Kind::writes, [this](const SequenceRun&) {
         const QPointer<frmBaseMap> self(this);
         // Its cells are partly the ECU's and partly whatever the editor held before.
         if (!readWhole()) {

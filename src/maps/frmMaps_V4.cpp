@@ -230,7 +230,7 @@ void frmMaps_V4::closeEvent(QCloseEvent* event) {
 int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
     ranToTheEnd_ = false;
     if (writing) lastWrite_.clear();
-    const SequenceRun run;
+    const SequenceRun run(writing ? SequenceRun::Kind::writes : SequenceRun::Kind::reads);
     if (!run) {
         setHostCaption(sequenceBusyText);
         return 0;

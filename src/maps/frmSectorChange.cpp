@@ -217,7 +217,7 @@ bool frmSectorChange::btnWrite_Click() {
         setWindowTitle(notConnectedText);
         return false;
     }
-    const SequenceRun run;
+    const SequenceRun run(SequenceRun::Kind::writes);
     if (!run) {
         setWindowTitle(sequenceBusyText);
         return false;

@@ -100,10 +100,10 @@ class RealtimeRefusal {
     bool said_ = false;
 };
 
-// Runs a transfer of editor's map in its own slot, its captions telling that map, or says in
-// the maps window's caption why it cannot.
-template <class Transfer> bool runMapTransfer(MapEditor& editor, Transfer transfer) {
-    const SequenceRun run;
+// Runs a transfer of editor's map (of kind: a read or a write) in its own slot, its captions
+// telling that map, or says in the maps window's caption why it cannot.
+template <class Transfer> bool runMapTransfer(MapEditor& editor, SequenceRun::Kind kind, Transfer transfer) {
+    const SequenceRun run(kind);
     if (!run) {
         showMapsCaption(sequenceBusyText);
         return false;
