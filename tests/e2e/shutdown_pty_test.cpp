@@ -134,7 +134,7 @@ struct CloseQuestions {
     int asked = 0;
     bool anyWhileHeld = false;
 };
-CloseQuestions closeQuestions(const std::vector<PromptRequest>& seen) {
+template <class Seen> CloseQuestions closeQuestions(const Seen& seen) {
     CloseQuestions q;
     for (const PromptRequest& r : seen)
         if (r.text == closeDuringWriteText) {
