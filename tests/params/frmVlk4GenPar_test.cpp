@@ -2,6 +2,7 @@
 // data, its requests on the line, the captions of both sequences, writes that send only what is
 // known and refuse values that would not read back the same, and the tabs.
 #include "data/globals.h"
+#include "e2e/param_seeds.h"
 #include "link/binding.h"
 #include "link/params.h"
 #include "link/protocol.h"
@@ -224,8 +225,14 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
 
 TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     frmVlk4parameters& w = frmVlk4parameters::load();
-    // Answers every read (only while reading: its restart answer would take the caption).
-    auto ecu = std::make_unique<MemoryEcu>(host.port);
+    // Answers every read (only while reading: its restart answer would take the caption), with
+    // scales that let every measurement channel be written back.
+    const auto answering = [this] {
+        auto ecu = std::make_unique<MemoryEcu>(host.port);
+        seedMeasurementScales(ecu->model);
+        return ecu;
+    };
+    auto ecu = answering();
     QStringList reading, writing;
     for (int n = 1; n <= 10; ++n) {
         reading << QString("Reading %1/10").arg(n);
@@ -248,7 +255,7 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     // From the page's own buttons: the progress on the button, which keeps its last text.
     host.captions.clear();
     w.setWindowTitle("x");
-    ecu = std::make_unique<MemoryEcu>(host.port);
+    ecu = answering();
     page().btnReadAllEcuParams->click();
     EXPECT_EQ(page().btnReadAllEcuParams->text(), "Read all ECU parameters");
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");
