@@ -194,6 +194,47 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(w.windowTitle(), one);
 }
 
+// What a write-all counts its writes over does not hang on what was read: a measurement channel
+// whose scale is 0 is refused and sends nothing, but its writes are counted as not written.
+TEST_F(GeneralPage, AWriteAllCountsOverEveryParameterThePagesHold) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    struct Case {
+        const char* name;
+        bool read;
+        bool scales; // the ECU's measurement scales 1.0 instead of 0
+    };
+    // In this order: a read leaves the values it brought.
+    const Case cases[] = {{"nothing read", false, false},
+                          {"read, every scale 0", true, false},
+                          {"read, every scale 1.0", true, true}};
+    std::vector<WritesSent> counts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.read) {
+            MemoryEcu ecu(host.port);
+            if (c.scales) seedMeasurementScales(ecu.model);
+            EXPECT_EQ(w.ReadAll(), sequenceDone);
+            EXPECT_EQ(w.valuesNotArrived(), 0);
+        }
+        frames();
+        prompts.seen.clear();
+        EXPECT_EQ(w.WriteAll(), sequenceDone);
+        counts.push_back(w.writesSent());
+        const std::vector<std::string> sent = frames();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](const std::string& f) { return f.rfind("W ", 0) == 0; }),
+                  counts.back().sent)
+            << "every write counted went out";
+    }
+    const int channelWrites = measChannelCount * (measFieldsPerChannel - 1); // all but the peaks
+    EXPECT_EQ(counts[0].sent, 0);
+    EXPECT_EQ(counts[1].sent, counts[1].of - channelWrites);
+    EXPECT_EQ(counts[2].sent, counts[2].of);
+    EXPECT_EQ(counts[0].of, counts[2].of);
+    EXPECT_EQ(counts[1].of, counts[2].of);
+    EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
+}
+
 TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
     frmVlk4parameters& w = frmVlk4parameters::load();
     for (QLineEdit* box : page().txtGen)
