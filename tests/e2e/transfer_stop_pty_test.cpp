@@ -323,7 +323,12 @@ TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfir
     const int storedBefore = bench.sim.model().mapCellWrites();
     const int from = bench.markers;
     ASSERT_TRUE(bench.mark());
+    // Fifty cells after the last one the ECU heard, while the map's cells go out, the line goes
+    // once the ECU has thrown away what reached it of them and the program has taken in every
+    // acknowledgement the ECU gave.
+    constexpr int cellsInFlight = 50;
     cutLineWhen(
+        [&] { return mapCellWritesSent - cellsBefore >= 2 * 1024 + heardCells + cellsInFlight; },
         [&] { return writeAckCount - acksBefore >= 2 * 1024 + heardCells && bench.sim.bytesLost() > 0; });
 
     bench.window.btnSaveAll->click();
@@ -336,7 +341,7 @@ TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfir
               (std::map<std::pair<int, int>, int>{{{0, 2}, 1024}, {{1, 2}, 1024}, {{4, 2}, heardCells}}));
     const int acknowledged = bench.sim.model().mapCellWrites() - storedBefore - 2 * 1024;
     EXPECT_EQ(acknowledged, heardCells);
-    EXPECT_GT(mapCellWritesSent - cellsBefore, 2 * 1024 + heardCells)
+    EXPECT_EQ(mapCellWritesSent - cellsBefore, 2 * 1024 + heardCells + cellsInFlight)
         << "cells went out that the ECU never got";
     EXPECT_EQ(bench.sim.model().restarts(), 0);
     const QString said =
@@ -452,11 +457,12 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
     const int from = bench.markers;
     ASSERT_TRUE(bench.mark());
     bench.sim.silenceAfter(c.command, c.heard);
-    // The wait after a map's cells lasts until the acknowledgements the ECU gives are in.
+    // The wait after a map's cells lasts until the acknowledgements the ECU gives are in: all of
+    // them for the maps before the one it falls silent in (whole maps already sent).
     const int32_t cellsBefore = mapCellWritesSent;
     bench.pacer.beforeEvents = [&] {
-        const int whole = (mapCellWritesSent - cellsBefore - 1) / 1024;
-        if (c.command == reqMapCellWrite && whole == c.heard / 1024)
+        const int mapsSentWhole = (mapCellWritesSent - cellsBefore - 1) / 1024;
+        if (c.command == reqMapCellWrite && mapsSentWhole == c.heard / 1024)
             bench.pacer.acknowledgedCells = c.acknowledgedCells;
     };
     if (c.command == reqParamWrite) bench.pacer.acknowledgedCells = 0;
