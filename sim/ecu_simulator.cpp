@@ -219,6 +219,17 @@ std::uint64_t EcuSimulator::checkErrors() const {
     return checkErrors_;
 }
 
+std::uint64_t EcuSimulator::bytesLost() const {
+    std::lock_guard lock(mutex_);
+    return bytesLost_;
+}
+
+bool EcuSimulator::waitForBytesLost(std::uint64_t count, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return recordChanged_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                   [&] { return bytesLost_ >= count; });
+}
+
 void EcuSimulator::setSilent(bool silent) {
     std::lock_guard lock(mutex_);
     faults_.silent = silent;
@@ -228,6 +239,13 @@ void EcuSimulator::silenceAfter(std::uint8_t command, int count) {
     std::lock_guard lock(mutex_);
     faults_.silenceCommand = command;
     faults_.answersBeforeSilence = std::max(count, 0);
+}
+
+void EcuSimulator::deafAfter(std::uint8_t command, int count) {
+    std::lock_guard lock(mutex_);
+    faults_.deafCommand = command;
+    faults_.framesBeforeDeafness = std::max(count, 0);
+    faults_.deaf = count <= 0;
 }
 
 void EcuSimulator::dropNextAnswers(int count) {
@@ -474,6 +492,11 @@ void EcuSimulator::readInput() {
 void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count, int baud) {
     {
         std::lock_guard lock(mutex_);
+        if (faults_.deaf) {
+            bytesLost_ += count;
+            recordChanged_.notify_all();
+            return;
+        }
         bytesReceived_ += count;
         raw_.insert(raw_.end(), bytes, bytes + count);
         if (raw_.size() > rawLogLimit)
@@ -486,6 +509,7 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count, int
         }
         std::optional<Frame> frame = decoder_.push(bytes[i]);
         bool silent = false;
+        bool deafened = false;
         bool enteredBootloader = false;
         Responder responder;
         {
@@ -507,11 +531,26 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count, int
                 faults_.answersBeforeSilence-- == 0)
                 faults_.silent = true;
             silent = faults_.silent;
+            if (faults_.framesBeforeDeafness > 0 && frame->command == faults_.deafCommand &&
+                --faults_.framesBeforeDeafness == 0) {
+                // The rest of this read arrived after the cut: it was never heard.
+                const std::size_t rest = count - i - 1;
+                faults_.deaf = true;
+                bytesReceived_ -= rest;
+                bytesLost_ += rest;
+                raw_.resize(raw_.size() - std::min(rest, raw_.size()));
+                deafened = true;
+            }
             if (auto it = responders_.find(frame->command); it != responders_.end()) responder = it->second;
         }
         recordChanged_.notify_all();
         if (enteredBootloader) stopScopeStream();
         if (!silent) answer(*frame, responder);
+        if (deafened) {
+            // Hearing again starts at a frame's beginning.
+            decoder_.reset();
+            return;
+        }
     }
 }
 

@@ -33,7 +33,10 @@ struct FaultSettings {
     int corruptAnswers = 0;            // answers still to be sent with a wrong check byte
     std::vector<std::uint8_t> garbage; // sent before every frame while not empty
     int answerDelayMs = 0;             // wait before an answer goes out
-    bool hungUp = false;               // the master side has been closed
+    int framesBeforeDeafness = -1;     // frames of deafCommand still heard; then deaf
+    std::uint8_t deafCommand = 0;
+    bool deaf = false;   // every byte that arrives is thrown away, unrecorded and unanswered
+    bool hungUp = false; // the master side has been closed
 
     bool operator==(const FaultSettings&) const = default;
 };
@@ -118,12 +121,23 @@ class EcuSimulator {
     std::uint64_t bytesSent() const;
     // Frames from the program whose check byte did not match.
     std::uint64_t checkErrors() const;
+    // Bytes that arrived while deaf and were thrown away (deafAfter).
+    std::uint64_t bytesLost() const;
+    // True as soon as at least count bytes were thrown away.
+    bool waitForBytesLost(std::uint64_t count, int timeoutMs) const;
 
     // Fault injection, effective from the next request recorded (silence) or answered (the rest).
     void setSilent(bool silent);
     // Answers the next `count` requests of this command as usual, then falls silent as
     // setSilent(true) does (the line stays up: nothing tells the program).
     void silenceAfter(std::uint8_t command, int count);
+    // Hears the next `count` frames of this command (and everything before them) as usual, the
+    // last of them answered too, then hears nothing: every byte after that frame, also the rest
+    // of the same read, is thrown away, neither recorded nor answered, as on a line cut right
+    // behind it while the program goes on sending. The line stays up and answers already due
+    // still go out; hangUp() is the cut the program notices. clearFaults() makes it hear again
+    // from the next byte.
+    void deafAfter(std::uint8_t command, int count);
     void dropNextAnswers(int count);
     void corruptNextAnswers(int count);
     void setGarbage(std::vector<std::uint8_t> bytes);
@@ -133,7 +147,7 @@ class EcuSimulator {
     void hangUp();
     bool isHungUp() const;
     FaultSettings faults() const;
-    // Silence, drops, corruption, garbage and delay off (a hang-up stays).
+    // Silence, deafness, drops, corruption, garbage and delay off (a hang-up stays).
     void clearFaults();
 
     // The bootloader. A good reqBootloader frame carrying its guard at 115200 baud restarts the
@@ -185,6 +199,7 @@ class EcuSimulator {
     std::uint64_t bytesReceived_ = 0;
     std::uint64_t bytesSent_ = 0;
     std::uint64_t checkErrors_ = 0;
+    std::uint64_t bytesLost_ = 0;
     std::map<std::uint8_t, Responder> responders_;
     FaultSettings faults_;
     bool hangUpRequested_ = false;

@@ -296,19 +296,23 @@ void frmZorv2::btnSaveAll_Click() {
         doEvents();
         if (!self) return;
         const WritesSent writes = parametersAlive ? parametersAlive->writesSent() : WritesSent();
-        QString text = statusCaption() + QStringLiteral(" - ") + writesSentText(writes);
+        QString text = statusCaption() + QStringLiteral(" - ") + writesUnconfirmedText(writes, true);
         if (fMaps) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
+        // The input settings that went out before the stop wait for a restart all the same.
+        if (restart.pending()) text += QStringLiteral(" - ") + restartNotSentText;
         setStatusCaption(text);
         Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
-    // Parameters left out (the count's message has named them): the maps' DONE would claim them.
-    const QString parametersLeftOut =
-        parameters && !parameters->writesSent().all() ? writesSentText(parameters->writesSent()) : QString();
+    const WritesSent parameterWrites = parameters ? parameters->writesSent() : WritesSent();
+    // The ECU acknowledges no parameter write: only an acknowledgement of a map cell sent after
+    // them shows that the parameters arrived.
+    const int32_t acknowledgedBefore = writeAckCount, cellWritesBefore = mapCellWritesSent;
     const bool withMaps = !fMaps.isNull();
     if (withMaps) fMaps->WriteAll();
     if (!self) return;
-    if (!hostPortOpen()) {
+    const bool lineLost = !hostPortOpen();
+    if (lineLost) {
         // A lost line reaches the main window from the event loop: its caption comes first.
         doEvents();
         if (!self) return;
@@ -318,15 +322,24 @@ void frmZorv2::btnSaveAll_Click() {
         // The parameters went out, but the ECU has not taken those that need a restart.
         if (restart.pending()) setStatusCaption(statusCaption() + QStringLiteral(" - ") + restartNotSentText);
     }
+    // What the account says of the parameters: cells went out (or the line went) and the ECU
+    // acknowledged none, so nothing shows that it got the parameters either; else those left
+    // out, if any (the count's message has named them): the maps' DONE would claim them.
+    QString parametersSaid;
+    if (parameters && withMaps && writeAckCount == acknowledgedBefore &&
+        (lineLost || mapCellWritesSent != cellWritesBefore))
+        parametersSaid = writesUnconfirmedText(parameterWrites, lineLost);
+    else if (parameters && !parameterWrites.all())
+        parametersSaid = writesSentText(parameterWrites);
     // The maps part ended well: a message follows only when the parameters were not written.
     const bool mapsDone = statusCaption().startsWith(allMapsWrittenText);
     // No parameter written, or not all: said first, and the maps' DONE would claim the
     // parameters too.
-    if ((!parameters || !parametersLeftOut.isEmpty()) && withMaps) {
+    if ((!parameters || !parametersSaid.isEmpty()) && withMaps) {
         QString maps = statusCaption();
         if (maps.startsWith(allMapsWrittenText))
             maps = QStringLiteral("All maps written.     ") + maps.mid(allMapsWrittenText.size());
-        setStatusCaption((parameters ? parametersLeftOut : parametersNotLoadedText) + QStringLiteral(" - ") +
+        setStatusCaption((parameters ? parametersSaid : parametersNotLoadedText) + QStringLiteral(" - ") +
                          maps);
     }
     // How the run ended, as the maps part left the caption: done, the map not written and why,

@@ -250,6 +250,14 @@ QString writesSentText(const WritesSent& writes) {
     return QStringLiteral("Parameters written: %1 of %2").arg(writes.sent).arg(writes.of);
 }
 
+QString writesUnconfirmedText(const WritesSent& writes, bool lineLost) {
+    return QStringLiteral(
+               "Parameters sent: %1%2 of %3, none confirmed (the ECU acknowledges no parameter write)")
+        .arg(lineLost ? QStringLiteral("up to ") : QString())
+        .arg(writes.sent)
+        .arg(writes.of);
+}
+
 QString writesNotAllText(const WritesSent& writes) {
     return writesSentText(writes) + QStringLiteral(". ");
 }
@@ -271,6 +279,7 @@ void Sequence::append(const Sequence& other) {
         steps_.push_back(step);
     }
     operations_ += other.operations_;
+    leftOut_ += other.leftOut_;
 }
 
 std::vector<BoundParameter> bindParameters(QWidget* page, std::span<const PageParameter> table) {
@@ -522,9 +531,10 @@ int awaitReadAnswers(const std::vector<QPointer<QWidget>>& controls) {
 int16_t runSequence(const Sequence& sequence, int* notArrived, WritesSent* writes) {
     if (notArrived) *notArrived = 0;
     const std::vector<SequenceStep>& steps = sequence.steps();
-    WritesSent sent{0, int(std::count_if(steps.begin(), steps.end(), [](const SequenceStep& step) {
-                        return !step.isCaption && !step.isMessage && step.kind == StepKind::Write;
-                    }))};
+    WritesSent sent{0, sequence.leftOut() +
+                           int(std::count_if(steps.begin(), steps.end(), [](const SequenceStep& step) {
+                               return !step.isCaption && !step.isMessage && step.kind == StepKind::Write;
+                           }))};
     if (writes) *writes = {0, sent.of};
     int skipped = 0;       // of the writes the run reached
     QStringList typedOver; // skipped selectors whose typed text is none of their entries
@@ -665,13 +675,14 @@ int16_t runSequence(const Sequence& sequence, int* notArrived, WritesSent* write
                 break;
             }
         }
-        if (!stopped)
-            for (int code : restarts) {
-                if (DeferredRestarts* later = DeferredRestarts::current())
-                    later->add(code);
-                else
-                    sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
-            }
+        // A stopped run's codes are due all the same (the writes that ask for them went out),
+        // but only its holder can say so: nothing goes out on a line that is gone.
+        for (int code : restarts) {
+            if (DeferredRestarts* later = DeferredRestarts::current())
+                later->add(code);
+            else if (!stopped)
+                sendComPacket(reqApplyGroup, {static_cast<uint8_t>(code), 0}, 2);
+        }
     }
     if (skipped > 0)
         Prompts::message(skippedWritesText(skipped, typedOver), MsgButtons::OK, MsgIcon::Information);

@@ -185,6 +185,11 @@ struct WritesSent {
 };
 // How many went out: "Parameters written: 12 of 57".
 QString writesSentText(const WritesSent& writes);
+// The same where nothing shows that the ECU got them: it acknowledges no parameter write, so
+// only a later acknowledgement (of a map cell sent after them) proves that they arrived.
+// "Parameters sent: 838 of 838, none confirmed (the ECU acknowledges no parameter write)"; with
+// lineLost, "sent: up to 101 of 838": the last ones handed to the port may never have left it.
+QString writesUnconfirmedText(const WritesSent& writes, bool lineLost);
 // The caption of a run of writes that ended with some not sent (skipped): writesSentText and
 // ". ", followed by the time of day.
 QString writesNotAllText(const WritesSent& writes);
@@ -247,12 +252,18 @@ class Sequence {
     void endWithReadsAnswered(const QString& notArrived, QWidget* target);
     // Appends another sequence, its lists staying lists of their own.
     void append(const Sequence& other);
+    // Counts writes that the page holds but leaves out of this run (a list it refuses as a
+    // whole): they are none of the run's steps, yet of the writes it was asked for
+    // (WritesSent::of), so that a count of what went out is over all that the pages hold.
+    void leaveOut(int writes) { leftOut_ += writes; }
+    int leftOut() const { return leftOut_; }
 
     const std::vector<SequenceStep>& steps() const { return steps_; }
 
   private:
     std::vector<SequenceStep> steps_;
     int operations_ = 0;
+    int leftOut_ = 0;
 };
 
 // Finds the controls a page's table names among the widgets inside the page (by objectName and
@@ -281,7 +292,9 @@ void showsUnderTab(QWidget* frame, const QTabBar* strip, int tab);
 // Holds back the restart codes of the runs made during its lifetime: such a run leaves its
 // codes here instead of sending them after its last step, so that whoever writes more after it
 // ("Save All" writes the maps after the parameters) can restart the device once, at the very
-// end. send() sends each code held once; codes never sent are dropped with the holder.
+// end. A run its line stopped leaves the codes it had collected too (pending() tells that the
+// ECU holds writes that wait for a restart), for nobody to send. send() sends each code held
+// once; codes never sent are dropped with the holder.
 class DeferredRestarts {
   public:
     DeferredRestarts();
@@ -326,7 +339,9 @@ inline constexpr int readAnswersWaitMs = 500;
 //  - the line gone part-way (transferStopped): the run ends before its next step, so no
 //    frame, caption or message of a later step comes; the window of the page it reached says
 //    where it stopped (transferStoppedAtText with the last progress caption and the page),
-//    the main window's caption stays as the stop left it, result sequenceStopped.
+//    the main window's caption stays as the stop left it, result sequenceStopped. The restart
+//    codes it had collected go to the DeferredRestarts holder, if any, unsent.
+// The writes of the run are its write steps and those it leaves out (Sequence::leaveOut).
 // Controls destroyed while the run lets events run are skipped. Result sequenceDone.
 // notArrived, when given, receives how many values its readsAnswered step found missing (0 when
 // it has none or did not reach it); writes, how many of its writes went out (also of a run that

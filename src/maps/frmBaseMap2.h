@@ -113,8 +113,12 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // it ran to its end or the map was empty.
     QString transferFault() const { return transferFault_; }
     // How many of the map's cells the last write sent, each once however often it went (all of
-    // them after a write that ran to its end; fewer when it stopped part-way).
+    // them after a write that ran to its end; fewer when it stopped part-way). Handed to the
+    // port, not necessarily arrived: a line that goes loses what it had not carried yet.
     int sentCells() const { return sentCells_; }
+    // How many cell writes of the last write the ECU acknowledged by the time it ended
+    // (confirmedOfMap): what the ECU is known to have got.
+    int confirmedCells() const { return confirmedCells_; }
     // False once a read from the ECU ended without every one of the map's 34 blocks (it
     // stopped part-way, or the ECU left blocks unanswered), or a map file or a copy of another
     // map gave the cells in part, until a read, a file or a copy brings them whole. Such a map
@@ -237,6 +241,7 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     RealtimeRefusal realtimeRefusal_;
     QString transferFault_;
     int sentCells_ = 0;
+    int confirmedCells_ = 0;
     bool loaded_ = false;
 
     // ---- Live trace, VE and analyser views -----------------------------------------------------

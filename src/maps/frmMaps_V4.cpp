@@ -264,11 +264,12 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
             if (editor->transferFault().isEmpty()) {
                 map.how = editor->mapData().hasData() ? MapWritten::written : MapWritten::noData;
             } else if (editor->sentCells() > 0) {
-                // Cells of a map whose write stopped part-way went out: the ECU has them, not
-                // stored.
+                // Cells of a map whose write stopped part-way went out: the ECU may have some of
+                // them, not stored. Those it acknowledged are what it is known to have; the
+                // rest may not have left the port before the line went.
                 map.how = MapWritten::partlySent;
-                map.cellsSent = editor->sentCells();
                 map.cells = editor->getMapSize();
+                map.cellsConfirmed = std::min(editor->confirmedCells(), map.cells);
             }
         }
         // The line lost or Disconnect pressed: the main window's caption says so already.
@@ -338,10 +339,9 @@ QString frmMaps_V4::mapsLeftOutText() const {
             QStringLiteral(" No data to write: ") + empty.join(QStringLiteral(", ")) + QStringLiteral(".");
     for (const MapWrite& map : lastWrite_)
         if (map.how == MapWritten::partlySent)
-            text += QStringLiteral(" %1 %2 (%3 of %4 cells), not stored.")
-                        .arg(map.name, map.cellsSent < map.cells ? QStringLiteral("partly sent")
-                                                                 : QStringLiteral("sent"))
-                        .arg(map.cellsSent)
+            text += QStringLiteral(" %1 not stored (ECU confirmed %2 of %3 cells).")
+                        .arg(map.name)
+                        .arg(map.cellsConfirmed)
                         .arg(map.cells);
     if (const QStringList left = names(MapWritten::notWritten); !left.isEmpty())
         text += QStringLiteral(" Not written: ") + left.join(QStringLiteral(", ")) + QStringLiteral(".");

@@ -85,9 +85,10 @@ class frmMaps_V4 : public QWidget {
     // xMap1, pwm map3." (each group only when it has a map; "none" for no map written). A map
     // of which some cells went out before the write stopped (its line lost, the ECU not
     // confirming them, a cell that does not convert) is no map written nor one left alone:
-    // "Fuel2 map partly sent (195 of 1024 cells), not stored." stands between the two groups
-    // ("sent (1024 of 1024 cells), not stored" when all went). Empty when it wrote all seven,
-    // or when it did not start (another transfer, the port closed).
+    // "Fuel2 map not stored (ECU confirmed 195 of 1024 cells)." stands between the two groups,
+    // counting what the ECU acknowledged of the map's cells, never cells only handed to the
+    // port. Empty when it wrote all seven, or when it did not start (another transfer, the
+    // port closed).
     QString mapsLeftOutText() const;
     // Of the maps named, those that ReadAll does not read, each with the tab whose read button
     // does: "\"Read ALL\" does not read \"pwm map4\"; the read button of its tab \"map_8bit_3\"
@@ -135,13 +136,13 @@ class frmMaps_V4 : public QWidget {
     QString simpleText_;
     bool loaded_ = false;
     bool ranToTheEnd_ = false;
-    // How each map of the last write-all ended, in its order, with the cells a map partly sent
-    // sent.
+    // How each map of the last write-all ended, in its order, with the cells the ECU confirmed
+    // of a map partly sent.
     enum class MapWritten { written, noData, notWritten, partlySent };
     struct MapWrite {
         QString name;
         MapWritten how = MapWritten::notWritten;
-        int cellsSent = 0;
+        int cellsConfirmed = 0;
         int cells = 0;
     };
     std::vector<MapWrite> lastWrite_;

@@ -207,11 +207,18 @@ Sequence frmVlk4MeasParNew::writeAllSequence() const {
     QStringList refused;
     for (int k = 0; k < measChannelCount; ++k) {
         if (scaleIsZero(k)) {
-            // A channel never read nor edited has nothing to refuse.
+            const std::vector<PageStep>& writes = d.writeInAll[size_t(k)];
             bool known = false;
-            for (const PageStep& step : d.writeInAll[size_t(k)])
+            for (const PageStep& step : writes)
                 known = known || controlKnown(parameters()[size_t(step.value)].control);
-            if (known) refused << QString::fromLatin1(tabCaptions[k]);
+            if (known) {
+                refused << QString::fromLatin1(tabCaptions[k]);
+                s.leaveOut(int(writes.size()));
+            } else {
+                // A channel never read nor edited has nothing to refuse: its writes are skipped
+                // as any value never read is, and counted so.
+                s.append(parameters(), writes);
+            }
             continue;
         }
         s.append(parameters(), d.writeInAll[size_t(k)]);

@@ -84,8 +84,9 @@ class frmVlk4MeasParNew : public ParameterPage {
   public:
     explicit frmVlk4MeasParNew(QWidget* parent = nullptr);
 
-    // Channels 0..15 one after the other, each skipped when its scale is 0 (one message at the
-    // end names those that hold a value; a channel with nothing known is skipped silently), the
+    // Channels 0..15 one after the other, each left out when its scale is 0 (one message at the
+    // end names those that hold a value; a channel with nothing known has its writes skipped
+    // as never read, and sends nothing either), its writes counted all the same, the
     // parameter window's caption "Measurements Writing k/16 DONE. " and the time after each
     // written one, "Measurements Write DONE. " and the time at the end. No write-group code, no
     // peak value.

@@ -309,11 +309,14 @@ TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
         const QString stop = ending.why == connectionLostText
                                  ? systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: gone"
                                  : ending.why;
-        EXPECT_EQ(caption, twoParametersWritten() + stop +
-                               " - Maps written: Fuel1 map. Ignition1 map partly sent (300 of 1024 cells), "
-                               "not stored. Not written: Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3. - "
-                               "ECU not restarted: restart it with \"Restart device\" before the input "
-                               "settings take effect");
+        // This ECU acknowledges a map's cells in the wait after them: none of the map the line
+        // cut, though 300 went out; the first map's acknowledgements show the parameters arrived.
+        EXPECT_EQ(caption,
+                  twoParametersWritten() + stop +
+                      " - Maps written: Fuel1 map. Ignition1 map not stored (ECU confirmed 0 of 1024 "
+                      "cells). Not written: Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3. - "
+                      "ECU not restarted: restart it with \"Restart device\" before the input "
+                      "settings take effect");
         ASSERT_FALSE(prompts.seen.empty());
         EXPECT_EQ(prompts.seen.back().text, caption);
         EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);

@@ -315,9 +315,14 @@ void stopSaveAllInItsMaps(PtyBench& bench, ScriptedPrompts& prompts, bool discon
     const int before = bench.markers;
     ASSERT_TRUE(bench.mark());
     bool stopped = false;
+    const int32_t acksBefore = writeAckCount;
     bench.pacer.beforeEvents = [&] {
         if (stopped || bench.pacer.cellsSent() != stopAtCell) return;
         stopped = true;
+        // The ECU has had every cell sent and the program has taken in its acknowledgements, so
+        // the cells the account counts are the ECU's whichever way the line goes.
+        ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, stopAtCell, lineTimeoutMs));
+        ASSERT_TRUE(bench.pumpUntil([&] { return writeAckCount - acksBefore >= stopAtCell; }));
         if (disconnect)
             bench.window.btnConnect->click();
         else
@@ -338,14 +343,11 @@ void stopSaveAllInItsMaps(PtyBench& bench, ScriptedPrompts& prompts, bool discon
         if (f.command == reqApplyGroup && (f.data.at(0) == 1 || f.data.at(0) == 255))
             groups.push_back(f.data);
     }
-    if (disconnect)
-        EXPECT_EQ(cells, size_t(stopAtCell)) << "nothing after the Disconnect";
-    else
-        EXPECT_LE(cells, size_t(stopAtCell)) << "nothing reaches an ECU that hung up";
+    EXPECT_EQ(cells, size_t(stopAtCell)) << "nothing after the line went";
     EXPECT_EQ(groups, (std::vector<Bytes>{{1, 2}, {1, 2}})) << "two maps stored, no restart";
     const QString caption = bench.window.statusCaption();
     const QString said =
-        " - Maps written: Fuel1 map, Ignition1 map. Fuel2 map partly sent (300 of 1024 cells), not stored. "
+        " - Maps written: Fuel1 map, Ignition1 map. Fuel2 map not stored (ECU confirmed 300 of 1024 cells). "
         "Not written: Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: restart it with "
         "\"Restart device\" before the input settings take effect";
     const QString parameters = twoParametersWritten();

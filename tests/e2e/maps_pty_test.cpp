@@ -215,7 +215,7 @@ TEST_F(MapsOnTheLine, AMapTheEcuStopsAnsweringPartWayIsNotStoredAndStopsTheWrite
     EXPECT_EQ(fMaps->windowTitle(), "ECU confirmed 300 of 1024 cells, map not stored");
     EXPECT_EQ(linkHost()->statusCaption(),
               "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored"
-              " - Maps written: none. Fuel1 map sent (1024 of 1024 cells), not stored. Not written: "
+              " - Maps written: none. Fuel1 map not stored (ECU confirmed 300 of 1024 cells). Not written: "
               "Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.");
 }
 

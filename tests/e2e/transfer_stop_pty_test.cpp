@@ -11,6 +11,7 @@
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4GenPar.h"
 #include "params/frmVlk4parameters.h"
+#include "params/parameterpage.h"
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -27,6 +28,16 @@
 namespace {
 
 enum class LineEnd { hangUp, disconnect };
+
+// Read ALL against the seeded ECU, so that every page holds values to write back.
+void readAllFromTheSeededEcu(PtyBench& bench) {
+    ecusim::EcuModel& m = bench.sim.model();
+    m.setEeprom(200, {0x1B, 0x58});
+    m.setEeprom(216, {0x02});
+    seedMeasurementScales(m);
+    bench.window.btnReadAll->click();
+    ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+}
 
 class TransferStopsOnPty : public ::testing::TestWithParam<LineEnd> {
   protected:
@@ -47,20 +58,31 @@ class TransferStopsOnPty : public ::testing::TestWithParam<LineEnd> {
     }
 
     // At the first event pump after reached() holds, the line goes: once every frame sent so far
-    // has arrived (a marker on the line), the ECU hangs up or the user presses Disconnect. Pumps
-    // of a transfer that begin with the port closed after that are counted: a transfer that goes
-    // on past the end of its line pumps again (the command that ran it may let events run once
-    // it has ended, to take in the line's end).
-    void endLineWhen(std::function<bool()> reached) {
-        bench.pacer.beforeEvents = [this, reached] {
+    // has arrived (a marker on the line) and, when given, the program has taken in what settled()
+    // waits for (the ECU's answers to them), the ECU hangs up or the user presses Disconnect.
+    // Pumps of a transfer that begin with the port closed after that are counted: a transfer
+    // that goes on past the end of its line pumps again (the command that ran it may let events
+    // run once it has ended, to take in the line's end).
+    void endLineWhen(std::function<bool()> reached, std::function<bool()> settled = {}) {
+        endLineAtPump(std::move(reached), true, std::move(settled));
+    }
+    // The same with frames still on their way: no marker, so what the program handed to the
+    // port after the ECU went deaf (deafAfter) is lost with the line.
+    void cutLineWhen(std::function<bool()> reached, std::function<bool()> settled = {}) {
+        endLineAtPump(std::move(reached), false, std::move(settled));
+    }
+    void endLineAtPump(std::function<bool()> reached, bool marked, std::function<bool()> settled) {
+        bench.pacer.beforeEvents = [this, reached, marked, settled] {
             if (ended) {
                 if (!bench.window.MSComm1->portOpen() && SequenceRun::running()) ++pumpsAfterTheEnd;
                 return;
             }
             if (!reached()) return;
             ended = true;
+            if (marked) ASSERT_TRUE(bench.mark());
+            // The transfer waits in this pump meanwhile: nothing more of it goes out.
+            if (settled) ASSERT_TRUE(bench.pumpUntil(settled));
             captionsBeforeTheEnd = captions.size();
-            ASSERT_TRUE(bench.mark());
             rawAtTheEnd = bench.sim.rawReceived().size();
             if (GetParam() == LineEnd::hangUp)
                 bench.sim.hangUp();
@@ -100,14 +122,8 @@ class TransferStopsOnPty : public ::testing::TestWithParam<LineEnd> {
         EXPECT_FALSE(SequenceRun::running());
     }
 
-    // Read ALL against the seeded ECU, so that every page holds values to write back.
     void readEverything() {
-        ecusim::EcuModel& m = bench.sim.model();
-        m.setEeprom(200, {0x1B, 0x58});
-        m.setEeprom(216, {0x02});
-        seedMeasurementScales(m);
-        bench.window.btnReadAll->click();
-        ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+        readAllFromTheSeededEcu(bench);
         watchCaptions(frmVlk4parameters::loaded());
         captions.clear();
     }
@@ -131,6 +147,13 @@ class TransferStopsOnPty : public ::testing::TestWithParam<LineEnd> {
     size_t rawAtTheEnd = 0;
 };
 
+// The parameter writes a page's write-all sends when every value is known.
+int writeStepsOf(const Sequence& sequence) {
+    return int(std::count_if(sequence.steps().begin(), sequence.steps().end(), [](const SequenceStep& step) {
+        return !step.isCaption && !step.isMessage && step.kind == StepKind::Write;
+    }));
+}
+
 // Far enough into a write-all that several pages are behind it and several ahead.
 constexpr int writesBeforeTheEnd = 120;
 
@@ -146,8 +169,8 @@ TEST_P(TransferStopsOnPty, TheParameterWriteAllStopsWhereItsLineWent) {
     EXPECT_TRUE(prompts.seen.empty()) << "nothing it did not reach is reported as skipped";
 }
 
-// The caption and a message say what the ECU got: the parameters up to the stop, counted as
-// the ECU's record counts them, and no map.
+// The caption and a message say what the ECU may have got: the parameters handed to the port up
+// to the stop (here all of them reached it), none confirmed, and no map.
 TEST_P(TransferStopsOnPty, SaveAllStopsWithItsParametersAndWritesNoMap) {
     ASSERT_TRUE(bench.connected);
     readEverything();
@@ -166,12 +189,14 @@ TEST_P(TransferStopsOnPty, SaveAllStopsWithItsParametersAndWritesNoMap) {
     EXPECT_EQ(sent.sent, written) << "what the program counts is what reached the ECU";
     EXPECT_GT(sent.of, written);
     const QString caption = bench.window.statusCaption();
-    EXPECT_TRUE(
-        caption.endsWith(QStringLiteral(" - Parameters written: %1 of %2 - Maps written: none. Not "
-                                        "written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map, "
-                                        "xMap0, xMap1, pwm map3.")
-                             .arg(written)
-                             .arg(sent.of)))
+    // Every write went out before the marker: here "up to" is all of them.
+    EXPECT_TRUE(caption.endsWith(
+        QStringLiteral(
+            " - Parameters sent: up to %1 of %2, none confirmed (the ECU acknowledges no parameter "
+            "write) - Maps written: none. Not written: Fuel1 map, Ignition1 map, Fuel2 map, "
+            "Ignition2 map, xMap0, xMap1, pwm map3.")
+            .arg(written)
+            .arg(sent.of)))
         << caption.toStdString();
     ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
     EXPECT_EQ(prompts.seen[1].text, caption);
@@ -208,10 +233,13 @@ TEST_P(TransferStopsOnPty, SaveAllCutInAMapSaysHowManyOfItsCellsTheEcuGot) {
     const int from = bench.markers;
     ASSERT_TRUE(bench.mark());
 
-    // The line goes at the pump after the 195th cell of "Fuel2 map".
+    // The line goes at the pump after the 195th cell of "Fuel2 map", once the ECU has had every
+    // cell sent and the program has taken in its acknowledgements.
     constexpr int cutCells = 195;
-    const int32_t cellsBefore = mapCellWritesSent;
-    endLineWhen([&] { return mapCellWritesSent - cellsBefore >= 2 * 1024 + cutCells; });
+    const int32_t cellsBefore = mapCellWritesSent, acksBefore = writeAckCount;
+    const int storedBefore = m.mapCellWrites();
+    endLineWhen([&] { return mapCellWritesSent - cellsBefore >= 2 * 1024 + cutCells; },
+                [&] { return writeAckCount - acksBefore >= mapCellWritesSent - cellsBefore; });
     bench.window.btnSaveAll->click();
 
     expectStoppedTruthfully();
@@ -225,14 +253,107 @@ TEST_P(TransferStopsOnPty, SaveAllCutInAMapSaysHowManyOfItsCellsTheEcuGot) {
     EXPECT_EQ(cells,
               (std::map<std::pair<int, int>, int>{{{0, 2}, 1024}, {{1, 2}, 1024}, {{4, 2}, cutCells}}));
     EXPECT_EQ(groups, std::vector<Bytes>(2, Bytes{1, 2})) << "the first two maps stored, no restart";
+    const int fuel2Cells = cells[{4, 2}];
+    EXPECT_EQ(m.mapCellWrites() - storedBefore, 2 * 1024 + fuel2Cells) << "the ECU took every cell it got";
     const QString got =
-        QStringLiteral(" - Maps written: Fuel1 map, Ignition1 map. Fuel2 map partly sent (%1 of "
-                       "1024 cells), not stored. Not written: Ignition2 map, xMap0, xMap1, pwm "
-                       "map3.")
-            .arg(cells[{4, 2}]);
+        QStringLiteral(" - Maps written: Fuel1 map, Ignition1 map. Fuel2 map not stored (ECU confirmed %1 "
+                       "of 1024 cells). Not written: Ignition2 map, xMap0, xMap1, pwm map3.")
+            .arg(fuel2Cells);
     const QString caption = bench.window.statusCaption();
     EXPECT_TRUE(caption.contains(whyText())) << caption.toStdString();
     EXPECT_TRUE(caption.contains(got)) << caption.toStdString();
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
+    EXPECT_EQ(prompts.seen[1].text, caption);
+    EXPECT_EQ(fMaps->windowTitle(), "Transfer stopped at MAP 3/7 Fuel2 map: " + whyText());
+}
+
+// The ECU hears the first ten writes of the ALS page, after the Inputs page that asks for the
+// restart; the program goes on handing writes to the port until the line goes. Those never
+// reached the ECU: the account says how many went out at most, that the ECU confirmed none (it
+// acknowledges no parameter write), that no map was written and that the ECU was not restarted.
+TEST_P(TransferStopsOnPty, SaveAllCutWithParametersInFlightClaimsNoneOfThemWritten) {
+    ASSERT_TRUE(bench.connected);
+    readEverything();
+    const frmVlk4parameters* parameters = frmVlk4parameters::loaded();
+    int heard = 10;                         // of the ALS page
+    for (size_t page = 0; page < 7; ++page) // General .. Inputs
+        heard += writeStepsOf(
+            qobject_cast<const ParameterPage*>(parameters->parColl.at(page))->writeAllSequence());
+    bench.sim.deafAfter(reqParamWrite, heard);
+    const int takenBefore = bench.sim.model().eepromWrites();
+    // Writes went out after the last one the ECU heard once it has thrown bytes away; by the
+    // last page they have at the latest.
+    cutLineWhen([&] { return bench.sim.bytesLost() > 0 || bench.window.statusCaption() == "Writing 10/10"; },
+                [&] { return bench.sim.bytesLost() > 0; });
+
+    bench.window.btnSaveAll->click();
+
+    expectStoppedTruthfully();
+    expectParameterWindowSaysWhere();
+    EXPECT_EQ(received(reqParamWrite), heard);
+    EXPECT_EQ(bench.sim.model().eepromWrites() - takenBefore, heard);
+    EXPECT_EQ(received(reqMapCellWrite), 0);
+    EXPECT_EQ(bench.sim.model().restarts(), 0);
+    const WritesSent sent = parameters->writesSent();
+    EXPECT_GT(sent.sent, heard) << "writes went out that the ECU never got";
+    const QString said =
+        QStringLiteral(
+            " - Parameters sent: up to %1 of %2, none confirmed (the ECU acknowledges no parameter "
+            "write) - Maps written: none. Not written: Fuel1 map, Ignition1 map, Fuel2 map, "
+            "Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: restart it with \"Restart "
+            "device\" before the input settings take effect")
+            .arg(sent.sent)
+            .arg(sent.of);
+    const QString caption = bench.window.statusCaption();
+    EXPECT_TRUE(caption.endsWith(said)) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(whyText())) << caption.toStdString();
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
+    EXPECT_EQ(prompts.seen[1].text, caption);
+}
+
+// The ECU hears 195 cells of "Fuel2 map" and acknowledges each; the program goes on sending the
+// map's cells until the line goes. The account counts the cells the ECU confirmed, not those
+// handed to the port, and says that the ECU was not restarted.
+TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfirmed) {
+    ASSERT_TRUE(bench.connected);
+    readEverything();
+    constexpr int heardCells = 195;
+    bench.sim.deafAfter(reqMapCellWrite, 2 * 1024 + heardCells);
+    const int32_t cellsBefore = mapCellWritesSent, acksBefore = writeAckCount;
+    const int storedBefore = bench.sim.model().mapCellWrites();
+    const int from = bench.markers;
+    ASSERT_TRUE(bench.mark());
+    // Fifty cells after the last one the ECU heard, while the map's cells go out, the line goes
+    // once the ECU has thrown away what reached it of them and the program has taken in every
+    // acknowledgement the ECU gave.
+    constexpr int cellsInFlight = 50;
+    cutLineWhen(
+        [&] { return mapCellWritesSent - cellsBefore >= 2 * 1024 + heardCells + cellsInFlight; },
+        [&] { return writeAckCount - acksBefore >= 2 * 1024 + heardCells && bench.sim.bytesLost() > 0; });
+
+    bench.window.btnSaveAll->click();
+
+    expectStoppedTruthfully();
+    std::map<std::pair<int, int>, int> cells;
+    for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
+        ++cells[{f.data.at(0), f.data.at(1)}];
+    EXPECT_EQ(cells,
+              (std::map<std::pair<int, int>, int>{{{0, 2}, 1024}, {{1, 2}, 1024}, {{4, 2}, heardCells}}));
+    const int acknowledged = bench.sim.model().mapCellWrites() - storedBefore - 2 * 1024;
+    EXPECT_EQ(acknowledged, heardCells);
+    EXPECT_EQ(mapCellWritesSent - cellsBefore, 2 * 1024 + heardCells + cellsInFlight)
+        << "cells went out that the ECU never got";
+    EXPECT_EQ(bench.sim.model().restarts(), 0);
+    const QString said =
+        QStringLiteral(
+            " - Maps written: Fuel1 map, Ignition1 map. Fuel2 map not stored (ECU confirmed %1 of "
+            "1024 cells). Not written: Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: "
+            "restart it with \"Restart device\" before the input settings take effect")
+            .arg(acknowledged);
+    const QString caption = bench.window.statusCaption();
+    EXPECT_TRUE(caption.endsWith(said)) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(whyText())) << caption.toStdString();
+    EXPECT_FALSE(caption.contains("Parameters")) << "a cell acknowledged after them shows they arrived";
     ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
     EXPECT_EQ(prompts.seen[1].text, caption);
     EXPECT_EQ(fMaps->windowTitle(), "Transfer stopped at MAP 3/7 Fuel2 map: " + whyText());
@@ -299,6 +420,104 @@ TEST_P(TransferStopsOnPty, TheOlderPwmTableSendStopsWithoutClaimingItWasSent) {
     }
     EXPECT_NE(std::search(raw.begin(), raw.end(), cells.begin(), cells.end()), raw.end());
 }
+
+// "Save All" against an ECU that falls silent part-way while the line stays up: it takes and
+// acknowledges nothing more, though it still gets every frame. The account names one count per
+// map, the cells the ECU confirmed of those it got; parameters not followed by any acknowledgement
+// are counted as sent, none confirmed. Every number in it is one the ECU's record holds.
+struct SilentFrom {
+    const char* name;
+    uint8_t command; // the ECU falls silent after this many frames of it
+    int heard;
+    int acknowledgedCells; // of the map it falls silent in
+};
+
+class SaveAllWithASilentEcu : public ::testing::TestWithParam<SilentFrom> {
+  protected:
+    SaveAllWithASilentEcu() {
+        setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
+    }
+    ~SaveAllWithASilentEcu() override {
+        bench.pacer.beforeEvents = {};
+        delete fMaps.data();
+        frmVlk4parameters::unload();
+    }
+    int received(uint8_t command) const { return framesOf(bench.sim, command); }
+
+    PtyBench bench;
+    ScriptedPrompts prompts;
+};
+
+TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
+    const SilentFrom& c = GetParam();
+    ASSERT_TRUE(bench.connected);
+    readAllFromTheSeededEcu(bench);
+    ecusim::EcuModel& m = bench.sim.model();
+    const int takenBefore = m.eepromWrites(), storedBefore = m.mapCellWrites();
+    const int from = bench.markers;
+    ASSERT_TRUE(bench.mark());
+    bench.sim.silenceAfter(c.command, c.heard);
+    // The wait after a map's cells lasts until the acknowledgements the ECU gives are in: all of
+    // them for the maps before the one it falls silent in (whole maps already sent).
+    const int32_t cellsBefore = mapCellWritesSent;
+    bench.pacer.beforeEvents = [&] {
+        const int mapsSentWhole = (mapCellWritesSent - cellsBefore - 1) / 1024;
+        if (c.command == reqMapCellWrite && mapsSentWhole == c.heard / 1024)
+            bench.pacer.acknowledgedCells = c.acknowledgedCells;
+    };
+    if (c.command == reqParamWrite) bench.pacer.acknowledgedCells = 0;
+
+    bench.window.btnSaveAll->click();
+    bench.pacer.beforeEvents = {};
+
+    ASSERT_TRUE(bench.window.MSComm1->portOpen()) << "the line stays up";
+    ASSERT_TRUE(bench.mark());
+    // The ECU's record: what it got and what it took (and acknowledged).
+    std::map<int, int> cellsGot;
+    for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
+        ++cellsGot[f.data.at(0)];
+    const int parametersGot = int(bench.between(from + 1, reqParamWrite).size());
+    const int cellsTaken = m.mapCellWrites() - storedBefore;
+    const WritesSent sent = frmVlk4parameters::loaded()->writesSent();
+    EXPECT_EQ(sent.sent, parametersGot);
+    const QString caption = bench.window.statusCaption();
+    QString expected;
+    if (c.command == reqParamWrite) {
+        EXPECT_EQ(m.eepromWrites() - takenBefore, c.heard);
+        EXPECT_EQ(cellsGot, (std::map<int, int>{{0, 1024}}));
+        EXPECT_EQ(cellsTaken, 0);
+        expected =
+            QStringLiteral("Parameters sent: %1 of %2, none confirmed (the ECU acknowledges no parameter "
+                           "write) - MAP 1/7 Fuel1 map not written: ECU confirmed %3 of %4 cells, map not "
+                           "stored - Maps written: none. Fuel1 map not stored (ECU confirmed %3 of %4 "
+                           "cells). Not written: Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, "
+                           "pwm map3.")
+                .arg(parametersGot)
+                .arg(sent.of)
+                .arg(cellsTaken)
+                .arg(cellsGot[0]);
+    } else {
+        EXPECT_EQ(m.eepromWrites() - takenBefore, parametersGot);
+        EXPECT_EQ(cellsGot, (std::map<int, int>{{0, 1024}, {1, 1024}, {4, 1024}}));
+        EXPECT_EQ(cellsTaken, c.heard);
+        expected =
+            QStringLiteral("MAP 3/7 Fuel2 map not written: ECU confirmed %1 of %2 cells, map not stored - "
+                           "Maps written: Fuel1 map, Ignition1 map. Fuel2 map not stored (ECU confirmed "
+                           "%1 of %2 cells). Not written: Ignition2 map, xMap0, xMap1, pwm map3.")
+                .arg(cellsTaken - 2 * 1024)
+                .arg(cellsGot[4]);
+    }
+    EXPECT_EQ(caption, expected);
+    ASSERT_FALSE(prompts.seen.empty());
+    EXPECT_EQ(prompts.seen.back().text, caption);
+    EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SilentFrom, SaveAllWithASilentEcu,
+    ::testing::Values(SilentFrom{"ThreeHundredParameters", reqParamWrite, 300, 0},
+                      SilentFrom{"TheThirdMapsCell196", reqMapCellWrite, 2 * 1024 + 195, 195}),
+    [](const ::testing::TestParamInfo<SilentFrom>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, TransferStopsOnPty,
                          ::testing::Values(LineEnd::hangUp, LineEnd::disconnect),

@@ -2,6 +2,7 @@
 // data, its requests on the line, the captions of both sequences, writes that send only what is
 // known and refuse values that would not read back the same, and the tabs.
 #include "data/globals.h"
+#include "e2e/param_seeds.h"
 #include "link/binding.h"
 #include "link/params.h"
 #include "link/protocol.h"
@@ -193,6 +194,47 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(w.windowTitle(), one);
 }
 
+// What a write-all counts its writes over does not hang on what was read: a measurement channel
+// whose scale is 0 is refused and sends nothing, but its writes are counted as not written.
+TEST_F(GeneralPage, AWriteAllCountsOverEveryParameterThePagesHold) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    struct Case {
+        const char* name;
+        bool read;
+        bool scales; // the ECU's measurement scales 1.0 instead of 0
+    };
+    // In this order: a read leaves the values it brought.
+    const Case cases[] = {{"nothing read", false, false},
+                          {"read, every scale 0", true, false},
+                          {"read, every scale 1.0", true, true}};
+    std::vector<WritesSent> counts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.read) {
+            MemoryEcu ecu(host.port);
+            if (c.scales) seedMeasurementScales(ecu.model);
+            EXPECT_EQ(w.ReadAll(), sequenceDone);
+            EXPECT_EQ(w.valuesNotArrived(), 0);
+        }
+        frames();
+        prompts.seen.clear();
+        EXPECT_EQ(w.WriteAll(), sequenceDone);
+        counts.push_back(w.writesSent());
+        const std::vector<std::string> sent = frames();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](const std::string& f) { return f.rfind("W ", 0) == 0; }),
+                  counts.back().sent)
+            << "every write counted went out";
+    }
+    const int channelWrites = measChannelCount * (measFieldsPerChannel - 1); // all but the peaks
+    EXPECT_EQ(counts[0].sent, 0);
+    EXPECT_EQ(counts[1].sent, counts[1].of - channelWrites);
+    EXPECT_EQ(counts[2].sent, counts[2].of);
+    EXPECT_EQ(counts[0].of, counts[2].of);
+    EXPECT_EQ(counts[1].of, counts[2].of);
+    EXPECT_EQ(w.windowTitle(), "ALL Parameters WRITE DONE. 14:05:09");
+}
+
 TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
     frmVlk4parameters& w = frmVlk4parameters::load();
     for (QLineEdit* box : page().txtGen)
@@ -248,8 +290,14 @@ TEST_F(GeneralPage, AValueBetweenTwoWholeNumbersIsRefusedNotRounded) {
 
 TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     frmVlk4parameters& w = frmVlk4parameters::load();
-    // Answers every read (only while reading: its restart answer would take the caption).
-    auto ecu = std::make_unique<MemoryEcu>(host.port);
+    // Answers every read (only while reading: its restart answer would take the caption), with
+    // scales that let every measurement channel be written back.
+    const auto answering = [this] {
+        auto ecu = std::make_unique<MemoryEcu>(host.port);
+        seedMeasurementScales(ecu->model);
+        return ecu;
+    };
+    auto ecu = answering();
     QStringList reading, writing;
     for (int n = 1; n <= 10; ++n) {
         reading << QString("Reading %1/10").arg(n);
@@ -272,7 +320,7 @@ TEST_F(GeneralPage, ReadAllAndWriteAllShowTheirProgress) {
     // From the page's own buttons: the progress on the button, which keeps its last text.
     host.captions.clear();
     w.setWindowTitle("x");
-    ecu = std::make_unique<MemoryEcu>(host.port);
+    ecu = answering();
     page().btnReadAllEcuParams->click();
     EXPECT_EQ(page().btnReadAllEcuParams->text(), "Read all ECU parameters");
     EXPECT_EQ(w.windowTitle(), "ALL Parameters read DONE. 14:05:09");

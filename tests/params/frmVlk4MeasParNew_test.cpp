@@ -249,11 +249,14 @@ TEST_F(Measurements, WriteAllNamesTheRefusedChannelsInOneMessage) {
     QStringList titles;
     QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
 
-    // Never read: nothing to write, nothing to refuse.
+    // Never read: nothing to write, nothing to refuse; the writes skipped as any never read.
+    constexpr int channelWrites = measFieldsPerChannel - 1; // all but the peak value
     EXPECT_EQ(p.WriteAll(), sequenceDone);
     EXPECT_TRUE(frames().empty());
-    EXPECT_TRUE(prompts.seen.empty());
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(measChannelCount * channelWrites));
     EXPECT_EQ(titles, QStringList{"Measurements Write DONE. 14:05:09"});
+    prompts.seen.clear();
 
     // Channel 0 answered, channels 2 and 5 hold a scale of 0, channel 7 only a typed scale.
     answerChannel(0, 1.0f);
@@ -269,7 +272,8 @@ TEST_F(Measurements, WriteAllNamesTheRefusedChannelsInOneMessage) {
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(prompts.seen[0].text, "Skaalaus on 0 ei tallenneta! Volt 5V, Throttle");
     EXPECT_EQ(prompts.seen[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(prompts.seen[1].text, skippedWritesText(10)) << "channel 7's unanswered controls";
+    // Channel 7's unanswered controls, and the twelve channels never read.
+    EXPECT_EQ(prompts.seen[1].text, skippedWritesText(10 + 12 * channelWrites));
     EXPECT_EQ(titles,
               (QStringList{"Measurements Writing 0/16 DONE. 14:05:09",
                            "Measurements Writing 7/16 DONE. 14:05:09", "Measurements Write DONE. 14:05:09"}));

@@ -234,6 +234,42 @@ TEST_F(EcuSimulatorTest, SilenceAfterSomeRequestsOfOneCommandKeepsTheLineUp) {
     EXPECT_EQ(tags(line->readFrames(1)), std::vector<int>{5});
 }
 
+// Frames sent in one write after the count-th: the cut falls inside one read of the line, and
+// what follows it is neither recorded, counted, nor answered, until the ECU hears again.
+TEST_F(EcuSimulatorTest, DeafAfterSomeFramesOfOneCommandHearsNothingBehindThem) {
+    sim.setResponder(req::reqLiveData, echo());
+    sim.setResponder(0x01, echo());
+    sim.deafAfter(req::reqLiveData, 2);
+    Bytes burst;
+    const auto add = [&](std::uint8_t command, std::uint8_t tag) {
+        const Bytes frame = encodeFrame(Frame{command, {tag}});
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    };
+    add(0x01, 9); // another command does not count
+    for (std::uint8_t tag : {1, 2, 3, 4})
+        add(req::reqLiveData, tag);
+    const std::size_t heard = 3 * encodeFrame(Frame{0x01, {9}}).size();
+    line->write(burst);
+    ASSERT_TRUE(sim.waitForBytesLost(burst.size() - heard, lineTimeoutMs));
+    EXPECT_EQ(tags(line->readFrames(3)), (std::vector<int>{9, 1, 2})) << "the last frame heard is answered";
+    const std::vector<ReceivedFrame> frames = sim.received();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames.back().data, Bytes{2});
+    EXPECT_EQ(sim.rawReceived(), Bytes(burst.begin(), burst.begin() + std::ptrdiff_t(heard)));
+    EXPECT_EQ(sim.bytesReceived(), heard);
+    EXPECT_TRUE(sim.faults().deaf);
+    EXPECT_FALSE(sim.isHungUp());
+    EXPECT_TRUE(sim.isConnected());
+
+    sendTagged(5);
+    ASSERT_TRUE(sim.waitForBytesLost(burst.size() - heard + liveRequest.size(), lineTimeoutMs));
+    EXPECT_EQ(sim.received().size(), 3u);
+    sim.clearFaults();
+    sendTagged(6);
+    EXPECT_EQ(tags(line->readFrames(1)), std::vector<int>{6});
+    EXPECT_EQ(sim.received().size(), 4u);
+}
+
 TEST_F(EcuSimulatorTest, DroppedAnswersAreSwallowedThenAnswersResume) {
     sim.setResponder(req::reqLiveData, echo());
     sim.dropNextAnswers(2);
