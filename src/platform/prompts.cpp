@@ -1,6 +1,7 @@
 #include "prompts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -90,11 +91,21 @@ struct HeldMessages {
     bool scheduled = false; // a queued call to show them is on its way
     bool showing = false;   // one of them is open
     std::deque<PromptRequest> waiting;
+    struct Asker {
+        QPointer<QObject> context;
+        std::function<void()> ask;
+    };
+    std::deque<Asker> askers; // askWhenNotHeld
 };
 
 HeldMessages& held() {
     static HeldMessages h;
     return h;
+}
+
+QStringList& askedWhileHeld() {
+    static QStringList asked;
+    return asked;
 }
 
 PromptAnswer answerNow(const PromptRequest& r) {
@@ -103,7 +114,7 @@ PromptAnswer answerNow(const PromptRequest& r) {
 
 void scheduleHeldMessages() {
     HeldMessages& h = held();
-    if (h.scheduled || h.waiting.empty() || h.holds > 0) return;
+    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0) return;
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
     h.scheduled = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
@@ -125,6 +136,7 @@ PromptAnswer ask(PromptRequest r) {
             return {MsgAnswer::OK, {}};
         }
         r.whileHeld = true;
+        if (responder()) askedWhileHeld() << r.text;
     }
     return answerNow(r);
 }
@@ -146,14 +158,33 @@ void Prompts::showHeldMessages() {
     HeldMessages& h = held();
     if (h.showing) return;
     h.showing = true;
-    while (h.holds == 0 && !h.waiting.empty()) {
-        const PromptRequest r = std::move(h.waiting.front());
-        h.waiting.pop_front();
-        answerNow(r);
+    while (h.holds == 0) {
+        if (!h.waiting.empty()) {
+            const PromptRequest r = std::move(h.waiting.front());
+            h.waiting.pop_front();
+            answerNow(r);
+        } else if (!h.askers.empty()) {
+            const HeldMessages::Asker a = std::move(h.askers.front());
+            h.askers.pop_front();
+            if (a.context) a.ask();
+        } else {
+            break;
+        }
     }
     h.showing = false;
     // A hold that began while a box was open and has ended since asked for nothing: ask now.
     scheduleHeldMessages();
+}
+
+bool Prompts::askWhenNotHeld(QObject* context, std::function<void()> ask) {
+    HeldMessages& h = held();
+    if (h.holds == 0) return false;
+    h.askers.push_back({QPointer<QObject>(context), std::move(ask)});
+    return true;
+}
+
+QStringList Prompts::takeAskedWhileHeld() {
+    return std::exchange(askedWhileHeld(), QStringList());
 }
 
 int Prompts::heldMessages() {
