@@ -12,6 +12,7 @@
 #include "platform/prompts.h"
 #include "sim/map_store.h"
 #include "support/events.h"
+#include "support/slow_user.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -446,6 +447,81 @@ TEST_F(GridEditWhileRunning, AnEditDuringTheMapSendEndsInTheEcuOrTheSendSaysItDi
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(caption, stored);
     }
+}
+
+// During a read of the map the user types a value into a cell and presses Return, then steps
+// another cell with "+", "Realtime changes" ticked: both are refused, and the read never waits
+// on a refusal. Every request of the read goes out and it ends whole before a box is shown, the
+// ECU's values stand in both cells, and nothing of the refused edits reaches the ECU.
+TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
+    fuel().chkOnlineChanges->setChecked(true);
+    const GridCell typedCell{20, 7}, steppedCell{24, 9};
+    ASSERT_TRUE(bench.mark());
+    const int readFrom = bench.markers - 1;
+    // Each box: whether the read still ran and how many read requests the ECU had when it
+    // opened, the box staying open for a few live records.
+    SlowUser user;
+    struct AtOpen {
+        bool reading;
+        size_t requests;
+    };
+    std::vector<AtOpen> atOpen;
+    user.whileOpen = [&] {
+        atOpen.push_back(
+            {fuel().mapData().readMarks.readRunning(), bench.between(readFrom, reqMapRead).size()});
+        liveRecordsPass(2);
+    };
+    std::deque<std::function<void()>> during = {
+        [&] {
+            postClickCell(grid(), typedCell);
+            QCoreApplication::sendPostedEvents();
+        },
+        [] { postKey(Qt::Key_F2); },
+        [] { postText("2.25"); },
+        [] { postKey(Qt::Key_Return); },
+        [&] {
+            postClickCell(grid(), steppedCell);
+            QCoreApplication::sendPostedEvents();
+        },
+        [] { postKey(Qt::Key_Plus, "+"); },
+    };
+    // One step at each of the read's own passes, none begun inside another's delivery.
+    bool acting = false;
+    bench.pacer.beforeEvents = [&] {
+        if (acting || !fuel().mapData().readMarks.readRunning() || during.empty()) return;
+        const std::function<void()> act = during.front();
+        during.pop_front();
+        acting = true;
+        act();
+        acting = false;
+    };
+    const QString caption = clickTransfer(fuel().imgHae);
+    bench.pacer.beforeEvents = nullptr;
+    EXPECT_TRUE(during.empty()) << "the steps did not all come during the read";
+    EXPECT_TRUE(caption.startsWith("Downloading data: 100 % DONE")) << caption.toStdString();
+    EXPECT_TRUE(fuel().readWhole());
+
+    const auto cellAt = [&](GridCell c) {
+        return " at load " + grid().TextMatrix(c.row, 0).trimmed() + ", " +
+               grid().TextMatrix(0, c.col).trimmed() +
+               " rpm: its read or send with the ECU is running; try again when it has ended";
+    };
+    EXPECT_EQ(user.takeMessages(),
+              (QStringList{"Fuel1 map not changed to \"" + local("2.25") + "\"" + cellAt(typedCell),
+                           "Fuel1 map not changed by \"+\"" + cellAt(steppedCell)}));
+    ASSERT_EQ(atOpen.size(), 2u);
+    for (const AtOpen& box : atOpen) {
+        EXPECT_FALSE(box.reading) << "a box opened during the read";
+        EXPECT_EQ(box.requests, 34u) << "the read's requests had not all gone out when a box opened";
+    }
+    EXPECT_EQ(user.deepest, 1);
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.between(readFrom, reqMapRead).size(), 34u);
+    EXPECT_TRUE(bench.between(readFrom, reqMapCellWrite).empty()) << "a refused edit reached the ECU";
+    for (const GridCell c : {typedCell, steppedCell})
+        EXPECT_EQ(fuel().Data(int16_t(c.index())), ecuCell(c)) << c.row << "," << c.col;
 }
 
 } // namespace
