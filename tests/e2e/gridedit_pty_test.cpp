@@ -153,6 +153,23 @@ class GridEditWhileRunning : public ::testing::Test {
         return fMaps->windowTitle();
     }
     QString clickSend() { return clickTransfer(fuel().imgVie); }
+    // Clicks the map's read and, once it runs, takes one of the user's steps at each of its event
+    // passes (every step delivered at once, none begun inside another's delivery, a pass nested
+    // in it); the maps window's last caption.
+    QString readDoing(std::deque<std::function<void()>>& steps) {
+        bool acting = false;
+        bench.pacer.beforeEvents = [&] {
+            if (acting || !fuel().mapData().readMarks.readRunning() || steps.empty()) return;
+            const std::function<void()> act = steps.front();
+            steps.pop_front();
+            acting = true;
+            act();
+            acting = false;
+        };
+        const QString caption = clickTransfer(fuel().imgHae);
+        bench.pacer.beforeEvents = nullptr;
+        return caption;
+    }
     // Every cell write went to cell c and carried raw; there was none without "Realtime changes".
     static void expectWritesOf(const std::vector<std::pair<GridCell, int>>& writes, GridCell c, int raw,
                                bool realtime) {
@@ -351,17 +368,7 @@ TEST_F(GridEditWhileRunning, AnEditorOpenOverAReadShowsWhatArrivesAndStoresOnlyW
                                                     [] { postKey(Qt::Key_F2); }};
         if (!c.typed.isEmpty()) during.push_back([&] { postText(c.typed); });
         if (c.end == End::ReturnDuringTheRead) during.push_back([] { postKey(Qt::Key_Return); });
-        bool acting = false;
-        bench.pacer.beforeEvents = [&] {
-            if (acting || !fuel().mapData().readMarks.readRunning() || during.empty()) return;
-            const std::function<void()> act = during.front();
-            during.pop_front();
-            acting = true;
-            act();
-            acting = false;
-        };
-        const QString caption = clickTransfer(fuel().imgHae);
-        bench.pacer.beforeEvents = nullptr;
+        const QString caption = readDoing(during);
         EXPECT_TRUE(during.empty());
         EXPECT_TRUE(caption.startsWith("Downloading data: 100 % DONE")) << caption.toStdString();
         // The row came under the editor.
@@ -459,7 +466,7 @@ TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
     fuel().chkOnlineChanges->setChecked(true);
     const GridCell typedCell{20, 7}, steppedCell{24, 9};
     ASSERT_TRUE(bench.mark());
-    const int readFrom = bench.markers - 1;
+    const int readFrom = bench.markers; // the frames from the marker just put on the line
     // Each box: whether the read still ran and how many read requests the ECU had when it
     // opened, the box staying open for a few live records.
     SlowUser user;
@@ -473,6 +480,14 @@ TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
             {fuel().mapData().readMarks.readRunning(), bench.between(readFrom, reqMapRead).size()});
         liveRecordsPass(2);
     };
+    // The cell as a refusal names it, by the axes the grid shows as it is refused (the axes of
+    // the read may not have arrived yet).
+    const auto cellAt = [&](GridCell c) {
+        return " at load " + grid().TextMatrix(c.row, 0).trimmed() + ", " +
+               grid().TextMatrix(0, c.col).trimmed() +
+               " rpm: its read or send with the ECU is running; try again when it has ended";
+    };
+    QString typedAt, steppedAt;
     std::deque<std::function<void()>> during = {
         [&] {
             postClickCell(grid(), typedCell);
@@ -480,37 +495,28 @@ TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
         },
         [] { postKey(Qt::Key_F2); },
         [] { postText("2.25"); },
-        [] { postKey(Qt::Key_Return); },
+        [&] {
+            postKey(Qt::Key_Return);
+            typedAt = cellAt(typedCell);
+        },
         [&] {
             postClickCell(grid(), steppedCell);
             QCoreApplication::sendPostedEvents();
         },
-        [] { postKey(Qt::Key_Plus, "+"); },
+        [&] {
+            postKey(Qt::Key_Plus, "+");
+            steppedAt = cellAt(steppedCell);
+        },
     };
-    // One step at each of the read's own passes, none begun inside another's delivery.
-    bool acting = false;
-    bench.pacer.beforeEvents = [&] {
-        if (acting || !fuel().mapData().readMarks.readRunning() || during.empty()) return;
-        const std::function<void()> act = during.front();
-        during.pop_front();
-        acting = true;
-        act();
-        acting = false;
-    };
-    const QString caption = clickTransfer(fuel().imgHae);
-    bench.pacer.beforeEvents = nullptr;
+    const QString caption = readDoing(during);
     EXPECT_TRUE(during.empty()) << "the steps did not all come during the read";
     EXPECT_TRUE(caption.startsWith("Downloading data: 100 % DONE")) << caption.toStdString();
     EXPECT_TRUE(fuel().readWhole());
 
-    const auto cellAt = [&](GridCell c) {
-        return " at load " + grid().TextMatrix(c.row, 0).trimmed() + ", " +
-               grid().TextMatrix(0, c.col).trimmed() +
-               " rpm: its read or send with the ECU is running; try again when it has ended";
-    };
-    EXPECT_EQ(user.takeMessages(),
-              (QStringList{"Fuel1 map not changed to \"" + local("2.25") + "\"" + cellAt(typedCell),
-                           "Fuel1 map not changed by \"+\"" + cellAt(steppedCell)}));
+    const QStringList shown = user.takeMessages();
+    EXPECT_EQ(shown, (QStringList{"Fuel1 map not changed to \"" + local("2.25") + "\"" + typedAt,
+                                  "Fuel1 map not changed by \"+\"" + steppedAt}))
+        << shown.join("\n").toStdString();
     ASSERT_EQ(atOpen.size(), 2u);
     for (const AtOpen& box : atOpen) {
         EXPECT_FALSE(box.reading) << "a box opened during the read";
