@@ -125,16 +125,19 @@ void scheduleHeldMessages() {
 
 PromptAnswer ask(PromptRequest r) {
     HeldMessages& h = held();
+    // A message that only informs waits until nothing holds it, and one asked for while such
+    // messages still wait to be shown comes after them, in the order they were raised.
+    if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK && (h.holds > 0 || !h.waiting.empty())) {
+        const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
+            return w.text == r.text && w.title == r.title;
+        });
+        if (!known) h.waiting.push_back(std::move(r));
+        scheduleHeldMessages();
+        return {MsgAnswer::OK, {}};
+    }
     if (h.holds > 0) {
-        // A message that only informs waits until nothing holds it; a question cannot, since its
-        // asker needs the answer now: it is marked so that tests find it.
-        if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK) {
-            const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
-                return w.text == r.text && w.title == r.title;
-            });
-            if (!known) h.waiting.push_back(std::move(r));
-            return {MsgAnswer::OK, {}};
-        }
+        // A question cannot wait, since its asker needs the answer now: it is marked so that
+        // tests find it.
         r.whileHeld = true;
         if (responder()) askedWhileHeld() << r.text;
     }
