@@ -172,6 +172,9 @@ TEST_F(ClickedTransfers, SaveAllStopsAtTheFirstMapNeverReadSayingWhichMapsItWrot
     const int from = bench.markers;
     ASSERT_TRUE(bench.mark());
     const bool clicked = clickDuringReceive(bench.window.btnSaveAll);
+    // Its question waits until the receive event has returned; then it writes, and says how it
+    // ended in its last box.
+    bench.pumpUntil([&] { return prompts.seen.size() >= 2 && !SequenceRun::running(); });
     bench.pacer.beforeEvents = nullptr;
     ASSERT_TRUE(clicked);
     ASSERT_TRUE(bench.mark());
