@@ -252,8 +252,11 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     void chkUseSound_Click();
     // "Save data to .txt": on, the name box gets a dated name when it is empty and is locked;
     // off, the rows still buffered are written to the file they were logged for, then the box
-    // is unlocked.
+    // is unlocked. Rows kept from a write that failed are written first when it is ticked.
     void chkDatalog_Click();
+    // A write of the data log failed: logging stops (the box unticked, the name box unlocked)
+    // without writing anything more.
+    void stopDataLog();
     // "Read ALL": the car info and car name, then every parameter page (the parameter window
     // loaded, not shown).
     void btnReadAll_Click();

@@ -90,15 +90,33 @@ void frmZorv2::chkDatalog_Click() {
         }
         txtDatalogFile->setReadOnly(true);
         colours.setColor(QPalette::Base, palette().color(QPalette::Button));
-    } else {
-        // The rows of this logging run go to its file now, while the box still names it; left
-        // in the buffer they would end up in whatever file the next run names, or nowhere.
+        txtDatalogFile->setPalette(colours);
+        // Rows a failed write kept go first, to the file named now (a failure again stops it).
         skipOnError([] {
             if (logCount > 0) saveLogData();
         });
-        txtDatalogFile->setReadOnly(false);
-        colours.setColor(QPalette::Base, palette().color(QPalette::Base));
+        return;
     }
+    // The rows of this logging run go to its file now, while the box still names it; left in
+    // the buffer they would end up in whatever file the next run names, or nowhere.
+    skipOnError([] {
+        if (logCount > 0) saveLogData();
+    });
+    txtDatalogFile->setReadOnly(false);
+    colours.setColor(QPalette::Base, palette().color(QPalette::Base));
+    txtDatalogFile->setPalette(colours);
+}
+
+void frmZorv2::stopDataLog() {
+    if (!chkDatalog->isChecked()) return;
+    {
+        // Nothing to write: the write has just failed, and its rows stay kept.
+        const QSignalBlocker quiet(chkDatalog);
+        chkDatalog->setChecked(false);
+    }
+    QPalette colours = txtDatalogFile->palette();
+    txtDatalogFile->setReadOnly(false);
+    colours.setColor(QPalette::Base, palette().color(QPalette::Base));
     txtDatalogFile->setPalette(colours);
 }
 
@@ -222,6 +240,8 @@ void frmZorv2::btnBackup_Click() {
 }
 
 void frmZorv2::btnUploadEEPROM_Click() {
+    // Its file dialog waits until a received frame's handling it was clicked in has returned.
+    if (Prompts::askWhenNotHeld(this, [this] { btnUploadEEPROM_Click(); })) return;
     uploadEEPROMFile();
 }
 
@@ -266,6 +286,8 @@ void frmZorv2::btnReadAll_Click() {
 
 void frmZorv2::btnSaveAll_Click() {
     if (SequenceRun::running()) return;
+    // Clicked in the middle of a received frame's handling: asked once that has returned.
+    if (Prompts::askWhenNotHeld(this, [this] { btnSaveAll_Click(); })) return;
     if (Prompts::message(QStringLiteral("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"),
                          MsgButtons::YesNo) != MsgAnswer::Yes) {
         Prompts::message(QStringLiteral("Ei tallennettu mitään"));
@@ -368,6 +390,9 @@ void frmZorv2::btnSaveAll_Click() {
 
 void frmZorv2::cmdFlash_Click() {
     if (SequenceRun::running()) return;
+    // The flasher is modal: opened in the middle of a received frame's handling, every box it
+    // shows would wait for that handling to return, that is for the flasher to close.
+    if (Prompts::askWhenNotHeld(this, [this] { cmdFlash_Click(); })) return;
     // The flasher opens the same device on its own port, so this one lets go of it first.
     const bool wasOpen = MSComm1 && MSComm1->portOpen();
     if (wasOpen) btnConnect_Click();

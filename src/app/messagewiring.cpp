@@ -54,6 +54,9 @@ void installHostHooks(frmZorv2& mainWindow) {
 
     setDataLogNameSource(
         [box = QPointer<QLineEdit>(mainWindow.txtDatalogFile)] { return box ? box->text() : QString(); });
+    setDataLogFailureHook([main] {
+        if (main) main->stopDataLog();
+    });
 
     for (QWidget* starter :
          std::initializer_list<QWidget*>{mainWindow.btnReadAll, mainWindow.btnSaveAll, mainWindow.btnBackup,
@@ -64,6 +67,7 @@ void installHostHooks(frmZorv2& mainWindow) {
 void uninstallHostHooks(frmZorv2& mainWindow) {
     if (linkHost() == &mainWindow) setLinkHost(nullptr);
     setDataLogNameSource({});
+    setDataLogFailureHook({});
     setMapFileWindowsLoader({});
     uninstallLargeMapHooks();
 }

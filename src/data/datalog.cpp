@@ -12,7 +12,15 @@ std::function<QString()>& nameSource() {
     static std::function<QString()> s;
     return s;
 }
+std::function<void()>& failureHook() {
+    static std::function<void()> h;
+    return h;
+}
 } // namespace
+
+void setDataLogFailureHook(std::function<void()> hook) {
+    failureHook() = std::move(hook);
+}
 
 void setDataLogNameSource(std::function<QString()> source) {
     nameSource() = std::move(source);
@@ -23,11 +31,11 @@ QString dataLogFilePath() {
     return programFile((name.isEmpty() ? QStringLiteral("DATA") : name) + QStringLiteral(".txt"));
 }
 
-void saveLogData() {
+bool saveLogData() {
     const int rows = std::min<int>(logCount, logBufferRows);
     if (rows <= 0) {
         logCount = 0;
-        return;
+        return true;
     }
     QString text;
     text.reserve(rows * 282);
@@ -36,11 +44,24 @@ void saveLogData() {
             text += logBuffer[static_cast<size_t>(r)][static_cast<size_t>(c)].text();
         text += QStringLiteral("\r\n");
     }
-    const TextWriteResult result = appendAnsiText(dataLogFilePath(), text);
-    logCount = 0;
-    if (!result.ok)
-        Prompts::message(QStringLiteral("Error saveLogData: ") + result.error +
-                         QString::number(result.errorNumber));
+    const QString path = dataLogFilePath();
+    const TextWriteResult result = appendAnsiText(path, text);
+    if (result.ok) {
+        logCount = 0;
+        return true;
+    }
+    // The rows stay in the buffer (logCount = rows): logging started again writes them first.
+    logCount = rows;
+    if (failureHook()) failureHook()();
+    Prompts::message(
+        QStringLiteral("Error saveLogData: ") + result.error + QString::number(result.errorNumber) +
+            QStringLiteral("\nThe data log %1 cannot be written: logging stopped. Its last %2 rows "
+                           "were not written; they are kept and written when logging is started "
+                           "again.")
+                .arg(path)
+                .arg(rows),
+        MsgButtons::OK, MsgIcon::Exclamation);
+    return false;
 }
 
 void logMessage(const QString& text) {

@@ -10,10 +10,17 @@ void setDataLogNameSource(std::function<QString()> source);
 // The full path of the data-log file the rows would be written to now.
 QString dataLogFilePath();
 
+// What a failed write of the data log does to the logging (the main window stops it); none
+// installed: nothing.
+void setDataLogFailureHook(std::function<void()> hook);
+
 // Appends logBuffer rows 0 .. logCount - 1 (columns 0 to 27, ten characters each, CRLF) to the
-// data-log file and empties the buffer. On a failure the rows are dropped and a message box
-// says "Error saveLogData: " with the error's description and number.
-void saveLogData();
+// data-log file and empties the buffer; true when they were written. A failure keeps the rows,
+// calls the failure hook (logging stops: every further batch would fail the same way, one box
+// each) and says once, in a message (shown once the live record's handling has returned),
+// "Error saveLogData: " with the error's description and number, the file, that logging stopped
+// and how many rows were not written.
+bool saveLogData();
 
 // Appends the current date and time followed by text to today's "DATA_Message_yymmdd.txt".
 // A failure loses the line silently.

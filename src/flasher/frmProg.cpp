@@ -291,10 +291,17 @@ void frmProg::sendComPacket(uint8_t cmd, const uint8_t* data, int16_t length) {
 }
 
 void frmProg::btnCon_Click() {
-    if (MSComm1->portOpen())
+    if (MSComm1->lossPending()) {
+        // The line went, but its loss is not reported yet: the button still reads "Disconnect".
+        // The loss is reported now and the window stays disconnected, as the user asked: the
+        // port is not opened again.
+        MSComm1->reportPendingLoss();
+        setWindowTitle(programTitle + QStringLiteral(", Connect: False"));
+    } else if (MSComm1->portOpen()) {
         togglePort();
-    else
+    } else {
         openPort57600();
+    }
     flashState = 0;
     restartCountdown = 0;
     btnFlash->setText(QStringLiteral("START PROGRAMMING"));
@@ -302,6 +309,9 @@ void frmProg::btnCon_Click() {
 }
 
 void frmProg::btnopenFile_Click() {
+    // Pressed during an upload (or the handling of what the device sent): the dialog waits
+    // until that has ended, so that the upload never waits on it.
+    if (Prompts::askWhenNotHeld(this, [this] { btnopenFile_Click(); })) return;
     const QString path = Prompts::openFile(QStringLiteral("Open FLASH or EEPROM file"),
                                            qtNameFilter(QStringLiteral("All Files (*.srec)|*.srec")));
     if (path.isEmpty()) return;

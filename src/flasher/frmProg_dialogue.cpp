@@ -109,6 +109,9 @@ void frmProg::Timerresettobootprg_Timer() {
 
 void frmProg::MSComm1_OnComm() {
     if (portErrorFlag) return;
+    // What the device sent is handled, and its closing pass of events run, without a box
+    // waiting on the user in the middle: one is shown once this has returned.
+    const PromptHold noBoxes;
     while (MSComm1->portOpen() && MSComm1->inBufferCount() > 0) {
         const char c = static_cast<char>(MSComm1->readByte());
         takeCharacter(c);
@@ -181,6 +184,9 @@ void frmProg::paceLine() {
 
 void frmProg::TimerSendFile_Timer() {
     TimerSendFile->stop();
+    // The upload never waits on the user: a box asked for meanwhile (the watchdog's, a lost
+    // line's, "Help") is shown once it has ended.
+    const PromptHold noBoxes;
     int sent = 0; // lines written so far
     try {
         // Checked again: the file may have changed since it was chosen.

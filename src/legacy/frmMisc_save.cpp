@@ -612,6 +612,8 @@ void frmMisc::btn100thr_Click() {
 }
 
 void frmMisc::btnReadFromFile_Click() {
+    // Its dialog waits until a transfer or a received frame's handling it was pressed in ended.
+    if (Prompts::askWhenNotHeld(this, [this] { btnReadFromFile_Click(); })) return;
     const QString name = Prompts::openFile(QStringLiteral("Open Settings file"),
                                            qtNameFilter(QStringLiteral("All Files (*.txt)|*.txt")));
     if (name.isEmpty()) return;

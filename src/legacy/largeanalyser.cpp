@@ -53,10 +53,16 @@ double tipSetpoint(const QString& tip) {
 template <class Window> void connectAnalyserControls(Window* w) {
     QObject::connect(w->txtInjAnalys, &TextBoxGrid::KeyDown, w,
                      [w](int index, int code, int shift) { w->txtInjAnalys_KeyDown(index, code, shift); });
-    QObject::connect(w->btnSaveLambdaSetpoint, &QPushButton::clicked, w,
-                     [w] { w->analyserPage().saveLambda(); });
-    QObject::connect(w->btnloadLambdaSetpoint, &QPushButton::clicked, w,
-                     [w] { w->analyserPage().loadLambda(); });
+    // Their file dialogs wait until a transfer or a received frame's handling they were
+    // pressed in has ended.
+    QObject::connect(w->btnSaveLambdaSetpoint, &QPushButton::clicked, w, [w] {
+        const auto save = [w] { w->analyserPage().saveLambda(); };
+        if (!Prompts::askWhenNotHeld(w, save)) save();
+    });
+    QObject::connect(w->btnloadLambdaSetpoint, &QPushButton::clicked, w, [w] {
+        const auto load = [w] { w->analyserPage().loadLambda(); };
+        if (!Prompts::askWhenNotHeld(w, load)) load();
+    });
     QObject::connect(w->chkSimplemode, &QCheckBox::clicked, w, [w] {
         if (LargeMapAnalyser* a = analyser()) a->setSimpleMode(w->chkSimplemode->isChecked());
     });

@@ -26,7 +26,8 @@ QString settingsFilter() {
     return qtNameFilter(QStringLiteral("All Files (*.txt)|*.txt"));
 }
 
-// The chosen file, or "" when the dialog was cancelled.
+// The chosen file, or "" when the dialog was cancelled. The buttons that ask wait, pressed
+// during a transfer or a received frame's handling, until it has ended.
 QString chooseSaveFile() {
     return Prompts::saveFile(QStringLiteral("Save Settings"), settingsFilter());
 }
@@ -119,6 +120,7 @@ SettingsLoadOutcome settingsLoadOutcome(int16_t status) {
 // ---- frmMaps_Large ----------------------------------------------------------------------------
 
 void frmMaps_Large::btnSave_Click() {
+    if (Prompts::askWhenNotHeld(this, [this] { btnSave_Click(); })) return;
     const QString path = chooseSaveFile();
     if (path.isEmpty()) return;
     saveFileName = path;
@@ -133,6 +135,7 @@ void frmMaps_Large::btnSave_Click() {
 }
 
 void frmMaps_Large::btnLoad_Click() {
+    if (Prompts::askWhenNotHeld(this, [this] { btnLoad_Click(); })) return;
     const QString path = chooseOpenFile();
     if (path.isEmpty()) return;
     openFileName = path;
@@ -159,6 +162,7 @@ void frmMaps_LargeV4::setUpSettingsFiles() {
 // The file names the maps this window holds whole, so that a load knows them again; a map
 // never loaded whole, or only in part, is saved as its values and nothing more.
 void frmMaps_LargeV4::btnSave_Click() {
+    if (Prompts::askWhenNotHeld(this, [this] { btnSave_Click(); })) return;
     const QString path = chooseSaveFile();
     if (path.isEmpty()) return;
     saveFileName = path;
@@ -171,6 +175,7 @@ void frmMaps_LargeV4::btnSave_Click() {
 // of another size, one saved from a map not whole, one from a file that names nothing, as files
 // written before did) is loaded as values, and the map no longer counts as known.
 void frmMaps_LargeV4::btnLoad_Click() {
+    if (Prompts::askWhenNotHeld(this, [this] { btnLoad_Click(); })) return;
     const QString path = chooseOpenFile();
     if (path.isEmpty()) return;
     openFileName = path;

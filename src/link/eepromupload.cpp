@@ -15,13 +15,19 @@ constexpr int pumpEveryLines = 50;
 } // namespace
 
 int16_t uploadEEPROMFile() {
+    if (SequenceRun::running()) {
+        setHostCaption(sequenceBusyText);
+        return 0;
+    }
+    // The file is asked for before the run takes the line: a transfer never waits on the user.
+    openFileName = openFileDialog(programFolder(), QStringLiteral("All Files|*.*"), QStringLiteral("*.*"));
+    if (openFileName.isEmpty()) return 0;
+    // Another transfer may have started while the dialog was open.
     SequenceRun run(SequenceRun::Kind::writes);
     if (!run) {
         setHostCaption(sequenceBusyText);
         return 0;
     }
-    openFileName = openFileDialog(programFolder(), QStringLiteral("All Files|*.*"), QStringLiteral("*.*"));
-    if (openFileName.isEmpty()) return 0;
 
     const EEPROMFileRead file = readEEPROMFile(openFileName);
     if (!file.ok) {

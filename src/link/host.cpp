@@ -64,6 +64,7 @@ void resetHostHooks() {
     mapBlockTargets().clear();
     setLegacyEEUpdateHook({});
     setDataLogNameSource({});
+    setDataLogFailureHook({});
     setPacketTap({});
     resetBinding();
     resetSequences();

@@ -17,6 +17,7 @@
 #include "platform/flexgrid.h"
 #include "platform/keycodes.h"
 #include "platform/pacer.h"
+#include "platform/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,6 +56,22 @@ EditKey editKeyOf(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCo
     }
 }
 
+// What an edit key refused on grid rows r1 .. r2, columns c1 .. c2 did not do, as a refused
+// typed value says it: "not changed by "+" at load 200, 1700 rpm" (one cell), "... at load 200
+// to 450, 1700 to 1900 rpm" (more).
+QString keyChangeText(EditKey edit, const FlexGrid& fg, int r1, int r2, int c1, int c2) {
+    const char* key = edit == EditKey::StepUp        ? "+"
+                      : edit == EditKey::StepDown    ? "-"
+                      : edit == EditKey::CopyCurrent ? "A"
+                                                     : "L";
+    auto span = [](const QString& from, const QString& to) {
+        return from == to ? from.trimmed() : from.trimmed() + QStringLiteral(" to ") + to.trimmed();
+    };
+    return QStringLiteral("not changed by \"%1\" at load %2, %3 rpm")
+        .arg(QString::fromLatin1(key), span(fg.TextMatrix(r1, 0), fg.TextMatrix(r2, 0)),
+             span(fg.TextMatrix(0, c1), fg.TextMatrix(0, c2)));
+}
+
 // v kept between 0 and the cell's limit and snapped to a whole number of edit steps, in single
 // precision. The step count is not held to 16 bits, so maps whose step equals their scaling
 // step cleanly above raw 32767.
@@ -79,6 +96,11 @@ bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 n
     const EditKey edit = editKeyOf(key, modifiers, nativeScanCode, keysym);
     if (edit == EditKey::None) return false;
     const Selection s = selection();
+    // Not while the map's read runs, as typing is not: the ECU's answers still to come would
+    // put its values over the change without a word.
+    if (map_.readMarks.readRunning() &&
+        refusedDuringTransfer(*this, keyChangeText(edit, *fg, s.r1, s.r2, s.c1, s.c2)))
+        return true;
     // Grid row g, column h shows element (h - 1, g - 1).
     auto value = [this](int g, int h) -> Value& { return map_.mapValues.at(h - 1, g - 1); };
 
@@ -151,7 +173,10 @@ void frmBaseMap2::fg_CellTyped(int row, int col) {
 
 void frmBaseMap2::realtimeChange(const Selection& s) {
     const QPointer<frmBaseMap2> self(this);
-    if (hostPortOpen() && chkOnlineChanges->isChecked() && !realtimeRefusal_.refuses(readWhole(), MapName()))
+    // Nothing goes out while the map's read runs: no edit is taken then, and a cell whose row is
+    // still to come would give the ECU the value the read is about to replace.
+    if (hostPortOpen() && chkOnlineChanges->isChecked() && !map_.readMarks.readRunning() &&
+        !realtimeRefusal_.refuses(readWhole(), MapName()))
         sendCells(s);
     if (self) showChange(s);
 }
@@ -166,6 +191,8 @@ void frmBaseMap2::showChange(const Selection& s) {
 
 void frmBaseMap2::sendCells(const Selection& s) {
     const QPointer<frmBaseMap2> self(this);
+    // Cells paced 15 ms apart are a transfer of their own: it never waits on the user.
+    const PromptHold noBoxes;
     const bool paced = s.r1 != s.r2 || s.c1 != s.c2;
     const auto number = uint8_t(map_.mapNumber);
     const auto width = uint8_t(map_.bytesPerCell);

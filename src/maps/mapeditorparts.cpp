@@ -19,6 +19,7 @@
 #include "platform/prompts.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <algorithm>
 #include <cmath>
@@ -302,6 +303,9 @@ QString loadSourceEntry(const QComboBox* list) {
 }
 
 void loadMapFileFromDialog() {
+    // Pressed during a transfer (or a received frame's handling): the dialog waits until it has
+    // ended, so that the transfer never waits on it.
+    if (Prompts::askWhenNotHeld(qApp, [] { loadMapFileFromDialog(); })) return;
     const QString path =
         openFileDialog(programFolder(), QStringLiteral("Text Files|*.TXT"), QStringLiteral("*.TXT"));
     openFileName = path;
@@ -309,6 +313,7 @@ void loadMapFileFromDialog() {
 }
 
 void saveMapFileFromDialog() {
+    if (Prompts::askWhenNotHeld(qApp, [] { saveMapFileFromDialog(); })) return;
     const QString path = saveFileDialog(programFolder(), QStringLiteral("EcuMap.txt"),
                                         QStringLiteral("TXT Files|*.txt"), QStringLiteral("*.txt"));
     saveFileName = path;

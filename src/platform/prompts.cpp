@@ -1,6 +1,7 @@
 #include "prompts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -90,11 +91,21 @@ struct HeldMessages {
     bool scheduled = false; // a queued call to show them is on its way
     bool showing = false;   // one of them is open
     std::deque<PromptRequest> waiting;
+    struct Asker {
+        QPointer<QObject> context;
+        std::function<void()> ask;
+    };
+    std::deque<Asker> askers; // askWhenNotHeld
 };
 
 HeldMessages& held() {
     static HeldMessages h;
     return h;
+}
+
+QStringList& askedWhileHeld() {
+    static QStringList asked;
+    return asked;
 }
 
 PromptAnswer answerNow(const PromptRequest& r) {
@@ -103,7 +114,7 @@ PromptAnswer answerNow(const PromptRequest& r) {
 
 void scheduleHeldMessages() {
     HeldMessages& h = held();
-    if (h.scheduled || h.waiting.empty() || h.holds > 0) return;
+    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0) return;
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
     h.scheduled = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
@@ -114,20 +125,21 @@ void scheduleHeldMessages() {
 
 PromptAnswer ask(PromptRequest r) {
     HeldMessages& h = held();
+    // A message that only informs waits until nothing holds it, and one asked for while such
+    // messages still wait to be shown comes after them, in the order they were raised.
+    if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK && (h.holds > 0 || !h.waiting.empty())) {
+        const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
+            return w.text == r.text && w.title == r.title;
+        });
+        if (!known) h.waiting.push_back(std::move(r));
+        scheduleHeldMessages();
+        return {MsgAnswer::OK, {}};
+    }
     if (h.holds > 0) {
-        // A message that only informs waits until nothing holds it; a question cannot, since its
-        // asker needs the answer now: it is marked so that tests find it.
-        if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK) {
-            const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
-                return w.text == r.text && w.title == r.title;
-            });
-            if (!known) h.waiting.push_back(std::move(r));
-            return {MsgAnswer::OK, {}};
-        }
+        // A question cannot wait, since its asker needs the answer now: it is marked so that
+        // tests find it.
         r.whileHeld = true;
-    } else if (!h.waiting.empty()) {
-        // What was held back happened first: it is shown first.
-        Prompts::showHeldMessages();
+        if (responder()) askedWhileHeld() << r.text;
     }
     return answerNow(r);
 }
@@ -149,14 +161,33 @@ void Prompts::showHeldMessages() {
     HeldMessages& h = held();
     if (h.showing) return;
     h.showing = true;
-    while (h.holds == 0 && !h.waiting.empty()) {
-        const PromptRequest r = std::move(h.waiting.front());
-        h.waiting.pop_front();
-        answerNow(r);
+    while (h.holds == 0) {
+        if (!h.waiting.empty()) {
+            const PromptRequest r = std::move(h.waiting.front());
+            h.waiting.pop_front();
+            answerNow(r);
+        } else if (!h.askers.empty()) {
+            const HeldMessages::Asker a = std::move(h.askers.front());
+            h.askers.pop_front();
+            if (a.context) a.ask();
+        } else {
+            break;
+        }
     }
     h.showing = false;
     // A hold that began while a box was open and has ended since asked for nothing: ask now.
     scheduleHeldMessages();
+}
+
+bool Prompts::askWhenNotHeld(QObject* context, std::function<void()> ask) {
+    HeldMessages& h = held();
+    if (h.holds == 0) return false;
+    h.askers.push_back({QPointer<QObject>(context), std::move(ask)});
+    return true;
+}
+
+QStringList Prompts::takeAskedWhileHeld() {
+    return std::exchange(askedWhileHeld(), QStringList());
 }
 
 int Prompts::heldMessages() {

@@ -62,12 +62,25 @@ class Prompts {
     static void askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon, QObject* context,
                                   std::function<void(MsgAnswer)> then);
 
-    // Shows the messages held back by PromptHold, in order, once no hold is left; nothing while
-    // one holds or while such a message is being shown. Normally a queued call does this when
-    // the last hold ends; a test may call it to take what the event loop would have shown.
+    // A handler that must ask the user (a question, a file dialog, a modal window) run while a
+    // PromptHold holds, as a click taken in the pass of events of a received frame's handling or
+    // of a transfer's pump: its box would wait on the user in the middle of it. Returns true and
+    // runs `ask` once the last hold has ended and the event that held it has returned (after the
+    // messages held back), unless context is gone by then; false when nothing holds: the caller
+    // asks now.
+    static bool askWhenNotHeld(QObject* context, std::function<void()> ask);
+
+    // Shows the messages held back by PromptHold, in order, once no hold is left, then runs the
+    // handlers askWhenNotHeld kept; nothing while one holds or while such a message is being
+    // shown. Normally a queued call does this when the last hold ends; a test may call it to take
+    // what the event loop would have shown.
     static void showHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
+    // The texts of the prompts (questions, input boxes, file dialogs) a scripted responder was
+    // asked while a hold held (PromptRequest::whileHeld) since the last call: tests take them to
+    // assert that no box waits on the user in the middle of a frame's handling or a transfer.
+    static QStringList takeAskedWhileHeld();
     // Start-up state (tests): nothing held back, no hold.
     static void resetHeld();
 

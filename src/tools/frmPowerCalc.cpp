@@ -172,6 +172,8 @@ void frmPowerCalc::showCarFile(const QStringList& lines) {
 }
 
 void frmPowerCalc::Command3_Click() {
+    // Its dialog waits until a transfer or a received frame's handling it was pressed in ended.
+    if (Prompts::askWhenNotHeld(this, [this] { Command3_Click(); })) return;
     const QString path = Prompts::openFile(QStringLiteral("Open Car Settings file"),
                                            qtNameFilter(QStringLiteral("All Files (*.par)|*.par")));
     if (path.isEmpty()) return;
@@ -181,6 +183,7 @@ void frmPowerCalc::Command3_Click() {
 }
 
 void frmPowerCalc::Command2_Click() {
+    if (Prompts::askWhenNotHeld(this, [this] { Command2_Click(); })) return;
     const QString path = Prompts::saveFile(QStringLiteral("Save Car Settings"),
                                            qtNameFilter(QStringLiteral("All Files (*.par)|*.par")));
     if (path.isEmpty()) return;

@@ -9,6 +9,7 @@
 #include "platform/eventlog.h"
 #include "platform/picturebox.h"
 #include "platform/programfolder.h"
+#include "platform/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -247,6 +248,8 @@ void frmTrend_txt::btnPrev_Click() {
 }
 
 void frmTrend_txt::btnLoad_Click() {
+    // Its dialog waits until a transfer or a received frame's handling it was pressed in ended.
+    if (Prompts::askWhenNotHeld(this, [this] { btnLoad_Click(); })) return;
     const QString file =
         openFileDialog(programFolder(), QStringLiteral("All Files|*.*"), QStringLiteral("*.*"));
     if (file.isEmpty()) return;

@@ -59,14 +59,27 @@ TEST_F(DataLogTest, BatchesAppendToTheNamedFile) {
     EXPECT_EQ(readAnsiLines(programFile("DATA_260305_1407.txt")).lines.size(), 2);
 }
 
-TEST_F(DataLogTest, AFailedWriteDropsTheRowsAndSaysSo) {
+TEST_F(DataLogTest, AFailedWriteKeepsTheRowsStopsTheLoggingAndSaysSo) {
     ScriptedPrompts prompts;
+    int stopped = 0;
+    setDataLogFailureHook([&] { ++stopped; });
     setDataLogNameSource([] { return QStringLiteral("no/such/folder/log"); });
     logCount = 3;
-    saveLogData();
-    EXPECT_EQ(logCount, 0);
+    EXPECT_FALSE(saveLogData());
+    EXPECT_EQ(logCount, 3) << "the rows not written are kept";
+    EXPECT_EQ(stopped, 1);
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_TRUE(prompts.seen[0].text.startsWith("Error saveLogData: ")) << prompts.seen[0].text.toStdString();
+    const QString text = prompts.seen[0].text;
+    EXPECT_TRUE(text.startsWith("Error saveLogData: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(programFile("no/such/folder/log.txt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("logging stopped. Its last 3 rows were not written")) << text.toStdString();
+
+    // Written once the name can be: the kept rows go, and the buffer is empty.
+    setDataLogNameSource([] { return QStringLiteral("DATA_260305_1407"); });
+    EXPECT_TRUE(saveLogData());
+    EXPECT_EQ(logCount, 0);
+    EXPECT_EQ(readAnsiLines(programFile("DATA_260305_1407.txt")).lines.size(), 3);
+    EXPECT_EQ(stopped, 1);
 }
 
 TEST_F(DataLogTest, MessagesGoToTheDaysFileOnEitherSideOfMidnight) {

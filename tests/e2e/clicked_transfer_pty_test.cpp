@@ -138,11 +138,14 @@ TEST_F(ClickedTransfers, SaveAllWritesEveryMapAndEndsDone) {
             bench.pacer.lastSleepMs = 0; // the pumps of the receiver inside the wait do not wait again
             bench.pumpUntil([&] { return deviceStartsSeen > startsBefore; });
         };
+        bench.window.setStatusCaption(QString());
         const bool clicked = clickDuringReceive(bench.window.btnSaveAll);
+        // Its question waits until the receive event has returned; then it writes.
+        const bool written = bench.pumpUntil(
+            [&] { return bench.window.statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!"); });
         bench.pacer.beforeEvents = nullptr;
         ASSERT_TRUE(clicked);
-        EXPECT_TRUE(bench.window.statusCaption().startsWith("ALL Parameters and MAPS WRITING DONE!"))
-            << bench.window.statusCaption().toStdString();
+        EXPECT_TRUE(written) << bench.window.statusCaption().toStdString();
         ASSERT_TRUE(bench.mark());
         EXPECT_EQ(model.mapCell(1, mapKind::wordCells, 0, round), 200 + round);
         EXPECT_EQ(model.eeprom(200, 2), (Bytes{0x1B, 0x58}));
@@ -169,6 +172,9 @@ TEST_F(ClickedTransfers, SaveAllStopsAtTheFirstMapNeverReadSayingWhichMapsItWrot
     const int from = bench.markers;
     ASSERT_TRUE(bench.mark());
     const bool clicked = clickDuringReceive(bench.window.btnSaveAll);
+    // Its question waits until the receive event has returned; then it writes, and says how it
+    // ended in its last box.
+    bench.pumpUntil([&] { return prompts.seen.size() >= 2 && !SequenceRun::running(); });
     bench.pacer.beforeEvents = nullptr;
     ASSERT_TRUE(clicked);
     ASSERT_TRUE(bench.mark());

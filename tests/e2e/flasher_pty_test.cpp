@@ -8,6 +8,7 @@
 #include "flasher/srecordcheck.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
+#include "platform/serialport.h"
 #include "pty_bench.h"
 #include "support/events.h"
 #include "support/fixtures.h"
@@ -286,6 +287,43 @@ TEST_F(FlasherPty, CancelWhileSendingStopsTheLineAndEveryTimer) {
     EXPECT_TRUE(messages().empty());
     EXPECT_FALSE(captions.contains("Velkora Tuner, Programming FAILLED"));
     EXPECT_FALSE(anyTimerActive());
+}
+
+// The line goes while the flasher is connected and its loss is not reported yet when the user
+// presses "Disconnect" (the button still reads so): the loss is reported, and the window stays
+// disconnected, though the device's port could be opened again at once.
+TEST_F(FlasherPty, DisconnectWithALostLineNotReportedYetStaysDisconnected) {
+    frmProg& w = open(firmwareText(fixedFirmware(600)), 1.0);
+    w.btnCon_Click();
+    ASSERT_TRUE(w.Connected) << w.windowTitle().toStdString();
+    ASSERT_TRUE(sim.waitForConnection(true, lineTimeoutMs));
+    std::vector<std::string> order;
+    QObject::connect(w.MSComm1, &SerialPort::lineLost, [&] { order.push_back("reported"); });
+    QObject::connect(w.btnCon, &QPushButton::pressed, [&] {
+        order.push_back(w.MSComm1->lossPending() ? "pressed, loss pending" : "pressed");
+    });
+    const QString deadLine = w.MSComm1->devicePath();
+
+    sim.hangUp();
+    ecusim::EcuSimulator back; // the device on a new line, where the flasher's port now leads
+    setRunPortMapping(1, QString::fromStdString(back.slavePath()));
+    // No event has run since the hang-up: the write finds the line gone, and the report of the
+    // loss waits for the event loop.
+    w.Send('i', false);
+    ASSERT_TRUE(w.MSComm1->lossPending());
+    ASSERT_EQ(w.btnCon->text(), "Disconnect");
+
+    ASSERT_TRUE(clickThroughEventLoop(w.btnCon, lineTimeoutMs, Qt::HighEventPriority));
+    EXPECT_EQ(order, (std::vector<std::string>{"pressed, loss pending", "reported"}));
+    runEventsFor(100); // the report queued at the loss finds it made
+    EXPECT_EQ(order.size(), 2u) << "reported once";
+    EXPECT_FALSE(w.Connected);
+    EXPECT_FALSE(w.PortOpen());
+    EXPECT_EQ(w.MSComm1->devicePath(), deadLine) << "the click opened the port again";
+    EXPECT_FALSE(back.waitForConnection(true, 200));
+    EXPECT_EQ(w.btnCon->text(), "Connect");
+    EXPECT_EQ(w.windowTitle(), "Velkora Tuner, Connect: False");
+    EXPECT_EQ(messages(), std::vector<QString>{"COM error 1001"});
 }
 
 // The main window lets go of its port while the flasher is shown and takes it back after,

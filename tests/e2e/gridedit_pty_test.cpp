@@ -12,6 +12,7 @@
 #include "platform/prompts.h"
 #include "sim/map_store.h"
 #include "support/events.h"
+#include "support/slow_user.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -152,6 +153,23 @@ class GridEditWhileRunning : public ::testing::Test {
         return fMaps->windowTitle();
     }
     QString clickSend() { return clickTransfer(fuel().imgVie); }
+    // Clicks the map's read and, once it runs, takes one of the user's steps at each of its event
+    // passes (every step delivered at once, none begun inside another's delivery, a pass nested
+    // in it); the maps window's last caption.
+    QString readDoing(std::deque<std::function<void()>>& steps) {
+        bool acting = false;
+        bench.pacer.beforeEvents = [&] {
+            if (acting || !fuel().mapData().readMarks.readRunning() || steps.empty()) return;
+            const std::function<void()> act = steps.front();
+            steps.pop_front();
+            acting = true;
+            act();
+            acting = false;
+        };
+        const QString caption = clickTransfer(fuel().imgHae);
+        bench.pacer.beforeEvents = nullptr;
+        return caption;
+    }
     // Every cell write went to cell c and carried raw; there was none without "Realtime changes".
     static void expectWritesOf(const std::vector<std::pair<GridCell, int>>& writes, GridCell c, int raw,
                                bool realtime) {
@@ -350,17 +368,7 @@ TEST_F(GridEditWhileRunning, AnEditorOpenOverAReadShowsWhatArrivesAndStoresOnlyW
                                                     [] { postKey(Qt::Key_F2); }};
         if (!c.typed.isEmpty()) during.push_back([&] { postText(c.typed); });
         if (c.end == End::ReturnDuringTheRead) during.push_back([] { postKey(Qt::Key_Return); });
-        bool acting = false;
-        bench.pacer.beforeEvents = [&] {
-            if (acting || !fuel().mapData().readMarks.readRunning() || during.empty()) return;
-            const std::function<void()> act = during.front();
-            during.pop_front();
-            acting = true;
-            act();
-            acting = false;
-        };
-        const QString caption = clickTransfer(fuel().imgHae);
-        bench.pacer.beforeEvents = nullptr;
+        const QString caption = readDoing(during);
         EXPECT_TRUE(during.empty());
         EXPECT_TRUE(caption.startsWith("Downloading data: 100 % DONE")) << caption.toStdString();
         // The row came under the editor.
@@ -446,6 +454,80 @@ TEST_F(GridEditWhileRunning, AnEditDuringTheMapSendEndsInTheEcuOrTheSendSaysItDi
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(caption, stored);
     }
+}
+
+// During a read of the map the user types a value into a cell and presses Return, then steps
+// another cell with "+", "Realtime changes" ticked: both are refused, and the read never waits
+// on a refusal. Every request of the read goes out and it ends whole before a box is shown, the
+// ECU's values stand in both cells, and nothing of the refused edits reaches the ECU.
+TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
+    fuel().chkOnlineChanges->setChecked(true);
+    const GridCell typedCell{20, 7}, steppedCell{24, 9};
+    ASSERT_TRUE(bench.mark());
+    const int readFrom = bench.markers; // the frames from the marker just put on the line
+    // Each box: whether the read still ran and how many read requests the ECU had when it
+    // opened, the box staying open for a few live records.
+    SlowUser user;
+    struct AtOpen {
+        bool reading;
+        size_t requests;
+    };
+    std::vector<AtOpen> atOpen;
+    user.whileOpen = [&] {
+        atOpen.push_back(
+            {fuel().mapData().readMarks.readRunning(), bench.between(readFrom, reqMapRead).size()});
+        liveRecordsPass(2);
+    };
+    // The cell as a refusal names it, by the axes the grid shows as it is refused (the axes of
+    // the read may not have arrived yet).
+    const auto cellAt = [&](GridCell c) {
+        return " at load " + grid().TextMatrix(c.row, 0).trimmed() + ", " +
+               grid().TextMatrix(0, c.col).trimmed() +
+               " rpm: its read or send with the ECU is running; try again when it has ended";
+    };
+    QString typedAt, steppedAt;
+    std::deque<std::function<void()>> during = {
+        [&] {
+            postClickCell(grid(), typedCell);
+            QCoreApplication::sendPostedEvents();
+        },
+        [] { postKey(Qt::Key_F2); },
+        [] { postText("2.25"); },
+        [&] {
+            postKey(Qt::Key_Return);
+            typedAt = cellAt(typedCell);
+        },
+        [&] {
+            postClickCell(grid(), steppedCell);
+            QCoreApplication::sendPostedEvents();
+        },
+        [&] {
+            postKey(Qt::Key_Plus, "+");
+            steppedAt = cellAt(steppedCell);
+        },
+    };
+    const QString caption = readDoing(during);
+    EXPECT_TRUE(during.empty()) << "the steps did not all come during the read";
+    EXPECT_TRUE(caption.startsWith("Downloading data: 100 % DONE")) << caption.toStdString();
+    EXPECT_TRUE(fuel().readWhole());
+
+    const QStringList shown = user.takeMessages();
+    EXPECT_EQ(shown, (QStringList{"Fuel1 map not changed to \"" + local("2.25") + "\"" + typedAt,
+                                  "Fuel1 map not changed by \"+\"" + steppedAt}))
+        << shown.join("\n").toStdString();
+    ASSERT_EQ(atOpen.size(), 2u);
+    for (const AtOpen& box : atOpen) {
+        EXPECT_FALSE(box.reading) << "a box opened during the read";
+        EXPECT_EQ(box.requests, 34u) << "the read's requests had not all gone out when a box opened";
+    }
+    EXPECT_EQ(user.deepest, 1);
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.between(readFrom, reqMapRead).size(), 34u);
+    EXPECT_TRUE(bench.between(readFrom, reqMapCellWrite).empty()) << "a refused edit reached the ECU";
+    for (const GridCell c : {typedCell, steppedCell})
+        EXPECT_EQ(fuel().Data(int16_t(c.index())), ecuCell(c)) << c.row << "," << c.col;
 }
 
 } // namespace

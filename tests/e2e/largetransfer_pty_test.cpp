@@ -33,8 +33,10 @@ TEST(LargeTransferPty, WithTheFramedProtocolNoButtonWritesAByteAndTheLivePollGoe
     window->TimerInitialGetData_Timer();
     for (auto click : {&frmMaps_Large::btnReadFuel_Click, &frmMaps_Large::btnReadIgn_Click,
                        &frmMaps_Large::btnReadMisc_Click, &frmMaps_Large::btnReadPWM_Click,
-                       &frmMaps_Large::btnWriteFuel_Click, &frmMaps_Large::btnWriteIgn_Click})
+                       &frmMaps_Large::btnWriteFuel_Click, &frmMaps_Large::btnWriteIgn_Click}) {
         (window.get()->*click)();
+        Prompts::showHeldMessages(); // what the event loop shows before the next click
+    }
     ASSERT_EQ(prompts.seen.size(), 6u);
     for (const PromptRequest& p : prompts.seen)
         EXPECT_EQ(p.text, largeOlderProtocolOffText);

@@ -103,6 +103,7 @@ TEST_F(LargeV4TransferPty, AMapSavedNotWholeComesBackUnknownAndIsNotSent) {
     ASSERT_TRUE(bench.mark());
 
     window->btnWriteFuel_Click();
+    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, largeMapUnknownText.arg(0));
     ASSERT_TRUE(bench.mark());

@@ -180,6 +180,7 @@ TEST_P(NoWriteOnPty, SaysWhyAndSendsTheEcuNothingItDidNotSend) {
     c.act(*this);
 
     ASSERT_TRUE(bench.mark());
+    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
     std::vector<QString> seen;
     for (const PromptRequest& p : prompts.seen)
         seen.push_back(p.text);

@@ -150,9 +150,13 @@ TEST_P(IdlePagesOnPty, EditsArriveAsTheirBytesAndARefusedWriteSendsNothing) {
     // 300 in a byte field: nothing of the page goes out, through its button or write-all.
     typeInto(als->TextALSpar[0], "300");
     prompts.seen.clear();
+    // Each refusal is shown before the next click, as the event loop shows it.
     als->btnWrite->click();
+    Prompts::showHeldMessages();
     EXPECT_NE(als->WriteAll(), sequenceDone);
+    Prompts::showHeldMessages();
     EXPECT_NE(w.WriteAll(), sequenceDone);
+    Prompts::showHeldMessages();
     ASSERT_TRUE(bench.mark());
     EXPECT_TRUE(bench.between(1, reqParamWrite).empty());
     ASSERT_EQ(prompts.seen.size(), 3u);

@@ -239,6 +239,7 @@ TEST_P(OlderSettingsSave, ABadFieldIsNamedAndNothingIsSent) {
         prompts.seen.clear();
         c.click();
         EXPECT_TRUE(pacer.table().empty());
+        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         EXPECT_EQ(promptTexts(prompts), QStringList{"Invalid value in " + c.box});
     }
     EXPECT_TRUE(host.changes.empty()) << "a refused save leaves the poll alone";
@@ -549,6 +550,7 @@ TEST_P(OlderSettingsSave, TheRawToolsNameABadBoxAndSendNothing) {
         m.TextArvo->setText(c.value);
         (m.*c.click)();
         EXPECT_TRUE(pacer.table().empty());
+        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         EXPECT_EQ(promptTexts(prompts), QStringList{QStringLiteral("Invalid value in ") + c.box});
     }
 }

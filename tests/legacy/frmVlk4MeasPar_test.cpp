@@ -276,6 +276,7 @@ TEST_F(OlderMeasurements, RefusalsSendNothing) {
         (page.get()->*c.button)->click();
         EXPECT_TRUE(frames().empty()) << c.name;
         EXPECT_TRUE(pendingEEReads.empty()) << c.name;
+        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         if (c.message.isEmpty()) {
             EXPECT_TRUE(prompts.seen.empty()) << c.name;
         } else {

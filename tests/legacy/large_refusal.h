@@ -15,6 +15,7 @@ inline void expectRefusedBeforeTheFirstByte(const RecordingPacer& pacer, bool po
     EXPECT_TRUE(pacer.table().empty());
     EXPECT_TRUE(pollActive);
     EXPECT_EQ(window.windowTitle(), caption.isEmpty() ? QStringLiteral("before") : caption);
+    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
     if (message.isEmpty()) {
         EXPECT_TRUE(prompts.seen.empty());
     } else {

@@ -221,6 +221,7 @@ TEST_P(LargeMiscTest, ARefusedSendPutsNoByteOnTheLineAndLeavesThePollAlone) {
         EXPECT_TRUE(host.port.takeWritten().isEmpty());
         EXPECT_TRUE(host.switches.empty());
         EXPECT_EQ(w().windowTitle(), c.caption.isEmpty() ? QString("before") : c.caption);
+        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         if (c.message.isEmpty()) {
             EXPECT_TRUE(prompts.seen.empty());
         } else {

@@ -285,6 +285,7 @@ TEST_F(LargeTransferTest, TheReadsWriteTheirRequestsOnlyOnAnOpenLineOfTheOlderPr
         bench.prompts.seen.clear();
         (window.get()->*c.click)();
         EXPECT_TRUE(line().isEmpty());
+        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         ASSERT_EQ(bench.prompts.seen.size(), 1u);
         EXPECT_EQ(bench.prompts.seen[0].text, largeOlderProtocolOffText);
         newCommunication = 0;

@@ -329,6 +329,7 @@ TEST_P(Dispatch, TextMessagesAreShownInABox) {
         prompts.seen.clear();
         receive(msgText, c.data);
         EXPECT_EQ(failed(), !c.shown.has_value()) << c.name;
+        Prompts::showHeldMessages(); // what the event loop shows once the frame's handling has returned
         if (!c.shown) {
             EXPECT_TRUE(prompts.seen.empty()) << c.name;
             continue;

@@ -1,5 +1,5 @@
-// A message step of a sequence: shown where the run reaches it, between the requests around it,
-// and not at all when the run is refused.
+// A message step of a sequence: reached between the requests around it, shown once the run has
+// returned (a run never waits on the user), and not at all when the run is refused.
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
@@ -58,13 +58,15 @@ class SequenceMessage : public ::testing::Test {
     Sequence s;
 };
 
-TEST_F(SequenceMessage, IsShownWhereTheRunReachesIt) {
+TEST_F(SequenceMessage, IsShownOnceTheRunHasReturnedWithoutStallingIt) {
     EXPECT_EQ(runSequence(s), sequenceDone);
+    EXPECT_TRUE(prompts.seen.empty()) << "shown inside the run";
+    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, "between");
     EXPECT_EQ(prompts.seen[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(prompts.seen[0].framesBefore, 1u);
-    EXPECT_EQ(takeSentFrames(host.port).size(), 1u);
+    EXPECT_EQ(prompts.seen[0].framesBefore, 2u) << "the requests on both sides went out first";
+    EXPECT_TRUE(takeSentFrames(host.port).empty());
 }
 
 TEST_F(SequenceMessage, IsNotShownWhenTheRunIsRefused) {

@@ -198,6 +198,7 @@ TEST_F(SequenceRunner, AValueThatWouldNotReadBackTheSameRefusesTheWholeRun) {
         if (c.refused) {
             EXPECT_NE(result, sequenceDone) << c.text;
             EXPECT_TRUE(sent.empty()) << c.text;
+            Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
             ASSERT_EQ(prompts.seen.size(), 1u) << c.text;
             const QString message = prompts.seen[0].text;
             EXPECT_TRUE(message.contains("frmTestPage") &&

@@ -146,6 +146,7 @@ TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSe
         host.port.takeWritten();
         e.imgVie->click();
         EXPECT_TRUE(host.port.takeWritten().isEmpty());
+        Prompts::showHeldMessages(); // what the event loop shows once the send has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         EXPECT_EQ(prompts.seen[0].text, "Test fuel map not sent: " + why);
         EXPECT_EQ(captions.last(), why);

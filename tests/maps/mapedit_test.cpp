@@ -405,6 +405,7 @@ TEST_P(MapEditTest, CopyFromRefusesAMapNotReadWholeAndTakesAWholeOnesMark) {
     EXPECT_FALSE(ign2.readWhole());
     ign2.imgVie->click();
     EXPECT_TRUE(host.port.takeWritten().isEmpty());
+    Prompts::showHeldMessages(); // what the event loop shows once the send has returned
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(
         prompts.seen[0].text,

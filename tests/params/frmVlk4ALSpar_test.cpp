@@ -160,6 +160,7 @@ TEST_F(AlsPage, AByteThatDoesNotFitRefusesTheWholeWrite) {
         prompts.seen.clear();
         EXPECT_TRUE(recordRows(write).empty()) << "no frame, no pause, no caption";
         EXPECT_EQ(window().windowTitle(), "x");
+        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
         EXPECT_TRUE(message.contains("ALS: ALS Parameters / Enable \"300\" cannot be written"))

@@ -249,6 +249,7 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
         prompts.seen.clear();
         EXPECT_NE(write(w), sequenceDone);
         EXPECT_TRUE(frames().empty());
+        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
         EXPECT_EQ(message,
@@ -260,6 +261,7 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
     page().txtGen[0]->setText("65535");
     prompts.seen.clear();
     EXPECT_NE(w.WriteAll(), sequenceDone) << "-1 is no word either";
+    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
     EXPECT_TRUE(prompts.seen.at(0).text.contains("General: 2 \"-1\""));
     EXPECT_TRUE(frames().empty());
 }

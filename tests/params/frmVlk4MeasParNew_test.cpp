@@ -269,6 +269,7 @@ TEST_F(Measurements, WriteAllNamesTheRefusedChannelsInOneMessage) {
     ASSERT_EQ(sent.size(), 12u) << "channel 0's eleven and channel 7's scale, no group code";
     EXPECT_EQ(sent[0], "W D0 07 04 00 3F 80 00 00");
     EXPECT_EQ(sent[11], "W 5C 08 04 00 40 00 00 00");
+    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(prompts.seen[0].text, "Skaalaus on 0 ei tallenneta! Volt 5V, Throttle");
     EXPECT_EQ(prompts.seen[0].icon, MsgIcon::Critical);
@@ -354,6 +355,7 @@ TEST_P(MeasurementsGuard, AScaleOfZeroRefusesTheChannelsWrite) {
     prompts.seen.clear();
     p.btnMeasWrite[4]->click();
     EXPECT_TRUE(frames().empty());
+    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text,
               "Nothing was written. Measurements: Knock2 / Mittaukset / Skaalaus \"1e-40\" cannot be written "

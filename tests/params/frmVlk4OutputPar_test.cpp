@@ -340,6 +340,7 @@ TEST_F(OutputsPage, ARefusedValueIsNamedByItsTab) {
         prompts.seen.clear();
         EXPECT_NE(p.WriteAll(), sequenceDone);
         EXPECT_TRUE(takeSentFrameTexts(host.port).empty());
+        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         EXPECT_EQ(prompts.seen[0].text, c.message);
         c.box->clear();

@@ -6,6 +6,8 @@
 #include "platform/prompts.h"
 #include "support/events.h"
 #include "support/program_state.h"
+#include "support/prompt_texts.h"
+#include "support/slow_user.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -14,23 +16,6 @@
 #include <optional>
 
 namespace {
-
-// A scripted user whose box stays open for a pass of events, as a real box's loop runs them,
-// and who notes how deep boxes were opened inside each other.
-class SlowUser : public ScriptedPrompts {
-  public:
-    PromptAnswer answer(const PromptRequest& request) override {
-        ++open;
-        deepest = std::max(deepest, open);
-        if (whileOpen) whileOpen();
-        QCoreApplication::processEvents();
-        --open;
-        return ScriptedPrompts::answer(request);
-    }
-    std::function<void()> whileOpen;
-    int open = 0;
-    int deepest = 0;
-};
 
 class PromptHoldTest : public ::testing::Test {
   protected:
@@ -88,6 +73,40 @@ TEST_F(PromptHoldTest, AQuestionInsideAHoldIsAskedAndMarked) {
     ASSERT_EQ(user.seen.size(), 2u);
     EXPECT_TRUE(user.seen[0].whileHeld);
     EXPECT_FALSE(user.seen[1].whileHeld);
+    // What every test checks at its end: here it is the point.
+    EXPECT_EQ(Prompts::takeAskedWhileHeld(), QStringList{"Sure?"});
+}
+
+TEST_F(PromptHoldTest, AHandlerThatAsksWaitsForTheLastHold) {
+    ScriptedPrompts user;
+    QObject window;
+    int asked = 0;
+    const std::function<void()> ask = [&] {
+        ++asked;
+        Prompts::message("Sure?", MsgButtons::YesNo);
+    };
+    EXPECT_FALSE(Prompts::askWhenNotHeld(&window, ask)) << "nothing holds: the caller asks";
+    {
+        const PromptHold transfer;
+        EXPECT_TRUE(Prompts::askWhenNotHeld(&window, ask));
+        Prompts::message("refused");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, 0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(promptTexts(user), (QStringList{"refused", "Sure?"})) << "the messages held come first";
+    EXPECT_FALSE(user.seen.back().whileHeld);
+
+    // The window that asked is gone once nothing holds: nothing is asked.
+    auto gone = std::make_unique<QObject>();
+    {
+        const PromptHold transfer;
+        EXPECT_TRUE(Prompts::askWhenNotHeld(gone.get(), ask));
+        gone.reset();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(PromptHoldTest, AQuestionAskedWithoutWaitingIsAnsweredInALaterPass) {

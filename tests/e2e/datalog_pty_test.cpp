@@ -1,0 +1,108 @@
+// The data log while live records flow from the simulated ECU at the 10 ms poll, "Save data to
+// .txt" ticked with a click: a log file that cannot be written stops the logging and says so in
+// one box, opened once the record's handling has returned and never inside another, however
+// long the user takes to answer it; the rows of the batch not written are kept and go to the
+// file named when logging is started again.
+#include "data/datalog.h"
+#include "data/globals.h"
+#include "e2e/pty_bench.h"
+#include "platform/programfolder.h"
+#include "support/events.h"
+#include "support/slow_user.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataLogOnPty : public ::testing::Test {
+  protected:
+    DataLogOnPty() {
+        setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+            if (command == msgLiveData) ++records;
+        });
+        bench.window.show();
+        bench.window.TimerRequestData->setInterval(10);
+        bench.window.TimerRequestData->start();
+    }
+    ~DataLogOnPty() override {
+        setPacketTap({});
+        bench.window.TimerRequestData->stop();
+    }
+    // Lets count more live records come.
+    bool recordsPass(int count) {
+        const int until = records + count;
+        return bench.pumpUntil([&] { return records >= until; });
+    }
+    bool clickLogging() { return clickThroughEventLoop(bench.window.chkDatalog, lineTimeoutMs); }
+    // The text of the rows the buffer holds, as the log file's lines.
+    static QByteArray bufferedRows() {
+        QByteArray rows;
+        for (int r = 0; r < logCount; ++r) {
+            for (int c = 0; c <= 27; ++c)
+                rows += logBuffer[size_t(r)][size_t(c)].text().toLatin1();
+            rows += "\r\n";
+        }
+        return rows;
+    }
+
+    PtyBench bench;
+    SlowUser user;
+    int records = 0;
+};
+
+TEST_F(DataLogOnPty, ALogThatCannotBeWrittenStopsLoggingAndSaysSoInOneBox) {
+    ASSERT_TRUE(bench.connected);
+    // The log's file name is taken by a folder.
+    const QString path = programFile("DATA_folder.txt");
+    ASSERT_TRUE(QDir().mkpath(path));
+    bench.window.txtDatalogFile->setText("DATA_folder");
+    // The user reads each box while more than a batch of records comes (the first few boxes: a
+    // box for every batch would never let the test end).
+    int boxes = 0;
+    bool openedInsideAHold = false;
+    user.whileOpen = [&] {
+        openedInsideAHold = openedInsideAHold || PromptHold::active();
+        if (++boxes <= 3) EXPECT_TRUE(recordsPass(logBufferRows + 50));
+    };
+    ASSERT_TRUE(clickLogging());
+    ASSERT_TRUE(bench.window.chkDatalog->isChecked());
+    ASSERT_TRUE(bench.pumpUntil([&] { return !user.seen.empty(); }));
+    // Answered, and more batches' worth of records come.
+    ASSERT_TRUE(recordsPass(2 * logBufferRows + 10));
+
+    const QStringList shown = user.takeMessages();
+    ASSERT_EQ(shown.size(), 1) << shown.join("\n | ").toStdString();
+    EXPECT_EQ(user.deepest, 1) << "a box opened inside another";
+    EXPECT_FALSE(openedInsideAHold) << "opened inside a record's handling";
+    EXPECT_TRUE(shown[0].startsWith("Error saveLogData: ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(path)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("logging stopped")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("101 rows were not written")) << shown[0].toStdString();
+    EXPECT_FALSE(bench.window.chkDatalog->isChecked());
+    EXPECT_FALSE(bench.window.txtDatalogFile->isReadOnly()) << "the name can be mended";
+    ASSERT_EQ(logCount, logBufferRows) << "the rows of the batch not written are kept";
+
+    // A name that can be written, and logging ticked again: the kept rows go first.
+    const QByteArray kept = bufferedRows();
+    const QString written = programFile("DATA_written.txt");
+    QFile::remove(written);
+    bench.window.txtDatalogFile->setText("DATA_written");
+    ASSERT_TRUE(clickLogging());
+    ASSERT_TRUE(bench.window.chkDatalog->isChecked());
+    ASSERT_TRUE(recordsPass(20));
+    ASSERT_TRUE(clickLogging());
+    ASSERT_FALSE(bench.window.chkDatalog->isChecked());
+    EXPECT_EQ(logCount, 0);
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith(kept));
+    EXPECT_GE(text.count("\r\n"), logBufferRows + 20);
+    EXPECT_TRUE(user.takeMessages().isEmpty());
+}
+
+} // namespace
