@@ -156,6 +156,11 @@ class EcuTruthMaps : public ::testing::Test {
         QObject::disconnect(done);
         return finished;
     }
+    // Clicks a button that asks for a file (chosen by choose) and waits until the dialog was
+    // answered: a click taken while a received frame is handled asks once that has returned.
+    bool fileClick(QAbstractButton* button) {
+        return click(button) && bench.pumpUntil([&] { return prompts.queue.empty(); });
+    }
     // Presses and releases key on the grid through the event loop, and waits until both came.
     bool key(FlexGrid* grid, int code) {
         bool released = false;
@@ -313,14 +318,14 @@ const Case cases[] = {
          EXPECT_EQ(t.mapsCaption(), "Downloading data: 12 of 34 blocks received, map not read whole");
          t.answers->answerAll();
          t.choose(file);
-         ASSERT_TRUE(t.click(fMaps->fIgnMap->imgSave));
+         ASSERT_TRUE(t.fileClick(fMaps->fIgnMap->imgSave));
          const QStringList others = {"Ignition1 map", "Fuel2 map", "Ignition2 map", "xMap0",
                                      "xMap1",         "pwm map3",  "pwm map4"};
          EXPECT_EQ(t.messages(), QStringList{savedNotWholeText(file, others)});
 
          t.openMaps();
          t.choose(file);
-         ASSERT_TRUE(t.click(fMaps->fInjMap->imgLoad));
+         ASSERT_TRUE(t.fileClick(fMaps->fInjMap->imgLoad));
          // The load says so, and the maps write-all goes on to show what the ECU gets.
          const QString told = t.messages().join('\n');
          EXPECT_TRUE(
@@ -343,9 +348,9 @@ const Case cases[] = {
          t.readWhole(ign);
          EcuTruthMaps::showTab(*fMaps->fInjMap);
          t.choose(file);
-         ASSERT_TRUE(t.click(fMaps->fInjMap->imgSave));
+         ASSERT_TRUE(t.fileClick(fMaps->fInjMap->imgSave));
          t.choose(file);
-         ASSERT_TRUE(t.click(fMaps->fInjMap->imgLoad));
+         ASSERT_TRUE(t.fileClick(fMaps->fInjMap->imgLoad));
          t.messages();
          // Ignition1's RPM axis is Fuel1's now, from the file: not the ECU's map 1 axis.
          EXPECT_TRUE(fMaps->fInjMap->mapData().readMarks.rpmAxisKnown()) << "saved from Fuel1's own axis";

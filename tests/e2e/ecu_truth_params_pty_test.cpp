@@ -48,11 +48,13 @@ struct TunerPrompts : ScriptedPrompts {
     PromptAnswer answer(const PromptRequest& request) override {
         if (request.kind == PromptKind::OpenFile || request.kind == PromptKind::SaveFile) {
             seen.push_back(request);
+            ++fileDialogs;
             return {MsgAnswer::OK, mapFile};
         }
         return ScriptedPrompts::answer(request);
     }
     QString mapFile;
+    int fileDialogs = 0;
 };
 
 int offsetOf(const Frame& f) {
@@ -102,6 +104,14 @@ class ParamTruthOnPty : public ::testing::Test {
         ASSERT_TRUE(bench.pumpUntil([&] { return framesOf(bench.sim, reqLiveData) >= polls + 2; }))
             << "the live poll does not run";
         ASSERT_TRUE(clickThroughEventLoop(button, lineTimeoutMs)) << button->objectName().toStdString();
+    }
+    // Clicks a button that asks for a file and waits until the dialog was answered: a click
+    // taken while a received frame is handled asks once that has returned.
+    void fileClick(QAbstractButton* button) {
+        const int before = prompts.fileDialogs;
+        click(button);
+        ASSERT_TRUE(bench.pumpUntil([&] { return prompts.fileDialogs > before; }))
+            << button->objectName().toStdString();
     }
     // Shows a page of the parameter window by a click on its tab.
     void showTab(int index) {
@@ -214,13 +224,13 @@ const Row rows[] = {
          const QString path = t.dir.filePath("tune.txt");
          t.prompts.mapFile = path;
          frmBaseMap2& fuel = *t.maps().fInjMap;
-         t.click(fuel.imgSave);
+         t.fileClick(fuel.imgSave);
          const QString file = QString::fromLatin1(fileBytes(path));
          EXPECT_TRUE(file.contains("\r\n200#200#7000#frmVlk4GenPar;TextBox;txtGen;0\r\n"))
              << "what was written";
          EXPECT_TRUE(file.contains("\r\n1100#1100#0#frmVlk4Inputs;ComboBox;ComboActivelevel;0\r\n"));
 
-         t.click(fuel.imgLoad);
+         t.fileClick(fuel.imgLoad);
          EXPECT_EQ(limit->text(), "7000");
          EXPECT_EQ(level->currentText(), "Low");
          t.click(w.fGenPar()->btnGenWrite);
