@@ -396,10 +396,18 @@ void frmZorv2::cmdFlash_Click() {
     // The flasher opens the same device on its own port, so this one lets go of it first.
     const bool wasOpen = MSComm1 && MSComm1->portOpen();
     if (wasOpen) btnConnect_Click();
+    QString notWritten;
     {
         frmProg flasher(this);
         flasher.iComPort = static_cast<int16_t>(listIndex(ComboPort) + 1);
         flasher.exec();
+        notWritten = flasher.firmwareNotWrittenText();
+    }
+    // A programming cut short leaves the ECU in its bootloader: said before the port is taken
+    // back, so that what the window then shows is not taken for a working ECU.
+    if (!notWritten.isEmpty()) {
+        setStatusCaption(notWritten.section(QStringLiteral(". "), 0, 0));
+        Prompts::message(notWritten, MsgButtons::OK, MsgIcon::Exclamation);
     }
     if (wasOpen && !MSComm1->portOpen()) btnConnect_Click();
 }

@@ -12,6 +12,13 @@ std::function<QString()>& nameSource() {
     static std::function<QString()> s;
     return s;
 }
+// A data-log line in the file: 28 cells and CRLF, one byte a character.
+constexpr qint64 logRowBytes = 28 * LogCell::width + 2;
+// The data-log file whose last line is the start of a row a failed append could not take back.
+QString& tornLogFile() {
+    static QString path;
+    return path;
+}
 std::function<void()>& failureHook() {
     static std::function<void()> h;
     return h;
@@ -26,6 +33,10 @@ void setDataLogNameSource(std::function<QString()> source) {
     nameSource() = std::move(source);
 }
 
+void resetDataLogFile() {
+    tornLogFile().clear();
+}
+
 QString dataLogFilePath() {
     const QString name = nameSource() ? nameSource()() : QString();
     return programFile((name.isEmpty() ? QStringLiteral("DATA") : name) + QStringLiteral(".txt"));
@@ -37,21 +48,35 @@ bool saveLogData() {
         logCount = 0;
         return true;
     }
-    QString text;
-    text.reserve(rows * 282);
+    const QString path = dataLogFilePath();
+    // A file left ending inside a row by an earlier failure: the rows start on a line of their own.
+    const QString lineStart = tornLogFile() == path ? QStringLiteral("\r\n") : QString();
+    QString text = lineStart;
+    text.reserve(lineStart.size() + rows * logRowBytes);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c <= 27; ++c)
             text += logBuffer[static_cast<size_t>(r)][static_cast<size_t>(c)].text();
         text += QStringLiteral("\r\n");
     }
-    const QString path = dataLogFilePath();
     const TextWriteResult result = appendAnsiText(path, text);
     if (result.ok) {
+        if (!lineStart.isEmpty()) tornLogFile().clear();
         logCount = 0;
         return true;
     }
-    // The rows stay in the buffer (logCount = rows): logging started again writes them first.
-    logCount = rows;
+    // The rows not written stay in the buffer: logging started again writes them first. A failed
+    // append leaves the file as it was, so that is every row, unless the file could not be cut
+    // back: the rows it took whole are not kept then (they would be written twice).
+    if (!lineStart.isEmpty() && result.leftInFile >= lineStart.size()) tornLogFile().clear();
+    const qint64 taken = result.leftInFile - lineStart.size();
+    int kept = rows;
+    if (taken > 0) {
+        const int whole = static_cast<int>(std::min<qint64>(rows, taken / logRowBytes));
+        std::move(logBuffer.begin() + whole, logBuffer.begin() + rows, logBuffer.begin());
+        kept = rows - whole;
+        if (taken % logRowBytes != 0) tornLogFile() = path;
+    }
+    logCount = kept;
     if (failureHook()) failureHook()();
     Prompts::message(
         QStringLiteral("Error saveLogData: ") + result.error + QString::number(result.errorNumber) +
@@ -59,7 +84,7 @@ bool saveLogData() {
                            "were not written; they are kept and written when logging is started "
                            "again.")
                 .arg(path)
-                .arg(rows),
+                .arg(kept),
         MsgButtons::OK, MsgIcon::Exclamation);
     return false;
 }

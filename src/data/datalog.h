@@ -19,8 +19,13 @@ void setDataLogFailureHook(std::function<void()> hook);
 // calls the failure hook (logging stops: every further batch would fail the same way, one box
 // each) and says once, in a message (shown once the live record's handling has returned),
 // "Error saveLogData: " with the error's description and number, the file, that logging stopped
-// and how many rows were not written.
+// and how many rows were not written. A failure part-way leaves the file as it was (or, where
+// it cannot be cut back, keeps only the rows it did not take whole and starts them on a new
+// line), so each row reaches the file once.
 bool saveLogData();
+
+// Start-up state of what the data-log writer knows about its files (resetGlobals calls it).
+void resetDataLogFile();
 
 // Appends the current date and time followed by text to today's "DATA_Message_yymmdd.txt".
 // A failure loses the line silently.

@@ -2,6 +2,7 @@
 
 #include "basic/numbers.h"
 #include "basic/printlist.h"
+#include "datalog.h"
 #include "ledpictures.h"
 #include "paramdefs.h"
 #include "platform/errors.h"
@@ -288,6 +289,7 @@ void clearGlobals() {
     for (auto& row : logBuffer)
         row.fill(LogCell());
     logCount = 0;
+    resetDataLogFile();
     saveFileName.clear();
     openFileName.clear();
     ecuFeatures = -1;

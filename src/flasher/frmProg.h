@@ -74,6 +74,16 @@ class frmProg : public QDialog {
     int secondsLeft() const { return restartCountdown; }
     QString chosenFile() const { return firmwareFile; }
     double progress() const { return progressPercent; }
+    // Lines of the file the last upload has written.
+    int linesSent() const { return linesSent_; }
+
+    // What the last programming left in the ECU when it did not end with the device's "P": the
+    // bootloader answered, and the firmware was not written whole (or not confirmed). Empty when
+    // the bootloader was never reached or the programming ended well. The main window says it
+    // once the flasher has closed.
+    QString firmwareNotWrittenText() const;
+    // The question a close asks while programming runs.
+    QString closeDuringProgrammingText() const;
 
     // ---- Controls ---------------------------------------------------------------------------
     QGroupBox* Frame1 = nullptr; // "Com settings"
@@ -125,6 +135,11 @@ class frmProg : public QDialog {
     // Closing the window: every timer stops and the port closes, so nothing more reaches the
     // device once the window is gone.
     void done(int result) override;
+    // The close button and Escape. While programming runs (the bootloader has answered), the
+    // window asks first, without a modal loop of its own (the upload goes on under the
+    // question), and stays open until answered: No keeps the programming going; Yes stops it as
+    // "CANCEL" does and closes the window once the upload has returned.
+    void reject() override;
 
   private:
     void createControls();
@@ -151,6 +166,7 @@ class frmProg : public QDialog {
     ProgramError lineGone() const;
     void paceLine();
     void appendEcho(const QString& text);
+    void closeStoppingProgramming();
 
     int32_t portNumber = 0;
     int32_t portSpeed = 57600;
@@ -162,4 +178,13 @@ class frmProg : public QDialog {
 
     QString lineLostReason_;
     bool echoEndsInCR_ = false; // the last character echoed was a carriage return
+
+    // The last programming: the bootloader answered and no "P" has come since; the lines of the
+    // upload written and in the file.
+    bool bootloaderReached_ = false;
+    int linesSent_ = 0;
+    int linesInFile_ = 0;
+    bool uploading_ = false;        // the upload's loop runs
+    bool closeAsked_ = false;       // the close question is open
+    bool closeAfterUpload_ = false; // closed with Yes: the window goes once the upload returned
 };

@@ -19,8 +19,10 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -130,6 +132,9 @@ void frmProg::takeCharacter(char c) {
         if (c != '>') break;
         setStatus(QStringLiteral("Bootprogram started"));
         flashState = 2;
+        bootloaderReached_ = true;
+        linesSent_ = 0;
+        linesInFile_ = 0;
         Timerresettobootprg->stop();
         btnFlash->setText(cancelCaption);
         btnFlash->setEnabled(true);
@@ -152,6 +157,7 @@ void frmProg::takeCharacter(char c) {
             setStatus(QStringLiteral("PROGRAMMED"));
             btnFlash->setText(startText);
             flashState = 0;
+            bootloaderReached_ = false;
             TimerdotNotReceived->stop();
         }
         break;
@@ -187,17 +193,30 @@ void frmProg::TimerSendFile_Timer() {
     // The upload never waits on the user: a box asked for meanwhile (the watchdog's, a lost
     // line's, "Help") is shown once it has ended.
     const PromptHold noBoxes;
+    // A close agreed to meanwhile closes the window once this has returned.
+    uploading_ = true;
+    const auto ended = qScopeGuard([this] {
+        uploading_ = false;
+        if (std::exchange(closeAfterUpload_, false))
+            QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+    });
     int sent = 0; // lines written so far
     try {
         // Checked again: the file may have changed since it was chosen.
         const SRecordCheck check = checkSRecordFile(firmwareFile);
         if (!check.good()) throw ProgramError(0, faultText(check));
         const int count = check.lineCount();
+        linesSent_ = 0;
+        linesInFile_ = count;
         for (const QByteArray& text : check.lines) {
             if (portErrorFlag) return;
+            // Cancelled, failed or closed in the pass of events after the last line: nothing
+            // more goes to the device.
+            if (flashState == 0) return;
             if (!MSComm1->portOpen()) throw lineGone();
             MSComm1->write(text + '\n');
             const int line = ++sent;
+            linesSent_ = sent;
             dotReceived = false;
             paceLine();
             doEvents();
@@ -244,6 +263,66 @@ void frmProg::cancelProgramming() {
     echoEndsInCR_ = false;
     appendEcho(cancelText);
     appendEcho(old);
+}
+
+QString frmProg::firmwareNotWrittenText() const {
+    if (!bootloaderReached_) return {};
+    if (linesSent_ == 0)
+        return QStringLiteral("Firmware not written: the programming stopped before its first line was sent. "
+                              "The ECU waits in its bootloader; program it again.");
+    if (linesSent_ < linesInFile_)
+        return QStringLiteral("Firmware not written whole: the programming stopped after %1 of %2 lines. The "
+                              "ECU waits in its bootloader with part of the firmware; program it again.")
+            .arg(linesSent_)
+            .arg(linesInFile_);
+    return QStringLiteral("Firmware not confirmed: all %1 lines were sent, but the ECU did not report them "
+                          "programmed. It may hold part of the firmware; program it again.")
+        .arg(linesInFile_);
+}
+
+QString frmProg::closeDuringProgrammingText() const {
+    if (flashState == 3 && linesSent_ > 0 && linesSent_ < linesInFile_)
+        return QStringLiteral(
+                   "Programming is running: %1 of %2 lines of the firmware are sent. Closing stops "
+                   "it and leaves the ECU in its bootloader with part of the firmware. Close anyway?")
+            .arg(linesSent_)
+            .arg(linesInFile_);
+    if (flashState == 3 && linesSent_ > 0)
+        return QStringLiteral("Programming is running: all %1 lines of the firmware are sent and the ECU has "
+                              "not confirmed them yet. Closing stops the wait, and whether the firmware was "
+                              "written whole is then not known. Close anyway?")
+            .arg(linesInFile_);
+    return QStringLiteral(
+        "Programming is running: the ECU's bootloader is ready and no line of the firmware "
+        "is sent yet. Closing stops it and leaves the ECU in its bootloader. Close anyway?");
+}
+
+void frmProg::reject() {
+    if (flashState != 2 && flashState != 3) {
+        QDialog::reject();
+        return;
+    }
+    // The close may come in the middle of the upload's own pass of events: the question waits
+    // without a modal loop, and the close waits for its answer.
+    if (closeAsked_) return;
+    closeAsked_ = true;
+    Prompts::askWithoutWaiting(closeDuringProgrammingText(), MsgButtons::YesNo, MsgIcon::Exclamation, this,
+                               [this](MsgAnswer answer) {
+                                   closeAsked_ = false;
+                                   if (answer == MsgAnswer::Yes) closeStoppingProgramming();
+                               });
+}
+
+void frmProg::closeStoppingProgramming() {
+    if (flashState != 0) {
+        cancelProgramming();
+        appendEcho(QStringLiteral("\r\n") + firmwareNotWrittenText() + QStringLiteral("\r\n"));
+    }
+    if (uploading_) {
+        closeAfterUpload_ = true;
+        return;
+    }
+    done(QDialog::Rejected);
 }
 
 void frmProg::Command6_Click() {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -138,17 +139,29 @@ TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lin
 TextWriteResult appendAnsiText(const QString& path, const QString& text) {
     TextWriteResult r;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: what a write reports is what reached the file.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         r.error = f.errorString();
         r.errorNumber = numberFor(f.error());
         return r;
     }
+    const qint64 before = f.size();
     const QByteArray bytes = encodeAnsi(text);
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        r.error = f.errorString();
-        r.errorNumber = numberFor(f.error());
+    qint64 written = 0;
+    // A write cut short (the disk filled up) reports how far it got; the next one says why.
+    while (written < bytes.size()) {
+        const qint64 n = f.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += n;
+    }
+    if (written == bytes.size()) {
+        r.ok = true;
         return r;
     }
-    r.ok = true;
+    r.error = f.errorString();
+    r.errorNumber = numberFor(f.error());
+    // The file is cut back to what it held before, so that it keeps no torn line and the caller
+    // may write the same text again without repeating any of it.
+    if (written > 0 && !f.resize(before)) r.leftInFile = std::max<qint64>(0, f.size() - before);
     return r;
 }

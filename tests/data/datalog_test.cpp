@@ -6,12 +6,82 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
+#include "support/events.h"
+#include "support/file_size_limit.h"
 #include "support/program_state.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+constexpr qint64 rowBytes = 282; // 280 characters and CRLF
+
+// Fills the buffer with rows that tell each other apart: the batch and row number lead each.
+QList<QByteArray> fillBatch(int batch) {
+    QList<QByteArray> lines;
+    for (int r = 0; r < logBufferRows; ++r) {
+        logBuffer[r][0] = QStringLiteral("b%1 r%2").arg(batch).arg(r);
+        for (int c = 1; c <= 27; ++c)
+            logBuffer[r][c] = QString::number(batch * 10000 + r * 28 + c);
+        QByteArray line;
+        for (int c = 0; c <= 27; ++c)
+            line += logBuffer[r][c].text().toLatin1();
+        lines << line;
+    }
+    logCount = logBufferRows;
+    return lines;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The file's lines without their CRLF.
+QList<QByteArray> fileLines(const QString& path) {
+    QList<QByteArray> lines = fileBytes(path).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    return lines;
+}
+
+// Lines as text, for readable comparisons.
+std::vector<std::string> text(const QList<QByteArray>& lines) {
+    std::vector<std::string> out;
+    for (const QByteArray& l : lines)
+        out.push_back(l.toStdString());
+    return out;
+}
+
+// While it lives, the file may only grow (the append-only attribute): it cannot be cut back.
+class AppendOnly {
+  public:
+    explicit AppendOnly(const QString& path) : fd_(::open(path.toLocal8Bit().constData(), O_RDONLY)) {
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+        int more = flags_ | FS_APPEND_FL;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &more) == 0;
+    }
+    ~AppendOnly() {
+        if (set_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    AppendOnly(const AppendOnly&) = delete;
+    AppendOnly& operator=(const AppendOnly&) = delete;
+    bool set() const { return set_; }
+
+  private:
+    int fd_ = -1;
+    int flags_ = 0;
+    bool set_ = false;
+};
 
 class DataLogTest : public ::testing::Test {
   protected:
@@ -80,6 +150,90 @@ TEST_F(DataLogTest, AFailedWriteKeepsTheRowsStopsTheLoggingAndSaysSo) {
     EXPECT_EQ(logCount, 0);
     EXPECT_EQ(readAnsiLines(programFile("DATA_260305_1407.txt")).lines.size(), 3);
     EXPECT_EQ(stopped, 1);
+}
+
+// The disk fills up in the middle of a batch: the rows the file took are taken back, so that
+// when the rows are written later no torn line and no row twice is in the file. The issue's
+// case leaves 40 rows and a piece of the 41st behind.
+TEST_F(DataLogTest, ALogThatFillsMidBatchHoldsEveryRowOnceAndWhole) {
+    struct Case {
+        const char* what;
+        qint64 fits; // bytes of the second batch the disk still takes
+    };
+    const Case cases[] = {
+        {"inside a row", 40 * rowBytes + 98},
+        {"at the end of a row", 40 * rowBytes},
+        {"inside the last row's line end", 101 * rowBytes - 1},
+        {"nothing", 0},
+    };
+    const QString path = programFile("DATA_260305_1407.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        ScriptedPrompts prompts;
+        int stopped = 0;
+        setDataLogFailureHook([&] { ++stopped; });
+
+        QList<QByteArray> expected = fillBatch(1);
+        ASSERT_TRUE(saveLogData());
+        const QByteArray first = fileBytes(path);
+        ASSERT_EQ(first.size(), 101 * rowBytes);
+
+        expected += fillBatch(2);
+        {
+            FileSizeLimit full(rlim_t(first.size() + c.fits));
+            EXPECT_FALSE(saveLogData());
+        }
+        EXPECT_EQ(fileBytes(path), first) << "the file is as it was before the batch";
+        EXPECT_EQ(logCount, logBufferRows);
+        EXPECT_EQ(stopped, 1);
+        runEventsFor(0);
+        const QStringList shown = prompts.takeMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith("Error saveLogData: ")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains("Its last 101 rows were not written")) << shown[0].toStdString();
+
+        // Logging started again, on a disk with room: the kept rows, then the next batch.
+        ASSERT_TRUE(saveLogData());
+        expected += fillBatch(3);
+        ASSERT_TRUE(saveLogData());
+        const QList<QByteArray> lines = fileLines(path);
+        for (const QByteArray& line : lines)
+            EXPECT_EQ(line.size(), 280) << line.left(20).toStdString();
+        EXPECT_EQ(text(lines), text(expected));
+        EXPECT_EQ(fileBytes(path).size(), 303 * rowBytes);
+        setDataLogFailureHook({});
+    }
+}
+
+// A file that may only grow cannot be cut back after a batch written part-way: the rows it took
+// whole are not kept (they would be there twice), and the rest start on a line of their own
+// after the piece of the row the disk cut off.
+TEST_F(DataLogTest, AFileThatCannotBeCutBackGetsOnlyTheRowsItLacks) {
+    const QString path = programFile("DATA_260305_1407.txt");
+    QList<QByteArray> first = fillBatch(1);
+    ASSERT_TRUE(saveLogData());
+    const AppendOnly growOnly(path);
+    if (!growOnly.set()) GTEST_SKIP() << "the append-only attribute cannot be set here";
+    ScriptedPrompts prompts;
+
+    const QList<QByteArray> second = fillBatch(2);
+    {
+        FileSizeLimit full(rlim_t(101 * rowBytes + 40 * rowBytes + 98));
+        EXPECT_FALSE(saveLogData());
+    }
+    EXPECT_EQ(logCount, 61);
+    runEventsFor(0);
+    const QStringList shown = prompts.takeMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("Its last 61 rows were not written")) << shown[0].toStdString();
+
+    ASSERT_TRUE(saveLogData());
+    const QList<QByteArray> third = fillBatch(3);
+    ASSERT_TRUE(saveLogData());
+    const QList<QByteArray> expected =
+        first + second.mid(0, 40) + QList<QByteArray>{second[40].left(98)} + second.mid(40) + third;
+    EXPECT_EQ(text(fileLines(path)), text(expected));
 }
 
 TEST_F(DataLogTest, MessagesGoToTheDaysFileOnEitherSideOfMidnight) {

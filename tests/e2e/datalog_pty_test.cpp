@@ -8,6 +8,7 @@
 #include "e2e/pty_bench.h"
 #include "platform/programfolder.h"
 #include "support/events.h"
+#include "support/file_size_limit.h"
 #include "support/slow_user.h"
 
 #include <QCheckBox>
@@ -15,8 +16,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class DataLogOnPty : public ::testing::Test {
   protected:
@@ -102,6 +109,52 @@ TEST_F(DataLogOnPty, ALogThatCannotBeWrittenStopsLoggingAndSaysSoInOneBox) {
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith(kept));
     EXPECT_GE(text.count("\r\n"), logBufferRows + 20);
+    EXPECT_TRUE(user.takeMessages().isEmpty());
+}
+
+// The disk fills up in the middle of the second batch while records flow: the file keeps the
+// first batch as it was, and once logging is ticked again on a disk with room, the kept rows and
+// the later ones follow it, each row once and whole.
+TEST_F(DataLogOnPty, ALogWhoseDiskFillsMidBatchGetsNoTornLineAndNoRowTwice) {
+    ASSERT_TRUE(bench.connected);
+    const qint64 rowBytes = 282;
+    const QString path = programFile("DATA_full.txt");
+    QFile::remove(path);
+    bench.window.txtDatalogFile->setText("DATA_full");
+    ASSERT_TRUE(clickLogging());
+    ASSERT_TRUE(bench.pumpUntil([&] { return fileBytes(path).size() == logBufferRows * rowBytes; }));
+    const QByteArray first = fileBytes(path);
+
+    // Room for 40 rows and a piece of the 41st; the disk is emptied while the box is open.
+    std::optional<FileSizeLimit> full;
+    full.emplace(rlim_t(first.size() + 40 * rowBytes + 98));
+    user.whileOpen = [&] { full.reset(); };
+    ASSERT_TRUE(bench.pumpUntil([&] { return !user.seen.empty(); }));
+    ASSERT_FALSE(full.has_value());
+    const QStringList shown = user.takeMessages();
+    ASSERT_EQ(shown.size(), 1) << shown.join("\n | ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("Error saveLogData: ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("101 rows were not written")) << shown[0].toStdString();
+    EXPECT_FALSE(bench.window.chkDatalog->isChecked());
+    EXPECT_EQ(fileBytes(path), first) << "the file is as it was before the batch";
+    ASSERT_EQ(logCount, logBufferRows);
+    const QByteArray kept = bufferedRows();
+
+    ASSERT_TRUE(clickLogging());
+    ASSERT_TRUE(bench.window.chkDatalog->isChecked());
+    ASSERT_TRUE(recordsPass(logBufferRows + 20));
+    ASSERT_TRUE(clickLogging());
+    ASSERT_FALSE(bench.window.chkDatalog->isChecked());
+    EXPECT_EQ(logCount, 0);
+
+    const QByteArray text = fileBytes(path);
+    EXPECT_TRUE(text.startsWith(first + kept));
+    EXPECT_EQ(text.size() % rowBytes, 0);
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_GE(lines.size(), 2 * logBufferRows + 20);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        ASSERT_EQ(lines[i].size(), 281) << "line " << i + 1 << ": " << lines[i].left(20).toStdString();
+    EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_TRUE(user.takeMessages().isEmpty());
 }
 

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -371,5 +372,173 @@ TEST(FlasherHandOver, TheMainWindowsPortIsClosedWhileTheFlasherRunsAndReopenedAf
         resetFlasherState();
     }
 }
+
+// The user who works the flasher from the main window: the file dialog gets the firmware file,
+// the close question the answer the test gives (noting what the line had by then), every other
+// box OK.
+class FlasherUser : public PromptResponder {
+  public:
+    PromptAnswer answer(const PromptRequest& request) override {
+        seen.push_back(request);
+        if (request.kind == PromptKind::OpenFile) return {MsgAnswer::OK, file};
+        if (request.buttons == MsgButtons::YesNo) {
+            questions << request.text;
+            if (onQuestion) onQuestion();
+            return {closeAnswer, {}};
+        }
+        if (request.kind == PromptKind::Message) {
+            messages << request.text;
+            if (onMessage) onMessage();
+        }
+        return {MsgAnswer::OK, {}};
+    }
+    QString file;
+    MsgAnswer closeAnswer = MsgAnswer::No;
+    std::vector<PromptRequest> seen;
+    QStringList questions;
+    QStringList messages;
+    std::function<void()> onQuestion;
+    std::function<void()> onMessage;
+};
+
+class FlasherCloseDuringUpload : public ::testing::TestWithParam<MsgAnswer> {};
+
+// "Flash programmer" from the connected main window, "REBOOT and FLASH", and the flasher's close
+// at a fifth of the upload, twice (a second click while the question is up): one question.
+// No: the upload goes on, every line is acknowledged and the device says it is programmed.
+// Yes: nothing more reaches the device after the answer, the echo box and then the main window
+// say the firmware was not written whole, and the device waits in its bootloader.
+TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    resetFlasherState();
+    bench.sim.bootloader().setRestartDelayMs(100);
+    bench.window.ComboPort->setCurrentIndex(0);
+    saveRegString(flasherRegistryKey(), "ComPort", "1");
+    QTemporaryDir dir;
+    const QByteArray text = firmwareText(fixedFirmware(4000));
+    const SRecordCheck check = checkSRecords(text);
+    ASSERT_TRUE(check.good());
+    const int total = check.lineCount();
+    ASSERT_GT(total, 100);
+    FlasherUser user;
+    user.file = dir.filePath(QStringLiteral("firmware.srec"));
+    {
+        QFile file(user.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    user.closeAnswer = GetParam();
+    Prompts::setResponder(&user);
+
+    QPointer<frmProg> flasher;
+    bool closed = false;
+    QString echoAtClose;
+    int sentAtAnswer = -1;
+    std::uint64_t heardAtAnswer = 0, heardAtReport = 0;
+    QString mainCaptionAtReport;
+    bool portOpenAtReport = true;
+    user.onQuestion = [&] {
+        // What the flasher wrote until now reaches the device; nothing may follow it.
+        sentAtAnswer = flasher->linesSent();
+        EXPECT_TRUE(bench.sim.bootloader().waitFor(
+            [&](const ecusim::BootloaderState& s) { return int(s.lines.size()) >= sentAtAnswer; },
+            lineTimeoutMs));
+        heardAtAnswer = bench.sim.bytesReceived();
+    };
+    user.onMessage = [&] {
+        heardAtReport = bench.sim.bytesReceived();
+        mainCaptionAtReport = bench.window.windowTitle();
+        portOpenAtReport = bench.window.MSComm1->portOpen();
+    };
+
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<frmProg*>(QApplication::activeModalWidget());
+        if (!shown || flasher) return;
+        flasher = shown;
+        shown->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
+        shown->btnopenFile_Click();
+        QObject::connect(shown, &QWidget::windowTitleChanged, shown, [&, shown] {
+            if (closed || shown->currentFlashState() != 3 || shown->progress() < 20) return;
+            closed = true;
+            for (int i = 0; i < 2; ++i)
+                QMetaObject::invokeMethod(shown, &QWidget::close, Qt::QueuedConnection);
+        });
+        QObject::connect(shown, &QDialog::finished, shown, [&, shown] { echoAtClose = shown->echoText(); });
+        postClick(shown->Command6); // "REBOOT and FLASH"
+    });
+    // Once the programming has ended well (the answer was No), the user closes the window.
+    QTimer closeWhenDone;
+    closeWhenDone.setInterval(20);
+    QObject::connect(&closeWhenDone, &QTimer::timeout, [&] {
+        if (flasher && closed && flasher->currentFlashState() == 0 &&
+            flasher->echoText().contains(closingText))
+            flasher->close();
+    });
+    // The test never hangs on the modal flasher.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the flasher was still open after 120 s";
+        if (flasher) flasher->done(QDialog::Rejected);
+    });
+    look.start();
+    closeWhenDone.start();
+    watchdog.start(120000);
+    bench.window.cmdFlash_Click();
+    watchdog.stop();
+    Prompts::setResponder(nullptr);
+
+    ASSERT_TRUE(closed) << "the upload never reached a fifth of the file";
+    ASSERT_EQ(user.questions.size(), 1) << user.questions.join(" | ").toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^Programming is running: \\d+ of " + QString::number(total) +
+                           " lines of the firmware are sent\\. Closing stops it and leaves the ECU in its "
+                           "bootloader with part of the firmware\\. Close anyway\\?$")
+            .match(user.questions[0])
+            .hasMatch())
+        << user.questions[0].toStdString();
+    EXPECT_TRUE(bench.window.MSComm1->portOpen()) << "the main window took its port back";
+    const ecusim::BootloaderState state = bench.sim.bootloader().state();
+    if (GetParam() == MsgAnswer::No) {
+        std::vector<std::string> sent;
+        for (const QByteArray& line : check.lines)
+            sent.push_back(line.toStdString());
+        EXPECT_EQ(state.lines, sent);
+        EXPECT_TRUE(state.refusedLines.empty());
+        EXPECT_EQ(state.programmings, 1);
+        EXPECT_TRUE(
+            QRegularExpression("^>+_" + QRegularExpression::escape(QString(total - 1, '.') + closingText))
+                .match(echoAtClose)
+                .hasMatch())
+            << echoAtClose.toStdString();
+        EXPECT_TRUE(user.messages.isEmpty()) << user.messages.join(" | ").toStdString();
+    } else {
+        const QString notWritten =
+            QStringLiteral("Firmware not written whole: the programming stopped after %1 of "
+                           "%2 lines. The ECU waits in its bootloader with part of the "
+                           "firmware; program it again.")
+                .arg(sentAtAnswer)
+                .arg(total);
+        ASSERT_GT(sentAtAnswer, 0);
+        EXPECT_LT(sentAtAnswer, total);
+        EXPECT_EQ(int(state.lines.size()), sentAtAnswer) << "lines reached the device after the answer";
+        EXPECT_EQ(heardAtReport, heardAtAnswer) << "bytes reached the device after the answer";
+        EXPECT_EQ(state.programmings, 0);
+        EXPECT_EQ(state.mode, BootMode::receivingLines);
+        EXPECT_TRUE(echoAtClose.startsWith(cancelText)) << echoAtClose.toStdString();
+        // The device's acknowledgement of the last line may follow it.
+        EXPECT_TRUE(echoAtClose.contains("\n" + notWritten + "\n")) << echoAtClose.toStdString();
+        EXPECT_EQ(user.messages, QStringList{notWritten});
+        EXPECT_FALSE(portOpenAtReport) << "said after the main window took the port back";
+        EXPECT_EQ(mainCaptionAtReport, notWritten.section(". ", 0, 0));
+    }
+    resetFlasherState();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FlasherCloseDuringUpload, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
+                         [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -600,9 +601,127 @@ TEST_F(Flasher, ClosingTheWindowStopsItsTimersAndPort) {
     bench.connect();
     bench.handshake();
     ASSERT_TRUE(anyTimerActive());
-    w().reject();
+    w().reject(); // asked first (the bootloader is ready); the scripted user answers Yes
+    FlasherBench::settle();
     EXPECT_FALSE(anyTimerActive());
     EXPECT_FALSE(bench.port->portOpen());
+}
+
+// A user who notes each question as it is asked and answers it from the queue.
+class QuestionUser : public ScriptedPrompts {
+  public:
+    PromptAnswer answer(const PromptRequest& request) override {
+        if (request.buttons == MsgButtons::YesNo && onQuestion) onQuestion(request);
+        return ScriptedPrompts::answer(request);
+    }
+    std::function<void(const PromptRequest&)> onQuestion;
+};
+
+class FlasherClose : public Flasher, public ::testing::WithParamInterface<MsgAnswer> {};
+
+// The close button pressed twice while the third of eight lines is acknowledged: one question,
+// asked without a modal loop while the upload goes on. No: every line goes and the device's "P"
+// ends it well. Yes: nothing more is written, the echo box says the firmware was not written
+// whole, and the window closes once the upload has returned.
+TEST_P(FlasherClose, ClosingWhileSendingAsksFirstAndDoesWhatTheAnswerSays) {
+    const QList<QByteArray> lines = firmwareRecords(6);
+    bench.choose(bench.writeFile(joinLines(lines)));
+    bench.connect();
+    bench.handshake();
+    w().show();
+    QuestionUser user;
+    user.pushButton(GetParam());
+    QStringList questions;
+    size_t writesAtAnswer = 0;
+    user.onQuestion = [&](const PromptRequest& r) {
+        questions << r.text;
+        writesAtAnswer = bench.writes.size();
+    };
+    bench.device.onLine = [this](int line) {
+        if (line != 3) return;
+        for (int i = 0; i < 2; ++i)
+            QTimer::singleShot(0, bench.window.get(), [this] { w().close(); });
+    };
+    FastPacer pacer;
+    w().TimerSendFile_Timer();
+    FlasherBench::settle();
+
+    ASSERT_EQ(questions.size(), 1) << questions.join(" | ").toStdString();
+    EXPECT_EQ(questions[0],
+              "Programming is running: 3 of 8 lines of the firmware are sent. Closing stops it and "
+              "leaves the ECU in its bootloader with part of the firmware. Close anyway?");
+    if (GetParam() == MsgAnswer::No) {
+        EXPECT_EQ(bench.linesWritten().size(), size_t(lines.size()));
+        EXPECT_TRUE(w().echoText().endsWith(closingText)) << w().echoText().toStdString();
+        EXPECT_EQ(w().currentFlashState(), 0);
+        EXPECT_TRUE(w().isVisible());
+        EXPECT_EQ(w().firmwareNotWrittenText(), "");
+        // Closed now that the programming has ended: no question.
+        w().close();
+        EXPECT_FALSE(w().isVisible());
+        EXPECT_EQ(questions.size(), 1);
+    } else {
+        const QString notWritten =
+            "Firmware not written whole: the programming stopped after 3 of 8 lines. The "
+            "ECU waits in its bootloader with part of the firmware; program it again.";
+        EXPECT_EQ(bench.writes.size(), writesAtAnswer) << "written after the answer";
+        EXPECT_EQ(bench.linesWritten().size(), 3u);
+        EXPECT_FALSE(w().isVisible());
+        EXPECT_FALSE(bench.port->portOpen());
+        EXPECT_FALSE(anyTimerActive());
+        EXPECT_TRUE(w().echoText().startsWith(cancelText + ">_...")) << w().echoText().toStdString();
+        EXPECT_TRUE(w().echoText().endsWith("\n" + notWritten + "\n")) << w().echoText().toStdString();
+        EXPECT_EQ(w().firmwareNotWrittenText(), notWritten);
+    }
+    EXPECT_EQ(user.takeMessages().size(), 1) << "only the question";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FlasherClose, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
+                         [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
+
+// Which closes ask: only while programming runs, from the bootloader's first answer on. Before
+// (idle, waiting for the restart) the window closes at once; with the bootloader ready and no
+// line sent, the question and the report say so.
+TEST_F(Flasher, OnlyAClosingWhileProgrammingRunsAsks) {
+    struct Case {
+        const char* what;
+        std::function<void()> reach;
+        QString question; // empty: none
+        QString notWritten;
+    };
+    const Case cases[] = {
+        {"idle", [] {}, {}, {}},
+        {"waiting for the restart", [this] { w().btnFlash_Click(); }, {}, {}},
+        {"bootloader ready",
+         [this] {
+             w().btnFlash_Click();
+             w().Timersendi_Timer();
+             FlasherBench::settle();
+         },
+         "Programming is running: the ECU's bootloader is ready and no line of the firmware is sent yet. "
+         "Closing "
+         "stops it and leaves the ECU in its bootloader. Close anyway?",
+         "Firmware not written: the programming stopped before its first line was sent. The ECU waits in its "
+         "bootloader; program it again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench.window.reset();
+        Prompts::setResponder(&bench.prompts);
+        bench.choose(bench.writeFile(joinLines(firmwareRecords(2))));
+        bench.connect();
+        c.reach();
+        w().show();
+        QuestionUser user;
+        QStringList questions;
+        user.onQuestion = [&](const PromptRequest& r) { questions << r.text; };
+        w().close();
+        FlasherBench::settle();
+        EXPECT_EQ(questions, c.question.isEmpty() ? QStringList() : QStringList{c.question});
+        EXPECT_FALSE(w().isVisible());
+        EXPECT_FALSE(anyTimerActive());
+        EXPECT_EQ(w().firmwareNotWrittenText(), c.notWritten);
+    }
 }
 
 } // namespace

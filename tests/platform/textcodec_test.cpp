@@ -81,4 +81,44 @@ TEST(TextCodec, FailuresKeepTheOldFileAndSayWhy) {
     EXPECT_EQ(readAnsiLines(path).lines, QStringList{"old"});
 }
 
+// The disk fills up in the middle of an append (files may not grow past the limit): the append
+// fails, says why, and the file keeps exactly what it held before, so no torn line stays and the
+// same text written again later is there once.
+TEST(TextCodec, AnAppendCutShortLeavesTheFileAsItWas) {
+    const QByteArray old = "first line\r\nsecond line\r\n";
+    const QString text = "third line\r\nfourth line\r\n";
+    struct Case {
+        const char* what;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"nothing fits", rlim_t(old.size())},
+        {"inside the first new line", rlim_t(old.size() + 4)},
+        {"at the end of the first new line", rlim_t(old.size() + 12)},
+        {"one byte short", rlim_t(old.size() + text.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("log.txt");
+        ASSERT_TRUE(appendAnsiText(path, QString::fromLatin1(old)).ok);
+        TextWriteResult full;
+        {
+            FileSizeLimit limit(c.limit);
+            full = appendAnsiText(path, text);
+        }
+        EXPECT_FALSE(full.ok);
+        EXPECT_FALSE(full.error.isEmpty());
+        EXPECT_EQ(full.leftInFile, 0);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
+        f.close();
+
+        ASSERT_TRUE(appendAnsiText(path, text).ok);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old + text.toLatin1());
+    }
+}
+
 } // namespace
