@@ -52,7 +52,7 @@ QString headerLine(const QString& name, int cells) {
     return QStringLiteral("#MAP;") + name + QLatin1Char(';') + QString::number(cells);
 }
 
-QString axisLine(const QString& label, const std::vector<int16_t>& values) {
+QString axisLine(const QString& label, const std::vector<int32_t>& values) {
     return PrintLine(label).addRow(values).text();
 }
 
@@ -101,8 +101,8 @@ QStringList mapFileLines() {
     lines << QStringLiteral("#SWtype;") + numberText(swType);
     bool xWritten = false, yWritten = false;
     for (MapEditor* editor : editors) {
-        auto axis = [&](int16_t (MapEditor::*item)(int16_t) const) {
-            std::vector<int16_t> values;
+        auto axis = [&](int32_t (MapEditor::*item)(int16_t) const) {
+            std::vector<int32_t> values;
             for (int16_t k = 0; k < 32; ++k)
                 values.push_back((editor->*item)(k));
             return values;

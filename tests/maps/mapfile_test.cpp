@@ -6,6 +6,7 @@
 #include "link/binding.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
+#include "maps/frmSectorChange.h"
 #include "maps/mapcoll.h"
 #include "maps/mapfile.h"
 #include "partial_reads.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -566,6 +568,66 @@ TEST_P(MapFileTest, AxisValuesNoMapCanHoldAreNotTakenAndNamed) {
     EXPECT_FALSE(fuel.readWhole());
     EXPECT_FALSE(fMaps->f8bitMap1->readWhole());
     EXPECT_TRUE(fMaps->fIgnMap->readWhole()) << "no block of it in the file";
+}
+
+// The ECU's breakpoints are unsigned words: one above 32767 is saved as it is, loaded back as it
+// was, and known to be the ECU's on the map it was saved from, so the axis editor writes it
+// back unchanged.
+TEST_P(MapFileTest, BreakpointsAboveASignedWordComeBackAsTheyWere) {
+    openMapsWindow();
+    const std::vector<int> high = {32767, 32768, 40000, 65535, 0, 1};
+    auto rpm = [&](int k) { return k < int(high.size()) ? high[size_t(k)] : 1000 * k; };
+    auto load = [&](int k) { return k >= 26 ? high[size_t(31 - k)] : 30000 + 100 * k; };
+    // As the ECU's answers give them, to the first fuel map and (the RPM axis) its 8-bit twin.
+    for (int k = 0; k < 32; ++k) {
+        for (frmBaseMap2* editor : {fMaps->fInjMap.data(), fMaps->f8bitMap1.data()})
+            editor->MapXItemValue(k, rpm(k));
+        fMaps->fInjMap->MapYItemValue(k, load(k));
+    }
+    ASSERT_TRUE(fMaps->fInjMap->axisKnown(rpmAxisKind) && fMaps->fInjMap->axisKnown(loadAxisKind));
+    saveMapFile();
+    ASSERT_TRUE(prompts.seen.empty());
+    const QStringList lines = QString::fromLatin1(fileBytes(saveFileName)).split(crlf);
+    auto line = [&](const QString& label) {
+        const auto at =
+            std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(label); });
+        return at == lines.end() ? QString() : *at;
+    };
+    EXPECT_TRUE(line("#SECTORX;").startsWith("#SECTORX; 32767  32768  40000  65535  0  1  6000 "))
+        << line("#SECTORX;");
+    EXPECT_TRUE(line("#SECTORY;").endsWith(" 1  0  65535  40000  32768  32767 ")) << line("#SECTORY;");
+    EXPECT_EQ(line("#SECTORXMAP;"), "#SECTORXMAP;Fuel1 map");
+    EXPECT_EQ(line("#SECTORYMAP;"), "#SECTORYMAP;Fuel1 map");
+
+    openMapsWindow();
+    EXPECT_EQ(loadMapFile(), 0);
+    EXPECT_TRUE(prompts.seen.empty()) << prompts.seen[0].text;
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    for (int k = 0; k < 32; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(fuel.getSectorXItemValue(int16_t(k)), rpm(k));
+        EXPECT_EQ(fuel.getSectorYItemValue(int16_t(k)), load(k));
+        EXPECT_EQ(fuel.fg->TextMatrix(0, k + 1), QString::number(rpm(k)));
+        EXPECT_EQ(fuel.fg->TextMatrix(k + 1, 0), QString::number(load(k)));
+    }
+    EXPECT_TRUE(fuel.axisKnown(rpmAxisKind));
+    EXPECT_TRUE(fuel.axisKnown(loadAxisKind));
+
+    // What the axis editor opened on it would write: the ECU's words, high first.
+    const std::unique_ptr<frmSectorChange> dialog(fuel.btnSectors_Click());
+    host.port.setPortOpen(true);
+    RecordingPacer pacer(&host.port);
+    takeSentFrames(host.port);
+    EXPECT_TRUE(dialog->btnWrite_Click());
+    std::vector<std::pair<int, int>> words; // offset, value
+    for (const ecusim::Frame& f : takeSentFrames(host.port))
+        if (f.command == reqParamWrite && f.data.size() == 6)
+            words.push_back({f.data[0] | f.data[1] << 8, f.data[4] << 8 | f.data[5]});
+    ASSERT_EQ(words.size(), 64u);
+    for (int k = 0; k < 32; ++k) {
+        EXPECT_EQ(words[size_t(k)], std::make_pair(12048 + 2 * k, rpm(k)));
+        EXPECT_EQ(words[size_t(32 + k)], std::make_pair(12112 + 2 * k, load(k)));
+    }
 }
 
 // As the user loads a damaged file through a map tab's load picture: a Fuel1 row
