@@ -250,9 +250,9 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
     const QString noMap = stopped +
                           "1: no map was found in the file (no \"#MAP;\" line), and it ends without a "
                           "\"PARAMS\" line.\nNot loaded: %2.";
-    const QString badOldBlock = stopped +
-                                "11: a row of \"old\" holds a number that is missing or no number.\n"
-                                "Not loaded: \"old\", the maps and axes after it and the parameter list.";
+    const QString badOldBlock =
+        stopped + "11: a row of \"old\" holds a number that is missing, no number or not "
+                  "whole.\nNot loaded: \"old\", the maps and axes after it and the parameter list.";
     struct Case {
         const char* name;
         QString text;
@@ -276,6 +276,9 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
          false},
         {"a first row cut short", "#MAP;Fuel1 map;1024" + crlf + " 1  2  3" + crlf, 11, badFirstRow, false},
         {"a bad number in an older block", "#MAP;old;320" + crlf + oldRows(300, 20) + "x" + crlf, 11,
+         badOldBlock, false},
+        // Never rounded into the map: the older block stops there like a number that is none.
+        {"a fraction in an older block", "#MAP;old;320" + crlf + oldRows(300, 20) + "12.7" + crlf, 11,
          badOldBlock, false},
         {"no parameter list after a block", fuelBlock + "#HWrev;4.056" + crlf, 11, noList.arg("%1", "11"),
          true},
@@ -436,9 +439,10 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
 }
 
 // A number a cell cannot hold, one its map's send would refuse (outside 0..65535 on the 16-bit
-// maps, 0..255 on the 8-bit ones, whatever their scaling; halves round to even as the send
-// rounds them), is not taken: the cell keeps its value, the map is left not read whole (a save
-// then says so), and the load's message names the cell by its breakpoints and the number.
+// maps, 0..255 on the 8-bit ones, whatever their scaling) or a fraction (raw values are whole:
+// rounded, the cell would hold what the file does not), is not taken: the cell keeps its value,
+// the map is left not read whole (a save then says so), and the load's message names the cell
+// by its breakpoints and the number.
 TEST_P(MapFileTest, NumbersACellCannotHoldAreNotTakenAndNamed) {
     openMapsWindow();
     struct Case {
@@ -448,9 +452,9 @@ TEST_P(MapFileTest, NumbersACellCannotHoldAreNotTakenAndNamed) {
     };
     // In the collection's order, as the message names the maps.
     const Case cases[] = {
-        {&frmMaps_V4::fInjMap, {"99999999", "-5", "70000", "65536", "-1", "65535.5"}, {0, 65535}},
-        {&frmMaps_V4::fIgnMap, {"4294967296", "-32768", "65536"}, {65535, 0}},
-        {&frmMaps_V4::f8bitMap1, {"256", "-1", "65535", "255.5"}, {255, 0}},
+        {&frmMaps_V4::fInjMap, {"99999999", "-5", "70000", "65536", "-1", "65535.5", "12.7"}, {0, 65535}},
+        {&frmMaps_V4::fIgnMap, {"4294967296", "-32768", "65536", "2.5", "0.1"}, {65535, 0}},
+        {&frmMaps_V4::f8bitMap1, {"256", "-1", "65535", "255.5", "2.5", "1e-3"}, {255, 0}},
         // More than a message names: the first ten and a count.
         {&frmMaps_V4::f8bitMap2, QStringList(12, "300"), {255}},
         {&frmMaps_V4::f8bitMap3, {"256", "1000", "-5"}, {0, 255}},
@@ -568,6 +572,37 @@ TEST_P(MapFileTest, AxisValuesNoMapCanHoldAreNotTakenAndNamed) {
     EXPECT_FALSE(fuel.readWhole());
     EXPECT_FALSE(fMaps->f8bitMap1->readWhole());
     EXPECT_TRUE(fMaps->fIgnMap->readWhole()) << "no block of it in the file";
+}
+
+// A fraction in an axis line is never rounded into a breakpoint. Where "." is the decimal
+// separator it is a number no axis can hold, not taken and named; where it is "," the text is no
+// number, and the load stops at the line and says so.
+TEST_P(MapFileTest, AnAxisValueWithAFractionIsNotRoundedIntoTheAxis) {
+    openMapsWindow();
+    QString axis = "#SECTORX;";
+    for (int k = 0; k < 32; ++k)
+        axis += "  " + (k == 15 ? QStringLiteral("2500.5") : QString::number(1000 + 100 * k));
+    const QString text = block("#MAP;Fuel1 map;1024", [](int) { return 1; }) + axis + crlf +
+                         "#SECTORXMAP;Fuel1 map" + crlf + "PARAMS" + crlf;
+    const QString head = "The map file was not loaded completely: " + openFileName + "\n";
+    const bool dot = systemDecimalPoint() == '.';
+    EXPECT_EQ(load(text), dot ? 0 : 11);
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text,
+              dot ? head + "\"Fuel1 map\" not read whole: 31 of 32 RPM axis values came from the file.\n"
+                           "Axis values no map can hold, not taken: RPM axis value 16: \"2500.5\" is not a "
+                           "whole number 0..65535."
+                  : head + "\"Fuel1 map\" not read whole: 0 of 32 RPM axis values came from the file.\n"
+                           "Stage 11: the axis line \"#SECTORX;\" could not be read.\nNot loaded: that axis, "
+                           "the lines after it and the parameter list.");
+    for (frmBaseMap2* editor : fMaps->parColl) {
+        SCOPED_TRACE(editor->MapName().toStdString());
+        EXPECT_EQ(editor->fg->TextMatrix(0, 16), "1600") << "the breakpoint keeps what it showed";
+        EXPECT_EQ(editor->getSectorXItemValue(15), 1600);
+        EXPECT_EQ(editor->getSectorXItemValue(16), dot ? 2600 : 1700);
+        EXPECT_FALSE(editor->axisKnown(rpmAxisKind));
+    }
+    EXPECT_FALSE(fMaps->fInjMap->readWhole());
 }
 
 // The ECU's breakpoints are unsigned words: one above 32767 is saved as it is, loaded back as it
