@@ -335,23 +335,23 @@ int32_t frmBaseMap2::getMapItemValue(double index) const {
     return map_.rawOf(index);
 }
 
-int16_t frmBaseMap2::axisValue(int row, int col) const {
+int32_t frmBaseMap2::axisValue(int row, int col) const {
     try {
         bool ok = false;
         const double v = roundHalfEven(localeNumber(fg->TextMatrix(row, col), &ok));
-        if (!ok || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+        if (!ok || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
             return 0;
-        return int16_t(v);
+        return int32_t(v);
     } catch (const std::exception&) {
         return 0;
     }
 }
 
-int16_t frmBaseMap2::getSectorXItemValue(int16_t i) const {
+int32_t frmBaseMap2::getSectorXItemValue(int16_t i) const {
     return axisValue(0, i + 1);
 }
 
-int16_t frmBaseMap2::getSectorYItemValue(int16_t i) const {
+int32_t frmBaseMap2::getSectorYItemValue(int16_t i) const {
     return axisValue(i + 1, 0);
 }
 

@@ -63,9 +63,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     int32_t getMapItemValue(double index) const override;
     bool SectorXDataRead() const override { return map_.xAxisReceived; }
     bool SectorYDataRead() const override { return map_.yAxisReceived; }
-    // Axis breakpoint i as a whole number; 0 for a text that is no number or does not fit 16 bits.
-    int16_t getSectorXItemValue(int16_t i) const override;
-    int16_t getSectorYItemValue(int16_t i) const override;
+    // Axis breakpoint i as a whole number, as the ECU's unsigned word holds it (up to 65535); 0 for
+    // a text that is no number or does not fit 32 bits.
+    int32_t getSectorXItemValue(int16_t i) const override;
+    int32_t getSectorYItemValue(int16_t i) const override;
     int16_t getMapSize() const override { return map_.getMapSize(); }
     void updateMap() override;
 
@@ -235,7 +236,7 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     void Form_Load();
     void bindGrid(CellArray MapData::*array);
     void layOutControls();
-    int16_t axisValue(int row, int col) const;
+    int32_t axisValue(int row, int col) const;
 
     MapData map_;
     RealtimeRefusal realtimeRefusal_;

@@ -50,8 +50,9 @@ class MapEditor : public MapBlockTarget {
 
     virtual bool SectorXDataRead() const { return false; }
     virtual bool SectorYDataRead() const { return false; }
-    virtual int16_t getSectorXItemValue(int16_t) const { return 0; }
-    virtual int16_t getSectorYItemValue(int16_t) const { return 0; }
+    // Breakpoints are the ECU's unsigned words: 16 bits signed would lose every one above 32767.
+    virtual int32_t getSectorXItemValue(int16_t) const { return 0; }
+    virtual int32_t getSectorYItemValue(int16_t) const { return 0; }
     void MapXItemValue(int, int) override {}
     void MapYItemValue(int, int) override {}
 };

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -52,7 +53,7 @@ QString headerLine(const QString& name, int cells) {
     return QStringLiteral("#MAP;") + name + QLatin1Char(';') + QString::number(cells);
 }
 
-QString axisLine(const QString& label, const std::vector<int16_t>& values) {
+QString axisLine(const QString& label, const std::vector<int32_t>& values) {
     return PrintLine(label).addRow(values).text();
 }
 
@@ -101,8 +102,8 @@ QStringList mapFileLines() {
     lines << QStringLiteral("#SWtype;") + numberText(swType);
     bool xWritten = false, yWritten = false;
     for (MapEditor* editor : editors) {
-        auto axis = [&](int16_t (MapEditor::*item)(int16_t) const) {
-            std::vector<int16_t> values;
+        auto axis = [&](int32_t (MapEditor::*item)(int16_t) const) {
+            std::vector<int32_t> values;
             for (int16_t k = 0; k < 32; ++k)
                 values.push_back((editor->*item)(k));
             return values;
@@ -160,6 +161,15 @@ QString namedValues(const std::vector<RefusedValue>& refused,
     return text;
 }
 
+// A value of the file as the whole number it stands for. Every value the file holds (a raw
+// cell, a breakpoint) is whole, and the program writes no fractions: one rounded would put in a
+// map a value the file does not hold, so a fraction raises a type mismatch; beyond 32 bits,
+// overflow.
+int32_t wholeValue(double value) {
+    if (std::isfinite(value) && value != std::floor(value)) throw typeMismatchError();
+    return toInt32(value);
+}
+
 bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
@@ -189,9 +199,10 @@ class MapFileCursor {
         return f;
     }
 
-    // The next number as a whole number; a token that is no number is passed over and raises
-    // a type mismatch, the end of the file raises past end, a number beyond 32 bits overflow.
-    int32_t number() { return toInt32(fileNumber().value); }
+    // The next number as a whole number; a token that is no number or not whole is passed over
+    // and raises a type mismatch, the end of the file raises past end, a number beyond 32 bits
+    // overflow.
+    int32_t number() { return wholeValue(fileNumber().value); }
 
     // The next number as the file has it; errors as number's, but any number is taken.
     FileNumber fileNumber() {
@@ -257,8 +268,9 @@ struct LoadedBlock {
 
 // A 1024-cell block into the editor the header names. A failure in the first row ends the
 // load; after it, a cell that does not read (no number, the end of the file) keeps its value,
-// is not counted, and the rest goes on. A number the map's send would refuse (beyond its cell's
-// width) is not taken either: the cell keeps its value, the number is kept for the message.
+// is not counted, and the rest goes on. A number the map cannot hold (a fraction, or one its
+// send would refuse, beyond its cell's width) is not taken either: the cell keeps its value, the
+// number is kept for the message.
 LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
     LoadedBlock block{nullptr, name, 0};
     for (int r = 0; r < 32; ++r) {
@@ -270,7 +282,7 @@ LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
             else
                 skipOnError(take);
             if (read[size_t(j)])
-                skipOnError([&] { mapReadBuffer[size_t(32 * r + j)] = toInt32(read[size_t(j)]->value); });
+                skipOnError([&] { mapReadBuffer[size_t(32 * r + j)] = wholeValue(read[size_t(j)]->value); });
         }
         if (r == 0) skipOnError([&] { block.editor = mapColl.Item(name); });
         if (!block.editor) continue; // read past: no editor of that name
@@ -279,7 +291,7 @@ LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
             const int index = 32 * r + j;
             int32_t raw = 0;
             try {
-                raw = toInt32(read[size_t(j)]->value);
+                raw = wholeValue(read[size_t(j)]->value);
                 block.editor->sentValueOf(raw);
             } catch (const std::exception&) {
                 block.refused.push_back({index, read[size_t(j)]->text});
@@ -443,11 +455,9 @@ void takeAxis(const QStringList& parts, LoadedAxis& axis, const std::function<vo
     axis.values = 0;
     const std::vector<FileNumber> values = axisValues(parts);
     for (size_t k = 0; k < values.size(); ++k) {
+        // Checked as the file has it: a fraction is refused, not rounded into a breakpoint.
         std::optional<int32_t> value;
-        skipOnError([&] {
-            const int32_t whole = toInt32(values[k].value);
-            if (frmSectorChange::writableBreakpoint(whole)) value = whole;
-        });
+        if (frmSectorChange::writableBreakpoint(values[k].value)) value = int32_t(values[k].value);
         if (!value) {
             axis.refused.push_back({int(k), values[k].text});
             continue;
@@ -503,9 +513,11 @@ LoadStop unknownHeaderStop(const QString& header) {
             QStringLiteral("that map, the maps and axes after it and the parameter list")};
 }
 
-// Where in a map block the load stopped: that map and everything after it is left out.
-LoadStop blockStop(const QString& where, const QString& name) {
-    return {where + name + QStringLiteral("\" holds a number that is missing or no number"),
+// Where in a map block the load stopped (what: what it found there): that map and everything
+// after it is left out.
+LoadStop blockStop(const QString& where, const QString& name,
+                   const QString& what = QStringLiteral("missing or no number")) {
+    return {where + name + QStringLiteral("\" holds a number that is ") + what,
             QStringLiteral("\"") + name +
                 QStringLiteral("\", the maps and axes after it and the parameter list")};
 }
@@ -608,7 +620,10 @@ int16_t loadMapFile() {
                     mapRead = true;
                 } else if (map && old) {
                     stage = 11;
-                    stop = blockStop(QStringLiteral("a row of \""), parts[1]);
+                    // The older rows go into fuelMapIn as they are read: a value it cannot take
+                    // stops the load.
+                    stop = blockStop(QStringLiteral("a row of \""), parts[1],
+                                     QStringLiteral("missing, no number or not whole"));
                     readOldBlock(cursor, *old);
                     mapRead = true;
                 } else {

@@ -50,8 +50,13 @@ inline QLabel* label(QWidget* parent, const char* name, const QString& caption, 
     }
     return l;
 }
+// A button that only a click (or Space while it has focus) presses. In a dialog the toolkit
+// would make the first one the default, which Return typed in any of the dialog's boxes
+// presses, throwing the typing away; none of the windows has a default button.
 inline QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    return named(new QPushButton(caption, parent), name);
+    auto* b = named(new QPushButton(caption, parent), name);
+    b->setAutoDefault(false);
+    return b;
 }
 inline QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption) {
     return named(new QCheckBox(caption, parent), name);

@@ -432,4 +432,69 @@ TEST_F(EcuTruthMaps, NoMapPathWritesAValueTheEcuDidNotSendNorTellsAnotherMapsSuc
     }
 }
 
+// The ECU's axes hold unsigned words, some above 32767. Map 0 is read whole by its read
+// picture, saved, loaded into a fresh maps window, and its axis editor's Write pressed, all
+// clicked through the event loop while live records flow: every breakpoint written is the one
+// the ECU holds (40000 stays 40000, not 0), the ECU's maps and EEPROM end as they began, and
+// only the restart the Write asks for follows.
+TEST_F(EcuTruthMaps, BreakpointsAboveASignedWordReadSavedLoadedAndWrittenBackStayTheEcus) {
+    ASSERT_TRUE(bench.connected);
+    ecusim::EcuModel& ecu = bench.sim.model();
+    const std::vector<uint16_t> high = {32767, 32768, 40000, 65535};
+    std::vector<uint16_t> rpm, load;
+    for (int k = 0; k < 32; ++k) {
+        rpm.push_back(k < 4 ? high[size_t(k)] : uint16_t(500 + 250 * k));
+        load.push_back(k >= 28 ? high[size_t(31 - k)] : uint16_t(100 + 40 * k));
+    }
+    ecu.setMapAxis(0, mapKind::rpmAxis, rpm);
+    ecu.setMapAxis(0, mapKind::loadAxis, load);
+    openMaps();
+    ASSERT_TRUE(bench.mark());
+    const int from = bench.markers;
+    const EcuState before = EcuState::of(ecu);
+
+    const QString file = folder.filePath("high.txt");
+    readWhole(*fMaps->fInjMap);
+    EXPECT_EQ(fMaps->fInjMap->fg->TextMatrix(0, 3), "40000");
+    choose(file);
+    ASSERT_TRUE(fileClick(fMaps->fInjMap->imgSave));
+    messages(); // the maps not read are named
+
+    openMaps();
+    choose(file);
+    ASSERT_TRUE(fileClick(fMaps->fInjMap->imgLoad));
+    messages();
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    for (int k = 0; k < 32; ++k) {
+        ASSERT_EQ(fuel.fg->TextMatrix(0, k + 1), QString::number(rpm[size_t(k)])) << k;
+        ASSERT_EQ(fuel.fg->TextMatrix(k + 1, 0), QString::number(load[size_t(k)])) << k;
+    }
+    showTab(fuel);
+    ASSERT_TRUE(click(fuel.btnSectors));
+    frmSectorChange* sectors = fuel.findChild<frmSectorChange*>();
+    ASSERT_TRUE(sectors);
+    EXPECT_EQ(sectors->txtXSectors[2]->text(), "40000");
+    ASSERT_TRUE(click(sectors->btnWrite));
+    EXPECT_EQ(sectors->windowTitle(), "64 of 64 breakpoints written, ECU restarting");
+    EXPECT_EQ(messages(), QStringList{});
+    sectors->close();
+    ASSERT_TRUE(bench.mark());
+
+    std::vector<std::pair<int, int>> written; // offset, value
+    for (const Frame& f : framesSince(from, reqParamWrite))
+        written.push_back({f.data.at(0) | f.data.at(1) << 8, f.data.at(4) << 8 | f.data.at(5)});
+    std::vector<std::pair<int, int>> ecus;
+    for (int k = 0; k < 32; ++k)
+        ecus.push_back({12048 + 2 * k, rpm[size_t(k)]});
+    for (int k = 0; k < 32; ++k)
+        ecus.push_back({12112 + 2 * k, load[size_t(k)]});
+    EXPECT_EQ(written, ecus);
+    EXPECT_EQ(ecu.mapAxis(0, mapKind::rpmAxis), rpm);
+    EXPECT_EQ(ecu.mapAxis(0, mapKind::loadAxis), load);
+    EcuState after = EcuState::of(ecu);
+    EXPECT_EQ(after.restarts, before.restarts + 1);
+    after.restarts = before.restarts;
+    EXPECT_TRUE(after == before) << "the ECU's maps, axes or EEPROM changed";
+}
+
 } // namespace

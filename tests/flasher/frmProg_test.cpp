@@ -11,8 +11,10 @@
 #include "platform/pacer.h"
 #include "support/separators.h"
 #include "support/srecord_files.h"
+#include "support/user_input.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -108,6 +110,29 @@ TEST_F(Flasher, ControlsCarryTheirDesignTexts) {
         EXPECT_FALSE(t->isActive());
     }
     EXPECT_EQ(intervals, (std::vector<int>{1000, 5, 333, 1000, 3000}));
+}
+
+// Return typed in the port or speed box presses no button: the window has no default button,
+// so it neither connects nor starts anything, and the typing stays.
+TEST_F(Flasher, ReturnInABoxPressesNoButton) {
+    frmProg& f = w();
+    f.show();
+    int clicks = 0;
+    for (QPushButton* button : f.findChildren<QPushButton*>())
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    for (QLineEdit* box : {f.txtComPort, f.txtSpeed}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        box->selectAll();
+        typeKeysInto(box, QStringLiteral("5"));
+        for (int key : {Qt::Key_Return, Qt::Key_Enter})
+            pressKey(box, key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), "5");
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(f.Connected);
+    EXPECT_TRUE(f.isVisible());
 }
 
 TEST_F(Flasher, HelpShowsItsFifteenLinesAndClearScreenEmptiesTheEcho) {

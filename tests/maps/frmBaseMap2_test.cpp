@@ -199,7 +199,11 @@ TEST_P(MapEditorTest, ReceivedCellsAndAxesTurnBlack) {
     EXPECT_TRUE(editor->SectorYDataRead());
     EXPECT_EQ(editor->fg->TextMatrix(1, 0), QStringLiteral("40000"));
     EXPECT_EQ(editor->getSectorXItemValue(31), 7000);
-    EXPECT_EQ(editor->getSectorYItemValue(0), 0); // beyond 16 bits
+    EXPECT_EQ(editor->getSectorYItemValue(0), 40000) << "the ECU's unsigned word, kept above 32767";
+    for (int value : {32767, 32768, 65535, 0}) {
+        editor->MapXItemValue(5, value);
+        EXPECT_EQ(editor->getSectorXItemValue(5), value);
+    }
     editor->fg->setTextMatrix(0, 1, local("12.5"));
     EXPECT_EQ(editor->getSectorXItemValue(0), 12);
     editor->fg->setTextMatrix(0, 1, QStringLiteral("rpm"));

@@ -19,7 +19,9 @@
 #include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/separators.h"
+#include "support/user_input.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -311,6 +313,38 @@ TEST_P(SectorChangeTest, WriteSendsBothAxesAsWordsThenRestartsTheEcu) {
         EXPECT_EQ(pacer.table(), expected);
         EXPECT_EQ(dialog->windowTitle(), "63 of 64 breakpoints written, ECU restarting");
     }
+}
+
+// Return typed in a breakpoint box, as the user ends a value with it, presses no button: the
+// dialog has no default button, so "Read" does not put the ECU's values over the typing, and
+// nothing goes on the line. The boxes keep taking keys after it.
+TEST_P(SectorChangeTest, ReturnInABoxKeepsTheTypingAndPressesNoButton) {
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    axesCome(fuel);
+    const auto dialog = open(fuel);
+    ASSERT_TRUE(dialog->isVisible());
+    int clicks = 0;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    RecordingPacer pacer(&host.port);
+    for (const auto* row : {&dialog->txtXSectors, &dialog->txtYSectors})
+        for (size_t i : {size_t(0), size_t(3), size_t(31)}) {
+            SCOPED_TRACE(i);
+            QLineEdit* box = (*row)[i];
+            box->setFocus();
+            box->selectAll();
+            typeKeysInto(box, QStringLiteral("40000"));
+            for (int key : {Qt::Key_Return, Qt::Key_Enter})
+                pressKey(box, key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(box->text(), "40000");
+        }
+    typeKeysInto(dialog->txtXSectors[3], QStringLiteral("1"));
+    EXPECT_EQ(dialog->txtXSectors[3]->text(), "400001");
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(pacer.table(), Rows{}) << "nothing sent, nothing waited for";
+    EXPECT_EQ(dialog->windowTitle(), "Form1");
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 // A write refused and then made: the caption tells the write, not the refusal before it.

@@ -6,6 +6,7 @@
 #include "link/binding.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
+#include "maps/frmSectorChange.h"
 #include "maps/mapcoll.h"
 #include "maps/mapfile.h"
 #include "partial_reads.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -248,9 +250,9 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
     const QString noMap = stopped +
                           "1: no map was found in the file (no \"#MAP;\" line), and it ends without a "
                           "\"PARAMS\" line.\nNot loaded: %2.";
-    const QString badOldBlock = stopped +
-                                "11: a row of \"old\" holds a number that is missing or no number.\n"
-                                "Not loaded: \"old\", the maps and axes after it and the parameter list.";
+    const QString badOldBlock =
+        stopped + "11: a row of \"old\" holds a number that is missing, no number or not "
+                  "whole.\nNot loaded: \"old\", the maps and axes after it and the parameter list.";
     struct Case {
         const char* name;
         QString text;
@@ -274,6 +276,9 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
          false},
         {"a first row cut short", "#MAP;Fuel1 map;1024" + crlf + " 1  2  3" + crlf, 11, badFirstRow, false},
         {"a bad number in an older block", "#MAP;old;320" + crlf + oldRows(300, 20) + "x" + crlf, 11,
+         badOldBlock, false},
+        // Never rounded into the map: the older block stops there like a number that is none.
+        {"a fraction in an older block", "#MAP;old;320" + crlf + oldRows(300, 20) + "12.7" + crlf, 11,
          badOldBlock, false},
         {"no parameter list after a block", fuelBlock + "#HWrev;4.056" + crlf, 11, noList.arg("%1", "11"),
          true},
@@ -434,9 +439,10 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
 }
 
 // A number a cell cannot hold, one its map's send would refuse (outside 0..65535 on the 16-bit
-// maps, 0..255 on the 8-bit ones, whatever their scaling; halves round to even as the send
-// rounds them), is not taken: the cell keeps its value, the map is left not read whole (a save
-// then says so), and the load's message names the cell by its breakpoints and the number.
+// maps, 0..255 on the 8-bit ones, whatever their scaling) or a fraction (raw values are whole:
+// rounded, the cell would hold what the file does not), is not taken: the cell keeps its value,
+// the map is left not read whole (a save then says so), and the load's message names the cell
+// by its breakpoints and the number.
 TEST_P(MapFileTest, NumbersACellCannotHoldAreNotTakenAndNamed) {
     openMapsWindow();
     struct Case {
@@ -446,9 +452,9 @@ TEST_P(MapFileTest, NumbersACellCannotHoldAreNotTakenAndNamed) {
     };
     // In the collection's order, as the message names the maps.
     const Case cases[] = {
-        {&frmMaps_V4::fInjMap, {"99999999", "-5", "70000", "65536", "-1", "65535.5"}, {0, 65535}},
-        {&frmMaps_V4::fIgnMap, {"4294967296", "-32768", "65536"}, {65535, 0}},
-        {&frmMaps_V4::f8bitMap1, {"256", "-1", "65535", "255.5"}, {255, 0}},
+        {&frmMaps_V4::fInjMap, {"99999999", "-5", "70000", "65536", "-1", "65535.5", "12.7"}, {0, 65535}},
+        {&frmMaps_V4::fIgnMap, {"4294967296", "-32768", "65536", "2.5", "0.1"}, {65535, 0}},
+        {&frmMaps_V4::f8bitMap1, {"256", "-1", "65535", "255.5", "2.5", "1e-3"}, {255, 0}},
         // More than a message names: the first ten and a count.
         {&frmMaps_V4::f8bitMap2, QStringList(12, "300"), {255}},
         {&frmMaps_V4::f8bitMap3, {"256", "1000", "-5"}, {0, 255}},
@@ -566,6 +572,97 @@ TEST_P(MapFileTest, AxisValuesNoMapCanHoldAreNotTakenAndNamed) {
     EXPECT_FALSE(fuel.readWhole());
     EXPECT_FALSE(fMaps->f8bitMap1->readWhole());
     EXPECT_TRUE(fMaps->fIgnMap->readWhole()) << "no block of it in the file";
+}
+
+// A fraction in an axis line is never rounded into a breakpoint. Where "." is the decimal
+// separator it is a number no axis can hold, not taken and named; where it is "," the text is no
+// number, and the load stops at the line and says so.
+TEST_P(MapFileTest, AnAxisValueWithAFractionIsNotRoundedIntoTheAxis) {
+    openMapsWindow();
+    QString axis = "#SECTORX;";
+    for (int k = 0; k < 32; ++k)
+        axis += "  " + (k == 15 ? QStringLiteral("2500.5") : QString::number(1000 + 100 * k));
+    const QString text = block("#MAP;Fuel1 map;1024", [](int) { return 1; }) + axis + crlf +
+                         "#SECTORXMAP;Fuel1 map" + crlf + "PARAMS" + crlf;
+    const QString head = "The map file was not loaded completely: " + openFileName + "\n";
+    const bool dot = systemDecimalPoint() == '.';
+    EXPECT_EQ(load(text), dot ? 0 : 11);
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text,
+              dot ? head + "\"Fuel1 map\" not read whole: 31 of 32 RPM axis values came from the file.\n"
+                           "Axis values no map can hold, not taken: RPM axis value 16: \"2500.5\" is not a "
+                           "whole number 0..65535."
+                  : head + "\"Fuel1 map\" not read whole: 0 of 32 RPM axis values came from the file.\n"
+                           "Stage 11: the axis line \"#SECTORX;\" could not be read.\nNot loaded: that axis, "
+                           "the lines after it and the parameter list.");
+    for (frmBaseMap2* editor : fMaps->parColl) {
+        SCOPED_TRACE(editor->MapName().toStdString());
+        EXPECT_EQ(editor->fg->TextMatrix(0, 16), "1600") << "the breakpoint keeps what it showed";
+        EXPECT_EQ(editor->getSectorXItemValue(15), 1600);
+        EXPECT_EQ(editor->getSectorXItemValue(16), dot ? 2600 : 1700);
+        EXPECT_FALSE(editor->axisKnown(rpmAxisKind));
+    }
+    EXPECT_FALSE(fMaps->fInjMap->readWhole());
+}
+
+// The ECU's breakpoints are unsigned words: one above 32767 is saved as it is, loaded back as it
+// was, and known to be the ECU's on the map it was saved from, so the axis editor writes it
+// back unchanged.
+TEST_P(MapFileTest, BreakpointsAboveASignedWordComeBackAsTheyWere) {
+    openMapsWindow();
+    const std::vector<int> high = {32767, 32768, 40000, 65535, 0, 1};
+    auto rpm = [&](int k) { return k < int(high.size()) ? high[size_t(k)] : 1000 * k; };
+    auto load = [&](int k) { return k >= 26 ? high[size_t(31 - k)] : 30000 + 100 * k; };
+    // As the ECU's answers give them, to the first fuel map and (the RPM axis) its 8-bit twin.
+    for (int k = 0; k < 32; ++k) {
+        for (frmBaseMap2* editor : {fMaps->fInjMap.data(), fMaps->f8bitMap1.data()})
+            editor->MapXItemValue(k, rpm(k));
+        fMaps->fInjMap->MapYItemValue(k, load(k));
+    }
+    ASSERT_TRUE(fMaps->fInjMap->axisKnown(rpmAxisKind) && fMaps->fInjMap->axisKnown(loadAxisKind));
+    saveMapFile();
+    ASSERT_TRUE(prompts.seen.empty());
+    const QStringList lines = QString::fromLatin1(fileBytes(saveFileName)).split(crlf);
+    auto line = [&](const QString& label) {
+        const auto at =
+            std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(label); });
+        return at == lines.end() ? QString() : *at;
+    };
+    EXPECT_TRUE(line("#SECTORX;").startsWith("#SECTORX; 32767  32768  40000  65535  0  1  6000 "))
+        << line("#SECTORX;");
+    EXPECT_TRUE(line("#SECTORY;").endsWith(" 1  0  65535  40000  32768  32767 ")) << line("#SECTORY;");
+    EXPECT_EQ(line("#SECTORXMAP;"), "#SECTORXMAP;Fuel1 map");
+    EXPECT_EQ(line("#SECTORYMAP;"), "#SECTORYMAP;Fuel1 map");
+
+    openMapsWindow();
+    EXPECT_EQ(loadMapFile(), 0);
+    EXPECT_TRUE(prompts.seen.empty()) << prompts.seen[0].text;
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    for (int k = 0; k < 32; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(fuel.getSectorXItemValue(int16_t(k)), rpm(k));
+        EXPECT_EQ(fuel.getSectorYItemValue(int16_t(k)), load(k));
+        EXPECT_EQ(fuel.fg->TextMatrix(0, k + 1), QString::number(rpm(k)));
+        EXPECT_EQ(fuel.fg->TextMatrix(k + 1, 0), QString::number(load(k)));
+    }
+    EXPECT_TRUE(fuel.axisKnown(rpmAxisKind));
+    EXPECT_TRUE(fuel.axisKnown(loadAxisKind));
+
+    // What the axis editor opened on it would write: the ECU's words, high first.
+    const std::unique_ptr<frmSectorChange> dialog(fuel.btnSectors_Click());
+    host.port.setPortOpen(true);
+    RecordingPacer pacer(&host.port);
+    takeSentFrames(host.port);
+    EXPECT_TRUE(dialog->btnWrite_Click());
+    std::vector<std::pair<int, int>> words; // offset, value
+    for (const ecusim::Frame& f : takeSentFrames(host.port))
+        if (f.command == reqParamWrite && f.data.size() == 6)
+            words.push_back({f.data[0] | f.data[1] << 8, f.data[4] << 8 | f.data[5]});
+    ASSERT_EQ(words.size(), 64u);
+    for (int k = 0; k < 32; ++k) {
+        EXPECT_EQ(words[size_t(k)], std::make_pair(12048 + 2 * k, rpm(k)));
+        EXPECT_EQ(words[size_t(32 + k)], std::make_pair(12112 + 2 * k, load(k)));
+    }
 }
 
 // As the user loads a damaged file through a map tab's load picture: a Fuel1 row
