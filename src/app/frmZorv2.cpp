@@ -182,6 +182,9 @@ void frmZorv2::btnConnect_Click() {
             MSComm1->setPortOpen(true);
             Connected = true;
             btnConnect->setText(QStringLiteral("Disconnect"));
+            // What the caption said of the last connection (how it ended, a transfer stopped by
+            // Disconnect) is over on this one.
+            setWindowTitle(mainWindowCaption);
             TimerRequestData->start();
             // An ECU of the older protocol is asked for its version until it answers.
             if (newCommunication != 1) TimerGetSettings->start();

@@ -44,15 +44,16 @@ constexpr int errPathFileAccess = 75;
 
 } // namespace
 
-QStringList readIniSection(const QString& file, const QString& section, int16_t& status,
-                           QList<int>* lineNumbers) {
-    status = iniSectionFound;
-    if (lineNumbers) lineNumbers->clear();
+namespace {
+// The section's body lines; with blanksInPlace, its blank lines too up to the last line that is
+// not empty.
+IniSectionInPlace readSection(const QString& file, const QString& section, bool blanksInPlace) {
+    IniSectionInPlace read;
     const QString path = file.trimmed();
     const QString header = bracketed(section);
     if (!QFileInfo::exists(path)) {
-        status = iniFileMissing;
-        return {QString()};
+        read.status = iniFileMissing;
+        return read;
     }
     const TextReadResult text = readAnsiLines(path);
     if (!text.ok) throw ProgramError(text.errorNumber, text.error);
@@ -63,19 +64,40 @@ QStringList readIniSection(const QString& file, const QString& section, int16_t&
         ++at;
     // Not found, or found as the last line: nothing follows the header.
     if (at + 1 >= lines.size()) {
-        status = iniSectionMissing;
-        return {QString()};
+        read.status = iniSectionMissing;
+        return read;
     }
+    read.status = iniSectionFound;
+    read.headerLine = int(at) + 1;
 
-    QStringList body;
+    qsizetype kept = 0; // lines up to the last one that is not empty
     for (qsizetype i = at + 1; i < lines.size(); ++i) {
         if (lines[i].trimmed().startsWith('[')) break;
         const QString line = bodyLine(lines[i]);
-        if (line.isEmpty()) continue;
-        body.append(line);
-        if (lineNumbers) lineNumbers->append(int(i) + 1);
+        const bool blank = lines[i].trimmed().isEmpty();
+        if (line.isEmpty() && !(blanksInPlace && blank)) continue;
+        read.lines.append(line);
+        read.lineNumbers.append(int(i) + 1);
+        if (!line.isEmpty()) kept = read.lines.size();
     }
-    return body;
+    read.lines.resize(kept);
+    read.lineNumbers.resize(kept);
+    return read;
+}
+} // namespace
+
+QStringList readIniSection(const QString& file, const QString& section, int16_t& status,
+                           QList<int>* lineNumbers) {
+    if (lineNumbers) lineNumbers->clear();
+    IniSectionInPlace read = readSection(file, section, false);
+    status = read.status;
+    if (lineNumbers) *lineNumbers = read.lineNumbers;
+    if (read.status != iniSectionFound) return {QString()};
+    return read.lines;
+}
+
+IniSectionInPlace readIniSectionInPlace(const QString& file, const QString& section) {
+    return readSection(file, section, true);
 }
 
 int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines) {

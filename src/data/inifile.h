@@ -28,6 +28,19 @@ inline constexpr int16_t iniCopyFailed = 4;
 QStringList readIniSection(const QString& file, const QString& section, int16_t& status,
                            QList<int>* lineNumbers = nullptr);
 
+// A section for a reader whose lines hold fixed places: the same body lines, and between them
+// each blank line (nothing but blanks) as an empty text, from the line after the header to the
+// last line that is not empty (blank lines after it separate sections). Comment lines are left
+// out as readIniSection leaves them out. A file that exists but cannot be read raises
+// ProgramError.
+struct IniSectionInPlace {
+    int16_t status = iniSectionMissing;
+    int headerLine = 0;     // the header's line in the file (from 1); 0 when not found
+    QStringList lines;      // empty when the section has no body lines or was not found
+    QList<int> lineNumbers; // the file's line of each
+};
+IniSectionInPlace readIniSectionInPlace(const QString& file, const QString& section);
+
 // Replaces the section's body with lines, or appends the section (after one empty line) when
 // the file lacks it; a missing file is created. Other sections are copied, trimmed, with their
 // comments and empty lines. The new file takes the old one's place in one atomic rename, so a

@@ -26,14 +26,57 @@ bool needsQuotes(const QString& text) {
 }
 
 // A section read that counts a file that exists but cannot be read as missing.
-QStringList readSection(const QString& file, const QString& section, int16_t& status,
-                        QList<int>* lineNumbers = nullptr) {
+QStringList readSection(const QString& file, const QString& section, int16_t& status) {
     try {
-        return readIniSection(file, section, status, lineNumbers);
+        return readIniSection(file, section, status);
     } catch (const std::exception&) {
         status = iniFileMissing;
         return {QString()};
     }
+}
+IniSectionInPlace readSectionInPlace(const QString& file, const QString& section) {
+    try {
+        return readIniSectionInPlace(file, section);
+    } catch (const std::exception&) {
+        IniSectionInPlace missing;
+        missing.status = iniFileMissing;
+        return missing;
+    }
+}
+
+constexpr int definitionLineCount = 5;
+
+// The lines of a definition section in their places: name, description, scale, offset, warning.
+// A section with five lines that are not empty is read by those, as the program writes it (an
+// empty text as "") and as it has always been read. With fewer, a line emptied in place still
+// holds its place when the section spans just five lines from its header. Anything else is
+// short of a line, and which one cannot be told: its texts are taken where they stand.
+struct DefinitionLines {
+    QStringList lines;
+    QList<int> lineNumbers;
+    qsizetype filled = 0; // lines that are not empty
+    bool complete = false;
+};
+DefinitionLines definitionLines(const IniSectionInPlace& section) {
+    DefinitionLines d;
+    for (qsizetype k = 0; k < section.lines.size(); ++k) {
+        if (section.lines[k].isEmpty()) continue;
+        d.lines.append(section.lines[k]);
+        d.lineNumbers.append(section.lineNumbers[k]);
+    }
+    d.filled = d.lines.size();
+    d.complete = d.filled >= definitionLineCount || section.lines.size() == definitionLineCount;
+    if (d.filled < definitionLineCount && section.lines.size() <= definitionLineCount) {
+        d.lines = section.lines;
+        d.lineNumbers = section.lineNumbers;
+    }
+    return d;
+}
+
+void applyDefaultNumbers(parameterRecord& r) {
+    r.scale = 1;
+    r.offset = 0;
+    r.warning = 9999;
 }
 
 // The injector size of one Settings.ini section: the leading number of its line, "." or ","
@@ -114,9 +157,7 @@ void applyDefaultDefinition(int index) {
     parameterRecord& r = parameterTable.at(size_t(index));
     r.name = QStringLiteral("name_") + QString::number(index);
     r.description.clear();
-    r.scale = 1;
-    r.offset = 0;
-    r.warning = 9999;
+    applyDefaultNumbers(r);
 }
 
 void loadParameterSettings() {
@@ -124,8 +165,8 @@ void loadParameterSettings() {
 }
 
 QString damagedDefinitionsText(const QString& file, const QStringList& fields) {
-    return QStringLiteral("%1: some channel definitions cannot be read; those channels keep the default "
-                          "definition.\r\n\r\n")
+    return QStringLiteral("%1: some channel definitions cannot be read; those channels take the default "
+                          "scale (1), offset (0) and warning limit (9999).\r\n\r\n")
                .arg(QDir::toNativeSeparators(file)) +
            fields.join(QStringLiteral("\r\n"));
 }
@@ -140,12 +181,10 @@ void loadParameterSettings(const QString& folder) {
     } numberLines[] = {{"scale", &parameterRecord::scale},
                        {"offset", &parameterRecord::offset},
                        {"warning", &parameterRecord::warning}};
-    QStringList damaged; // every number line that is none, for one message after the load
+    QStringList damaged; // every section or number line that cannot be used, for one message after the load
     for (int i = 0; i < definedChannelCount; ++i) {
-        int16_t status = 0;
-        QList<int> lineNumbers;
-        const QStringList lines = readSection(parFile, parSection(i), status, &lineNumbers);
-        if (status != iniSectionFound) {
+        const IniSectionInPlace section = readSectionInPlace(parFile, parSection(i));
+        if (section.status != iniSectionFound) {
             if (i < 20)
                 Prompts::message(parameterSettingsMissingText, MsgButtons::OK, MsgIcon::None, programTitle);
             for (int j = i; j < definedChannelCount; ++j)
@@ -153,20 +192,45 @@ void loadParameterSettings(const QString& folder) {
             break;
         }
         parameterRecord& r = parameterTable[size_t(i)];
-        // A missing line leaves its field.
-        if (lines.size() > 0) r.name = definitionTextFromLine(lines[0]);
-        if (lines.size() > 1) r.description = definitionTextFromLine(lines[1]);
-        bool intact = true;
-        for (qsizetype k = 2; k < std::min<qsizetype>(lines.size(), 5); ++k) {
-            if (definitionNumber(lines[k], r.*numberLines[k - 2].field)) continue;
-            // A channel whose scale reads as nothing would show 0 whatever the ECU sends: the whole
-            // channel takes the definition the program ships with instead, and the user is told.
-            intact = false;
-            damaged << QStringLiteral("line %1 (%2, %3): \"%4\" is not a valid number")
-                           .arg(lineNumbers.value(int(k)))
-                           .arg(parSection(i), QLatin1String(numberLines[k - 2].name), lines[k]);
+        const DefinitionLines d = definitionLines(section);
+        // A definition whose numbers cannot all be used gives its channel the default numbers
+        // (the raw value shown as it comes), never a scale of 0 that shows 0 whatever the ECU
+        // sends; the name and description are kept, and the user is told.
+        if (!d.complete) {
+            applyDefaultDefinition(i);
+            if (d.lines.size() > 0) r.name = definitionTextFromLine(d.lines[0]);
+            if (d.lines.size() > 1) r.description = definitionTextFromLine(d.lines[1]);
+            damaged << QStringLiteral(
+                           "line %1 (%2): a definition has 5 lines (name, description, scale, offset, "
+                           "warning), this one %3")
+                           .arg(section.headerLine)
+                           .arg(parSection(i))
+                           .arg(d.filled);
+            continue;
         }
-        if (!intact) applyDefaultDefinition(i);
+        r.name = definitionTextFromLine(d.lines[0]);
+        r.description = definitionTextFromLine(d.lines[1]);
+        bool intact = true;
+        for (qsizetype k = 2; k < definitionLineCount; ++k) {
+            const QString& line = d.lines[k];
+            const QString where = QStringLiteral("line %1 (%2, %3)")
+                                      .arg(d.lineNumbers[k])
+                                      .arg(parSection(i), QLatin1String(numberLines[k - 2].name));
+            double number = 0;
+            if (!definitionNumber(line, number)) {
+                intact = false;
+                damaged << (line.isEmpty()
+                                ? where + QStringLiteral(" is empty")
+                                : where + QStringLiteral(": \"%1\" is not a valid number").arg(line));
+            } else if (k == 2 && number == 0) {
+                intact = false;
+                damaged << where +
+                               QStringLiteral(": \"%1\" reads as 0, which shows every value as 0").arg(line);
+            } else {
+                r.*numberLines[k - 2].field = number;
+            }
+        }
+        if (!intact) applyDefaultNumbers(r);
     }
     if (!damaged.isEmpty())
         Prompts::message(damagedDefinitionsText(parFile, damaged), MsgButtons::OK, MsgIcon::Exclamation,

@@ -319,5 +319,7 @@ void frmGUIParams::btnSaveParam_Click() {
     record.offset = numbers[0];
     record.scale = numbers[1];
     record.warning = numbers[2];
+    // The list names the record by its new name from now on, as the program's next start will.
+    Combo1->setItemText(*k, record.name);
     saveParamDef(static_cast<int16_t>(*k));
 }

@@ -114,7 +114,8 @@ class frmGUIParams : public QWidget {
     void ListView1_Click();
     // Shows the record of the chosen entry of Combo1.
     void Combo1_Click();
-    // Stores the five fields in the chosen record and saves it to Settings_par.ini.
+    // Stores the five fields in the chosen record, names its entry of Combo1 by the new name and
+    // saves it to Settings_par.ini.
     void btnSaveParam_Click();
 
   protected:

@@ -95,6 +95,32 @@ QSize availableScreenSize(const QWidget* window) {
     return screen ? screen->availableGeometry().size() : QSize(unlimited, unlimited);
 }
 
+QRect availableScreenGeometry(const QWidget* window) {
+    if (screenStandIn()) return QRect(QPoint(0, 0), *screenStandIn());
+    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    constexpr int unlimited = std::numeric_limits<int>::max() / 2;
+    return screen ? screen->availableGeometry() : QRect(0, 0, unlimited, unlimited);
+}
+
+void placeWindowOnScreen(QWidget* window, QRect screen, QSize least) {
+    const QSize room(std::max(screen.width() - windowFramePixels, 1),
+                     std::max(screen.height() - windowTitlePixels, 1));
+    const QSize size = window->size().boundedTo(room).expandedTo(least);
+    if (size != window->size()) window->resize(size);
+    // The frame's size on the screen, at most.
+    const QSize outer = size + QSize(windowFramePixels, windowTitlePixels);
+    const auto within = [](int at, int low, int span, int length) {
+        return std::max(low, std::min(at, low + span - length));
+    };
+    const bool placed = window->testAttribute(Qt::WA_Moved) || window->isVisible();
+    const QPoint at = placed ? window->pos()
+                             : QPoint(screen.left() + (screen.width() - outer.width()) / 2,
+                                      screen.top() + (screen.height() - outer.height()) / 2);
+    const QPoint onScreen(within(at.x(), screen.left(), screen.width(), outer.width()),
+                          within(at.y(), screen.top(), screen.height(), outer.height()));
+    if (!placed || onScreen != window->pos()) window->move(onScreen);
+}
+
 int availableScreenWidth(const QWidget* window) {
     return availableScreenSize(window).width();
 }

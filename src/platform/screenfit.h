@@ -5,6 +5,7 @@
 // too short for that area and the window's title bar, the area is as high as the screen leaves
 // it and scrolls up and down too. On a screen that holds it whole a window is exactly as laid
 // out.
+#include <QRect>
 #include <QSize>
 
 #include <optional>
@@ -33,6 +34,15 @@ QWidget* windowContent(QWidget* window);
 QSize availableScreenSize(const QWidget* window);
 // Its width.
 int availableScreenWidth(const QWidget* window);
+
+// Where that part lies on the screen (the stand-in's size at 0, 0 while one is set).
+QRect availableScreenGeometry(const QWidget* window);
+
+// Places a sizable window on a screen that leaves `screen` to windows, before it is shown: no
+// larger than the screen leaves with its frame and title bar (but not below `least`, the size
+// below which its layout does not go), and where its frame and title bar lie on the screen: a
+// window not placed yet centred, one already placed moved no further than it must.
+void placeWindowOnScreen(QWidget* window, QRect screen, QSize least);
 
 // Tests stand in for the screen: while set, availableScreenSize gives this size whatever the
 // screen. Returns the one it replaces.

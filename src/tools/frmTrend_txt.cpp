@@ -10,6 +10,7 @@
 #include "platform/picturebox.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "platform/screenfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -287,6 +288,15 @@ void frmTrend_txt::Timer1_Timer() {
     } catch (const std::exception&) {
         // A page that cannot be drawn leaves the picture as it stands.
     }
+}
+
+void frmTrend_txt::setVisible(bool visible) {
+    if (visible && !placedOnScreen_) {
+        placedOnScreen_ = true;
+        placeWindowOnScreen(this, availableScreenGeometry(this),
+                            QSize(twipsToPixels(leastWidthTwips), twipsToPixels(leastHeightTwips)));
+    }
+    QWidget::setVisible(visible);
 }
 
 void frmTrend_txt::resizeEvent(QResizeEvent* event) {

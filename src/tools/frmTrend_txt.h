@@ -133,6 +133,9 @@ class frmTrend_txt : public QWidget, public SingleWindow<frmTrend_txt> {
     void btnSimulate_Click();
     void chkAutoSetpoint_Click();
 
+    // Shown the first time, the window is placed where it lies whole on its screen.
+    void setVisible(bool visible) override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -147,4 +150,5 @@ class frmTrend_txt : public QWidget, public SingleWindow<frmTrend_txt> {
     LogPage page() const { return {viewFrom, viewTo, pagePoints}; }
     void showPage(const LogPage& page);
     int32_t rowsLoaded() const;
+    bool placedOnScreen_ = false;
 };

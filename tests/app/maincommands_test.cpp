@@ -20,7 +20,10 @@
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "platform/screenfit.h"
 #include "platform/serialport.h"
+#include "platform/twips.h"
+#include "support/events.h"
 #include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/user_input.h"
@@ -36,10 +39,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -454,6 +459,31 @@ TEST_F(MainCommands, TheButtonsOpenTheirWindowsOnceAndShowThem) {
     EXPECT_TRUE(frmTrend_txt::loaded()->isVisible());
     EXPECT_TRUE(frmPowerCalc::loaded()->isVisible());
     EXPECT_TRUE(frmIGNDebug::loaded()->isVisible());
+}
+
+// "View datalog" opens the viewer whole on the user's screen (a 40-pixel panel taken from each):
+// at its designed size where that fits with its frame and title bar, else as high as the screen
+// leaves, its picture within the window.
+TEST_F(MainCommands, TheDatalogViewerOpensWholeOnTheScreen) {
+    window->show();
+    const QSize designed(twipsToPixels(10500), twipsToPixels(7410));
+    for (const QSize screen : {QSize(1366, 728), QSize(1024, 728), QSize(1024, 560), QSize(800, 440)}) {
+        SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height());
+        const std::optional<QSize> before = setAvailableScreenSize(screen);
+        const auto restore = qScopeGuard([&] { setAvailableScreenSize(before); });
+        frmTrend_txt::unload();
+        ASSERT_TRUE(clickThroughEventLoop(window->btnDatalogTrend, 5000));
+        frmTrend_txt* viewer = frmTrend_txt::loaded();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(waitForEvents([&] { return viewer->isVisible(); }, 5000));
+        QCoreApplication::processEvents();
+        const QRect onScreen(viewer->pos(), viewer->size() + QSize(windowFramePixels, windowTitlePixels));
+        EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(onScreen))
+            << onScreen.x() << "," << onScreen.y() << " " << onScreen.width() << "x" << onScreen.height();
+        EXPECT_EQ(viewer->width(), designed.width());
+        EXPECT_EQ(viewer->height(), std::min(designed.height(), screen.height() - windowTitlePixels));
+        EXPECT_TRUE(viewer->rect().contains(viewer->Picture1->geometry()));
+    }
 }
 
 TEST_F(MainCommands, SettingsOpenTheOlderWindowAfreshWithoutTheNewCommunication) {

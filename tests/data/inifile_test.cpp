@@ -66,6 +66,31 @@ TEST_F(IniTest, EachBodyLineComesWithItsLineInTheFile) {
     }
 }
 
+// For readers whose lines hold fixed places: blank lines inside the body keep their places,
+// those after its last line do not, comment lines are left out as the plain reader leaves them.
+TEST_F(IniTest, ASectionInPlaceKeepsTheBlankLinesInsideItsBody) {
+    write("; head\r\n[Par2]\r\nother\r\n[PAR3] ; x\r\n\r\n  Boost  \r\n \t \r\n; comment\r\n0,01 ; scale\r\n"
+          "\r\n\r\n[Par4]\r\n\r\n\r\n[Par5]\r\n");
+    IniSectionInPlace read = readIniSectionInPlace(path(), "Par3");
+    EXPECT_EQ(read.status, iniSectionFound);
+    EXPECT_EQ(read.headerLine, 4);
+    EXPECT_EQ(read.lines, QStringList({"", "Boost", "", "0,01"}));
+    EXPECT_EQ(read.lineNumbers, QList<int>({5, 6, 7, 9}));
+    int16_t status = -1;
+    EXPECT_EQ(readIniSection(path(), "Par3", status), QStringList({"Boost", "0,01"}));
+
+    read = readIniSectionInPlace(path(), "Par4"); // blank lines only
+    EXPECT_EQ(read.status, iniSectionFound);
+    EXPECT_EQ(read.headerLine, 12);
+    EXPECT_TRUE(read.lines.isEmpty());
+    EXPECT_TRUE(read.lineNumbers.isEmpty());
+
+    EXPECT_EQ(readIniSectionInPlace(path(), "Par5").status, iniSectionMissing); // its header is the last line
+    EXPECT_EQ(readIniSectionInPlace(path(), "Par9").status, iniSectionMissing);
+    EXPECT_EQ(readIniSectionInPlace(path("none.ini"), "Par3").status, iniFileMissing);
+    EXPECT_EQ(readIniSectionInPlace(path("none.ini"), "Par3").headerLine, 0);
+}
+
 TEST_F(IniTest, SectionNameForms) {
     write("[Par10]\r\nten\r\n[par1]\r\none\r\n");
     for (const QString& section : QStringList{"Par1", " Par1 ", "[Par1]", "PAR1", "[Par1", "Par1]"}) {

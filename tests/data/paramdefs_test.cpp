@@ -8,10 +8,12 @@
 #include "support/program_state.h"
 #include "support/separators.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -63,6 +65,15 @@ class DefinitionsTest : public SeparatorTest {
         EXPECT_EQ(r.scale, 0.5);
         EXPECT_EQ(r.offset, -i);
         EXPECT_EQ(r.warning, 1000 + i);
+    }
+    // The default numbers under the texts the file gave.
+    static void expectDefaultNumbersNamed(int i, const QString& name, const QString& description) {
+        const parameterRecord& r = parameterTable[i];
+        EXPECT_EQ(r.name, name);
+        EXPECT_EQ(r.description, description);
+        EXPECT_EQ(r.scale, 1);
+        EXPECT_EQ(r.offset, 0);
+        EXPECT_EQ(r.warning, 9999);
     }
     static void expectDefault(int i) {
         const parameterRecord& r = parameterTable[i];
@@ -130,19 +141,7 @@ TEST_P(DefinitionsTest, AGapDecidesWhereDefaultsBeginAndWhetherTheMessageShows) 
     }
 }
 
-TEST_P(DefinitionsTest, ShortSectionsLeaveTheMissingFieldsAsTheyWere) {
-    writeFile(sections(0, 49).replace("[Par3]\r\nch3\r\ndesc 3\r\n" + local("0.5") + "\r\n-3\r\n1003\r\n",
-                                      "[Par3]\r\nBoost\r\nkPa\r\n" + local("0.25") + "\r\n"));
-    loadParameterSettings(dir.path());
-    const parameterRecord& r = parameterTable[3];
-    EXPECT_EQ(r.name, "Boost");
-    EXPECT_EQ(r.description, "kPa");
-    EXPECT_EQ(r.scale, 0.25);
-    EXPECT_EQ(r.offset, 0);
-    EXPECT_EQ(r.warning, 0);
-}
-
-TEST_P(DefinitionsTest, NumberLinesThatAreNoNumbersAreListedOnceAndTheirChannelsKeepTheDefault) {
+TEST_P(DefinitionsTest, NumberLinesThatAreNoNumbersAreListedOnceAndTheirChannelsTakeTheDefaultNumbers) {
     // Section Par<i> takes lines 6i + 1 (its header) to 6i + 6 (its warning).
     QString text = sections(0, 49);
     const auto damage = [&](int channel, int line, const QString& with) {
@@ -157,11 +156,12 @@ TEST_P(DefinitionsTest, NumberLinesThatAreNoNumbersAreListedOnceAndTheirChannels
     writeFile(text);
     loadParameterSettings(dir.path());
 
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompts.seen.size(), 1u);
     const PromptRequest& m = prompts.seen[0];
     EXPECT_EQ(m.text, QDir::toNativeSeparators(file()) +
-                          ": some channel definitions cannot be read; those channels keep the default "
-                          "definition.\r\n\r\n"
+                          ": some channel definitions cannot be read; those channels take the default "
+                          "scale (1), offset (0) and warning limit (9999).\r\n\r\n"
                           "line 4 (Par0, scale): \"abc\" is not a valid number\r\n"
                           "line 10 (Par1, scale): \"1e309\" is not a valid number\r\n"
                           "line 36 (Par5, warning): \"9x9\" is not a valid number\r\n"
@@ -172,18 +172,146 @@ TEST_P(DefinitionsTest, NumberLinesThatAreNoNumbersAreListedOnceAndTheirChannels
     for (int i = 0; i < 50; ++i) {
         SCOPED_TRACE(i);
         if (i == 0 || i == 1 || i == 5 || i == 14)
-            expectDefault(i);
+            expectDefaultNumbersNamed(i, QString("ch%1").arg(i), QString("desc %1").arg(i));
         else
             expectFromFile(i);
     }
+}
 
-    // A short section is no damage: its missing lines stay as they were, silently.
-    prompts.seen.clear();
-    writeFile(sections(0, 49).replace("[Par3]\r\nch3\r\ndesc 3\r\n" + local("0.5") + "\r\n-3\r\n1003\r\n",
-                                      "[Par3]\r\nBoost\r\n"));
-    clearGlobals();
+// What a user gets from Settings_par.ini by deleting or emptying a line of one section (here
+// Par3, lines 19 to 24; the program writes an empty text as ""). A section with all five lines
+// reads as always; with fewer, a line emptied in place still holds its place; anything else is
+// short of a line. A damaged definition keeps its texts and takes the default numbers.
+TEST_P(DefinitionsTest, EditsOfOneSectionReadAsMeantOrAreNamedAsDamaged) {
+    const QString half = local("0.5");
+    const QString shortOf =
+        "line 19 (Par3): a definition has 5 lines (name, description, scale, offset, warning), "
+        "this one ";
+    const struct {
+        const char* what;
+        QString section; // in place of Par3 as sections() writes it
+        QString name, description;
+        double scale, offset, warning;
+        QString damage; // the message's line for it; empty: no message
+    } cases[] = {
+        {"the description emptied", "[Par3]\r\nBoost\r\n\r\n" + half + "\r\n-3\r\n1003\r\n", "Boost", "", 0.5,
+         -3, 1003, ""},
+        {"the description emptied to blanks", "[Par3]\r\nBoost\r\n \t \r\n" + half + "\r\n-3\r\n1003\r\n",
+         "Boost", "", 0.5, -3, 1003, ""},
+        {"the name emptied", "[Par3]\r\n\r\nkPa\r\n" + half + "\r\n-3\r\n1003\r\n", "", "kPa", 0.5, -3, 1003,
+         ""},
+        {"the written empty text", "[Par3]\r\nBoost\r\n\"\"\r\n" + half + "\r\n-3\r\n1003\r\n", "Boost", "",
+         0.5, -3, 1003, ""},
+        {"blank lines among all five", "[Par3]\r\n\r\nBoost\r\n\r\nkPa\r\n" + half + "\r\n\r\n-3\r\n1003\r\n",
+         "Boost", "kPa", 0.5, -3, 1003, ""},
+        {"an offset and a warning of 0", "[Par3]\r\nBoost\r\nkPa\r\n" + half + "\r\n0\r\n0\r\n", "Boost",
+         "kPa", 0.5, 0, 0, ""},
+        {"only the name and description", "[Par3]\r\nBoost\r\nkPa\r\n", "Boost", "kPa", 1, 0, 9999,
+         shortOf + "2"},
+        {"the offset and warning deleted", "[Par3]\r\nBoost\r\nkPa\r\n" + half + "\r\n", "Boost", "kPa", 1, 0,
+         9999, shortOf + "3"},
+        {"the scale deleted", "[Par3]\r\nBoost\r\n\"\"\r\n-3\r\n1003\r\n", "Boost", "", 1, 0, 9999,
+         shortOf + "4"},
+        {"the description emptied and the scale deleted", "[Par3]\r\nBoost\r\n\r\n-3\r\n1003\r\n", "Boost",
+         "", 1, 0, 9999, shortOf + "3"},
+        {"blank lines among three", "[Par3]\r\n\r\nBoost\r\n\r\nkPa\r\n\r\n-3\r\n\r\n", "Boost", "kPa", 1, 0,
+         9999, shortOf + "3"},
+        {"the description deleted", "[Par3]\r\nBoost\r\n" + half + "\r\n-3\r\n1003\r\n", "Boost", half, 1, 0,
+         9999, shortOf + "4"},
+        {"the warning emptied", "[Par3]\r\nBoost\r\nkPa\r\n" + half + "\r\n-3\r\n\r\n", "Boost", "kPa", 1, 0,
+         9999, shortOf + "4"},
+        {"the description commented out", "[Par3]\r\nBoost\r\n;kPa\r\n" + half + "\r\n-3\r\n1003\r\n",
+         "Boost", half, 1, 0, 9999, shortOf + "4"},
+        {"no lines at all", "[Par3]\r\n\r\n", "name_3", "", 1, 0, 9999, shortOf + "0"},
+        {"the scale emptied", "[Par3]\r\nBoost\r\nkPa\r\n\r\n-3\r\n1003\r\n", "Boost", "kPa", 1, 0, 9999,
+         "line 22 (Par3, scale) is empty"},
+        {"the offset emptied", "[Par3]\r\nBoost\r\nkPa\r\n" + half + "\r\n\r\n1003\r\n", "Boost", "kPa", 1, 0,
+         9999, "line 23 (Par3, offset) is empty"},
+        {"a scale of 0", "[Par3]\r\nBoost\r\nkPa\r\n0\r\n-3\r\n1003\r\n", "Boost", "kPa", 1, 0, 9999,
+         "line 22 (Par3, scale): \"0\" reads as 0, which shows every value as 0"},
+        {"a scale of -0", "[Par3]\r\nBoost\r\nkPa\r\n-0\r\n-3\r\n1003\r\n", "Boost", "kPa", 1, 0, 9999,
+         "line 22 (Par3, scale): \"-0\" reads as 0, which shows every value as 0"},
+        {"a scale below a double's least", "[Par3]\r\nBoost\r\nkPa\r\n1e-400\r\n-3\r\n1003\r\n", "Boost",
+         "kPa", 1, 0, 9999, "line 22 (Par3, scale): \"1e-400\" reads as 0, which shows every value as 0"},
+    };
+    const QString intact = "[Par3]\r\nch3\r\ndesc 3\r\n" + half + "\r\n-3\r\n1003\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.seen.clear();
+        clearGlobals();
+        QString text = sections(0, 49);
+        ASSERT_TRUE(text.contains(intact));
+        writeFile(text.replace(intact, c.section));
+        loadParameterSettings(dir.path());
+        QCoreApplication::processEvents();
+        const parameterRecord& r = parameterTable[3];
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(r.description, c.description);
+        EXPECT_EQ(r.scale, c.scale);
+        EXPECT_EQ(r.offset, c.offset);
+        EXPECT_EQ(r.warning, c.warning);
+        if (c.damage.isEmpty()) {
+            EXPECT_TRUE(prompts.seen.empty());
+        } else {
+            ASSERT_EQ(prompts.seen.size(), 1u);
+            EXPECT_TRUE(prompts.seen[0].text.endsWith("\r\n\r\n" + c.damage))
+                << prompts.seen[0].text.toStdString();
+        }
+        // The sections around it read as ever, whatever this one lost.
+        expectFromFile(2);
+        expectFromFile(4);
+    }
+}
+
+// The shipped file edited in the five ordinary ways on channels a running engine shows: one
+// message names the four damaged sections, every channel keeps its name, and no channel turns
+// a raw number other than 0 into 0.
+TEST_P(DefinitionsTest, TheShippedFileEditedInOrdinaryWaysShowsNoChannelAt0) {
+    QFile seed(":/seed/" + parameterSettingsFileName);
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(seed.readAll());
+    const auto edit = [&](int channel, const QString& name, const QString& body) {
+        const QString from = QString("[Par%1]\r\nname_%1\r\n\"\"\r\n1\r\n0\r\n9999\r\n").arg(channel);
+        ASSERT_TRUE(text.contains(from)) << channel;
+        text.replace(from, QString("[Par%1]\r\n%2\r\n").arg(channel).arg(name) + body);
+    };
+    edit(0, "RPM", "rpm\r\n");                             // only the name and description
+    edit(5, "Throttle", "\r\n1\r\n0\r\n9999\r\n");         // the description line emptied
+    edit(7, "Inj duty", "\"\"\r\n0\r\n9999\r\n");          // the scale line deleted
+    edit(11, "Ign adv", "deg\r\n1e-400\r\n0\r\n9999\r\n"); // a scale below a double's least
+    edit(14, "Boost", "kPa\r\n0\r\n0\r\n9999\r\n");        // a scale of 0
+    writeFile(text);
     loadParameterSettings(dir.path());
-    EXPECT_TRUE(prompts.seen.empty());
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    const QStringList listed = prompts.seen[0].text.split("\r\n\r\n").last().split("\r\n");
+    ASSERT_EQ(listed.size(), 4) << prompts.seen[0].text.toStdString();
+    EXPECT_TRUE(listed[0].startsWith(
+        "line 4 (Par0): a definition has 5 lines (name, description, scale, offset, warning), this one 2"))
+        << listed[0].toStdString();
+    EXPECT_TRUE(listed[1].startsWith(
+        "line 50 (Par7): a definition has 5 lines (name, description, scale, offset, warning), this one 4"))
+        << listed[1].toStdString();
+    EXPECT_TRUE(listed[2].startsWith("line 80 (Par11, scale): \"1e-400\" reads as 0"))
+        << listed[2].toStdString();
+    EXPECT_TRUE(listed[3].startsWith("line 101 (Par14, scale): \"0\" reads as 0")) << listed[3].toStdString();
+
+    const std::map<int, std::pair<QString, QString>> named = {{0, {"RPM", "rpm"}},
+                                                              {5, {"Throttle", ""}},
+                                                              {7, {"Inj duty", ""}},
+                                                              {11, {"Ign adv", "deg"}},
+                                                              {14, {"Boost", "kPa"}}};
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        const parameterRecord& r = parameterTable[i];
+        if (const auto it = named.find(i); it != named.end())
+            expectDefaultNumbersNamed(i, it->second.first, it->second.second);
+        else
+            expectDefault(i);
+        for (const double raw : {1.0, 3000.0, -15.5})
+            EXPECT_NE((raw + r.offset) * r.scale, 0) << raw;
+    }
 }
 
 TEST_P(DefinitionsTest, ALowerCaseHeaderIsFound) {

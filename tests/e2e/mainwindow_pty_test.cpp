@@ -2,6 +2,7 @@
 // pseudo-terminal.
 #include "app/frmZorv2.h"
 #include "basic/datetext.h"
+#include "basic/numbers.h"
 #include "data/globals.h"
 #include "data/paramdefs.h"
 #include "e2e/pty_bench.h"
@@ -164,20 +165,33 @@ TEST_F(MainWindowOnPty, ThePollAsksForLiveRecordsAtTheChosenIntervalAndTheyReach
     EXPECT_EQ(window->imgStatus2Led[1]->picture(), ledGrey);
 }
 
-TEST_F(MainWindowOnPty, ADamagedChannelFileIsReportedAtStartAndItsChannelsStillShowTheEngine) {
-    // The program starts again over a channel file whose RPM and water temperature scales are
-    // no numbers; the next start seeds the shipped file again.
+TEST_F(MainWindowOnPty, AnEditedChannelFileIsReportedAtStartAndItsChannelsStillShowTheEngine) {
+    // The program starts again over the shipped channel file edited as a user does: lines
+    // deleted or emptied, a scale that is no number or reads as 0. The next start seeds the
+    // shipped file again.
     window.reset();
     const QString file = programFile(parameterSettingsFileName);
     const auto reseed = qScopeGuard([&] { QFile::remove(file); });
     QFile seed(":/seed/" + parameterSettingsFileName);
     ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromLatin1(seed.readAll()).split("\r\n");
-    const qsizetype rpm = lines.indexOf("[Par0]"), water = lines.indexOf("[Par1]");
-    ASSERT_TRUE(rpm >= 0 && water >= 0 && lines[rpm + 3] == "1" && lines[water + 3] == "1");
-    lines[rpm + 1] = "RPM";
-    lines[rpm + 3] = "abc";
-    lines[water + 3] = "1e309";
+    // Section Par<channel>'s body becomes the given lines.
+    const auto edit = [&](int channel, const QStringList& body) {
+        const qsizetype at = lines.indexOf(QString("[Par%1]").arg(channel));
+        ASSERT_TRUE(at >= 0 && lines.mid(at + 1, 5) ==
+                                   QStringList({QString("name_%1").arg(channel), "\"\"", "1", "0", "9999"}));
+        lines.remove(at + 1, 5);
+        for (qsizetype k = 0; k < body.size(); ++k)
+            lines.insert(at + 1 + k, body[k]);
+    };
+    edit(0, {"RPM", "rev/min"});                         // only the name and description
+    edit(1, {"Water", "\"\"", "abc", "0", "9999"});      // a scale that is no number
+    edit(5, {"Throttle", "", "1", "0", "9999"});         // the description emptied
+    edit(7, {"Inj duty", "\"\"", "0", "9999"});          // the scale line deleted
+    edit(11, {"Ign adv", "deg", "1e-400", "0", "9999"}); // a scale that reads as 0
+    edit(14, {"Boost", "kPa", "0", "0", "9999"});        // a scale of 0
+    // The line of section Par<channel>'s header in the file, from 1.
+    const auto header = [&](int channel) { return int(lines.indexOf(QString("[Par%1]").arg(channel))) + 1; };
     QFile damaged(file);
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write(lines.join("\r\n").toLatin1());
@@ -187,25 +201,44 @@ TEST_F(MainWindowOnPty, ADamagedChannelFileIsReportedAtStartAndItsChannelsStillS
     parameterTable.fill(parameterRecord{}); // as the program starts: no definition yet
     window = std::make_unique<frmZorv2>();
     window->ComboPort->setCurrentIndex(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(
-        prompts.seen.empty() ? QString() : prompts.seen[0].text,
-        QDir::toNativeSeparators(file) +
-            ": some channel definitions cannot be read; those channels keep the default definition.\r\n\r\n" +
-            QString("line %1 (Par0, scale): \"abc\" is not a valid number\r\n").arg(rpm + 4) +
-            QString("line %1 (Par1, scale): \"1e309\" is not a valid number").arg(water + 4));
-    EXPECT_EQ(parameterTable[0].name, "name_0") << "the whole channel keeps its default";
+    const QString shortOf =
+        ": a definition has 5 lines (name, description, scale, offset, warning), this one ";
+    EXPECT_EQ(prompts.seen.empty() ? QString() : prompts.seen[0].text,
+              QDir::toNativeSeparators(file) +
+                  ": some channel definitions cannot be read; those channels take the default scale (1), "
+                  "offset (0) and warning limit (9999).\r\n\r\n" +
+                  QString("line %1 (Par0)").arg(header(0)) + shortOf + "2\r\n" +
+                  QString("line %1 (Par1, scale): \"abc\" is not a valid number\r\n").arg(header(1) + 3) +
+                  QString("line %1 (Par7)").arg(header(7)) + shortOf + "4\r\n" +
+                  QString("line %1 (Par11, scale): \"1e-400\" reads as 0, which shows every value as 0\r\n")
+                      .arg(header(11) + 3) +
+                  QString("line %1 (Par14, scale): \"0\" reads as 0, which shows every value as 0")
+                      .arg(header(14) + 3))
+        << (prompts.seen.empty() ? std::string() : prompts.seen[0].text.toStdString());
+    const std::pair<int, const char*> names[] = {{0, "RPM"},      {1, "Water"},    {5, "Throttle"},
+                                                 {7, "Inj duty"}, {11, "Ign adv"}, {14, "Boost"}};
+    for (const auto& [channel, name] : names)
+        EXPECT_EQ(parameterTable[size_t(channel)].name, name) << "the name stays with the default numbers";
 
     ecusim::LiveValues engine = ecusim::defaultLiveValues();
-    engine.rpm = 3456;
+    engine.rpm = 3000;
     engine.channelB[ecusim::channelB::waterTemperature] = 87;
+    engine.throttleHalfPercent = 80; // 40 %
+    engine.injectorDuty = 5000;      // 5
+    engine.advanceTenths = 155;      // 15.5 degrees
+    engine.item14 = 321;
     sim.model().setLiveMoving(false);
     sim.model().setLiveValues(engine);
     connectAt("115200");
-    EXPECT_TRUE(pumpUntil([&] {
-        return window->lblValue[0]->text() == "3456" && window->lblValue[1]->text() == "87";
-    })) << window->lblValue[0]->text().toStdString()
-        << " / " << window->lblValue[1]->text().toStdString();
+    const auto shown = [&] {
+        return QStringList{window->lblValue[0]->text(),  window->lblValue[1]->text(),
+                           window->lblValue[5]->text(),  window->lblValue[7]->text(),
+                           window->lblValue[11]->text(), window->lblValueMux[2]->text()};
+    };
+    const QStringList engineShown{"3000", "87", "40", "5", numberText(15.5), "321"};
+    EXPECT_TRUE(pumpUntil([&] { return shown() == engineShown; })) << shown().join(" / ").toStdString();
     EXPECT_EQ(prompts.seen.size(), 1u);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/files.h"
 
 #include <QPushButton>
@@ -370,6 +371,37 @@ TEST_P(TransferStopsOnPty, ReadAllStopsWithItsParametersAndReadsNoMap) {
     EXPECT_TRUE(title.startsWith("Transfer stopped at Reading ")) << title.toStdString();
     EXPECT_EQ(received(reqMapRead), 0);
     EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
+}
+
+// Once the line is back and the user presses Connect, the caption no longer says how the last
+// connection ended while everything works: the car texts and live records come in.
+TEST_P(TransferStopsOnPty, AConnectAfterTheStopTakesBackTheProgramsCaption) {
+    ASSERT_TRUE(bench.connected);
+    endLineWhen([&] { return received(reqParamRead) >= 150; });
+    bench.window.btnReadAll->click();
+    expectStoppedTruthfully();
+    EXPECT_TRUE(bench.window.statusCaption().contains(whyText()));
+
+    // An ECU that hung up is gone: the user plugs in another.
+    ecusim::EcuSimulator fresh;
+    fresh.model().setLiveMoving(false);
+    ecusim::EcuSimulator& ecu = GetParam() == LineEnd::hangUp ? fresh : bench.sim;
+    if (GetParam() == LineEnd::hangUp) setRunPortMapping(1, QString::fromStdString(fresh.slavePath()));
+    ecu.model().setEeprom(30, {'R', 'i', 't', 'm', 'o', 0});
+    ecu.clearReceived();
+    ASSERT_TRUE(clickThroughEventLoop(bench.window.btnConnect, lineTimeoutMs));
+    ASSERT_TRUE(bench.window.Connected) << bench.window.statusCaption().toStdString();
+    ASSERT_TRUE(ecu.waitForConnection(true, lineTimeoutMs));
+    ASSERT_TRUE(bench.pumpUntil([&] {
+        const std::vector<ReceivedFrame> frames = ecu.received();
+        return bench.window.txtName[0]->text() == "Ritmo" && pendingEEReads.empty() &&
+               std::count_if(frames.begin(), frames.end(),
+                             [](const ReceivedFrame& f) { return f.command == reqLiveData; }) >= 2;
+    })) << bench.window.txtName[0]->text().toStdString();
+    EXPECT_EQ(bench.window.windowTitle(), mainWindowCaption) << bench.window.windowTitle().toStdString();
+
+    ASSERT_TRUE(clickThroughEventLoop(bench.window.btnConnect, lineTimeoutMs)); // Disconnect
+    EXPECT_FALSE(bench.window.Connected);
 }
 
 TEST_P(TransferStopsOnPty, TheBackupStopsAndLeavesTheEarlierFileWhole) {

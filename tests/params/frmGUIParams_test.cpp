@@ -15,6 +15,7 @@
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/memory_line.h"
@@ -22,11 +23,15 @@
 #include "support/user_input.h"
 #include "support/window_test.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -344,7 +349,8 @@ TEST_P(ChannelEditor, ARecordIsShownInTheSystemFormatAndSavedUnchanged) {
     EXPECT_EQ(r.scale, 0.01);
     EXPECT_EQ(r.offset, -2.5);
     EXPECT_EQ(r.warning, 120);
-    EXPECT_EQ(p.Combo1->itemText(5), oldName) << "the entry keeps its old name";
+    EXPECT_EQ(p.Combo1->itemText(5), "Boost") << "was " << oldName.toStdString();
+    EXPECT_EQ(p.Combo1->currentText(), "Boost");
 
     int16_t status = 0;
     const QStringList lines = readIniSection(parFile(), "Par5", status);
@@ -397,6 +403,61 @@ TEST_P(ChannelEditor, AFieldThatIsNoNumberOrAZeroScaleOrNoEntryChangesNothing) {
     EXPECT_EQ(prompts.seen[0].text, noRecordChosenText);
     EXPECT_EQ(parameterTable[3], record);
     EXPECT_EQ(fileBytes(parFile()), before);
+}
+
+// Posts a key press and release to target: the event loop delivers them as the keyboard's.
+void postKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             const QString& text = QString()) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QCoreApplication::postEvent(target, new QKeyEvent(type, key, modifiers, text));
+}
+
+// The user renames a channel on the settings tab: the list shows the new name at once, in its
+// box and in its entries, and the renamed entry still chooses its record.
+TEST_P(ChannelEditor, ARenamedChannelIsListedByItsNewName) {
+    frmVlk4parameters& w = frmVlk4parameters::load();
+    w.show();
+    const int settingsTab = w.TabStrip1->count() - 1;
+    ASSERT_EQ(w.TabStrip1->tabText(settingsTab), "Settings");
+    postClick(w.TabStrip1, w.TabStrip1->tabRect(settingsTab).center());
+    frmGUIParams& p = page();
+    ASSERT_TRUE(waitForEvents([&] { return p.isVisible(); }, 5000));
+
+    // Channel 5 chosen from the keyboard, its name typed over.
+    p.Combo1->setFocus();
+    for (int i = 0; i < 5; ++i)
+        postKey(p.Combo1, Qt::Key_Down);
+    ASSERT_TRUE(waitForEvents([&] { return p.Combo1->currentIndex() == 5; }, 5000));
+    EXPECT_EQ(p.txtParName->text(), parameterTable[5].name);
+    postClick(p.txtParName);
+    postKey(p.txtParName, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : QString("Throttle"))
+        postKey(p.txtParName, 0, Qt::NoModifier, QString(c));
+    ASSERT_TRUE(waitForEvents([&] { return p.txtParName->text() == "Throttle"; }, 5000))
+        << p.txtParName->text().toStdString();
+    ASSERT_TRUE(clickThroughEventLoop(p.btnSaveParam, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.seen.empty());
+    EXPECT_EQ(parameterTable[5].name, "Throttle");
+
+    EXPECT_EQ(p.Combo1->currentText(), "Throttle");
+    ASSERT_NE(p.Combo1->lineEdit(), nullptr);
+    EXPECT_EQ(p.Combo1->lineEdit()->text(), "Throttle") << "the box shows the new name";
+    EXPECT_EQ(p.Combo1->view()->model()->index(5, 0).data().toString(), "Throttle")
+        << "and so does its entry";
+
+    // Away and back by the keyboard: the renamed entry chooses its record.
+    postKey(p.Combo1, Qt::Key_Down);
+    ASSERT_TRUE(waitForEvents([&] { return p.Combo1->currentIndex() == 6; }, 5000));
+    EXPECT_EQ(p.txtParName->text(), parameterTable[6].name);
+    postKey(p.Combo1, Qt::Key_Up);
+    ASSERT_TRUE(waitForEvents([&] { return p.Combo1->currentIndex() == 5; }, 5000));
+    EXPECT_EQ(p.txtParName->text(), "Throttle");
+    p.txtParDesc->setText("pedal");
+    ASSERT_TRUE(clickThroughEventLoop(p.btnSaveParam, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.seen.empty()) << "the renamed entry is a chosen record";
+    EXPECT_EQ(parameterTable[5].description, "pedal");
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(ChannelEditor);

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace {
@@ -112,6 +113,45 @@ TEST(ScreenFit, AWindowScrollsUpAndDownTooWhereTheScreenIsAlsoTooShort) {
         down->setValue(0);
         EXPECT_TRUE(
             viewport.contains(QRect(topLeft->mapTo(area->viewport(), QPoint(0, 0)), topLeft->size())));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A sizable window placed on screens of several sizes, some with a panel at their top: as large
+// as it is where it fits, else as the screen leaves but never below its least size, and its
+// frame and title bar on the screen; centred when not placed yet, moved no further than it must
+// when it was.
+TEST(ScreenFit, ASizableWindowIsPlacedWholeOnItsScreen) {
+    const QSize least(700, 260);
+    const struct {
+        QRect screen;
+        QSize asked;
+        std::optional<QPoint> placedAt; // none: not placed yet
+        QSize size;
+        QPoint at;
+    } cases[] = {
+        {{0, 0, 1024, 728}, {700, 494}, {}, {700, 494}, {154, 97}},
+        {{0, 40, 1366, 728}, {700, 494}, {}, {700, 494}, {325, 137}},
+        {{0, 0, 800, 440}, {700, 494}, {}, {700, 400}, {42, 0}},
+        {{0, 0, 640, 440}, {700, 494}, {}, {700, 400}, {0, 0}},
+        {{0, 0, 1024, 200}, {700, 494}, {}, {700, 260}, {154, 0}},
+        {{0, 0, 1024, 728}, {700, 494}, QPoint(500, 300), {700, 494}, {308, 194}},
+        {{0, 40, 1024, 728}, {700, 494}, QPoint(-20, 10), {700, 494}, {0, 40}},
+        {{0, 0, 1024, 728}, {700, 494}, QPoint(100, 50), {700, 494}, {100, 50}},
+        {{0, 0, 1024, 728}, {1200, 900}, QPoint(100, 50), {1008, 688}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x() << "," << c.screen.y() << " " << c.screen.width()
+                                        << "x" << c.screen.height() << (c.placedAt ? " placed" : ""));
+        QWidget window;
+        window.resize(c.asked);
+        if (c.placedAt) window.move(*c.placedAt);
+        placeWindowOnScreen(&window, c.screen, least);
+        EXPECT_EQ(window.size(), c.size);
+        EXPECT_EQ(window.pos(), c.at);
     }
 }
 
