@@ -88,18 +88,15 @@ std::optional<QSize> setAvailableScreenSize(std::optional<QSize> size) {
     return std::exchange(screenStandIn(), size);
 }
 
-QSize availableScreenSize(const QWidget* window) {
-    if (screenStandIn()) return *screenStandIn();
-    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    constexpr int unlimited = std::numeric_limits<int>::max();
-    return screen ? screen->availableGeometry().size() : QSize(unlimited, unlimited);
-}
-
 QRect availableScreenGeometry(const QWidget* window) {
     if (screenStandIn()) return QRect(QPoint(0, 0), *screenStandIn());
     const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     constexpr int unlimited = std::numeric_limits<int>::max() / 2;
     return screen ? screen->availableGeometry() : QRect(0, 0, unlimited, unlimited);
+}
+
+QSize availableScreenSize(const QWidget* window) {
+    return availableScreenGeometry(window).size();
 }
 
 void placeWindowOnScreen(QWidget* window, QRect screen, QSize least) {
