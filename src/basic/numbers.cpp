@@ -18,6 +18,17 @@ ProgramError typeMismatchError() {
     return ProgramError(errTypeMismatch, QStringLiteral("Type mismatch"));
 }
 
+QString conversionProblemText(const std::exception& error) {
+    switch (errorNumber(error)) {
+    case errTypeMismatch:
+        return QStringLiteral("not a number");
+    case errOverflow:
+        return QStringLiteral("out of range");
+    default:
+        return errorDescription(error);
+    }
+}
+
 namespace {
 
 // std::to_chars and std::from_chars are used throughout because they ignore the C library's
@@ -193,6 +204,27 @@ double localeNumber(const QString& text, bool* ok) {
     }
     if (ok) *ok = value.has_value();
     return value.value_or(0);
+}
+
+QString numberTextProblem(const QString& text) {
+    if (text.trimmed().isEmpty()) return QStringLiteral("no number");
+    const QString quoted = QLatin1Char('"') + text + QLatin1Char('"');
+    try {
+        parseLocaleNumber(text);
+        return {};
+    } catch (const ProgramError& e) {
+        if (e.number() == errOverflow) return quoted + QStringLiteral(" is too large a number");
+    }
+    const QChar point = systemDecimalPoint();
+    const QChar other = point == u'.' ? u',' : u'.';
+    if (text.count(other) == 1) {
+        bool ok = false;
+        localeNumber(QString(text).replace(other, point), &ok);
+        if (ok)
+            return quoted + QStringLiteral(" is not a number: write its decimal point as \"") + point +
+                   QLatin1Char('"');
+    }
+    return quoted + QStringLiteral(" is not a number");
 }
 
 double parseLocaleNumber(const QString& text) {

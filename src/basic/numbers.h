@@ -16,6 +16,15 @@ inline constexpr int errTypeMismatch = 13;   // "Type mismatch"
 ProgramError overflowError();
 ProgramError divisionByZeroError();
 ProgramError typeMismatchError();
+// A conversion error in the words a message to the user takes in place of the error's name:
+// "not a number" for a type mismatch, "out of range" for an overflow; any other error's own
+// description.
+QString conversionProblemText(const std::exception& error);
+// What keeps a text from reading as a number in the system's conversion (parseLocaleNumber), in
+// the user's words, the text quoted: "\"+\" is not a number", "\"1e999\" is too large a number",
+// and for a number written with the other decimal separator "\"1.5\" is not a number: write its
+// decimal point as \",\"". Empty when it reads as a number; a blank text gives "no number".
+QString numberTextProblem(const QString& text);
 
 // ---- Number to text ("as the system writes it") -------------------------------------------
 // The shortest form of the value rounded to 15 (double) or 7 (single) significant digits:

@@ -1,5 +1,6 @@
 #include "eepromupload.h"
 
+#include "basic/numbers.h"
 #include "data/eepromfile.h"
 #include "data/filedialogs.h"
 #include "data/globals.h"
@@ -62,8 +63,13 @@ int16_t uploadEEPROMFile() {
         try {
             writeParam(line.offset, Value(line.value), parWord, 0, 0);
         } catch (const std::exception& e) {
-            setHostCaption(QStringLiteral("EEPROM upload stopped at line %1: ").arg(line.lineNumber) +
-                           errorDescription(e));
+            // The value field as the user reads it in the file, and what keeps it from a word.
+            QString why = errorDescription(e);
+            if (errorNumber(e) == errTypeMismatch)
+                why = QStringLiteral("the value \"%1\" is not a number").arg(line.value);
+            else if (errorNumber(e) == errOverflow)
+                why = QStringLiteral("the value \"%1\" is outside -32768 to 65535").arg(line.value);
+            setHostCaption(QStringLiteral("EEPROM upload stopped at line %1: ").arg(line.lineNumber) + why);
             return 0;
         }
         sleepMs(5);

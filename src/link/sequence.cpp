@@ -1,6 +1,7 @@
 #include "sequence.h"
 
 #include "basic/datetext.h"
+#include "basic/numbers.h"
 #include "binding.h"
 #include "compacket.h"
 #include "data/globals.h"
@@ -568,7 +569,7 @@ int16_t runSequence(const Sequence& sequence, int* notArrived, WritesSent* write
                 const QWidget* page = bindingWindowOf(control);
                 Prompts::message(QStringLiteral("Nothing was written. %1: %2 \"%3\" cannot be written (%4).")
                                      .arg(bindingWindowCaption(page), controlCaption(control),
-                                          shownValueText(control), errorDescription(e)),
+                                          shownValueText(control), conversionProblemText(e)),
                                  MsgButtons::OK, MsgIcon::Exclamation);
                 return 0;
             }

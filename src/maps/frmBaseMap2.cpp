@@ -250,17 +250,25 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
     b.columns = (map_.*array).columns();
     b.rows = (map_.*array).rows();
     b.text = [this, array](int column, int row) { return (map_.*array).at(column, row).toText(); };
-    // What is typed replaces the element, as text. Not while the map's read runs (as a rescale,
-    // a copy or a map file are not): an answer still to come would replace it unseen, and a read
-    // that ends whole would pass it off as the ECU's. Refused, the text is not taken and the cell
-    // keeps what it holds. (Typed during a send, it goes out in the send's next round.)
+    // What is typed replaces the element with the number it reads as, so that the cell shows
+    // the number it holds. Not while the map's read runs (as a rescale, a copy or a map file are
+    // not): an answer still to come would replace it unseen, and a read that ends whole would
+    // pass it off as the ECU's. Nor a text that is no number. Refused, the text is not taken and
+    // the cell keeps what it holds. (Typed during a send, it goes out in the send's next round.)
     b.store = [this, array](int column, int row, const QString& typed) {
+        const QString load = fg->TextMatrix(row + 1, 0), rpm = fg->TextMatrix(0, column + 1);
         if (map_.readMarks.readRunning() &&
             refusedDuringTransfer(*this, QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
-                                             .arg(typed, fg->TextMatrix(row + 1, 0).trimmed(),
-                                                  fg->TextMatrix(0, column + 1).trimmed())))
+                                             .arg(typed, load.trimmed(), rpm.trimmed()))) {
+            typingRefused_ = true;
             throw TypingRefused();
-        (map_.*array).at(column, row) = typed;
+        }
+        const std::optional<double> number = typedCellNumber(MapName(), typed, load, rpm);
+        if (!number) {
+            typingRefused_ = true;
+            throw TypingRefused();
+        }
+        (map_.*array).at(column, row) = *number;
     };
     fg->bind(std::move(b));
 }

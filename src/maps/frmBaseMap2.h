@@ -167,7 +167,8 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     void fg_KeyUp(int key, Qt::KeyboardModifiers modifiers);
     // A value typed into grid cell (row, col) was taken when its cell editor closed: with the
     // port open and "Realtime changes" ticked it goes to the ECU at once, as a key release
-    // sends it.
+    // sends it. A text that reads as no number is not taken (a message says why): the cell keeps
+    // the number it holds, and the release of the key that closed its editor sends nothing.
     void fg_CellTyped(int row, int col);
     // The raw values of the editor named in "copy from", scaled by this editor's scaling, and
     // the source's read mark with them; a name that names no editor copies nothing.
@@ -244,6 +245,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     int sentCells_ = 0;
     int confirmedCells_ = 0;
     bool loaded_ = false;
+    // A cell editor's text was just refused: the key that closed the editor (pressed in the
+    // editor, released on the grid) is no edit of the grid's and sends nothing.
+    bool typingRefused_ = false;
 
     // ---- Live trace, VE and analyser views -----------------------------------------------------
   public:

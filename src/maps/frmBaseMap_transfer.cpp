@@ -106,7 +106,13 @@ bool frmBaseMap::sendMapToEcu() {
         std::vector<std::vector<uint8_t>> packets;
         for (int i = 0; i < cells; ++i) {
             try {
-                packets.push_back(cellPacket(i, working_[size_t(i)]));
+                try {
+                    packets.push_back(cellPacket(i, working_[size_t(i)]));
+                } catch (const ProgramError& e) {
+                    // Said in the units the cells show, not in raw steps.
+                    if (e.number() != errOverflow) throw;
+                    throw cellRangeError(double(working_[size_t(i)]) * scaling_, bytesPerCell_, scaling_);
+                }
             } catch (const std::exception& e) {
                 showMapsCaption(mapCellNotSentText(e, UnsentCells::theMap, MapName(),
                                                    lblMapF[size_t(i / 32)]->text(),

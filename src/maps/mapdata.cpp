@@ -112,7 +112,16 @@ double MapData::engineeringOf(int32_t raw) const {
 }
 
 int32_t MapData::writeRawOf(const Value& engineering) const {
-    return cellWriteValue(engineering.toDouble() / scaling, bytesPerCell);
+    if (engineering.isText() && !engineering.isNumeric())
+        throw ProgramError(errTypeMismatch, numberTextProblem(engineering.text()));
+    const double value = engineering.toDouble();
+    try {
+        return cellWriteValue(value / scaling, bytesPerCell);
+    } catch (const ProgramError& e) {
+        // Said in the units the cell shows, not in raw steps.
+        if (e.number() == errOverflow) throw cellRangeError(value, bytesPerCell, scaling);
+        throw;
+    }
 }
 
 int32_t MapData::writeRawOfStored(int32_t value) const {
@@ -147,10 +156,19 @@ int32_t mapLoadSourceOffset(int32_t number, int32_t bytesPerCell) {
 }
 
 int32_t cellWriteValue(double raw, int32_t bytesPerCell) {
-    if (bytesPerCell == 1) return toByte(raw);
-    const int32_t whole = toInt32(raw);
-    if (whole < 0 || whole > 0xFFFF) throw overflowError();
-    return whole;
+    const double whole = roundHalfEven(raw);
+    if (!(whole >= 0 && whole <= (bytesPerCell == 1 ? 0xFF : 0xFFFF)))
+        throw cellRangeError(raw, bytesPerCell);
+    return int32_t(whole);
+}
+
+ProgramError cellRangeError(double value, int32_t bytesPerCell, double scale) {
+    if (value < 0)
+        return ProgramError(errOverflow,
+                            numberText(value) + QStringLiteral(" is below 0, the least the cell holds"));
+    const double most = (bytesPerCell == 1 ? 0xFF : 0xFFFF) * scale;
+    return ProgramError(errOverflow, numberText(value) + QStringLiteral(" is above ") + numberText(most) +
+                                         QStringLiteral(", the most the cell holds"));
 }
 
 std::vector<uint8_t> cellValueBytes(double raw, int32_t bytesPerCell) {

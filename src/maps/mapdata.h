@@ -3,6 +3,7 @@
 // and edit step, its five cell arrays and the conversions between raw and engineering values.
 // Cells are numbered row by row: index = row x 32 + column, row = load, column = RPM.
 #include "basic/value.h"
+#include "platform/errors.h"
 
 #include <QString>
 #include <bitset>
@@ -97,8 +98,12 @@ class MapReadMarks {
 // The EEPROM offset of the load-source byte of map number on a map of bytesPerCell.
 int32_t mapLoadSourceOffset(int32_t number, int32_t bytesPerCell);
 // The whole number a cell write carries for raw: rounded halves to even. Raises the overflow
-// error for a value outside 0..255 (bytesPerCell 1) or 0..65535.
+// error for a value outside 0..255 (bytesPerCell 1) or 0..65535, described by cellRangeError.
 int32_t cellWriteValue(double raw, int32_t bytesPerCell);
+// The overflow error of a value that a cell of bytesPerCell cannot carry, described as a message
+// to the user says it, in the units of the value (scale: those units of one raw step): "70 is
+// above 65.535, the most the cell holds", "-1 is below 0, the least the cell holds".
+ProgramError cellRangeError(double value, int32_t bytesPerCell, double scale = 1);
 // The value bytes of a cell write: that whole number as one byte (bytesPerCell 1) or two bytes
 // high first.
 std::vector<uint8_t> cellValueBytes(double raw, int32_t bytesPerCell);
@@ -132,7 +137,8 @@ class MapData {
     bool hasData() const;
     // The whole number a reqMapCellWrite sends for cell `index`: its engineering value /
     // scaling, rounded halves to even. Raises the overflow error for a value outside 0..255
-    // (8-bit map) or 0..65535 (16-bit map), a type mismatch for a cell that holds no number.
+    // (8-bit map) or 0..65535 (16-bit map), a type mismatch for a cell that holds no number; each
+    // described in the user's words and units (cellRangeError, numberTextProblem).
     int32_t cellWriteRaw(int index) const;
     // Its value bytes: one byte (8-bit map) or two bytes high first (16-bit map).
     std::vector<uint8_t> cellWriteBytes(int index) const;

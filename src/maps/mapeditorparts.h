@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <optional>
 
 class MapEditor;
 class MapReadMarks;
@@ -44,10 +45,11 @@ class MapCaptionOwner {
 void raiseMapsWindow();
 // A cell whose value does not convert is not sent: what was left out (the cell alone, the whole
 // map, or the rest of a map edited into such a value while it went out), the map, the cell by its
-// load and RPM breakpoints as the editor's axes show them, and the error:
-// "Fuel1 map: the cell at load 200, 1700 rpm not sent (Type mismatch)",
-// "Fuel1 map not sent, no cell of it: the cell at load 200, 1700 rpm (Type mismatch)",
-// "Fuel1 map not stored, the rest of it not sent: the cell at load 200, 1700 rpm (Type mismatch)".
+// load and RPM breakpoints as the editor's axes show them, and the error's description (the cell
+// conversions describe theirs in the user's words):
+// "Fuel1 map: the cell at load 200, 1700 rpm not sent (70 is above 65.535, the most the cell holds)",
+// "Fuel1 map not sent, no cell of it: the cell at load 200, 1700 rpm (-1 is below 0, ...)",
+// "Fuel1 map not stored, the rest of it not sent: the cell at load 200, 1700 rpm (...)".
 enum class UnsentCells { theCell, theMap, theRest };
 // A cell by its breakpoints as an editor's axes show them: "the cell at load 200, 1700 rpm".
 QString cellPlaceText(const QString& load, const QString& rpm);
@@ -78,6 +80,12 @@ void sayMapNotSent(const QString& mapName);
 // "Fuel1 map not rescaled: its read or send with the ECU is running; try again when it has ended".
 // True when editor's transfer runs.
 bool refusedDuringTransfer(const MapEditor& editor, const QString& refused);
+// A text typed into a cell that reads as no number is refused, in a message naming the map, the
+// cell and what is wrong: "Fuel1 map not changed at load 200, 1700 rpm: "+" is not a number".
+// The message waits until the event that took the text has returned (the cell editor closing).
+// The number the text reads as, or nothing when it was refused.
+std::optional<double> typedCellNumber(const QString& mapName, const QString& typed, const QString& load,
+                                      const QString& rpm);
 // "copy from" source into target: refused while either map's transfer runs ("Fuel1 map not
 // copied into Fuel2 map: Fuel1 map's read or send with the ECU is running; ..."), and while the
 // source is not read whole (its cells are not all the ECU's: "Fuel1 map not copied into Fuel2

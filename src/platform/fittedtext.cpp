@@ -82,6 +82,18 @@ Qt::Alignment visualOf(Qt::Alignment alignment) {
 // Set on a text box from its first change by the user since it took the focus; cleared when it
 // takes the focus again.
 constexpr char editedSinceFocus[] = "fittedTextEditedSinceFocus";
+// Set on a text box while the user composes text in it (an input method's preedit).
+constexpr char composing[] = "fittedTextComposing";
+
+// The user's typing shows as typed: the box has the focus, the user has changed its text since it
+// took it, and the program has not set its text since (a read's answer, a value put back in the
+// format it is kept in, a page read again): a text the program sets is the value, untouched by
+// the user until the next change. Setting a text clears the box's modified flag, which the
+// user's every change sets, whether the text set differs or not.
+bool showsTyping(const QLineEdit* box) {
+    return box->hasFocus() && box->property(editedSinceFocus).toBool() &&
+           (box->isModified() || box->property(composing).toBool());
+}
 
 // A text box painted fitted: its panel, the room its text gets, the text as fitted there, and
 // the line the box's cursor and selection stand on.
@@ -111,13 +123,13 @@ struct FittedBox {
 };
 
 // The fitted painting of a text box whose text is wider than its room, unless the box paints
-// itself: a box that holds its text, one whose text the user has changed since it took the focus
-// (it shows the typing as typed, scrolled to its cursor), a hidden or masked text, and the edit
+// itself: a box that holds its text, one that shows the user's typing (showsTyping: as typed,
+// scrolled to its cursor), a hidden or masked text, and the edit
 // field of a list or a spin box (it belongs to that control's drawing). A box that has the focus
 // only because the toolkit gave it (a window opening or coming back, Tab) has nothing of the
 // user's to show, and its end alone would read as another number.
 std::optional<FittedBox> fittedBox(QLineEdit* box) {
-    if (box->hasFocus() && box->property(editedSinceFocus).toBool()) return std::nullopt;
+    if (showsTyping(box)) return std::nullopt;
     if (box->echoMode() != QLineEdit::Normal || !box->inputMask().isEmpty()) return std::nullopt;
     if (qobject_cast<QComboBox*>(box->parentWidget()) || qobject_cast<QAbstractSpinBox*>(box->parentWidget()))
         return std::nullopt;
@@ -287,9 +299,11 @@ class WideNumberFitter : public QObject {
             return false;
         case QEvent::InputMethod:
             // Text being composed shows as the box shows it.
-            if (qobject_cast<QLineEdit*>(watched) &&
-                !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty())
-                watched->setProperty(editedSinceFocus, true);
+            if (qobject_cast<QLineEdit*>(watched)) {
+                const bool preedit = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+                watched->setProperty(composing, preedit);
+                if (preedit) watched->setProperty(editedSinceFocus, true);
+            }
             return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

@@ -22,6 +22,7 @@ void drawFittedText(QPainter* painter, const QRect& room, const QString& text,
 // as drawFittedText does, rather than scrolled to its end (a box) or cut at its end without a
 // mark (a label). A box with the focus does so too until the user changes its text, with its
 // selection and cursor where their characters are painted, and a click into it lands on the
-// character under the pointer; from the user's first change on it shows the typing as typed.
+// character under the pointer; from the user's first change on it shows the typing as typed,
+// until the program sets its text (the box is then untouched again until the user's next change).
 // What they hold is untouched: text() stays the value. Call once the QApplication exists.
 void fitWideNumbers();

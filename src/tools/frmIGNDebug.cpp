@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <span>
 
 namespace {
@@ -43,9 +44,20 @@ QLineEdit* textBox(QWidget* parent, const char* name, const QString& text) {
     return controls::named(new QLineEdit(text, parent), name);
 }
 
+// The number a box's text begins with. One beyond the double range counts as infinitely large,
+// with its sign, so that the range checks of the handlers say what is wrong with it.
+double leadingOf(const QLineEdit* box) {
+    try {
+        return leadingNumber(box->text());
+    } catch (const std::exception&) {
+        const double huge = std::numeric_limits<double>::infinity();
+        return box->text().trimmed().startsWith(u'-') ? -huge : huge;
+    }
+}
+
 // A whole number 0..255 from a box's leading number; nothing when it does not fit a byte.
 std::optional<uint8_t> byteOf(const QLineEdit* box) {
-    const double value = roundHalfEven(leadingNumber(box->text()));
+    const double value = roundHalfEven(leadingOf(box));
     if (!(value >= 0 && value <= 255)) return std::nullopt;
     return static_cast<uint8_t>(value);
 }
@@ -198,7 +210,7 @@ void frmIGNDebug::Command3_Click() {
             Command3->setText(QStringLiteral("Start"));
             return;
         }
-        const double interval = roundHalfEven(leadingNumber(Textdeb->text()));
+        const double interval = roundHalfEven(leadingOf(Textdeb));
         if (!(interval >= 1 && interval <= 65535)) {
             Prompts::message(QStringLiteral("The debug interval must be 1 to 65535 ms"));
             return;
@@ -223,9 +235,9 @@ void frmIGNDebug::TimeruartDebug_Timer() {
 // ---- Test fire -------------------------------------------------------------------------------
 
 std::optional<double> frmIGNDebug::testFireCount() {
-    const double typed = leadingNumber(txtSparks->text());
+    const double typed = leadingOf(txtSparks);
     const double count = std::min(roundHalfEven(typed), maxTestFireCount);
-    txtSparks->setText(numberText(count));
+    if (std::isfinite(count)) txtSparks->setText(numberText(count));
     if (typed < 0) {
         Prompts::message(QStringLiteral("The count cannot be negative"));
         return std::nullopt;
@@ -234,7 +246,7 @@ std::optional<double> frmIGNDebug::testFireCount() {
 }
 
 std::optional<std::vector<uint8_t>> frmIGNDebug::testFirePayload(double count) {
-    const double rpm = std::floor(leadingNumber(TextTestSpeed->text()));
+    const double rpm = std::floor(leadingOf(TextTestSpeed));
     if (!(rpm >= 1)) {
         Prompts::message(QStringLiteral("Test fire needs an engine speed of at least 1 rpm"));
         return std::nullopt;
@@ -263,8 +275,11 @@ void frmIGNDebug::btnCleanSparkPlugs_Click() {
         if (newCommunication != 1) {
             // The older ECU takes the count as one byte and no speed; a count that does not fit
             // is refused before a byte goes out.
-            const uint8_t sparks = toByte(*count);
-            writeOlderBytes({0x21, 0x01, sparks, 0xDE});
+            if (*count > 255) {
+                Prompts::message(QStringLiteral("The older ECU takes a count of 0 to 255"));
+                return;
+            }
+            writeOlderBytes({0x21, 0x01, toByte(*count), 0xDE});
             return;
         }
         if (const auto payload = testFirePayload(*count)) sendComPacket(reqTestFire, *payload);

@@ -313,6 +313,64 @@ TEST_F(MapGridLayout, TheGridPaintsTypedValuesWiderThanTheirCellsAsNoOtherNumber
     expectGridReadsRight(QStringLiteral("maps window, typed values"), fg);
 }
 
+// What cell (row, col) paints, read against text: empty when it reads as text (whole or its
+// marked start), else what it reads as instead.
+QString paintedOtherThan(FlexGrid& fg, int row, int col, const QString& text) {
+    QApplication::processEvents();
+    const QImage picture = fg.grab().toImage();
+    const QRect place = cellInPicture(fg, row, col);
+    const Ink painted = inkOf(insideOf(picture.copy(place)));
+    if (!reading(place.size(), fg.font(), text, painted).isEmpty()) return {};
+    for (const QString& other :
+         {fg.TextMatrix(row, col), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("abc")})
+        if (!reading(place.size(), fg.font(), other, painted).isEmpty()) return other;
+    return QStringLiteral("something else");
+}
+
+// Text that is no number, typed into a cell as the user types it (the keypad's plus opens the
+// cell's editor with "+") and ended with Return, is refused: the cell paints the number it holds.
+TEST_F(MapGridLayout, ACellTypedWithTextThatIsNoNumberPaintsTheNumberItHolds) {
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    FlexGrid& fg = *fuel.fg;
+    for (int16_t i = 0; i < 1024; ++i)
+        fuel.setData(i, 1170);
+    struct Typed {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    const Typed typed[] = {{Qt::Key_Plus, Qt::KeypadModifier, "+"},
+                           {Qt::Key_Minus, Qt::KeypadModifier, "-"},
+                           {0, Qt::NoModifier, "abc"},
+                           {0, Qt::NoModifier, local("1.1.7")}};
+    int col = 2;
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.text.toStdString());
+        fg.setCurrentCell(3, col);
+        fg.setFocus();
+        QKeyEvent first(QEvent::KeyPress, t.key, t.modifiers, t.text.left(1));
+        QApplication::sendEvent(&fg, &first);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* open : fg.viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible()) editor = open;
+        ASSERT_TRUE(editor && fg.isEditing()) << "no cell editor opened";
+        typeInto(editor, t.text.mid(1));
+        ASSERT_EQ(editor->text(), t.text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QApplication::processEvents();
+        EXPECT_FALSE(fg.isEditing());
+        EXPECT_EQ(fg.TextMatrix(3, col), local("1.17"));
+        fg.setCurrentCell(20, 20);
+        EXPECT_EQ(paintedOtherThan(fg, 3, col, local("1.17")), QString()) << "the cell paints another text";
+        col += 2;
+    }
+    EXPECT_EQ(prompts.takeMessages().size(), std::size(typed));
+    expectGridReadsRight(QStringLiteral("maps window, refused texts"), fg);
+}
+
 TEST_F(MapGridViewLayout, TheGridPaintsTheVeAndAnalyserViewsWidestValuesAsNoOtherNumber) {
     fMaps = new frmMaps_V4;
     fMaps->show();

@@ -269,7 +269,8 @@ TEST_F(MainCommands, SaveAllStoppedAtARefusedMapStillRestartsAndEndsOnTheMapNotW
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().data, restart);
     const QString notWritten =
-        "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow)"
+        "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (256 is above 255, the most "
+        "the cell holds)"
         " - Maps written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm "
         "map3.";
     EXPECT_EQ(window->statusCaption(), twoParametersWritten() + notWritten) << "not the ECU's started answer";

@@ -231,6 +231,40 @@ TEST_P(LocaleNumberTest, NumberBeyondTheRangeIsAnOverflow) {
     EXPECT_EQ(parseLocaleSingle(local("1.1")), 1.1f);
 }
 
+// What keeps a text from reading as a number, as a message to the user says it: the text quoted,
+// never the conversion error's name; a number written with the other separator says which one to
+// write.
+TEST_P(LocaleNumberTest, AProblemOfANumberTextIsSaidInTheUsersWords) {
+    const QString other = QString(otherSeparator());
+    struct Case {
+        QString text, problem;
+    };
+    const Case cases[] = {
+        {local("-3276.8"), ""},
+        {" 12 ", ""},
+        {"1e3", ""},
+        {"+", "\"+\" is not a number"},
+        {"abc", "\"abc\" is not a number"},
+        {local("1.2.3"), "\"" + local("1.2.3") + "\" is not a number"},
+        {"1" + other + "5",
+         "\"1" + other + "5\" is not a number: write its decimal point as \"" + systemDecimalPoint() + "\""},
+        {"1" + other + "5" + other + "5", "\"1" + other + "5" + other + "5\" is not a number"},
+        {"1e999", "\"1e999\" is too large a number"},
+        {"-1E400", "\"-1E400\" is too large a number"},
+        {"", "no number"},
+        {"   ", "no number"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(numberTextProblem(c.text), c.problem) << c.text;
+}
+
+TEST(ConversionProblemText, NamesTheProblemNotTheError) {
+    EXPECT_EQ(conversionProblemText(typeMismatchError()), "not a number");
+    EXPECT_EQ(conversionProblemText(overflowError()), "out of range");
+    EXPECT_EQ(conversionProblemText(ProgramError(380, "not a whole number of steps of 0.2")),
+              "not a whole number of steps of 0.2");
+}
+
 // ---- rounding and whole-number conversions ---------------------------------------------------
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {

@@ -57,9 +57,13 @@ TEST_F(EEPROMUpload, ABadLineStopsWithTheCaptionSayingWhere) {
     EXPECT_TRUE(bench.window.windowTitle().startsWith("EEPROM upload stopped at line 2: "))
         << bench.window.windowTitle().toStdString();
 
+    // A value that no word holds is said as the file has it, not by the conversion's error.
     upload({"10;abc"});
-    EXPECT_TRUE(bench.window.windowTitle().startsWith("EEPROM upload stopped at line 1: "))
-        << bench.window.windowTitle().toStdString();
+    EXPECT_EQ(bench.window.windowTitle(),
+              "EEPROM upload stopped at line 1: the value \"abc\" is not a number");
+    upload({"10;1", "12;70000"});
+    EXPECT_EQ(bench.window.windowTitle(),
+              "EEPROM upload stopped at line 2: the value \"70000\" is outside -32768 to 65535");
 }
 
 TEST_F(EEPROMUpload, CancelledDialogSendsNothing) {

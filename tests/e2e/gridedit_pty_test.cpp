@@ -237,6 +237,82 @@ TEST_F(GridEditWhileRunning, ATypedValueSurvivesTheLivePointAndIsWhatTheEcuGets)
         EXPECT_EQ(ecuCell(c.cell), 3300) << c.name;
 }
 
+// Text that is no number, typed into a cell the engine runs in with "Realtime changes" ticked
+// (the keypad's plus opens the cell's editor with "+", as any character does): as the editor
+// closes, however it closes, the text is refused with a message in the user's words; the cell
+// keeps and shows the number it holds, and no cell write reaches the ECU.
+TEST_F(GridEditWhileRunning, TextThatIsNoNumberIsRefusedAndTheCellKeepsItsNumberAndNothingGoesOut) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
+    fuel().chkOnlineChanges->setChecked(true);
+    struct Case {
+        const char* name;
+        GridCell cell;
+        std::function<void()> type;
+        QString problem;
+        std::function<void()> end;
+    };
+    const GridCell away{12, 12};
+    const Case cases[] = {
+        {"the keypad's plus, Return",
+         {3, 4},
+         [this] { key(Qt::Key_Plus, "+", Qt::KeypadModifier); },
+         "\"+\" is not a number",
+         [this] { key(Qt::Key_Return); }},
+        {"the keypad's minus, the keypad's Enter",
+         {4, 5},
+         [this] { key(Qt::Key_Minus, "-", Qt::KeypadModifier); },
+         "\"-\" is not a number",
+         [this] { key(Qt::Key_Enter, {}, Qt::KeypadModifier); }},
+        {"a word, a click on another cell",
+         {5, 6},
+         [this] {
+             postText("abc");
+             liveRecordsPass(1);
+         },
+         "\"abc\" is not a number",
+         [&] { clickCell(away); }},
+        {"the number deleted, Return",
+         {6, 7},
+         [this] {
+             key(Qt::Key_F2);
+             key(Qt::Key_Backspace);
+         },
+         "no number was typed",
+         [this] { key(Qt::Key_Return); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointAt(away);
+        clickCell(c.cell);
+        pointAt(c.cell);
+        const QString shown = grid().TextMatrix(c.cell.row, c.cell.col);
+        const int held = fuel().Data(int16_t(c.cell.index()));
+        const int inEcu = ecuCell(c.cell);
+        cellWritesSinceMark();
+        messages();
+        c.type();
+        ASSERT_TRUE(grid().isEditing());
+        c.end();
+        EXPECT_FALSE(grid().isEditing());
+        EXPECT_EQ(grid().TextMatrix(c.cell.row, c.cell.col), shown) << "the cell shows the number it holds";
+        EXPECT_EQ(fuel().Data(int16_t(c.cell.index())), held);
+        EXPECT_TRUE(cellWritesSinceMark().empty()) << "a cell write went out";
+        EXPECT_EQ(ecuCell(c.cell), inEcu);
+        EXPECT_EQ(messages(),
+                  QStringList{"Fuel1 map not changed at load " + grid().TextMatrix(c.cell.row, 0).trimmed() +
+                              ", " + grid().TextMatrix(0, c.cell.col).trimmed() + " rpm: " + c.problem});
+        EXPECT_FALSE(fMaps->windowTitle().contains("not sent")) << fMaps->windowTitle().toStdString();
+    }
+    // A number typed into the last cell goes out as it is taken.
+    postText("2.5");
+    key(Qt::Key_Return);
+    const auto writes = cellWritesSinceMark();
+    EXPECT_FALSE(writes.empty());
+    expectWritesOf(writes, highlighted(), 2500, true);
+    EXPECT_TRUE(messages().isEmpty());
+}
+
 TEST_F(GridEditWhileRunning, WithRealtimeChangesEveryKeyActsOnTheHighlightedCellAndEveryFrameCarriesIt) {
     ASSERT_TRUE(bench.connected);
     ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));

@@ -260,7 +260,8 @@ TEST_F(MainCommandsOnPty, SaveAllWritesParametersThenMapsThenRestartsTheEcuOnceA
     const Case cases[] = {
         {"every map written", -1, "All maps written.     " + nowText(), 7},
         {"xMap0 refused", 37,
-         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 230, 1500 rpm (Overflow) - Maps written: "
+         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 230, 1500 rpm (256 is above 255, the most "
+         "the cell holds) - Maps written: "
          "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3.",
          4},
     };

@@ -67,10 +67,11 @@ TEST_F(MapEditOnTheLine, ARealtimeStepOnASelectionChangesTheSimulatorsCells) {
 }
 
 // A letter typed into a cell of the map read from the ECU, with "Realtime changes" ticked and
-// live records flowing: the cell is not sent, and the caption names the map and the cell by the
-// breakpoints the grid shows for it.
-TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsNotSentAndNamedByItsBreakpoints) {
+// live records flowing: the letter is refused as the editor closes, named by the cell's
+// breakpoints as the grid shows them; the cell keeps its number and nothing goes out.
+TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsRefusedAndNotSent) {
     ASSERT_TRUE(bench.connected);
+    ScriptedPrompts prompts;
     frmBaseMap2& fuel = *fMaps->fInjMap;
     fMaps->show();
     int liveRecords = 0;
@@ -83,14 +84,16 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsNotSentAndNamedByItsBr
     ASSERT_EQ(fuel.fg->TextMatrix(1, 0), "200");
     ASSERT_EQ(fuel.fg->TextMatrix(0, 7), "1700");
     const int before = bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6);
+    const QString shown = fuel.fg->TextMatrix(1, 7);
     fuel.chkOnlineChanges->setChecked(true);
     fuel.fg->setFocus();
     fuel.fg->setCurrentCell(1, 7);
     ASSERT_TRUE(bench.pumpUntil([&] { return liveRecords >= 2; })) << "live records flow";
     const int from = bench.markers;
     ASSERT_TRUE(bench.mark());
+    const QString captionBefore = fMaps->windowTitle();
     // The letter opens the cell's editor and goes into it; Return ends the editing there, and
-    // its release, on the grid again, sends the cell.
+    // its release comes to the grid again.
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(fuel.fg, &letter);
     ASSERT_TRUE(fuel.fg->isEditing()) << "the letter opened the cell's editor";
@@ -99,19 +102,20 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsNotSentAndNamedByItsBr
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(cellEditor, &enter);
     ASSERT_TRUE(bench.pumpUntil([&] { return !fuel.fg->isEditing(); })) << "the editor closes as events run";
-    ASSERT_EQ(fuel.fg->TextMatrix(1, 7), "x");
     QKeyEvent released(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(fuel.fg, &released);
     ASSERT_TRUE(bench.mark());
     bench.window.TimerRequestData->stop();
     setPacketTap({});
 
-    EXPECT_EQ(fMaps->windowTitle(), "Fuel1 map: the cell at load 200, 1700 rpm not sent (Type mismatch)");
-    for (const Frame& f : bench.between(from + 1, reqMapCellWrite))
-        EXPECT_FALSE(f.data.at(2) == 0 && f.data.at(3) == 6) << "the cell typed over went out";
+    EXPECT_EQ(fuel.fg->TextMatrix(1, 7), shown) << "the cell shows the number it holds";
+    EXPECT_EQ(prompts.takeMessages(),
+              QStringList{"Fuel1 map not changed at load 200, 1700 rpm: \"x\" is not a number"});
+    EXPECT_EQ(fMaps->windowTitle(), captionBefore);
+    EXPECT_TRUE(bench.between(from + 1, reqMapCellWrite).empty()) << "a cell went out";
     EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6), before);
 
-    // A right value typed into the same cell goes out, and its frame replaces the refusal.
+    // A right value typed into the same cell goes out.
     const QString value = QStringLiteral("2") + QLocale().decimalPoint() + QStringLiteral("25");
     QWidget* typedInto = fuel.fg;
     for (const QChar c : value) {
@@ -131,7 +135,7 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsNotSentAndNamedByItsBr
     for (const Frame& f : bench.between(sentFrom, reqMapCellWrite))
         EXPECT_EQ(f.data, (Bytes{0, 2, 0, 6, 8, 202})) << "2250";
     EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6), 2250);
-    EXPECT_EQ(fMaps->windowTitle(), "Fuel1 map: the cell at load 200, 1700 rpm sent");
+    EXPECT_TRUE(prompts.takeMessages().isEmpty());
 }
 
 TEST_F(MapEditOnTheLine, AnAxisWriteChangesTheSimulatorsAxesAndRestartsItOnce) {

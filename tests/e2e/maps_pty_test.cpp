@@ -187,10 +187,10 @@ TEST_F(MapsOnTheLine, WriteAllStopsAtAMapWithACellThatDoesNotConvert) {
     EXPECT_EQ(w.maps, (std::set<std::pair<int, int>>{{0, 2}, {1, 2}, {4, 2}, {5, 2}}));
     EXPECT_EQ(w.cells, 4 * 1024u);
     EXPECT_EQ(w.groups, std::vector<Bytes>(4, Bytes{1, 2}));
-    EXPECT_EQ(
-        linkHost()->statusCaption().toStdString(),
-        "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 230, 1500 rpm (Overflow) - Maps written: "
-        "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3.");
+    EXPECT_EQ(linkHost()->statusCaption().toStdString(),
+              "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 230, 1500 rpm (256 is above 255, the "
+              "most the cell holds) - Maps written: "
+              "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3.");
     EXPECT_EQ(bench.sim.model().mapCell(5, mapKind::wordCells, 31, 31), 1023 % 200 + 1)
         << "the maps before it stay written";
 }

@@ -161,8 +161,9 @@ TEST_P(IdlePagesOnPty, EditsArriveAsTheirBytesAndARefusedWriteSendsNothing) {
     EXPECT_TRUE(bench.between(1, reqParamWrite).empty());
     ASSERT_EQ(prompts.seen.size(), 3u);
     for (const PromptRequest& prompt : prompts.seen)
-        EXPECT_EQ(prompt.text,
-                  "Nothing was written. ALS: ALS Parameters / Enable \"300\" cannot be written (Overflow).");
+        EXPECT_EQ(
+            prompt.text,
+            "Nothing was written. ALS: ALS Parameters / Enable \"300\" cannot be written (out of range).");
     EXPECT_EQ(bench.sim.model().eeprom(800, 1), (Bytes{0}));
 }
 

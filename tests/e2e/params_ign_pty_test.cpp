@@ -209,8 +209,9 @@ TEST_P(IgnitionPagesOnPty, NeverReadPagesSendOnlyWhatTheUserChose) {
     EXPECT_TRUE(bench.between(2, reqApplyGroup).empty());
     Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
-    EXPECT_EQ(prompts.seen[0].text,
-              "Nothing was written. Ignition: Syt. järjestys [12] \"40000\" cannot be written (Overflow).");
+    EXPECT_EQ(
+        prompts.seen[0].text,
+        "Nothing was written. Ignition: Syt. järjestys [12] \"40000\" cannot be written (out of range).");
 }
 
 TEST_P(IgnitionPagesOnPty, AModeTypedOverIsLeftAsTheEcuHoldsIt) {

@@ -262,7 +262,7 @@ TEST_F(OlderMeasurements, RefusalsSendNothing) {
              setControlKnown(t.page->txtWarn[2], true);
          },
          &frmVlk4MeasPar::btnMeasWrite,
-         "Nothing was written. Form1: Warning / Viive (s) \"x\" cannot be written (Type mismatch).",
+         "Nothing was written. Form1: Warning / Viive (s) \"x\" cannot be written (not a number).",
          mainWindowCaption},
         {"port closed", [](OlderMeasurements& t) { t.host.port.setPortOpen(false); },
          &frmVlk4MeasPar::btnMeasWrite, "", notConnectedText},

@@ -2,7 +2,9 @@
 // load-source list, the raw and engineering values through Data, MapItemValue and
 // getMapItemValue, the axes through MapXItemValue and MapYItemValue, and its timers.
 #include "maps/frmBaseMap2.h"
+#include "platform/errors.h"
 #include "platform/flexgrid.h"
+#include "platform/prompts.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 
@@ -173,9 +175,11 @@ TEST_P(MapEditorTest, GetMapItemValueGivesTheRoundedRawValue) {
             {fuel1, "40", 33.4, 40000}, // the index rounds to the nearest cell, halves to even
             {fuel1, "40", 32.5, 0},     {fuel1, "40", 33.5, 0},
         };
+    ScriptedPrompts prompts;
     for (const Case& c : cases) {
         const auto editor = makeEditor(c.id);
-        editor->fg->setTextMatrix(2, 2, local(c.typed));
+        // A text that is no number is refused: the cell keeps the 0 it held.
+        skipOnError([&] { editor->fg->setTextMatrix(2, 2, local(c.typed)); });
         EXPECT_EQ(editor->getMapItemValue(c.index), c.raw) << c.id.name << " " << c.typed << " @" << c.index;
     }
 }

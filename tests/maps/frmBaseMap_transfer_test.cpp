@@ -388,11 +388,14 @@ TEST_P(OneMapTransferTest, SendingIsRefusedBeforeTheFirstPacket) {
     // The cells by the load and RPM labels beside and above them.
     const Case cases[] = {
         {"300 in a 1-byte map", 1, 700, 300, true,
-         "xMap0 not sent, no cell of it: the cell at load 2200, 7250 rpm (Overflow)"},
+         "xMap0 not sent, no cell of it: the cell at load 2200, 7250 rpm (300 is above 255, the most the "
+         "cell holds)"},
         {"-1 in a 2-byte map", 2, 5, -1, true,
-         "xMap0 not sent, no cell of it: the cell at load 100, 1500 rpm (Overflow)"},
+         "xMap0 not sent, no cell of it: the cell at load 100, 1500 rpm (-1 is below 0, the least the cell "
+         "holds)"},
         {"70000 in a 2-byte map", 2, 1023, 70000, true,
-         "xMap0 not sent, no cell of it: the cell at load 3200, 8000 rpm (Overflow)"},
+         "xMap0 not sent, no cell of it: the cell at load 3200, 8000 rpm (70000 is above 65535, the most the "
+         "cell holds)"},
         {"the port closed", 2, 0, 1, false, "Not connected"},
     };
     for (const Case& c : cases) {

@@ -114,18 +114,24 @@ TEST_P(MapEditTest, StepAndCopyKeysSnapToTheStepAndStopAtTheCellsLimits) {
     }
 }
 
-TEST_P(MapEditTest, KeysReachTheGridThroughItsKeyboardAndLeaveTextCellsAlone) {
+// A text typed that is no number leaves its cell a number, which the keys then step.
+TEST_P(MapEditTest, KeysReachTheGridThroughItsKeyboardAndStepACellTypedWithNoNumber) {
     frmBaseMap2& fuel = *fMaps->fInjMap;
     fuel.setData(int16_t(cellIndex(2, 2)), 5000);
+    fuel.setData(int16_t(cellIndex(2, 3)), 7000);
     fuel.fg->setCurrentCell(2, 2);
     fuel.fg->setSelectionEnd(2, 3);
     QAbstractItemModel* model = fuel.fg->model();
-    ASSERT_TRUE(model->setData(model->index(1, 2), "abc", Qt::EditRole));
+    model->setData(model->index(1, 2), "abc", Qt::EditRole);
+    EXPECT_EQ(fuel.fg->TextMatrix(2, 3), "7");
     press(fuel.fg, Qt::Key_Plus);
     EXPECT_EQ(fuel.Data(int16_t(cellIndex(2, 2))), 5010);
-    EXPECT_EQ(fuel.fg->TextMatrix(2, 3), "abc");
-    EXPECT_EQ(fuel.fg->cellForeColor(2, 3), black);
+    EXPECT_EQ(fuel.Data(int16_t(cellIndex(2, 3))), 7010);
+    EXPECT_EQ(fuel.fg->TextMatrix(2, 3), local("7.01"));
+    EXPECT_EQ(fuel.fg->cellForeColor(2, 3), blue);
     EXPECT_FALSE(fuel.fg->isEditing()) << "an editing key opens no cell editor";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.takeMessages().size(), 1u);
 }
 
 TEST_P(MapEditTest, ShiftedPlusAndMinusKeysStepAsWithoutShift) {
@@ -300,10 +306,13 @@ TEST_P(MapEditTest, ARealtimeSendSkipsCellsThatDoNotConvert) {
         const char* typed;
         const char* caption;
     };
+    // The numbers said in the cell's own units, as the grid shows them.
     const Case cases[] = {
-        {"70", "Fuel1 map: the cell at load 500, 200 rpm not sent (Overflow)"},
-        {"-1", "Fuel1 map: the cell at load 500, 200 rpm not sent (Overflow)"},
-        {"abc", "Fuel1 map: the cell at load 500, 200 rpm not sent (Type mismatch)"},
+        {"70",
+         "Fuel1 map: the cell at load 500, 200 rpm not sent (70 is above 65.535, the most the cell holds)"},
+        {"-1", "Fuel1 map: the cell at load 500, 200 rpm not sent (-1 is below 0, the least the cell holds)"},
+        {"65.536", "Fuel1 map: the cell at load 500, 200 rpm not sent (65.536 is above 65.535, the most the "
+                   "cell holds)"},
     };
     frmBaseMap2& fuel = *fMaps->fInjMap;
     fuel.chkOnlineChanges->setChecked(true);
@@ -317,8 +326,8 @@ TEST_P(MapEditTest, ARealtimeSendSkipsCellsThatDoNotConvert) {
         RecordingPacer pacer(&host.port);
         release(fuel.fg, Qt::Key_Return);
         EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {0, 2, 1, 2, 4, 210}), "sleep 15", "pump"}));
-        EXPECT_TRUE(mapsCaptions.contains(c.caption)) << mapsCaptions.join(" | ").toStdString();
-        EXPECT_EQ(fMaps->windowTitle(), c.caption) << "a frame of another cell leaves the refusal";
+        EXPECT_TRUE(mapsCaptions.contains(local(c.caption))) << mapsCaptions.join(" | ").toStdString();
+        EXPECT_EQ(fMaps->windowTitle(), local(c.caption)) << "a frame of another cell leaves the refusal";
         EXPECT_EQ(fuel.fg->TextMatrix(2, 2), local(c.typed)) << "the skipped cell keeps what was typed";
     }
 
@@ -329,6 +338,66 @@ TEST_P(MapEditTest, ARealtimeSendSkipsCellsThatDoNotConvert) {
     release(fuel.fg, Qt::Key_Return);
     EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {0, 2, 1, 1, 8, 202})}));
     EXPECT_EQ(fMaps->windowTitle(), "Fuel1 map: the cell at load 500, 200 rpm sent");
+}
+
+// A text that reads as no number, taken from the cell editor, is refused at once: the cell keeps
+// and shows the number it holds, a message says in the user's words what was wrong, and the
+// release of the key that closed the editor sends nothing. A number typed is kept as the number
+// it reads as, shown as the grid shows numbers.
+TEST_P(MapEditTest, ATypedTextThatIsNoNumberIsRefusedAndTheCellKeepsItsNumber) {
+    const QString other = QString(otherSeparator());
+    struct Case {
+        QString typed, problem;
+    };
+    const Case cases[] = {
+        {"+", "\"+\" is not a number"},
+        {"-", "\"-\" is not a number"},
+        {"abc", "\"abc\" is not a number"},
+        {"", "no number was typed"},
+        {"1" + other + "5",
+         "\"1" + other + "5\" is not a number: write its decimal point as \"" + systemDecimalPoint() + "\""},
+        {"1e999", "\"1e999\" is too large a number"},
+    };
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    fuel.chkOnlineChanges->setChecked(true);
+    QAbstractItemModel* model = fuel.fg->model();
+    fuel.setData(int16_t(cellIndex(2, 3)), 1170);
+    fuel.setData(int16_t(cellIndex(2, 4)), 1000);
+    fuel.fg->setCurrentCell(2, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        mapsCaptions.clear();
+        RecordingPacer pacer(&host.port);
+        model->setData(model->index(1, 2), c.typed, Qt::EditRole);
+        release(fuel.fg, Qt::Key_Return);
+        EXPECT_TRUE(pacer.table().empty()) << "nothing goes to the ECU";
+        EXPECT_EQ(fuel.fg->TextMatrix(2, 3), local("1.17"));
+        EXPECT_EQ(fuel.Data(int16_t(cellIndex(2, 3))), 1170);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts.takeMessages(),
+                  QStringList{"Fuel1 map not changed at load 500, 300 rpm: " + c.problem});
+        EXPECT_TRUE(mapsCaptions.isEmpty()) << mapsCaptions.join(" | ").toStdString();
+    }
+    // The next key released on the grid is the user's again: it sends the cell as it stands.
+    {
+        RecordingPacer pacer(&host.port);
+        press(fuel.fg, Qt::Key_Right);
+        release(fuel.fg, Qt::Key_Right);
+        EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {0, 2, 1, 3, 3, 232})}));
+    }
+
+    // Numbers typed: kept as the numbers they read as, sent as they are taken.
+    const std::pair<QString, QString> numbers[] = {
+        {local("1.170"), local("1.17")}, {" 2 ", "2"}, {"+3", "3"}, {local("2.5E-1"), local("0.25")}};
+    for (const auto& [typed, shown] : numbers) {
+        SCOPED_TRACE(typed.toStdString());
+        RecordingPacer pacer(&host.port);
+        model->setData(model->index(1, 2), typed, Qt::EditRole);
+        EXPECT_EQ(fuel.fg->TextMatrix(2, 3), shown);
+        EXPECT_EQ(pacer.table().size(), 1u) << "the typed number goes out";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.takeMessages().isEmpty());
 }
 
 TEST_P(MapEditTest, CopyFromTakesTheOtherEditorsRawValuesAndKeepsTheColours) {

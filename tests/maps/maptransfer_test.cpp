@@ -325,14 +325,13 @@ TEST_P(MapTransferTest, CellsConvertToWireBytesOrRefuse) {
         int error;
     };
     const Case cases[] = {
-        {&frmMaps_V4::f8bitMap1, "12.5", {12}, 0},          {&frmMaps_V4::f8bitMap1, "13.5", {14}, 0},
-        {&frmMaps_V4::f8bitMap1, "255", {255}, 0},          {&frmMaps_V4::f8bitMap1, "256", {}, errOverflow},
-        {&frmMaps_V4::f8bitMap1, "-1", {}, errOverflow},    {&frmMaps_V4::f8bitMap1, "-0.5", {0}, 0},
-        {&frmMaps_V4::f8bitMap3, "25.5", {255}, 0},         {&frmMaps_V4::f8bitMap3, "25.6", {}, errOverflow},
-        {&frmMaps_V4::fIgnMap, "1.25", {0, 12}, 0},         {&frmMaps_V4::fIgnMap, "1.35", {0, 14}, 0},
-        {&frmMaps_V4::fIgnMap, "6553.5", {255, 255}, 0},    {&frmMaps_V4::fIgnMap, "6553.6", {}, errOverflow},
-        {&frmMaps_V4::fInjMap, "65", {253, 232}, 0},        {&frmMaps_V4::fInjMap, "-0.001", {}, errOverflow},
-        {&frmMaps_V4::fInjMap, "abc", {}, errTypeMismatch}, {&frmMaps_V4::fInjMap, "", {}, errTypeMismatch},
+        {&frmMaps_V4::f8bitMap1, "12.5", {12}, 0},       {&frmMaps_V4::f8bitMap1, "13.5", {14}, 0},
+        {&frmMaps_V4::f8bitMap1, "255", {255}, 0},       {&frmMaps_V4::f8bitMap1, "256", {}, errOverflow},
+        {&frmMaps_V4::f8bitMap1, "-1", {}, errOverflow}, {&frmMaps_V4::f8bitMap1, "-0.5", {0}, 0},
+        {&frmMaps_V4::f8bitMap3, "25.5", {255}, 0},      {&frmMaps_V4::f8bitMap3, "25.6", {}, errOverflow},
+        {&frmMaps_V4::fIgnMap, "1.25", {0, 12}, 0},      {&frmMaps_V4::fIgnMap, "1.35", {0, 14}, 0},
+        {&frmMaps_V4::fIgnMap, "6553.5", {255, 255}, 0}, {&frmMaps_V4::fIgnMap, "6553.6", {}, errOverflow},
+        {&frmMaps_V4::fInjMap, "65", {253, 232}, 0},     {&frmMaps_V4::fInjMap, "-0.001", {}, errOverflow},
     };
     for (const Case& c : cases) {
         frmBaseMap2& editor = *(fMaps->*c.editor);
@@ -366,7 +365,9 @@ TEST_P(MapTransferTest, RefusedTransfersSendNothingAndLeaveThePollRunning) {
              typeCell(*fMaps->f8bitMap3, 37, "256");
          },
          [pwm3] { pwm3()->WriteAll(); },
-         "pwm map3 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow)", ""},
+         local("pwm map3 not sent, no cell of it: the cell at load 500, 600 rpm (256 is above 25.5, the most "
+               "the cell holds)"),
+         ""},
         {"an all-zero map", [](MapTransferTest&) { fill(*fMaps->f8bitMap3, [](int) { return 0; }); },
          [pwm3] { pwm3()->WriteAll(); }, "Maps", QString::fromUtf8("Dataa ei löytynyt. Kartta:pwm map3")},
         {"a closed port, write",
@@ -475,7 +476,8 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
          "256",
          {{0, 2}, {1, 2}, {4, 2}, {5, 2}},
          4,
-         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (Overflow) - Maps written: "
+         "MAP 5/7 xMap0 not sent, no cell of it: the cell at load 500, 600 rpm (256 is above 255, the most "
+         "the cell holds) - Maps written: "
          "Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 map. Not written: xMap0, xMap1, pwm map3."},
         {"an ECU that confirmed part of the first map",
          300,

@@ -252,8 +252,9 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
         Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
-        EXPECT_EQ(message,
-                  "Nothing was written. General: Rpm limit (ign) \"70000\" cannot be written (Overflow).");
+        EXPECT_EQ(
+            message,
+            "Nothing was written. General: Rpm limit (ign) \"70000\" cannot be written (out of range).");
         EXPECT_EQ(w.windowTitle(), " Velkora4 parameters") << "no DONE";
         for (QPushButton* b : buttons())
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();

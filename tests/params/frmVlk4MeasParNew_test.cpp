@@ -359,7 +359,7 @@ TEST_P(MeasurementsGuard, AScaleOfZeroRefusesTheChannelsWrite) {
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text,
               "Nothing was written. Measurements: Knock2 / Mittaukset / Skaalaus \"1e-40\" cannot be written "
-              "(Overflow).");
+              "(out of range).");
 
     // Written: a channel with only its scale typed writes only the scale.
     const std::pair<QString, std::string> written[] = {

@@ -322,16 +322,16 @@ TEST_F(OutputsPage, ARefusedValueIsNamedByItsTab) {
     frmVlk4OutputPar& p = page();
     const Case cases[] = {
         {"relay 3", p.txtOutputVal[2], "abc",
-         "Nothing was written. Outputs: ON / OFF ohjaukset / Relay 3 / Value \"abc\" cannot be written (Type "
-         "mismatch)."},
+         "Nothing was written. Outputs: ON / OFF ohjaukset / Relay 3 / Value \"abc\" cannot be written (not "
+         "a number)."},
         {"PID Lambda", p.TextPidSetpoint[1], "abc",
-         "Nothing was written. Outputs: PID ohjaukset / Lambda / tavoite \"abc\" cannot be written (Type "
-         "mismatch)."},
+         "Nothing was written. Outputs: PID ohjaukset / Lambda / tavoite \"abc\" cannot be written (not "
+         "a number)."},
         {"PID block 5, on no tab", p.TextPid_P[4], "x",
-         "Nothing was written. Outputs: PID ohjaukset / no tab, block 5 / P \"x\" cannot be written (Type "
-         "mismatch)."},
+         "Nothing was written. Outputs: PID ohjaukset / no tab, block 5 / P \"x\" cannot be written (not "
+         "a number)."},
         {"PWM3", p.txtPWMFreq[2], "70000",
-         "Nothing was written. Outputs: PWM3 / Freq \"70000\" cannot be written (Overflow)."},
+         "Nothing was written. Outputs: PWM3 / Freq \"70000\" cannot be written (out of range)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

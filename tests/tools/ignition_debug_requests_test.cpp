@@ -137,7 +137,11 @@ TEST_P(IgnitionDebugRequests, InputsThatFormNoRequestGiveAMessageAndSendNothing)
         {{w.TextTestSpeed, "0.9", noSpeed}, w.btnCleanSparkPlugs},
         {{w.TextTestSpeed, "-600", noSpeed}, w.btnCleanSparkPlugs},
         {{w.TextTestSpeed, "fast", noSpeed}, w.btnCleanSparkPlugs},
-        {{w.TextTestSpeed, "1e999", "Overflow"}, w.btnCleanSparkPlugs},
+        {{w.TextTestSpeed, "1e999", tooFast}, w.btnCleanSparkPlugs},
+        {{w.TextTestSpeed, "-1e999", noSpeed}, w.btnCleanSparkPlugs},
+        {{w.txtSparks, "-1e999", "The count cannot be negative"}, w.btnCleanSparkPlugs},
+        {{w.TextMap, "1e999", mapRange}, w.Command4},
+        {{w.Textdeb, "1e999", "The debug interval must be 1 to 65535 ms"}, w.Command3},
         // 0.5 ms rounds to 0: no period.
         {{w.TextTestSpeed, "120000", tooFast}, w.btnCleanSparkPlugs},
         {{w.TextTestSpeed, "1e9", tooFast}, w.btnCleanSparkPlugs},
@@ -232,7 +236,7 @@ TEST_P(IgnitionDebugRequests, DebugPollAndTestFireSpeakTheSelectedProtocol) {
     w.txtSparks->setText("256");
     fire();
     EXPECT_TRUE(pacer.table().empty());
-    EXPECT_EQ(promptTexts(prompts), QStringList{"Overflow"});
+    EXPECT_EQ(promptTexts(prompts), QStringList{"The older ECU takes a count of 0 to 255"});
 
     // Nothing goes to a closed port.
     host.port.setPortOpen(false);
