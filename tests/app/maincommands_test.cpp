@@ -314,7 +314,8 @@ TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
         EXPECT_EQ(caption,
                   twoParametersWritten() + stop +
                       " - Maps written: Fuel1 map. Ignition1 map not stored (ECU confirmed 0 of 1024 "
-                      "cells). Not written: Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3. - "
+                      "cells; 300 more sent, not confirmed). Not written: Fuel2 map, Ignition2 map, xMap0, "
+                      "xMap1, pwm map3. - "
                       "ECU not restarted: restart it with \"Restart device\" before the input "
                       "settings take effect");
         ASSERT_FALSE(prompts.seen.empty());

@@ -18,6 +18,7 @@
 #include "support/files.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <atomic>
 #include <functional>
@@ -313,7 +314,7 @@ TEST_P(TransferStopsOnPty, SaveAllCutWithParametersInFlightClaimsNoneOfThemWritt
 
 // The ECU hears 195 cells of "Fuel2 map" and acknowledges each; the program goes on sending the
 // map's cells until the line goes. The account counts the cells the ECU confirmed, not those
-// handed to the port, and says that the ECU was not restarted.
+// handed to the port, says how many more went unconfirmed, and that the ECU was not restarted.
 TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfirmed) {
     ASSERT_TRUE(bench.connected);
     readEverything();
@@ -347,9 +348,11 @@ TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfir
     const QString said =
         QStringLiteral(
             " - Maps written: Fuel1 map, Ignition1 map. Fuel2 map not stored (ECU confirmed %1 of "
-            "1024 cells). Not written: Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: "
-            "restart it with \"Restart device\" before the input settings take effect")
-            .arg(acknowledged);
+            "1024 cells; %2 more sent, not confirmed). Not written: Ignition2 map, xMap0, xMap1, pwm "
+            "map3. - ECU not restarted: restart it with \"Restart device\" before the input settings "
+            "take effect")
+            .arg(acknowledged)
+            .arg(cellsInFlight);
     const QString caption = bench.window.statusCaption();
     EXPECT_TRUE(caption.endsWith(said)) << caption.toStdString();
     EXPECT_TRUE(caption.contains(whyText())) << caption.toStdString();
@@ -357,6 +360,70 @@ TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfir
     ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
     EXPECT_EQ(prompts.seen[1].text, caption);
     EXPECT_EQ(fMaps->windowTitle(), "Transfer stopped at MAP 3/7 Fuel2 map: " + whyText());
+}
+
+// The line goes right behind a cell of "Fuel2 map" whose acknowledgement the program has not taken
+// in: the ECU hangs up once it has taken its 195th cell (the acknowledgements it had not handed to
+// the line yet go with it), or the user presses Disconnect right after the 287th went out. The
+// account says how many cells the ECU confirmed and how many more went unconfirmed; however the
+// acknowledgements were timed, the ECU holds at least the first number and at most both together.
+TEST_P(TransferStopsOnPty, SaveAllCutRightBehindACellSaysHowManyWentUnconfirmed) {
+    ASSERT_TRUE(bench.connected);
+    readEverything();
+    ecusim::EcuModel& m = bench.sim.model();
+    const int32_t cellsBefore = mapCellWritesSent;
+    const int storedBefore = m.mapCellWrites(), receivedBefore = received(reqMapCellWrite);
+    const bool hangUp = GetParam() == LineEnd::hangUp;
+    const int cut = hangUp ? 195 : 287;
+    if (hangUp)
+        bench.sim.hangUpAfter(reqMapCellWrite, 2 * 1024 + cut);
+    else
+        bench.pacer.beforeEvents = [&] {
+            // The pass after the cell, before it takes anything in: no acknowledgement of the
+            // cell can have come.
+            if (ended || mapCellWritesSent - cellsBefore != 2 * 1024 + cut) return;
+            ended = true;
+            bench.window.btnConnect->click();
+        };
+
+    bench.window.btnSaveAll->click();
+    bench.pacer.beforeEvents = {};
+
+    const int fuel2Sent = mapCellWritesSent - cellsBefore - 2 * 1024;
+    if (hangUp) {
+        ASSERT_TRUE(bench.sim.isHungUp());
+        ASSERT_TRUE(bench.pumpUntil([&] { return bench.window.statusCaption().contains(whyText()); }));
+        EXPECT_GE(fuel2Sent, cut);
+    } else {
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(fuel2Sent, cut) << "nothing after the Disconnect";
+        // What went to the port before the Disconnect reaches the ECU all the same.
+        ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, size_t(receivedBefore + 2 * 1024 + cut),
+                                             lineTimeoutMs));
+    }
+    ASSERT_TRUE(bench.pumpUntil([&] { return m.mapCellWrites() - storedBefore >= 2 * 1024 + cut; }));
+    const int stored = m.mapCellWrites() - storedBefore - 2 * 1024; // of "Fuel2 map"
+    EXPECT_EQ(stored, cut);
+    EXPECT_EQ(m.restarts(), 0);
+
+    const QString caption = bench.window.statusCaption();
+    static const QRegularExpression said(
+        " - Maps written: Fuel1 map, Ignition1 map\\. Fuel2 map not stored \\(ECU confirmed (\\d+) of 1024 "
+        "cells(?:; (\\d+) more sent, not confirmed)?\\)\\. Not written: Ignition2 map, xMap0, xMap1, pwm "
+        "map3\\. - ECU not restarted: restart it with \"Restart device\" before the input settings take "
+        "effect$");
+    const QRegularExpressionMatch match = said.match(caption);
+    ASSERT_TRUE(match.hasMatch()) << caption.toStdString();
+    const int confirmed = match.captured(1).toInt(), unconfirmed = match.captured(2).toInt();
+    EXPECT_LE(confirmed, stored) << caption.toStdString();
+    EXPECT_LE(stored, confirmed + unconfirmed)
+        << "the ECU took cells the account does not mention: " << caption.toStdString();
+    EXPECT_EQ(confirmed + unconfirmed, fuel2Sent) << "each cell sent counted once";
+    EXPECT_TRUE(caption.contains(whyText())) << caption.toStdString();
+    EXPECT_FALSE(caption.contains("Parameters")) << "a cell acknowledged after them shows they arrived";
+    ASSERT_TRUE(bench.pumpUntil([&] { return prompts.seen.size() >= 2; }));
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
+    EXPECT_EQ(prompts.seen[1].text, caption);
 }
 
 TEST_P(TransferStopsOnPty, ReadAllStopsWithItsParametersAndReadsNoMap) {
@@ -491,12 +558,13 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
             QStringLiteral("Parameters sent: %1 of %2, none confirmed (the ECU acknowledges no parameter "
                            "write) - MAP 1/7 Fuel1 map not written: ECU confirmed %3 of %4 cells, map not "
                            "stored - Maps written: none. Fuel1 map not stored (ECU confirmed %3 of %4 "
-                           "cells). Not written: Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, "
-                           "pwm map3.")
+                           "cells; %5 more sent, not confirmed). Not written: Ignition1 map, Fuel2 map, "
+                           "Ignition2 map, xMap0, xMap1, pwm map3.")
                 .arg(parametersGot)
                 .arg(sent.of)
                 .arg(cellsTaken)
-                .arg(cellsGot[0]);
+                .arg(cellsGot[0])
+                .arg(cellsGot[0] - cellsTaken);
     } else {
         EXPECT_EQ(m.eepromWrites() - takenBefore, parametersGot);
         EXPECT_EQ(cellsGot, (std::map<int, int>{{0, 1024}, {1, 1024}, {4, 1024}}));
@@ -504,9 +572,11 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
         expected =
             QStringLiteral("MAP 3/7 Fuel2 map not written: ECU confirmed %1 of %2 cells, map not stored - "
                            "Maps written: Fuel1 map, Ignition1 map. Fuel2 map not stored (ECU confirmed "
-                           "%1 of %2 cells). Not written: Ignition2 map, xMap0, xMap1, pwm map3.")
+                           "%1 of %2 cells; %3 more sent, not confirmed). Not written: Ignition2 map, xMap0, "
+                           "xMap1, pwm map3.")
                 .arg(cellsTaken - 2 * 1024)
-                .arg(cellsGot[4]);
+                .arg(cellsGot[4])
+                .arg(cellsGot[4] - (cellsTaken - 2 * 1024));
     }
     EXPECT_EQ(caption, expected);
     ASSERT_FALSE(prompts.seen.empty());
