@@ -2,6 +2,7 @@
 // because the ECU hangs up or because the user presses Disconnect: the transfer stops there,
 // sends nothing more, queues nothing, shows no "DONE" text and leaves the main window's caption
 // saying why.
+#include "basic/datetext.h"
 #include "data/eepromfile.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
@@ -500,21 +501,31 @@ struct SilentFrom {
     int acknowledgedCells; // of the map it falls silent in
 };
 
-class SaveAllWithASilentEcu : public ::testing::TestWithParam<SilentFrom> {
+// "Save All" on a line that stays up.
+class SaveAllBench {
   protected:
-    SaveAllWithASilentEcu() {
+    SaveAllBench() {
         setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
     }
-    ~SaveAllWithASilentEcu() override {
+    ~SaveAllBench() {
         bench.pacer.beforeEvents = {};
         delete fMaps.data();
         frmVlk4parameters::unload();
     }
     int received(uint8_t command) const { return framesOf(bench.sim, command); }
+    // The restarts ({255, 0}) among the group codes that arrived after marker `from`.
+    int restartsAfter(int from) const {
+        int restarts = 0;
+        for (const Frame& f : bench.between(from, reqApplyGroup))
+            if (f.data == Bytes{255, 0}) ++restarts;
+        return restarts;
+    }
 
     PtyBench bench;
     ScriptedPrompts prompts;
 };
+
+class SaveAllWithASilentEcu : public SaveAllBench, public ::testing::TestWithParam<SilentFrom> {};
 
 TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
     const SilentFrom& c = GetParam();
@@ -534,6 +545,10 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
             bench.pacer.acknowledgedCells = c.acknowledgedCells;
     };
     if (c.command == reqParamWrite) bench.pacer.acknowledgedCells = 0;
+    // The restart after the maps goes into the silence.
+    bench.pacer.restartAnswered = false;
+    const int restartsBefore = m.restarts();
+    const int32_t startsBefore = deviceStartsSeen;
 
     bench.window.btnSaveAll->click();
     bench.pacer.beforeEvents = {};
@@ -548,7 +563,12 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
     const int cellsTaken = m.mapCellWrites() - storedBefore;
     const WritesSent sent = frmVlk4parameters::loaded()->writesSent();
     EXPECT_EQ(sent.sent, parametersGot);
+    EXPECT_EQ(restartsAfter(from + 1), 1) << "the restart the input settings ask for went";
+    EXPECT_EQ(m.restarts(), restartsBefore) << "into the silence";
+    EXPECT_EQ(deviceStartsSeen, startsBefore);
     const QString caption = bench.window.statusCaption();
+    const QString notRestarted = QStringLiteral(
+        " - ECU not restarted: restart it with \"Restart device\" before the input settings take effect");
     QString expected;
     if (c.command == reqParamWrite) {
         EXPECT_EQ(m.eepromWrites() - takenBefore, c.heard);
@@ -564,7 +584,8 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
                 .arg(sent.of)
                 .arg(cellsTaken)
                 .arg(cellsGot[0])
-                .arg(cellsGot[0] - cellsTaken);
+                .arg(cellsGot[0] - cellsTaken) +
+            notRestarted;
     } else {
         EXPECT_EQ(m.eepromWrites() - takenBefore, parametersGot);
         EXPECT_EQ(cellsGot, (std::map<int, int>{{0, 1024}, {1, 1024}, {4, 1024}}));
@@ -576,12 +597,64 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
                            "xMap1, pwm map3.")
                 .arg(cellsTaken - 2 * 1024)
                 .arg(cellsGot[4])
-                .arg(cellsGot[4] - (cellsTaken - 2 * 1024));
+                .arg(cellsGot[4] - (cellsTaken - 2 * 1024)) +
+            notRestarted;
     }
     EXPECT_EQ(caption, expected);
     ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().text, caption);
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
+}
+
+// An ECU that takes every parameter, every map and the restart, but never announces its start:
+// nothing shows that the input settings took effect, so the account says to restart it, in the
+// caption and in a message, though every map was written; so it does for the parameters alone.
+class SaveAllOnPty : public SaveAllBench, public ::testing::Test {};
+
+TEST_F(SaveAllOnPty, ARestartLeftUnansweredIsReported) {
+    ASSERT_TRUE(bench.connected);
+    readAllFromTheSeededEcu(bench);
+    ecusim::EcuModel& m = bench.sim.model();
+    bench.sim.leaveUnanswered(reqApplyGroup);
+    bench.pacer.restartAnswered = false;
+    const int restartsBefore = m.restarts(), storedBefore = m.mapCellWrites();
+    const int32_t startsBefore = deviceStartsSeen;
+    const int from = bench.markers;
+    ASSERT_TRUE(bench.mark());
+
+    bench.window.btnSaveAll->click();
+
+    ASSERT_TRUE(bench.window.MSComm1->portOpen());
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(m.mapCellWrites() - storedBefore, 7 * 1024) << "every map taken";
+    EXPECT_EQ(restartsAfter(from + 1), 1);
+    EXPECT_EQ(m.restarts(), restartsBefore + 1) << "the ECU restarted";
+    EXPECT_EQ(deviceStartsSeen, startsBefore) << "without a word";
+    const QString expected = allMapsWrittenText + nowText() +
+                             " - ECU not restarted: restart it with \"Restart device\" before the input "
+                             "settings take effect";
+    EXPECT_EQ(bench.window.statusCaption(), expected);
+    ASSERT_TRUE(bench.pumpUntil([&] { return prompts.seen.size() >= 2; }));
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then the account";
+    EXPECT_EQ(prompts.seen[1].text, expected);
+    EXPECT_EQ(prompts.seen[1].icon, MsgIcon::Exclamation);
+
+    // The parameters alone, without a maps window: the same.
+    delete fMaps.data();
+    prompts.seen.clear();
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(restartsAfter(from + 2), 1);
+    EXPECT_EQ(m.restarts(), restartsBefore + 2);
+    EXPECT_EQ(deviceStartsSeen, startsBefore);
+    const QString caption = bench.window.statusCaption();
+    EXPECT_TRUE(caption.startsWith("ALL Parameters writing DONE. ")) << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(" - ECU not restarted: restart it with \"Restart device\" before the input "
+                                 "settings take effect"))
+        << caption.toStdString();
+    ASSERT_TRUE(bench.pumpUntil([&] { return prompts.seen.size() >= 2; }));
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then the account";
+    EXPECT_EQ(prompts.seen[1].text, caption);
 }
 
 INSTANTIATE_TEST_SUITE_P(
