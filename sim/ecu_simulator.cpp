@@ -248,6 +248,18 @@ void EcuSimulator::deafAfter(std::uint8_t command, int count) {
     faults_.deaf = count <= 0;
 }
 
+void EcuSimulator::hangUpAfter(std::uint8_t command, int count) {
+    if (count <= 0) return hangUp();
+    std::lock_guard lock(mutex_);
+    faults_.hangUpCommand = command;
+    faults_.framesBeforeHangUp = count;
+}
+
+void EcuSimulator::leaveUnanswered(std::uint8_t command) {
+    std::lock_guard lock(mutex_);
+    faults_.unansweredCommand = command;
+}
+
 void EcuSimulator::dropNextAnswers(int count) {
     std::lock_guard lock(mutex_);
     faults_.dropAnswers = std::max(count, 0);
@@ -510,6 +522,8 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count, int
         std::optional<Frame> frame = decoder_.push(bytes[i]);
         bool silent = false;
         bool deafened = false;
+        bool unanswered = false;
+        bool hangUpNow = false;
         bool enteredBootloader = false;
         Responder responder;
         {
@@ -541,11 +555,25 @@ void EcuSimulator::handleInput(const std::uint8_t* bytes, std::size_t count, int
                 raw_.resize(raw_.size() - std::min(rest, raw_.size()));
                 deafened = true;
             }
+            unanswered = faults_.unansweredCommand == frame->command;
+            if (faults_.framesBeforeHangUp > 0 && frame->command == faults_.hangUpCommand &&
+                --faults_.framesBeforeHangUp == 0) {
+                // The rest of this read came after the line went: it never arrived.
+                const std::size_t rest = count - i - 1;
+                bytesReceived_ -= rest;
+                raw_.resize(raw_.size() - std::min(rest, raw_.size()));
+                hangUpNow = true;
+            }
             if (auto it = responders_.find(frame->command); it != responders_.end()) responder = it->second;
         }
         recordChanged_.notify_all();
         if (enteredBootloader) stopScopeStream();
-        if (!silent) answer(*frame, responder);
+        if (!silent) answer(*frame, responder, unanswered);
+        if (hangUpNow) {
+            // The rest of this read, and every answer still waiting, go with the line.
+            hangUp();
+            return;
+        }
         if (deafened) {
             // Hearing again starts at a frame's beginning.
             decoder_.reset();
@@ -570,7 +598,7 @@ void EcuSimulator::powerCycleToBootloader() {
     stopScopeStream();
 }
 
-void EcuSimulator::answer(const Frame& request, const Responder& responder) {
+void EcuSimulator::answer(const Frame& request, const Responder& responder, bool unanswered) {
     std::vector<Frame> reply;
     try {
         reply = responder ? responder(request) : model_->answer(request);
@@ -579,7 +607,7 @@ void EcuSimulator::answer(const Frame& request, const Responder& responder) {
                      e.what());
         return;
     }
-    if (reply.empty()) return;
+    if (reply.empty() || unanswered) return;
 
     std::lock_guard lock(mutex_);
     if (faults_.hungUp) return;

@@ -35,8 +35,11 @@ struct FaultSettings {
     int answerDelayMs = 0;             // wait before an answer goes out
     int framesBeforeDeafness = -1;     // frames of deafCommand still heard; then deaf
     std::uint8_t deafCommand = 0;
-    bool deaf = false;   // every byte that arrives is thrown away, unrecorded and unanswered
-    bool hungUp = false; // the master side has been closed
+    bool deaf = false;           // every byte that arrives is thrown away, unrecorded and unanswered
+    int framesBeforeHangUp = -1; // frames of hangUpCommand still taken; the line goes behind the last
+    std::uint8_t hangUpCommand = 0;
+    std::optional<std::uint8_t> unansweredCommand; // taken as usual, never answered
+    bool hungUp = false;                           // the master side has been closed
 
     bool operator==(const FaultSettings&) const = default;
 };
@@ -138,6 +141,14 @@ class EcuSimulator {
     // still go out; hangUp() is the cut the program notices. clearFaults() makes it hear again
     // from the next byte.
     void deafAfter(std::uint8_t command, int count);
+    // Takes the next `count` frames of this command (and everything before them) as usual, the
+    // last of them answered too, then hangs up right behind that frame, as an ECU that loses its
+    // line or power: its answer and every other one not yet handed to the line are lost with
+    // it, and nothing after it is heard.
+    void hangUpAfter(std::uint8_t command, int count);
+    // Takes every request of this command as the model does (a restart restarts the ECU) but
+    // never answers one: an ECU that does not announce its restart.
+    void leaveUnanswered(std::uint8_t command);
     void dropNextAnswers(int count);
     void corruptNextAnswers(int count);
     void setGarbage(std::vector<std::uint8_t> bytes);
@@ -147,7 +158,8 @@ class EcuSimulator {
     void hangUp();
     bool isHungUp() const;
     FaultSettings faults() const;
-    // Silence, deafness, drops, corruption, garbage and delay off (a hang-up stays).
+    // Silence, deafness, drops, corruption, garbage, delay, unanswered requests and a hang-up
+    // still to come off (a hang-up that came stays).
     void clearFaults();
 
     // The bootloader. A good reqBootloader frame carrying its guard at 115200 baud restarts the
@@ -175,7 +187,8 @@ class EcuSimulator {
     void setPeerAbsent(bool absent);
     // baud: the line's speed when the bytes were taken off it.
     void handleInput(const std::uint8_t* bytes, std::size_t count, int baud);
-    void answer(const Frame& request, const Responder& responder);
+    // unanswered: the request is taken, its answer thrown away.
+    void answer(const Frame& request, const Responder& responder, bool unanswered);
     // Hands input to the running bootloader; returns how many bytes it took.
     std::size_t feedBootloader(const std::uint8_t* bytes, std::size_t count, int baud);
     void schedule(std::vector<std::uint8_t> bytes, Clock::time_point due);

@@ -54,7 +54,8 @@ const QString mapsNotWrittenText =
 const QString parametersNotLoadedText =
     QStringLiteral("Parameters not written: Asetuksia ei avattu, lataa asetukset ensin");
 
-// "Save All" whose restart could not go out (the line went during the maps).
+// "Save All" whose restart could not go out (the line went during the maps), or went out and
+// was not answered.
 const QString restartNotSentText = QStringLiteral(
     "ECU not restarted: restart it with \"Restart device\" before the input settings take effect");
 // After "Save All" sends the restart, its wait for the ECU's started answer: polls x ms at most.
@@ -366,25 +367,33 @@ void frmZorv2::btnSaveAll_Click() {
     }
     // How the run ended, as the maps part left the caption: done, the map not written and why,
     // or the line gone.
-    const QString outcome = statusCaption();
+    QString outcome = statusCaption();
+    bool restartUnanswered = false;
     if (restart.pending() && hostPortOpen()) {
         const int32_t startsBefore = deviceStartsSeen;
         restart.send();
         // The ECU's answer to the restart puts "Device started" in the caption: it is taken in
         // here, within a bounded wait, so that the outcome is what the caption shows at the end.
-        if (withMaps) {
+        // No answer within it (an ECU fallen silent, or one that never announces its start):
+        // nothing shows that the input settings took effect.
+        {
             const SequenceRun run;
             for (int k = 0; run && k < restartAnswerPolls && deviceStartsSeen == startsBefore; ++k) {
                 sleepMs(restartAnswerPollMs);
                 if (!pumpTransfer(this)) break;
             }
-            if (!self) return;
-            if (!transferStopped()) setStatusCaption(outcome);
+        }
+        if (!self) return;
+        restartUnanswered = deviceStartsSeen == startsBefore;
+        if (!transferStopped()) setStatusCaption(outcome);
+        if (restartUnanswered) {
+            outcome = statusCaption() + QStringLiteral(" - ") + restartNotSentText;
+            setStatusCaption(outcome);
         }
     }
     // A run that did not end well says so in a message too: no later caption can hide it. The
     // parameters it left out have had their count's message already.
-    if (withMaps && (!mapsDone || !parameters))
+    if ((withMaps && (!mapsDone || !parameters)) || restartUnanswered)
         Prompts::message(outcome, MsgButtons::OK, MsgIcon::Exclamation);
 }
 

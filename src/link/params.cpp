@@ -51,17 +51,19 @@ bool holdsWholeNumbers(int16_t type) {
     return type == parByte || type == parWord || type == parInt || type == parLong || type == parLongAlt;
 }
 
-// Refuses a typed number that is no whole number of the box's steps: the ECU would be sent the
-// nearest whole number and hold another value than the one typed. raw is the number the write
-// sends before its rounding, the typed number divided by the step taken in single precision;
-// that step's own rounding (0.2 is 0.200000003) moves a whole number of steps off a whole raw
-// number by a little, so the value the rounded raw number stands for is what is compared with
-// what was typed. Decimal fractions are not exact in binary: within a millionth of a step
-// counts as equal.
-void checkWholeSteps(double typed, double raw, double step) {
-    const double held = roundHalfEven(raw) * step;
-    const double slack = std::abs(step) * 1e-6 + std::abs(typed) * 4 * std::numeric_limits<double>::epsilon();
-    if (!(std::abs(held - typed) <= slack)) throw notAWholeStepError(step);
+// The whole number of steps a typed number stands for, counted with the decimal step (the tag
+// as written, 0.001 and not the single nearest to it: over ten million steps that single's own
+// error adds up to more than half a step). A typed number that is no whole number of steps is
+// refused: the ECU would be sent the nearest whole number and hold another value than the one
+// typed. Decimal fractions are not exact in binary: within a millionth of a step counts as equal.
+// Whether the count fits the parameter is its encoding's check.
+double wholeSteps(double typed, double step) {
+    const double count = typed / step;
+    if (!std::isfinite(count)) throw overflowError();
+    const double steps = roundHalfEven(count);
+    const double slack = 1e-6 + std::abs(count) * 4 * std::numeric_limits<double>::epsilon();
+    if (!(std::abs(count - steps) <= slack)) throw notAWholeStepError(step);
+    return steps;
 }
 
 // Numeric value of a taken value: numbers as they are, texts read with either separator.
@@ -193,7 +195,7 @@ std::optional<Value> controlWriteValue(const QWidget* control, int16_t type, Val
                 const double typed = localNumber(text);
                 value = Value(checkedDivide(typed, scale));
                 if (holdsWholeNumbers(type))
-                    checkWholeSteps(typed, value.toDouble(), tag.isEmpty() ? 1.0 : localNumber(tag));
+                    value = Value(wholeSteps(typed, tag.isEmpty() ? 1.0 : localNumber(tag)));
             }
         }
     } else if (kind == QLatin1String("ComboBox")) {

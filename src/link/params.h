@@ -63,8 +63,9 @@ void readParam(int16_t offset, QWidget* control, int16_t type, int spare = 0, in
 
 // Writes the value of control by its kind:
 //   TextBox  - text: as a number (either decimal separator) divided by the scale in its tag
-//              (tag read as a single; empty tag = 1), or the text itself for parText;
-//              nothing is sent for an empty text
+//              (tag read as a single; empty tag = 1), or the text itself for parText; for
+//              the whole-number types the count of steps, the tag taken as the decimal it is
+//              written as; nothing is sent for an empty text
 //   ComboBox - the selected index; nothing is sent when none is selected, also when text that
 //              is not the entry's was typed over it (listIndex)
 //   Label    - the caption; nothing is sent when it is empty

@@ -118,6 +118,12 @@ QString unconfirmedCellsText(int confirmed, int sent) {
     return QStringLiteral("ECU confirmed %1 of %2 cells, map not stored").arg(confirmed).arg(sent);
 }
 
+QString cellsConfirmedText(int confirmed, int cells, int unconfirmed) {
+    QString text = QStringLiteral("ECU confirmed %1 of %2 cells").arg(confirmed).arg(cells);
+    if (unconfirmed > 0) text += QStringLiteral("; %1 more sent, not confirmed").arg(unconfirmed);
+    return text;
+}
+
 int32_t confirmedOfMap(int32_t acknowledgedBefore, int32_t cellWritesBefore, int cells) {
     const int32_t others = std::max(mapCellWritesSent - cellWritesBefore - cells, 0);
     return std::max(writeAckCount - acknowledgedBefore - others, 0);

@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -120,6 +121,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // How many cell writes of the last write the ECU acknowledged by the time it ended
     // (confirmedOfMap): what the ECU is known to have got.
     int confirmedCells() const { return confirmedCells_; }
+    // How many cell writes of the last write went to the port without the ECU's acknowledgement
+    // by the time it ended: the ECU may have taken them (an acknowledgement still on its way
+    // when the line went is lost with it), or not got them at all.
+    int unconfirmedCellWrites() const { return std::max(cellWrites_ - confirmedCells_, 0); }
     // False once a read from the ECU ended without every one of the map's 34 blocks (it
     // stopped part-way, or the ECU left blocks unanswered), or a map file or a copy of another
     // map gave the cells in part, until a read, a file or a copy brings them whole. Such a map
@@ -243,6 +248,7 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     RealtimeRefusal realtimeRefusal_;
     QString transferFault_;
     int sentCells_ = 0;
+    int cellWrites_ = 0; // of the last write, every time a cell went
     int confirmedCells_ = 0;
     bool loaded_ = false;
     // A cell editor's text was just refused: the key that closed the editor (pressed in the

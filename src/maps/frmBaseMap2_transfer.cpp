@@ -79,6 +79,7 @@ int16_t frmBaseMap2::WriteAll() {
 int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
     transferFault_.clear();
     sentCells_ = 0;
+    cellWrites_ = 0;
     confirmedCells_ = 0;
     // Checked before the empty map: a map whose read brought nothing stops the run too.
     if (!readWhole())
@@ -110,6 +111,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     transferFault_.clear();
     sentCells_ = 0;
+    cellWrites_ = 0;
     confirmedCells_ = 0;
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     if (!readWhole()) return endTransfer(self, mapNotReadWholeText);
@@ -146,9 +148,11 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     // What went out for each cell, and how many cell writes this send made.
     std::vector<std::optional<int32_t>> sent(size_t(std::max(cells, 0)));
     int32_t written = 0;
-    // However the write ends: what the ECU acknowledged of it by then.
+    // However the write ends: what it sent, and what the ECU acknowledged of it by then.
     const auto countConfirmed = qScopeGuard([self, acknowledgedBefore, cellWritesBefore, &written] {
-        if (self) self->confirmedCells_ = confirmedOfMap(acknowledgedBefore, cellWritesBefore, written);
+        if (!self) return;
+        self->cellWrites_ = written;
+        self->confirmedCells_ = confirmedOfMap(acknowledgedBefore, cellWritesBefore, written);
     });
     // Events run between the cells, so the user may edit the map while it goes out. Each cell is
     // converted as it goes, so an edit of a cell not yet sent goes out as edited; a cell edited

@@ -265,11 +265,13 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
                 map.how = editor->mapData().hasData() ? MapWritten::written : MapWritten::noData;
             } else if (editor->sentCells() > 0) {
                 // Cells of a map whose write stopped part-way went out: the ECU may have some of
-                // them, not stored. Those it acknowledged are what it is known to have; the
-                // rest may not have left the port before the line went.
+                // them, not stored. Those it acknowledged are what it is known to have; it may
+                // have taken more, whose acknowledgements had not come when the line went, or
+                // the rest may not have left the port: both are said.
                 map.how = MapWritten::partlySent;
                 map.cells = editor->getMapSize();
                 map.cellsConfirmed = std::min(editor->confirmedCells(), map.cells);
+                map.cellWritesUnconfirmed = editor->unconfirmedCellWrites();
             }
         }
         // The line lost or Disconnect pressed: the main window's caption says so already.
@@ -339,10 +341,9 @@ QString frmMaps_V4::mapsLeftOutText() const {
             QStringLiteral(" No data to write: ") + empty.join(QStringLiteral(", ")) + QStringLiteral(".");
     for (const MapWrite& map : lastWrite_)
         if (map.how == MapWritten::partlySent)
-            text += QStringLiteral(" %1 not stored (ECU confirmed %2 of %3 cells).")
-                        .arg(map.name)
-                        .arg(map.cellsConfirmed)
-                        .arg(map.cells);
+            text += QStringLiteral(" %1 not stored (%2).")
+                        .arg(map.name,
+                             cellsConfirmedText(map.cellsConfirmed, map.cells, map.cellWritesUnconfirmed));
     if (const QStringList left = names(MapWritten::notWritten); !left.isEmpty())
         text += QStringLiteral(" Not written: ") + left.join(QStringLiteral(", ")) + QStringLiteral(".");
     return text;

@@ -34,6 +34,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -201,7 +202,9 @@ QString twoParametersWritten() {
 }
 
 // "Save All" sends the one restart after the last map and waits for the ECU's answer, so that
-// the answer's "Device started" caption comes before the run's outcome, not over it.
+// the answer's "Device started" caption comes before the run's outcome, not over it. An ECU that
+// does not answer within the wait is not known to have restarted: the outcome says so, in a
+// message too.
 TEST_F(MainCommands, SaveAllRestartsTheEcuOnceAfterTheLastMapAndEndsOnItsOutcome) {
     struct Case {
         const char* name;
@@ -243,9 +246,17 @@ TEST_F(MainCommands, SaveAllRestartsTheEcuOnceAfterTheLastMapAndEndsOnItsOutcome
         EXPECT_EQ(frames.back().data, (std::vector<uint8_t>{255, 0}));
         // Not "ALL Parameters and MAPS WRITING DONE!": the parameters never read were not
         // written (their count's message has said so, no other message does).
-        EXPECT_EQ(window->statusCaption(), twoParametersWritten() + "All maps written.     " + nowText());
+        QString outcome = twoParametersWritten() + "All maps written.     " + nowText();
+        if (!c.answers)
+            outcome += " - ECU not restarted: restart it with \"Restart device\" before the input settings "
+                       "take effect";
+        EXPECT_EQ(window->statusCaption(), outcome);
+        QCoreApplication::processEvents();
+        std::vector<QString> warnings;
         for (const PromptRequest& seen : prompts.seen)
-            EXPECT_NE(seen.icon, MsgIcon::Exclamation) << "the run ended well: " << seen.text.toStdString();
+            if (seen.icon == MsgIcon::Exclamation) warnings.push_back(seen.text);
+        EXPECT_EQ(warnings, c.answers ? std::vector<QString>{} : std::vector<QString>{outcome})
+            << "a message only for a run that did not end well";
     }
 }
 
@@ -320,7 +331,8 @@ TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
         EXPECT_EQ(caption,
                   twoParametersWritten() + stop +
                       " - Maps written: Fuel1 map. Ignition1 map not stored (ECU confirmed 0 of 1024 "
-                      "cells). Not written: Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3. - "
+                      "cells; 300 more sent, not confirmed). Not written: Fuel2 map, Ignition2 map, xMap0, "
+                      "xMap1, pwm map3. - "
                       "ECU not restarted: restart it with \"Restart device\" before the input "
                       "settings take effect");
         ASSERT_FALSE(prompts.seen.empty());

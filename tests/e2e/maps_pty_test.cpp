@@ -213,10 +213,11 @@ TEST_F(MapsOnTheLine, AMapTheEcuStopsAnsweringPartWayIsNotStoredAndStopsTheWrite
     EXPECT_EQ(w.cells, 1024u);
     EXPECT_TRUE(w.groups.empty()) << "no apply code";
     EXPECT_EQ(fMaps->windowTitle(), "ECU confirmed 300 of 1024 cells, map not stored");
-    EXPECT_EQ(linkHost()->statusCaption(),
-              "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored"
-              " - Maps written: none. Fuel1 map not stored (ECU confirmed 300 of 1024 cells). Not written: "
-              "Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.");
+    EXPECT_EQ(
+        linkHost()->statusCaption(),
+        "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored"
+        " - Maps written: none. Fuel1 map not stored (ECU confirmed 300 of 1024 cells; 724 more sent, "
+        "not confirmed). Not written: Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.");
 }
 
 // A maps write-all stopped in the second map's cells (after 300 of them) by the line going or

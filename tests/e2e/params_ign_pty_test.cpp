@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,6 +237,63 @@ TEST_P(IgnitionPagesOnPty, AModeTypedOverIsLeftAsTheEcuHoldsIt) {
     EXPECT_EQ(bench.sim.model().eeprom(7636, 1), Bytes{2});
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, skippedWritesText(1, {"Ignition Mode \"garbage\""}));
+}
+
+// The start-help time is a 32-bit count of milliseconds shown in seconds: twenty million steps of
+// 0.001 go out as that count through the page's own Read and Write buttons, and come back the
+// same; a count that does not fit 32 bits is refused as such, before any frame.
+TEST_P(IgnitionPagesOnPty, TheStartHelpTimeTakesAWholeNumberOfStepsHoweverMany) {
+    ASSERT_TRUE(bench.connected);
+    seedEeprom();
+    frmVlk4InjPar& inj = *frmVlk4parameters::load().fInjPar();
+    inj.Command1->click();
+    ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+    ASSERT_EQ(inj.txtValue[0]->text(), "100");
+    ecusim::EcuModel& m = bench.sim.model();
+    const struct {
+        const char* typed;
+        Bytes held; // as the ECU then holds it
+    } cases[] = {
+        {"20000", {0x01, 0x31, 0x2D, 0x00}},
+        {"10526.9", {0x00, 0xA0, 0xA0, 0xB4}},
+        {"2147483.647", {0x7F, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        inj.txtValue[0]->clear();
+        typeInto(inj.txtValue[0], local(c.typed));
+        ASSERT_TRUE(mark());
+        const int from = bench.markers;
+        inj.Command2->click();
+        ASSERT_TRUE(mark());
+        std::vector<Bytes> sent;
+        for (const Frame& f : bench.between(from, reqParamWrite))
+            if ((f.data[0] | f.data[1] << 8) == 5004) sent.push_back(Bytes(f.data.begin() + 2, f.data.end()));
+        EXPECT_EQ(sent, (std::vector<Bytes>{{4, 0, c.held[0], c.held[1], c.held[2], c.held[3]}}));
+        EXPECT_EQ(m.eeprom(5004, 4), c.held);
+        inj.txtValue[0]->clear();
+        inj.Command1->click();
+        ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
+        EXPECT_EQ(inj.txtValue[0]->text(), local(c.typed)) << "read back as typed";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.seen.empty()) << prompts.seen.front().text.toStdString();
+
+    // One step more does not fit: refused for that, nothing sent.
+    inj.txtValue[0]->clear();
+    typeInto(inj.txtValue[0], local("2147483.648"));
+    ASSERT_TRUE(mark());
+    const int from = bench.markers;
+    inj.Command2->click();
+    ASSERT_TRUE(mark());
+    EXPECT_TRUE(bench.between(from, reqParamWrite).empty());
+    EXPECT_EQ(m.eeprom(5004, 4), (Bytes{0x7F, 0xFF, 0xFF, 0xFF}));
+    ASSERT_TRUE(bench.pumpUntil([&] { return !prompts.seen.empty(); }));
+    const QString refusal = prompts.seen[0].text;
+    EXPECT_TRUE(refusal.startsWith("Nothing was written. Injection: ")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("\"" + local("2147483.648") + "\" cannot be written ("))
+        << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains("steps")) << refusal.toStdString();
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(IgnitionPagesOnPty);

@@ -87,11 +87,20 @@ inline int framesOf(const ecusim::EcuSimulator& sim, uint8_t command) {
 // (each of its cells is followed by its 4 ms pause; a realtime change sent meanwhile counts
 // too), or for acknowledgedCells of them when the test made the ECU fall silent after those.
 // A write that ended (its wait came, or its line went) leaves nothing owed to the next one.
+// Likewise "Save All"'s wait for the ECU's answer to its restart (pauses of 250 ms): its first
+// pause lasts, letting events run, until the program has taken in a start message, unless the
+// test made the ECU leave the restart unanswered (restartAnswered false).
 class PtyPacer : public FastPacer {
   public:
     void sleepMs(int ms) override {
         FastPacer::sleepMs(ms);
-        lastSleepMs = ms;
+        // The pauses after the first follow one that waited.
+        const bool restartWaited = previousSleepMs_ == 250 && ms == 250;
+        previousSleepMs_ = lastSleepMs = ms;
+        if (ms == 250 && restartAnswered && !restartWaited) {
+            const int32_t startsBefore = deviceStartsSeen;
+            waitForEvents([&] { return deviceStartsSeen != startsBefore; }, lineTimeoutMs);
+        }
         if (ms == 4) {
             if (writeEnded_) {
                 // The cell before this pause is not taken in yet: no events ran since it went.
@@ -128,6 +137,7 @@ class PtyPacer : public FastPacer {
     // How many such waits began.
     int answerWaits = 0;
     int acknowledgedCells = std::numeric_limits<int>::max();
+    bool restartAnswered = true;
     // The length of the last sleep, for a test that waits at the pump after one of its own.
     int lastSleepMs = 0;
     // Map cells sent so far, by every write (their pauses counted).
@@ -135,6 +145,7 @@ class PtyPacer : public FastPacer {
 
   private:
     int passDepth_ = 0;
+    int previousSleepMs_ = 0;
     int cells_ = 0;
     int32_t writesBefore_ = 0;
     bool writeEnded_ = true;

@@ -2,6 +2,7 @@
 // because the ECU hangs up or because the user presses Disconnect: the transfer stops there,
 // sends nothing more, queues nothing, shows no "DONE" text and leaves the main window's caption
 // saying why.
+#include "basic/datetext.h"
 #include "data/eepromfile.h"
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
@@ -19,6 +20,7 @@
 #include "support/files.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <atomic>
 #include <functional>
@@ -314,7 +316,7 @@ TEST_P(TransferStopsOnPty, SaveAllCutWithParametersInFlightClaimsNoneOfThemWritt
 
 // The ECU hears 195 cells of "Fuel2 map" and acknowledges each; the program goes on sending the
 // map's cells until the line goes. The account counts the cells the ECU confirmed, not those
-// handed to the port, and says that the ECU was not restarted.
+// handed to the port, says how many more went unconfirmed, and that the ECU was not restarted.
 TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfirmed) {
     ASSERT_TRUE(bench.connected);
     readEverything();
@@ -348,9 +350,11 @@ TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfir
     const QString said =
         QStringLiteral(
             " - Maps written: Fuel1 map, Ignition1 map. Fuel2 map not stored (ECU confirmed %1 of "
-            "1024 cells). Not written: Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: "
-            "restart it with \"Restart device\" before the input settings take effect")
-            .arg(acknowledged);
+            "1024 cells; %2 more sent, not confirmed). Not written: Ignition2 map, xMap0, xMap1, pwm "
+            "map3. - ECU not restarted: restart it with \"Restart device\" before the input settings "
+            "take effect")
+            .arg(acknowledged)
+            .arg(cellsInFlight);
     const QString caption = bench.window.statusCaption();
     EXPECT_TRUE(caption.endsWith(said)) << caption.toStdString();
     EXPECT_TRUE(caption.contains(whyText())) << caption.toStdString();
@@ -358,6 +362,70 @@ TEST_P(TransferStopsOnPty, SaveAllCutWithCellsInFlightCountsTheCellsTheEcuConfir
     ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
     EXPECT_EQ(prompts.seen[1].text, caption);
     EXPECT_EQ(fMaps->windowTitle(), "Transfer stopped at MAP 3/7 Fuel2 map: " + whyText());
+}
+
+// The line goes right behind a cell of "Fuel2 map" whose acknowledgement the program has not taken
+// in: the ECU hangs up once it has taken its 195th cell (the acknowledgements it had not handed to
+// the line yet go with it), or the user presses Disconnect right after the 287th went out. The
+// account says how many cells the ECU confirmed and how many more went unconfirmed; however the
+// acknowledgements were timed, the ECU holds at least the first number and at most both together.
+TEST_P(TransferStopsOnPty, SaveAllCutRightBehindACellSaysHowManyWentUnconfirmed) {
+    ASSERT_TRUE(bench.connected);
+    readEverything();
+    ecusim::EcuModel& m = bench.sim.model();
+    const int32_t cellsBefore = mapCellWritesSent;
+    const int storedBefore = m.mapCellWrites(), receivedBefore = received(reqMapCellWrite);
+    const bool hangUp = GetParam() == LineEnd::hangUp;
+    const int cut = hangUp ? 195 : 287;
+    if (hangUp)
+        bench.sim.hangUpAfter(reqMapCellWrite, 2 * 1024 + cut);
+    else
+        bench.pacer.beforeEvents = [&] {
+            // The pass after the cell, before it takes anything in: no acknowledgement of the
+            // cell can have come.
+            if (ended || mapCellWritesSent - cellsBefore != 2 * 1024 + cut) return;
+            ended = true;
+            bench.window.btnConnect->click();
+        };
+
+    bench.window.btnSaveAll->click();
+    bench.pacer.beforeEvents = {};
+
+    const int fuel2Sent = mapCellWritesSent - cellsBefore - 2 * 1024;
+    if (hangUp) {
+        ASSERT_TRUE(bench.sim.isHungUp());
+        ASSERT_TRUE(bench.pumpUntil([&] { return bench.window.statusCaption().contains(whyText()); }));
+        EXPECT_GE(fuel2Sent, cut);
+    } else {
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(fuel2Sent, cut) << "nothing after the Disconnect";
+        // What went to the port before the Disconnect reaches the ECU all the same.
+        ASSERT_TRUE(bench.sim.waitForCommand(reqMapCellWrite, size_t(receivedBefore + 2 * 1024 + cut),
+                                             lineTimeoutMs));
+    }
+    ASSERT_TRUE(bench.pumpUntil([&] { return m.mapCellWrites() - storedBefore >= 2 * 1024 + cut; }));
+    const int stored = m.mapCellWrites() - storedBefore - 2 * 1024; // of "Fuel2 map"
+    EXPECT_EQ(stored, cut);
+    EXPECT_EQ(m.restarts(), 0);
+
+    const QString caption = bench.window.statusCaption();
+    static const QRegularExpression said(
+        " - Maps written: Fuel1 map, Ignition1 map\\. Fuel2 map not stored \\(ECU confirmed (\\d+) of 1024 "
+        "cells(?:; (\\d+) more sent, not confirmed)?\\)\\. Not written: Ignition2 map, xMap0, xMap1, pwm "
+        "map3\\. - ECU not restarted: restart it with \"Restart device\" before the input settings take "
+        "effect$");
+    const QRegularExpressionMatch match = said.match(caption);
+    ASSERT_TRUE(match.hasMatch()) << caption.toStdString();
+    const int confirmed = match.captured(1).toInt(), unconfirmed = match.captured(2).toInt();
+    EXPECT_LE(confirmed, stored) << caption.toStdString();
+    EXPECT_LE(stored, confirmed + unconfirmed)
+        << "the ECU took cells the account does not mention: " << caption.toStdString();
+    EXPECT_EQ(confirmed + unconfirmed, fuel2Sent) << "each cell sent counted once";
+    EXPECT_TRUE(caption.contains(whyText())) << caption.toStdString();
+    EXPECT_FALSE(caption.contains("Parameters")) << "a cell acknowledged after them shows they arrived";
+    ASSERT_TRUE(bench.pumpUntil([&] { return prompts.seen.size() >= 2; }));
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then what the ECU got";
+    EXPECT_EQ(prompts.seen[1].text, caption);
 }
 
 TEST_P(TransferStopsOnPty, ReadAllStopsWithItsParametersAndReadsNoMap) {
@@ -465,21 +533,31 @@ struct SilentFrom {
     int acknowledgedCells; // of the map it falls silent in
 };
 
-class SaveAllWithASilentEcu : public ::testing::TestWithParam<SilentFrom> {
+// "Save All" on a line that stays up.
+class SaveAllBench {
   protected:
-    SaveAllWithASilentEcu() {
+    SaveAllBench() {
         setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(14, 5, 9)); });
     }
-    ~SaveAllWithASilentEcu() override {
+    ~SaveAllBench() {
         bench.pacer.beforeEvents = {};
         delete fMaps.data();
         frmVlk4parameters::unload();
     }
     int received(uint8_t command) const { return framesOf(bench.sim, command); }
+    // The restarts ({255, 0}) among the group codes that arrived after marker `from`.
+    int restartsAfter(int from) const {
+        int restarts = 0;
+        for (const Frame& f : bench.between(from, reqApplyGroup))
+            if (f.data == Bytes{255, 0}) ++restarts;
+        return restarts;
+    }
 
     PtyBench bench;
     ScriptedPrompts prompts;
 };
+
+class SaveAllWithASilentEcu : public SaveAllBench, public ::testing::TestWithParam<SilentFrom> {};
 
 TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
     const SilentFrom& c = GetParam();
@@ -499,6 +577,10 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
             bench.pacer.acknowledgedCells = c.acknowledgedCells;
     };
     if (c.command == reqParamWrite) bench.pacer.acknowledgedCells = 0;
+    // The restart after the maps goes into the silence.
+    bench.pacer.restartAnswered = false;
+    const int restartsBefore = m.restarts();
+    const int32_t startsBefore = deviceStartsSeen;
 
     bench.window.btnSaveAll->click();
     bench.pacer.beforeEvents = {};
@@ -513,7 +595,12 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
     const int cellsTaken = m.mapCellWrites() - storedBefore;
     const WritesSent sent = frmVlk4parameters::loaded()->writesSent();
     EXPECT_EQ(sent.sent, parametersGot);
+    EXPECT_EQ(restartsAfter(from + 1), 1) << "the restart the input settings ask for went";
+    EXPECT_EQ(m.restarts(), restartsBefore) << "into the silence";
+    EXPECT_EQ(deviceStartsSeen, startsBefore);
     const QString caption = bench.window.statusCaption();
+    const QString notRestarted = QStringLiteral(
+        " - ECU not restarted: restart it with \"Restart device\" before the input settings take effect");
     QString expected;
     if (c.command == reqParamWrite) {
         EXPECT_EQ(m.eepromWrites() - takenBefore, c.heard);
@@ -523,12 +610,14 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
             QStringLiteral("Parameters sent: %1 of %2, none confirmed (the ECU acknowledges no parameter "
                            "write) - MAP 1/7 Fuel1 map not written: ECU confirmed %3 of %4 cells, map not "
                            "stored - Maps written: none. Fuel1 map not stored (ECU confirmed %3 of %4 "
-                           "cells). Not written: Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, "
-                           "pwm map3.")
+                           "cells; %5 more sent, not confirmed). Not written: Ignition1 map, Fuel2 map, "
+                           "Ignition2 map, xMap0, xMap1, pwm map3.")
                 .arg(parametersGot)
                 .arg(sent.of)
                 .arg(cellsTaken)
-                .arg(cellsGot[0]);
+                .arg(cellsGot[0])
+                .arg(cellsGot[0] - cellsTaken) +
+            notRestarted;
     } else {
         EXPECT_EQ(m.eepromWrites() - takenBefore, parametersGot);
         EXPECT_EQ(cellsGot, (std::map<int, int>{{0, 1024}, {1, 1024}, {4, 1024}}));
@@ -536,14 +625,68 @@ TEST_P(SaveAllWithASilentEcu, TheAccountCountsWhatTheEcuConfirmed) {
         expected =
             QStringLiteral("MAP 3/7 Fuel2 map not written: ECU confirmed %1 of %2 cells, map not stored - "
                            "Maps written: Fuel1 map, Ignition1 map. Fuel2 map not stored (ECU confirmed "
-                           "%1 of %2 cells). Not written: Ignition2 map, xMap0, xMap1, pwm map3.")
+                           "%1 of %2 cells; %3 more sent, not confirmed). Not written: Ignition2 map, xMap0, "
+                           "xMap1, pwm map3.")
                 .arg(cellsTaken - 2 * 1024)
-                .arg(cellsGot[4]);
+                .arg(cellsGot[4])
+                .arg(cellsGot[4] - (cellsTaken - 2 * 1024)) +
+            notRestarted;
     }
     EXPECT_EQ(caption, expected);
     ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().text, caption);
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
+}
+
+// An ECU that takes every parameter, every map and the restart, but never announces its start:
+// nothing shows that the input settings took effect, so the account says to restart it, in the
+// caption and in a message, though every map was written; so it does for the parameters alone.
+class SaveAllOnPty : public SaveAllBench, public ::testing::Test {};
+
+TEST_F(SaveAllOnPty, ARestartLeftUnansweredIsReported) {
+    ASSERT_TRUE(bench.connected);
+    readAllFromTheSeededEcu(bench);
+    ecusim::EcuModel& m = bench.sim.model();
+    bench.sim.leaveUnanswered(reqApplyGroup);
+    bench.pacer.restartAnswered = false;
+    const int restartsBefore = m.restarts(), storedBefore = m.mapCellWrites();
+    const int32_t startsBefore = deviceStartsSeen;
+    const int from = bench.markers;
+    ASSERT_TRUE(bench.mark());
+
+    bench.window.btnSaveAll->click();
+
+    ASSERT_TRUE(bench.window.MSComm1->portOpen());
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(m.mapCellWrites() - storedBefore, 7 * 1024) << "every map taken";
+    EXPECT_EQ(restartsAfter(from + 1), 1);
+    EXPECT_EQ(m.restarts(), restartsBefore + 1) << "the ECU restarted";
+    EXPECT_EQ(deviceStartsSeen, startsBefore) << "without a word";
+    const QString expected = allMapsWrittenText + nowText() +
+                             " - ECU not restarted: restart it with \"Restart device\" before the input "
+                             "settings take effect";
+    EXPECT_EQ(bench.window.statusCaption(), expected);
+    ASSERT_TRUE(bench.pumpUntil([&] { return prompts.seen.size() >= 2; }));
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then the account";
+    EXPECT_EQ(prompts.seen[1].text, expected);
+    EXPECT_EQ(prompts.seen[1].icon, MsgIcon::Exclamation);
+
+    // The parameters alone, without a maps window: the same.
+    delete fMaps.data();
+    prompts.seen.clear();
+    bench.window.btnSaveAll->click();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(restartsAfter(from + 2), 1);
+    EXPECT_EQ(m.restarts(), restartsBefore + 2);
+    EXPECT_EQ(deviceStartsSeen, startsBefore);
+    const QString caption = bench.window.statusCaption();
+    EXPECT_TRUE(caption.startsWith("ALL Parameters writing DONE. ")) << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(" - ECU not restarted: restart it with \"Restart device\" before the input "
+                                 "settings take effect"))
+        << caption.toStdString();
+    ASSERT_TRUE(bench.pumpUntil([&] { return prompts.seen.size() >= 2; }));
+    ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then the account";
+    EXPECT_EQ(prompts.seen[1].text, caption);
 }
 
 INSTANTIATE_TEST_SUITE_P(

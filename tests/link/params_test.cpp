@@ -560,6 +560,53 @@ TEST_P(ParamWrite, ATypedNumberBetweenTwoStepsIsRefused) {
     }
 }
 
+// Steps are counted with the step as written: 0.001 taken in single precision is 0.0010000000475,
+// which over ten million steps is off by more than half a step. A whole number of steps goes out
+// as that count however large; a count the parameter cannot hold is refused as too large, one
+// between two steps as such.
+TEST_P(ParamWrite, AWholeNumberOfStepsIsSentHoweverManyStepsItIs) {
+    const struct {
+        const char* text;
+        const char* tag;
+        int16_t type;
+        Bytes expected; // empty: refused with error
+        int error = 0;
+    } cases[] = {
+        {"10526.8", "0.001", parLongAlt, {0x00, 0xA0, 0xA0, 0x50}},
+        {"10526.9", "0.001", parLongAlt, {0x00, 0xA0, 0xA0, 0xB4}},
+        {"20000", "0.001", parLongAlt, {0x01, 0x31, 0x2D, 0x00}},
+        {"20000", "0,001", parLongAlt, {0x01, 0x31, 0x2D, 0x00}},
+        {"20000.5", "0.001", parLongAlt, {0x01, 0x31, 0x2E, 0xF4}},
+        {"20000,5", "0,001", parLongAlt, {0x01, 0x31, 0x2E, 0xF4}},
+        {"16777.217", "0.001", parLongAlt, {0x01, 0x00, 0x00, 0x01}}, // 2^24 + 1 steps
+        {"2147483.647", "0.001", parLongAlt, {0x7F, 0xFF, 0xFF, 0xFF}},
+        {"-2147483.648", "0.001", parLongAlt, {0x80, 0x00, 0x00, 0x00}},
+        {"214748364.7", "0.1", parLong, {0x7F, 0xFF, 0xFF, 0xFF}},
+        {"214748364,7", "0,1", parLong, {0x7F, 0xFF, 0xFF, 0xFF}},
+        {"2147483.648", "0.001", parLongAlt, {}, errOverflow},
+        {"-2147483.649", "0.001", parLongAlt, {}, errOverflow},
+        {"1e12", "0.001", parLongAlt, {}, errOverflow},
+        {"1e300", "1e-30", parLongAlt, {}, errOverflow},
+        {"655.36", "0.01", parWord, {}, errOverflow},
+        {"20000.0005", "0.001", parLongAlt, {}, notAWholeStepNumber},
+        {"20000,0005", "0,001", parLongAlt, {}, notAWholeStepNumber},
+        {"-20000.0004", "0.001", parLongAlt, {}, notAWholeStepNumber},
+        {"2147483.6475", "0.001", parLongAlt, {}, notAWholeStepNumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.tag);
+        page.box->setText(c.text);
+        page.box->setProperty("tag", c.tag);
+        if (c.error == 0) {
+            writeParam(5004, page.box, c.type);
+            EXPECT_EQ(written(5004), c.expected);
+            continue;
+        }
+        EXPECT_EQ(errorNumberOf([&] { writeParam(5004, page.box, c.type); }), c.error);
+        EXPECT_TRUE(bench.sent().empty());
+    }
+}
+
 TEST_P(ParamWrite, ValueTakenIsReturned) {
     page.box->setText(local("1.5"));
     page.box->setProperty("tag", "0.001");

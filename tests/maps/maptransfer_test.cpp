@@ -485,7 +485,7 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
          {{0, 2}},
          0,
          "MAP 1/7 Fuel1 map not written: ECU confirmed 300 of 1024 cells, map not stored - Maps written: "
-         "none. Fuel1 map not stored (ECU confirmed 300 of 1024 cells). "
+         "none. Fuel1 map not stored (ECU confirmed 300 of 1024 cells; 724 more sent, not confirmed). "
          "Not written: Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3."},
     };
     for (const Case& c : cases) {
@@ -569,7 +569,7 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
                                             : "Transfer stopped at MAP 2/7 Ignition1 map: " + c.ending.why);
         // The map the line cut is named as what it is: not stored, with the cells the ECU
         // confirmed. The acknowledgement of the last cell, due at the pump after its pause, never
-        // came: the line went in that pause.
+        // came: the line went in that pause, so that cell is said to have gone unconfirmed.
         if (c.writing && c.closeAtSleep != 0) {
             const std::string ignitionCell = frameRow(reqMapCellWrite, {1, 2, 0, 0, 0, 0}).substr(0, 23);
             const auto cut = std::count_if(table.begin(), table.end(), [&](const std::string& row) {
@@ -579,7 +579,8 @@ TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingA
             EXPECT_EQ(
                 fMaps->mapsLeftOutText(),
                 QStringLiteral("Maps written: Fuel1 map. Ignition1 map not stored (ECU confirmed %1 of 1024 "
-                               "cells). Not written: Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.")
+                               "cells; 1 more sent, not confirmed). Not written: Fuel2 map, Ignition2 map, "
+                               "xMap0, xMap1, pwm map3.")
                     .arg(cut - 1));
         }
         EXPECT_FALSE(SequenceRun::running());

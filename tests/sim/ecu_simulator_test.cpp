@@ -270,6 +270,51 @@ TEST_F(EcuSimulatorTest, DeafAfterSomeFramesOfOneCommandHearsNothingBehindThem) 
     EXPECT_EQ(sim.received().size(), 4u);
 }
 
+// Map cells sent in one write: the ECU takes the first three and hangs up behind the third;
+// nothing after it is heard.
+TEST_F(EcuSimulatorTest, HangUpAfterSomeFramesOfOneCommandTakesThemAndDropsTheLine) {
+    Bytes burst;
+    const auto add = [&](const Frame& frame) {
+        const Bytes bytes = encodeFrame(frame);
+        burst.insert(burst.end(), bytes.begin(), bytes.end());
+    };
+    add(Frame{req::reqParamWrite, {0xC8, 0x00, 0x01, 0x00, 0x07}}); // another command does not count
+    for (std::uint8_t column = 0; column < 5; ++column)
+        add(Frame{req::reqMapCellWrite, {0, mapKind::wordCells, 0, column, 0x12, 0x34}});
+    const std::size_t heard = encodeFrame(Frame{req::reqParamWrite, {0xC8, 0x00, 0x01, 0x00, 0x07}}).size() +
+                              3 * encodeFrame(Frame{req::reqMapCellWrite, {0, 2, 0, 0, 0x12, 0x34}}).size();
+    sim.hangUpAfter(req::reqMapCellWrite, 3);
+    line->write(burst);
+    ASSERT_TRUE(line->waitForHangUp());
+    EXPECT_TRUE(sim.isHungUp());
+    const std::vector<ReceivedFrame> frames = sim.received();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames.back().data.at(3), 2);
+    EXPECT_EQ(sim.model().mapCellWrites(), 3) << "the cells it got, each taken";
+    EXPECT_EQ(sim.model().eepromWrites(), 1);
+    EXPECT_EQ(sim.rawReceived(), Bytes(burst.begin(), burst.begin() + std::ptrdiff_t(heard)));
+    EXPECT_EQ(sim.bytesReceived(), heard);
+}
+
+// The restart is taken (the ECU restarts), but no start message comes; other requests are
+// answered as usual.
+TEST_F(EcuSimulatorTest, ARequestLeftUnansweredIsTakenWithoutAnAnswer) {
+    sim.leaveUnanswered(req::reqApplyGroup);
+    EXPECT_EQ(sim.faults().unansweredCommand, req::reqApplyGroup);
+    line->writeFrame(req::reqApplyGroup, {255, 0});
+    line->write(liveRequest);
+    const auto frames = line->readFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].command, msg::msgLiveData) << "no start message before the live record";
+    EXPECT_EQ(sim.model().restarts(), 1);
+    sim.clearFaults();
+    line->writeFrame(req::reqApplyGroup, {255, 0});
+    const auto started = line->readFrames(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].command, msg::msgDeviceStarted);
+    EXPECT_EQ(sim.model().restarts(), 2);
+}
+
 TEST_F(EcuSimulatorTest, DroppedAnswersAreSwallowedThenAnswersResume) {
     sim.setResponder(req::reqLiveData, echo());
     sim.dropNextAnswers(2);
