@@ -194,6 +194,10 @@ int Prompts::heldMessages() {
     return static_cast<int>(held().waiting.size());
 }
 
+bool Prompts::showQueued() {
+    return held().scheduled;
+}
+
 void Prompts::resetHeld() {
     held() = HeldMessages{};
 }

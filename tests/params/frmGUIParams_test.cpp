@@ -15,6 +15,7 @@
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/memory_line.h"
@@ -250,7 +251,7 @@ TEST_F(SettingsPage, RawReadsAndWritesAtTheTypedOffset) {
         p.TextArvo->clear();
         typeInto(p.TextArvo, c.value);
         (p.*c.button)->click();
-        Prompts::showHeldMessages(); // what the event loop shows before the next click
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows before the next click
         EXPECT_EQ(takeSentFrameTexts(host.port), c.frames) << c.offset << " " << c.value;
     }
     // Each refusal said so: 300 is no byte, -1 no word, 40000 no offset (twice).

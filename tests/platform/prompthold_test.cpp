@@ -1,8 +1,8 @@
 // Boxes held back while a received frame is handled or a transfer runs: a message waits until
 // the last hold has ended and its event has returned, is shown once, and a box never opens inside
 // another; a question that cannot wait is marked; a question asked without waiting is answered in
-// a later pass of events. What a scripted user has seen is looked at only once nothing holds, or
-// through heldMessages: looking shows what is held, as the event loop would.
+// a later pass of events. What a scripted user has seen is a plain record: looking at it shows
+// nothing, the event loop does.
 #include "platform/prompts.h"
 #include "support/events.h"
 #include "support/program_state.h"
@@ -60,6 +60,19 @@ TEST_F(PromptHoldTest, ABoxOpenWhileFramesComeOpensNoOtherInsideIt) {
     runEventsFor(50);
     EXPECT_EQ(user.deepest, 1);
     EXPECT_EQ(user.takeMessages().size(), 6);
+}
+
+TEST_F(PromptHoldTest, LookingAtWhatTheUserSawShowsNothing) {
+    ScriptedPrompts user;
+    {
+        const PromptHold record;
+        Prompts::message("held");
+    }
+    EXPECT_TRUE(user.seen.empty());
+    EXPECT_TRUE(user.takeMessages().isEmpty());
+    EXPECT_EQ(Prompts::heldMessages(), 1) << "looking showed it";
+    EXPECT_TRUE(runQueuedPrompts());
+    EXPECT_EQ(user.takeMessages(), QStringList{"held"});
 }
 
 TEST_F(PromptHoldTest, AQuestionInsideAHoldIsAskedAndMarked) {
