@@ -70,9 +70,10 @@ class Prompts {
     // asks now.
     static bool askWhenNotHeld(QObject* context, std::function<void()> ask);
 
-    // Shows the messages held back by PromptHold, in order, once no hold is left, then runs the
-    // handlers askWhenNotHeld kept; nothing while one holds or while such a message is being
-    // shown. A queued call does this when the last hold ends.
+    // Shows the messages held back by PromptHold, in order, then runs the first handler
+    // askWhenNotHeld kept, outside every box (the next one in a queued call of its own); nothing
+    // while one holds or while a box is open: one box at a time. A queued call does this when the
+    // last hold has ended or the last box has closed.
     static void showHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
@@ -94,6 +95,7 @@ class Prompts {
 // stall the transfer until the user answers. A PromptHold marks such a stretch. A message with
 // only an OK button asked for meanwhile is kept (a text already waiting is not kept twice) and
 // shown once the last hold has ended and the event that held it has returned (a queued call).
+// One asked for while another box is open waits for that box to close the same way.
 class PromptHold {
   public:
     PromptHold();
