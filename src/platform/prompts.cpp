@@ -88,8 +88,10 @@ PromptAnswer realDialog(const PromptRequest& r) {
 
 struct HeldMessages {
     int holds = 0;
+    // Boxes open, held ones and those shown at once alike: a held one waits until none is, so
+    // that one box is open at a time and none opens inside another.
+    int open = 0;
     bool scheduled = false; // a queued call to show them is on its way
-    bool showing = false;   // one of them is open
     std::deque<PromptRequest> waiting;
     struct Asker {
         QPointer<QObject> context;
@@ -114,7 +116,7 @@ PromptAnswer answerNow(const PromptRequest& r) {
 
 void scheduleHeldMessages() {
     HeldMessages& h = held();
-    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0) return;
+    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0 || h.open > 0) return;
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
     h.scheduled = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
@@ -123,11 +125,33 @@ void scheduleHeldMessages() {
     });
 }
 
+// Once the last box open has closed, what was held meanwhile is shown.
+void boxClosed() {
+    HeldMessages& h = held();
+    if (h.open > 0 && --h.open == 0) scheduleHeldMessages();
+}
+
+// A box open for as long as this lives.
+class OpenBox {
+  public:
+    OpenBox() { ++held().open; }
+    ~OpenBox() { boxClosed(); }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+
+PromptAnswer showBox(const PromptRequest& r) {
+    const OpenBox open;
+    return answerNow(r);
+}
+
 PromptAnswer ask(PromptRequest r) {
     HeldMessages& h = held();
-    // A message that only informs waits until nothing holds it, and one asked for while such
-    // messages still wait to be shown comes after them, in the order they were raised.
-    if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK && (h.holds > 0 || !h.waiting.empty())) {
+    // A message that only informs waits until nothing holds it and no other box is open, and one
+    // asked for while such messages still wait to be shown comes after them, in the order they
+    // were raised.
+    if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK &&
+        (h.holds > 0 || h.open > 0 || !h.waiting.empty())) {
         const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
             return w.text == r.text && w.title == r.title;
         });
@@ -141,7 +165,7 @@ PromptAnswer ask(PromptRequest r) {
         r.whileHeld = true;
         if (responder()) askedWhileHeld() << r.text;
     }
-    return answerNow(r);
+    return showBox(r);
 }
 } // namespace
 
@@ -159,24 +183,23 @@ bool PromptHold::active() {
 
 void Prompts::showHeldMessages() {
     HeldMessages& h = held();
-    if (h.showing) return;
-    h.showing = true;
-    while (h.holds == 0) {
-        if (!h.waiting.empty()) {
-            const PromptRequest r = std::move(h.waiting.front());
-            h.waiting.pop_front();
-            answerNow(r);
-        } else if (!h.askers.empty()) {
-            const HeldMessages::Asker a = std::move(h.askers.front());
-            h.askers.pop_front();
-            if (a.context) a.ask();
-        } else {
-            break;
-        }
+    // One box at a time, none in the middle of a hold: what waits is shown once the box open now
+    // has closed, or the hold has ended.
+    while (h.holds == 0 && h.open == 0 && !h.waiting.empty()) {
+        const PromptRequest r = std::move(h.waiting.front());
+        h.waiting.pop_front();
+        ++h.open;
+        answerNow(r);
+        --h.open;
     }
-    h.showing = false;
-    // A hold that began while a box was open and has ended since asked for nothing: ask now.
+    if (h.holds > 0 || h.open > 0 || h.askers.empty()) return;
+    // A handler that asks runs outside every box: its question is a box like any other, and a
+    // window it opens (the flasher) shows the boxes raised while it is open. The next handler
+    // gets a queued call of its own, so it does not wait for that window to close either.
+    const HeldMessages::Asker a = std::move(h.askers.front());
+    h.askers.pop_front();
     scheduleHeldMessages();
+    if (a.context) a.ask();
 }
 
 bool Prompts::askWhenNotHeld(QObject* context, std::function<void()> ask) {
@@ -192,6 +215,10 @@ QStringList Prompts::takeAskedWhileHeld() {
 
 int Prompts::heldMessages() {
     return static_cast<int>(held().waiting.size());
+}
+
+bool Prompts::showQueued() {
+    return held().scheduled;
 }
 
 void Prompts::resetHeld() {
@@ -210,7 +237,7 @@ void Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon
     if (responder()) {
         // A scripted answer comes as a user's would: in a later pass of events.
         QTimer::singleShot(0, QCoreApplication::instance(), [r, alive, then = std::move(then)] {
-            const MsgAnswer a = answerNow(r).button;
+            const MsgAnswer a = showBox(r).button;
             if (alive) then(a);
         });
         return;
@@ -218,6 +245,9 @@ void Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon
     auto* box =
         new QMessageBox(qtIcon(icon), r.title, text, qtButtons(buttons), QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Open until it is gone: no held box opens over it meanwhile.
+    ++held().open;
+    QObject::connect(box, &QObject::destroyed, [] { boxClosed(); });
     QObject::connect(box, &QMessageBox::finished, box, [box, alive, then = std::move(then)](int result) {
         QAbstractButton* clicked = box->clickedButton();
         if (alive) then(answerOf(clicked ? static_cast<int>(box->standardButton(clicked)) : result));

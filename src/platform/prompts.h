@@ -70,13 +70,15 @@ class Prompts {
     // asks now.
     static bool askWhenNotHeld(QObject* context, std::function<void()> ask);
 
-    // Shows the messages held back by PromptHold, in order, once no hold is left, then runs the
-    // handlers askWhenNotHeld kept; nothing while one holds or while such a message is being
-    // shown. Normally a queued call does this when the last hold ends; a test may call it to take
-    // what the event loop would have shown.
+    // Shows the messages held back by PromptHold, in order, then runs the first handler
+    // askWhenNotHeld kept, outside every box (the next one in a queued call of its own); nothing
+    // while one holds or while a box is open: one box at a time. A queued call does this when the
+    // last hold has ended or the last box has closed.
     static void showHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
+    // True while that queued call is on its way (tests run events until it has run).
+    static bool showQueued();
     // The texts of the prompts (questions, input boxes, file dialogs) a scripted responder was
     // asked while a hold held (PromptRequest::whileHeld) since the last call: tests take them to
     // assert that no box waits on the user in the middle of a frame's handling or a transfer.
@@ -93,6 +95,7 @@ class Prompts {
 // stall the transfer until the user answers. A PromptHold marks such a stretch. A message with
 // only an OK button asked for meanwhile is kept (a text already waiting is not kept twice) and
 // shown once the last hold has ended and the event that held it has returned (a queued call).
+// One asked for while another box is open waits for that box to close the same way.
 class PromptHold {
   public:
     PromptHold();
@@ -106,30 +109,6 @@ class PromptHold {
 // The real dialog an open-file or save-file request shows (Qt's own dialog, so name filters
 // match without regard to case; a save asks before it replaces an existing file).
 std::unique_ptr<QFileDialog> makeFileDialog(const PromptRequest& request, QWidget* parent = nullptr);
-
-// The prompts a scripted responder has seen, in order. Looking at them first shows the messages
-// held back (Prompts::showHeldMessages), as the event loop would have done by the time a user
-// looks at the screen; while a hold lives, nothing held is shown.
-class SeenPrompts {
-  public:
-    size_t size() const { return shown().size(); }
-    bool empty() const { return shown().empty(); }
-    const PromptRequest& operator[](size_t i) const { return shown()[i]; }
-    const PromptRequest& at(size_t i) const { return shown().at(i); }
-    const PromptRequest& front() const { return shown().front(); }
-    const PromptRequest& back() const { return shown().back(); }
-    std::vector<PromptRequest>::const_iterator begin() const { return shown().begin(); }
-    std::vector<PromptRequest>::const_iterator end() const { return shown().end(); }
-    void clear() { requests_.clear(); }
-    void push_back(PromptRequest r) { requests_.push_back(std::move(r)); }
-
-  private:
-    const std::vector<PromptRequest>& shown() const {
-        Prompts::showHeldMessages();
-        return requests_;
-    }
-    std::vector<PromptRequest> requests_;
-};
 
 // Records every prompt and answers from a queue; when the queue is empty, message boxes get
 // their first button (OK / Yes / Retry), input boxes their default text and file dialogs "cancel".
@@ -148,6 +127,8 @@ class ScriptedPrompts : public PromptResponder {
     // The texts of the message boxes seen since the last call; every prompt seen is forgotten.
     QStringList takeMessages();
 
-    SeenPrompts seen;
+    // The prompts seen, in order: a plain record, so looking at it shows nothing. A message held
+    // back is in it only once the event loop has shown it.
+    std::vector<PromptRequest> seen;
     std::deque<PromptAnswer> queue;
 };

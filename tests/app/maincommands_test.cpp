@@ -405,7 +405,7 @@ TEST_F(MainCommands, AFailingParameterWriteSendsNoMapFrameAndSaysSo) {
     window->btnSaveAll->click();
     EXPECT_TRUE(takeSentFrameTexts(*port).empty());
     EXPECT_EQ(window->statusCaption(), "Parameters not written, so the maps were not written either");
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 2u) << "the question, then the page's refusal";
     EXPECT_TRUE(prompts.seen[1].text.contains("General: Rpm limit (ign) \"70000\""))
         << prompts.seen[1].text.toStdString();
@@ -543,7 +543,7 @@ TEST_F(MainCommands, BackupStopsWhereItsLineWentAndFilesNothing) {
         EXPECT_EQ(pacer.table(), expected);
         const QString text = "Backup EEPROM not saved: " + c.why;
         EXPECT_EQ(window->statusCaption(), text);
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         EXPECT_EQ(prompts.seen[0].text, text);
         EXPECT_FALSE(QFileInfo::exists(programFile(ecuEEFileName(currentDateTime()))))

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -156,6 +157,39 @@ TEST_F(DataLogOnPty, ALogWhoseDiskFillsMidBatchGetsNoTornLineAndNoRowTwice) {
         ASSERT_EQ(lines[i].size(), 281) << "line " << i + 1 << ": " << lines[i].left(20).toStdString();
     EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_TRUE(user.takeMessages().isEmpty());
+}
+
+// The "Save All" question is a box too, though shown at once: while the user reads it, records
+// keep coming and the log fails; the log's box waits until the question is answered, and opens
+// after it, never inside it.
+TEST_F(DataLogOnPty, ALogFailureWhileTheSaveAllQuestionIsOpenIsShownAfterItNeverInsideIt) {
+    ASSERT_TRUE(bench.connected);
+    const QString path = programFile("DATA_folder.txt");
+    ASSERT_TRUE(QDir().mkpath(path));
+    bench.window.txtDatalogFile->setText("DATA_folder");
+    user.pushButton(MsgAnswer::No); // "Oletko varma…": nothing is written
+    int boxes = 0;
+    int heldMeanwhile = 0;
+    user.whileOpen = [&] {
+        if (++boxes > 1) return;
+        // More than a batch of records while the question is open: the batch's write fails.
+        EXPECT_TRUE(recordsPass(logBufferRows + 50));
+        EXPECT_TRUE(bench.pumpUntil([] { return Prompts::heldMessages() > 0; }));
+        heldMeanwhile = Prompts::heldMessages();
+    };
+    ASSERT_TRUE(clickLogging());
+    ASSERT_TRUE(clickThroughEventLoop(bench.window.btnSaveAll, lineTimeoutMs));
+    ASSERT_TRUE(bench.pumpUntil([&] { return user.seen.size() >= 3; }));
+    ASSERT_TRUE(recordsPass(20));
+
+    EXPECT_EQ(heldMeanwhile, 1);
+    EXPECT_EQ(user.deepest, 1) << "a box opened inside the question";
+    ASSERT_EQ(user.seen.size(), 3u);
+    EXPECT_EQ(user.seen[0].text, "Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?");
+    EXPECT_TRUE(user.seen[1].text.startsWith("Error saveLogData: ")) << user.seen[1].text.toStdString();
+    EXPECT_TRUE(user.seen[1].text.contains(path)) << user.seen[1].text.toStdString();
+    EXPECT_EQ(user.seen[2].text, "Ei tallennettu mitään");
+    EXPECT_FALSE(bench.window.chkDatalog->isChecked());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "pty_bench.h"
+#include "support/events.h"
 #include "support/message_log.h"
 #include "support/separators.h"
 #include "support/windows.h"
@@ -286,6 +287,8 @@ TEST_P(DispatchOnPty, TextsAreShownAndC0IsTakenQuietly) {
     bench.sim.sendText("Check engine");
     bench.sim.sendC0({1, 2, 3});
     ASSERT_TRUE(bench.pumpUntil([&] { return seen[msgText] >= 1 && seen[msgC0] >= 1; }));
+    // Shown once the frame's handling has returned.
+    ASSERT_TRUE(runQueuedPrompts());
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, "Check engine        ");
     EXPECT_EQ(prompts.seen[0].title, programTitle);

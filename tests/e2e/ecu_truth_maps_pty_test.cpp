@@ -146,7 +146,9 @@ class EcuTruthMaps : public ::testing::Test {
         }
         return out;
     }
-    // Clicks button through the event loop and waits until its handler has returned.
+    // Clicks button through the event loop and waits until its handler has returned and the
+    // boxes it raised have been shown (held until the received frame's handling in which the
+    // click was taken has returned).
     bool click(QAbstractButton* button) {
         bool ended = false;
         const QMetaObject::Connection done =
@@ -154,21 +156,22 @@ class EcuTruthMaps : public ::testing::Test {
         postClick(button);
         const bool finished = bench.pumpUntil([&] { return ended; });
         QObject::disconnect(done);
-        return finished;
+        return finished && runQueuedPrompts();
     }
     // Clicks a button that asks for a file (chosen by choose) and waits until the dialog was
     // answered: a click taken while a received frame is handled asks once that has returned.
     bool fileClick(QAbstractButton* button) {
         return click(button) && bench.pumpUntil([&] { return prompts.queue.empty(); });
     }
-    // Presses and releases key on the grid through the event loop, and waits until both came.
+    // Presses and releases key on the grid through the event loop, and waits until both came
+    // and the boxes they raised have been shown.
     bool key(FlexGrid* grid, int code) {
         bool released = false;
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier));
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier));
         QMetaObject::invokeMethod(
             grid, [&] { released = true; }, Qt::QueuedConnection);
-        return bench.pumpUntil([&] { return released; });
+        return bench.pumpUntil([&] { return released; }) && runQueuedPrompts();
     }
     // The file dialog of the next load or save picks path.
     void choose(const QString& path) { prompts.pushText(path); }

@@ -10,6 +10,7 @@
 #include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "pty_bench.h"
+#include "receive_clicks.h"
 #include "support/events.h"
 #include "support/fixtures.h"
 #include "support/srecord_files.h"
@@ -540,5 +541,69 @@ TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, FlasherCloseDuringUpload, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
                          [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
+
+// The flasher opened by a click taken while a live record is handled opens once that handling
+// has returned, and a box raised while it is open is shown while it is open: a bootloader that
+// stops acknowledging ends the programming with "Error: DOT Timeout", raised in the middle of
+// the upload and shown once the upload has returned, while the user is still in the flasher.
+TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIsOpen) {
+    PtyBench bench;
+    ScriptedPrompts prompts;
+    resetFlasherState();
+    ASSERT_TRUE(bench.connected);
+    bench.window.ComboPort->setCurrentIndex(0);
+    saveRegString(flasherRegistryKey(), "ComPort", "1");
+    bench.sim.bootloader().setRestartDelayMs(100);
+    bench.sim.bootloader().setFaults({.answeredLines = 2});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("firmware.srec"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(firmwareText(fixedFirmware(600)));
+    file.close();
+    bench.window.show();
+    bench.window.TimerRequestData->setInterval(10);
+    bench.window.TimerRequestData->start();
+    const ScopedTimerScale scaled(0.2); // the flasher's timers
+    ReceiveClicks clicks(bench.window);
+    const auto timedOut = [&] {
+        for (const PromptRequest& r : prompts.seen)
+            if (r.text == QStringLiteral("Error: DOT Timeout")) return true;
+        return false;
+    };
+
+    bool opened = false, failed = false, shownWhileOpen = false;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* flasher = qobject_cast<frmProg*>(QApplication::activeModalWidget());
+        if (!flasher) return;
+        look.stop();
+        opened = true;
+        flasher->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
+        prompts.pushText(path);
+        flasher->btnopenFile_Click();
+        flasher->Command6_Click();
+        failed = waitForEvents([&] { return flasher->currentFlashState() == 0; }, flashTimeoutMs);
+        // The user reads the box in the flasher (the watchdog closes no window).
+        shownWhileOpen = waitForEvents(timedOut, lineTimeoutMs);
+        flasher->reject();
+    });
+    look.start();
+    ASSERT_TRUE(clicks.clickDuringReceive(bench.window.cmdFlash));
+    EXPECT_TRUE(waitForEvents([&] { return opened && !QApplication::activeModalWidget(); }, flashTimeoutMs));
+    bench.window.TimerRequestData->stop();
+
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(shownWhileOpen) << "held until the flasher closed";
+    EXPECT_EQ(bench.sim.bootloader().state().programmings, 0);
+    EXPECT_TRUE(runQueuedPrompts());
+    QStringList texts;
+    for (const PromptRequest& r : prompts.seen)
+        texts << r.text;
+    EXPECT_EQ(texts, (QStringList{"Open FLASH or EEPROM file", "Error: DOT Timeout"}));
+    resetFlasherState();
+}
 
 } // namespace

@@ -75,10 +75,12 @@ class GridEditWhileRunning : public ::testing::Test {
     FlexGrid& grid() { return *fMaps->fInjMap->fg; }
     ecusim::EcuModel& model() { return bench.sim.model(); }
 
-    // Lets live records come (the point moving, the trace painting) for a while.
+    // Lets live records come (the point moving, the trace painting) for a while, and the boxes
+    // queued meanwhile be shown.
     void liveRecordsPass(int count = 2) {
         const int before = liveRecords;
         ASSERT_TRUE(bench.pumpUntil([&] { return liveRecords >= before + count; }));
+        ASSERT_TRUE(runQueuedPrompts());
     }
     // The engine runs in grid cell c: the ECU reports it and the grid paints it red.
     void pointAt(GridCell c) {
@@ -141,8 +143,8 @@ class GridEditWhileRunning : public ::testing::Test {
     }
     int ecuCell(GridCell c) { return model().mapCell(0, mapKind::wordCells, c.row - 1, c.col - 1); }
 
-    // Clicks a transfer picture (the send, the read) and lets the transfer run to its end; the
-    // maps window's last caption.
+    // Clicks a transfer picture (the send, the read) and lets the transfer run to its end and
+    // its boxes be shown; the maps window's last caption.
     QString clickTransfer(QPushButton* picture) {
         bool ended = false;
         const QMetaObject::Connection done =
@@ -150,6 +152,7 @@ class GridEditWhileRunning : public ::testing::Test {
         postClick(picture);
         EXPECT_TRUE(bench.pumpUntil([&] { return ended; }));
         QObject::disconnect(done);
+        EXPECT_TRUE(runQueuedPrompts());
         return fMaps->windowTitle();
     }
     QString clickSend() { return clickTransfer(fuel().imgVie); }

@@ -6,6 +6,7 @@
 #include "legacy/largetransfer.h"
 #include "platform/prompts.h"
 #include "sim/sim_frame.h"
+#include "support/events.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,7 +36,7 @@ TEST(LargeTransferPty, WithTheFramedProtocolNoButtonWritesAByteAndTheLivePollGoe
                        &frmMaps_Large::btnReadMisc_Click, &frmMaps_Large::btnReadPWM_Click,
                        &frmMaps_Large::btnWriteFuel_Click, &frmMaps_Large::btnWriteIgn_Click}) {
         (window.get()->*click)();
-        Prompts::showHeldMessages(); // what the event loop shows before the next click
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows before the next click
     }
     ASSERT_EQ(prompts.seen.size(), 6u);
     for (const PromptRequest& p : prompts.seen)

@@ -7,6 +7,7 @@
 #include "legacy/mapmarks.h"
 #include "link/sequence.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -103,7 +104,7 @@ TEST_F(LargeV4TransferPty, AMapSavedNotWholeComesBackUnknownAndIsNotSent) {
     ASSERT_TRUE(bench.mark());
 
     window->btnWriteFuel_Click();
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, largeMapUnknownText.arg(0));
     ASSERT_TRUE(bench.mark());

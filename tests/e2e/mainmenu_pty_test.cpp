@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/user_input.h"
 
 #include <QComboBox>
@@ -118,7 +119,7 @@ TEST_F(MainCommandsOnPty, BackupFilesOnlyThisRunsAnswersAndGivesThePollBack) {
         if (line.offset == 200) sawWord200 = line.value == "7000";
     }
     EXPECT_TRUE(sawWord200) << "the words the ECU answered are in the file";
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, QStringLiteral("Backup EEPROM: %1 values saved").arg(file.lines.size()));
 }

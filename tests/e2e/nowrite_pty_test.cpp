@@ -16,6 +16,7 @@
 #include "platform/prompts.h"
 #include "platform/textboxgrid.h"
 #include "sim/map_store.h"
+#include "support/events.h"
 #include "support/files.h"
 #include "support/user_input.h"
 
@@ -180,7 +181,7 @@ TEST_P(NoWriteOnPty, SaysWhyAndSendsTheEcuNothingItDidNotSend) {
     c.act(*this);
 
     ASSERT_TRUE(bench.mark());
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     std::vector<QString> seen;
     for (const PromptRequest& p : prompts.seen)
         seen.push_back(p.text);

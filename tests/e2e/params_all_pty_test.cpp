@@ -11,6 +11,7 @@
 #include "params/frmVlk4parameters.h"
 #include "params/parameterpage.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/user_input.h"
 
 #include <QComboBox>
@@ -169,15 +170,18 @@ TEST_F(ParameterPagesOnPty, AValueBetweenTwoStepsOfItsParameterIsRefusedBeforeAn
     const QString generalRefusal =
         "Nothing was written. General: 3 \"12.5\" cannot be written (not a whole number of steps of 1).";
     EXPECT_TRUE(writesOf([&] { general.btnGenWrite->click(); }).empty());
+    ASSERT_TRUE(runQueuedPrompts());
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, generalRefusal);
     EXPECT_TRUE(writesOf([&] { bench.window.btnSaveAll->click(); }).empty()) << "Save All neither";
+    ASSERT_TRUE(runQueuedPrompts());
     EXPECT_TRUE(std::any_of(prompts.seen.begin(), prompts.seen.end(),
                             [&](const PromptRequest& r) { return r.text == generalRefusal; }));
     EXPECT_EQ(general.txtGen[3]->text(), "12.5") << "the box keeps what was typed";
 
     retype(measurements.txtWarnDelay[6], "1.5");
     EXPECT_TRUE(writesOf([&] { measurements.btnMeasWrite[6]->click(); }).empty());
+    ASSERT_TRUE(runQueuedPrompts());
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text,
               "Nothing was written. Measurements: " + controlCaption(measurements.txtWarnDelay[6]) +

@@ -8,6 +8,7 @@
 #include "params/frmVlk4MeasParNew.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/user_input.h"
 
 #include <QComboBox>
@@ -107,7 +108,7 @@ TEST_F(SettingsPagesOnPty, RawBytesAndWordsAreReadAndWrittenAtTheTypedOffset) {
     ASSERT_TRUE(bench.mark());
     EXPECT_TRUE(bench.between(2, reqParamWrite).empty());
     EXPECT_EQ(m.eeprom(1200, 2), (Bytes{0x9C, 0x41}));
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     EXPECT_EQ(prompts.seen.size(), 1u);
 }
 
@@ -188,7 +189,7 @@ TEST_F(MeasurementsOnPty, ReadAllThenSaveAllLeavesTheChannelsAsTheyWere) {
     const std::vector<int> written = generalAndMeasurements(writtenOffsets(1));
     EXPECT_EQ(written.size(), expected.size() - 11);
     EXPECT_EQ(std::count(written.begin(), written.end(), measChannelOffset(2)), 0);
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(prompts.seen[1].text, "Skaalaus on 0 ei tallenneta! Volt 5V");
 

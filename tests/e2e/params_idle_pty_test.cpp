@@ -8,6 +8,7 @@
 #include "params/frmVlk4_xMapSettings.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/separators.h"
 #include "support/user_input.h"
 
@@ -152,11 +153,11 @@ TEST_P(IdlePagesOnPty, EditsArriveAsTheirBytesAndARefusedWriteSendsNothing) {
     prompts.seen.clear();
     // Each refusal is shown before the next click, as the event loop shows it.
     als->btnWrite->click();
-    Prompts::showHeldMessages();
+    EXPECT_TRUE(runQueuedPrompts());
     EXPECT_NE(als->WriteAll(), sequenceDone);
-    Prompts::showHeldMessages();
+    EXPECT_TRUE(runQueuedPrompts());
     EXPECT_NE(w.WriteAll(), sequenceDone);
-    Prompts::showHeldMessages();
+    EXPECT_TRUE(runQueuedPrompts());
     ASSERT_TRUE(bench.mark());
     EXPECT_TRUE(bench.between(1, reqParamWrite).empty());
     ASSERT_EQ(prompts.seen.size(), 3u);

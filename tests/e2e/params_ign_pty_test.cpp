@@ -10,6 +10,7 @@
 #include "params/frmVlk4InjPar.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/separators.h"
 #include "support/user_input.h"
 
@@ -208,7 +209,7 @@ TEST_P(IgnitionPagesOnPty, NeverReadPagesSendOnlyWhatTheUserChose) {
     ASSERT_TRUE(mark());
     EXPECT_TRUE(bench.between(2, reqParamWrite).empty());
     EXPECT_TRUE(bench.between(2, reqApplyGroup).empty());
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(
         prompts.seen[0].text,

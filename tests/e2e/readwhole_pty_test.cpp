@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "sim/map_store.h"
+#include "support/events.h"
 
 #include <QPushButton>
 #include <atomic>
@@ -242,7 +243,7 @@ TEST_F(ReadsOnPty, TheOneMapEditorsReadOfAnEcuFallingSilentIsNotDoneAndItsMapIsN
     editor.imgVie->click();
     ASSERT_TRUE(bench.mark());
     EXPECT_EQ(framesOf(bench.sim, reqMapCellWrite), 0);
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, "Test fuel map not sent: " + mapNotReadWholeText);
     EXPECT_EQ(fMaps->windowTitle(), mapNotReadWholeText);

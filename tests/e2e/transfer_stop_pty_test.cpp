@@ -486,7 +486,7 @@ TEST_P(TransferStopsOnPty, TheBackupStopsAndLeavesTheEarlierFileWhole) {
     EXPECT_FALSE(eeBackupMode);
     EXPECT_EQ(fileBytes(path), earlier);
     const QString text = "Backup EEPROM not saved: " + whyText();
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, text);
     for (const QString& caption : captions)

@@ -9,6 +9,7 @@
 #include "flasher_bench.h"
 #include "platform/comports.h"
 #include "platform/pacer.h"
+#include "support/events.h"
 #include "support/separators.h"
 #include "support/srecord_files.h"
 #include "support/user_input.h"
@@ -453,7 +454,7 @@ TEST_F(Flasher, NoAcknowledgementInTimeFailsTheProgramming) {
     EXPECT_EQ(w().currentFlashState(), 0);
     EXPECT_EQ(w().btnFlash->text(), "START PROGRAMMING");
     EXPECT_TRUE(w().btnFlash->isEnabled());
-    Prompts::showHeldMessages(); // what the event loop shows once the upload has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the upload has returned
     ASSERT_EQ(bench.messages(), std::vector<QString>{"Error: DOT Timeout"});
     EXPECT_EQ(bench.prompts.seen.back().icon, MsgIcon::Critical);
     EXPECT_FALSE(anyTimerActive());
@@ -590,7 +591,7 @@ TEST_F(Flasher, AHangUpMidUploadIsEchoedAndLeftToTheWatchdog) {
     EXPECT_EQ(bench.linesWritten().size(), 3u);
     EXPECT_TRUE(w().echoText().endsWith("\nUpload stopped after line 3: the line hung up\n"))
         << w().echoText().toStdString();
-    Prompts::showHeldMessages(); // what the event loop shows once the upload has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the upload has returned
     EXPECT_EQ(bench.messages(), std::vector<QString>{"COM error 1001"});
     EXPECT_FALSE(w().Connected);
     EXPECT_EQ(w().btnCon->text(), "Connect");

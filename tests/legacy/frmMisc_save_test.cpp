@@ -12,6 +12,7 @@
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/memory_line.h"
@@ -239,7 +240,7 @@ TEST_P(OlderSettingsSave, ABadFieldIsNamedAndNothingIsSent) {
         prompts.seen.clear();
         c.click();
         EXPECT_TRUE(pacer.table().empty());
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         EXPECT_EQ(promptTexts(prompts), QStringList{"Invalid value in " + c.box});
     }
     EXPECT_TRUE(host.changes.empty()) << "a refused save leaves the poll alone";
@@ -550,7 +551,7 @@ TEST_P(OlderSettingsSave, TheRawToolsNameABadBoxAndSendNothing) {
         m.TextArvo->setText(c.value);
         (m.*c.click)();
         EXPECT_TRUE(pacer.table().empty());
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         EXPECT_EQ(promptTexts(prompts), QStringList{QStringLiteral("Invalid value in ") + c.box});
     }
 }

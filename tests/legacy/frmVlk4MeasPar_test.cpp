@@ -11,6 +11,7 @@
 #include "params/frmVlk4MeasParNew.h"
 #include "params/page_trace.h"
 #include "platform/twips.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
 #include "support/separators.h"
@@ -276,7 +277,7 @@ TEST_F(OlderMeasurements, RefusalsSendNothing) {
         (page.get()->*c.button)->click();
         EXPECT_TRUE(frames().empty()) << c.name;
         EXPECT_TRUE(pendingEEReads.empty()) << c.name;
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         if (c.message.isEmpty()) {
             EXPECT_TRUE(prompts.seen.empty()) << c.name;
         } else {

@@ -4,6 +4,7 @@
 // the one message box it showed (or none).
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,7 @@ inline void expectRefusedBeforeTheFirstByte(const RecordingPacer& pacer, bool po
     EXPECT_TRUE(pacer.table().empty());
     EXPECT_TRUE(pollActive);
     EXPECT_EQ(window.windowTitle(), caption.isEmpty() ? QStringLiteral("before") : caption);
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     if (message.isEmpty()) {
         EXPECT_TRUE(prompts.seen.empty());
     } else {

@@ -7,6 +7,7 @@
 #include "link/sequence.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/program_state.h"
 #include "support/separators.h"
@@ -221,7 +222,7 @@ TEST_P(LargeMiscTest, ARefusedSendPutsNoByteOnTheLineAndLeavesThePollAlone) {
         EXPECT_TRUE(host.port.takeWritten().isEmpty());
         EXPECT_TRUE(host.switches.empty());
         EXPECT_EQ(w().windowTitle(), c.caption.isEmpty() ? QString("before") : c.caption);
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         if (c.message.isEmpty()) {
             EXPECT_TRUE(prompts.seen.empty());
         } else {

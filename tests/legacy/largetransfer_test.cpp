@@ -10,6 +10,7 @@
 #include "legacy/legacy_bench.h"
 #include "link/sequence.h"
 #include "platform/textboxgrid.h"
+#include "support/events.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -285,7 +286,7 @@ TEST_F(LargeTransferTest, TheReadsWriteTheirRequestsOnlyOnAnOpenLineOfTheOlderPr
         bench.prompts.seen.clear();
         (window.get()->*c.click)();
         EXPECT_TRUE(line().isEmpty());
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         ASSERT_EQ(bench.prompts.seen.size(), 1u);
         EXPECT_EQ(bench.prompts.seen[0].text, largeOlderProtocolOffText);
         newCommunication = 0;

@@ -6,6 +6,7 @@
 #include "legacy/legacyprotocol.h"
 #include "link/sequence.h"
 #include "platform/programfolder.h"
+#include "support/events.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ TEST_F(OlderBackup, ReadsEveryByteAndSavesTheImage) {
         std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("write"); }),
         101 * 11);
 
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(bench.prompts.seen.size(), 1u);
     EXPECT_EQ(bench.prompts.seen[0].text, " EEPROM saved to file \n" + backupFile());
     QFile file(backupFile());
@@ -82,7 +83,7 @@ TEST_F(OlderBackup, AnAddressAnsweredOnlyBeforeTheStartFailsIt) {
     bench.now = bench.now.addSecs(60);
     silentAddress = 500;
     bench.window.legacyEepromBackup();
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(bench.prompts.seen.size(), 1u);
     EXPECT_EQ(bench.prompts.seen[0].text, " EEPROM read error. Save not possible ");
     EXPECT_FALSE(QFile::exists(backupFile()));

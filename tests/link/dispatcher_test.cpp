@@ -7,6 +7,7 @@
 #include "link_bench.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/message_log.h"
 #include "support/separators.h"
 
@@ -329,7 +330,7 @@ TEST_P(Dispatch, TextMessagesAreShownInABox) {
         prompts.seen.clear();
         receive(msgText, c.data);
         EXPECT_EQ(failed(), !c.shown.has_value()) << c.name;
-        Prompts::showHeldMessages(); // what the event loop shows once the frame's handling has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the frame's handling has returned
         if (!c.shown) {
             EXPECT_TRUE(prompts.seen.empty()) << c.name;
             continue;

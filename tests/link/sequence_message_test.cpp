@@ -4,6 +4,7 @@
 #include "link/protocol.h"
 #include "link/sequence.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
 #include "support/program_state.h"
@@ -61,7 +62,7 @@ class SequenceMessage : public ::testing::Test {
 TEST_F(SequenceMessage, IsShownOnceTheRunHasReturnedWithoutStallingIt) {
     EXPECT_EQ(runSequence(s), sequenceDone);
     EXPECT_TRUE(prompts.seen.empty()) << "shown inside the run";
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, "between");
     EXPECT_EQ(prompts.seen[0].icon, MsgIcon::Critical);

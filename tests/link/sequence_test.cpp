@@ -11,6 +11,7 @@
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "support/errors.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
 #include "support/program_state.h"
@@ -198,7 +199,7 @@ TEST_F(SequenceRunner, AValueThatWouldNotReadBackTheSameRefusesTheWholeRun) {
         if (c.refused) {
             EXPECT_NE(result, sequenceDone) << c.text;
             EXPECT_TRUE(sent.empty()) << c.text;
-            Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+            EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
             ASSERT_EQ(prompts.seen.size(), 1u) << c.text;
             const QString message = prompts.seen[0].text;
             EXPECT_TRUE(message.contains("frmTestPage") &&

@@ -10,6 +10,7 @@
 #include "partial_reads.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/files.h"
 #include "support/memory_line.h"
 #include "support/user_input.h"
@@ -146,7 +147,7 @@ TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSe
         host.port.takeWritten();
         e.imgVie->click();
         EXPECT_TRUE(host.port.takeWritten().isEmpty());
-        Prompts::showHeldMessages(); // what the event loop shows once the send has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the send has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         EXPECT_EQ(prompts.seen[0].text, "Test fuel map not sent: " + why);
         EXPECT_EQ(captions.last(), why);

@@ -11,6 +11,7 @@
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/memory_line.h"
@@ -474,7 +475,7 @@ TEST_P(MapEditTest, CopyFromRefusesAMapNotReadWholeAndTakesAWholeOnesMark) {
     EXPECT_FALSE(ign2.readWhole());
     ign2.imgVie->click();
     EXPECT_TRUE(host.port.takeWritten().isEmpty());
-    Prompts::showHeldMessages(); // what the event loop shows once the send has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the send has returned
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(
         prompts.seen[0].text,

@@ -12,6 +12,7 @@
 #include "partial_reads.h"
 #include "platform/flexgrid.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/memory_line.h"
@@ -700,6 +701,7 @@ TEST_P(MapFileTest, TheMapsWindowsLoadKeepsWhatTheGridShowedWhereTheFileHoldsToo
     fuel.imgVie->click();
     for (const ecusim::Frame& f : takeSentFrames(host.port))
         EXPECT_NE(f.command, reqMapCellWrite);
+    ASSERT_TRUE(runQueuedPrompts());
     EXPECT_EQ(prompts.takeMessages(), QStringList{"Fuel1 map not sent: " + mapNotReadWholeText});
 }
 

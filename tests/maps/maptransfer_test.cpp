@@ -18,6 +18,7 @@
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/files.h"
 #include "support/memory_line.h"
@@ -401,7 +402,7 @@ TEST_P(MapTransferTest, RefusedTransfersSendNothingAndLeaveThePollRunning) {
         EXPECT_TRUE(pendingEEReads.empty());
         EXPECT_TRUE(host.pollSwitches.empty());
         EXPECT_TRUE(host.poll);
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         EXPECT_EQ(fMaps->windowTitle(), c.caption);
         if (c.prompt.isEmpty()) {
             EXPECT_TRUE(prompts.seen.empty());
@@ -748,7 +749,7 @@ TEST_P(MapTransferTest, AMapNotReadWholeIsNeitherWrittenByWriteAllNorSentByItsBu
     showTab(*fMaps->fIgnMap);
     fMaps->fIgnMap->imgVie->click();
     EXPECT_TRUE(host.port.takeWritten().isEmpty());
-    Prompts::showHeldMessages(); // what the event loop shows once the send has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the send has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text, "Ignition1 map not sent: " + why);
     EXPECT_EQ(fMaps->windowTitle(), why);
@@ -806,7 +807,7 @@ TEST_P(MapTransferTest, ACompleteReadOrAWholeMapFromAFileMakesTheMapWritableAgai
         AckingPacer acking(&host.port, 500, AckingPacer::everyPause, 1024);
         EXPECT_EQ(fMaps->fIgnMap->sendMapToEcu(), c.whole);
         EXPECT_EQ(mapsOnTheLine(host.port, reqMapCellWrite).size(), c.whole ? 1u : 0u);
-        Prompts::showHeldMessages(); // what the event loop shows once the send has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the send has returned
         EXPECT_EQ(prompts.seen.size(), c.whole ? 0u : 1u);
     }
 }

@@ -255,7 +255,7 @@ TEST_F(SettingsPage, RawReadsAndWritesAtTheTypedOffset) {
         p.TextArvo->clear();
         typeInto(p.TextArvo, c.value);
         (p.*c.button)->click();
-        Prompts::showHeldMessages(); // what the event loop shows before the next click
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows before the next click
         EXPECT_EQ(takeSentFrameTexts(host.port), c.frames) << c.offset << " " << c.value;
     }
     // Each refusal said so: 300 is no byte, -1 no word, 40000 no offset (twice).

@@ -4,6 +4,7 @@
 #include "params/frmVlk4ALSpar.h"
 #include "params/frmVlk4GenPar.h"
 #include "params/page_rows.h"
+#include "support/events.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -160,7 +161,7 @@ TEST_F(AlsPage, AByteThatDoesNotFitRefusesTheWholeWrite) {
         prompts.seen.clear();
         EXPECT_TRUE(recordRows(write).empty()) << "no frame, no pause, no caption";
         EXPECT_EQ(window().windowTitle(), "x");
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
         EXPECT_TRUE(message.contains("ALS: ALS Parameters / Enable \"300\" cannot be written"))

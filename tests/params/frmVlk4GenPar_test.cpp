@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
 #include "support/user_input.h"
@@ -249,7 +250,7 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
         prompts.seen.clear();
         EXPECT_NE(write(w), sequenceDone);
         EXPECT_TRUE(frames().empty());
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
         EXPECT_EQ(
@@ -262,7 +263,7 @@ TEST_F(GeneralPage, AValueThatCannotBeWrittenRefusesTheWholeWriteAll) {
     page().txtGen[0]->setText("65535");
     prompts.seen.clear();
     EXPECT_NE(w.WriteAll(), sequenceDone) << "-1 is no word either";
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     EXPECT_TRUE(prompts.seen.at(0).text.contains("General: 2 \"-1\""));
     EXPECT_TRUE(frames().empty());
 }
@@ -278,6 +279,7 @@ TEST_F(GeneralPage, AValueBetweenTwoWholeNumbersIsRefusedNotRounded) {
         prompts.seen.clear();
         write(w);
         EXPECT_TRUE(frames().empty());
+        ASSERT_TRUE(runQueuedPrompts());
         ASSERT_EQ(prompts.seen.size(), 1u);
         EXPECT_EQ(
             prompts.seen[0].text,

@@ -4,6 +4,7 @@
 #include "link/binding.h"
 #include "params/frmVlk4IgnPar.h"
 #include "params/page_trace.h"
+#include "support/events.h"
 #include "support/prompt_texts.h"
 #include "support/user_input.h"
 
@@ -238,7 +239,7 @@ TEST_F(IgnitionPage, AValueOutsideItsRangeRefusesTheWholeWrite) {
         window().setWindowTitle("x");
         EXPECT_NE(page().WriteAll(), sequenceDone);
         EXPECT_TRUE(frames().empty()) << "nothing sent, no code";
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString message = prompts.seen[0].text;
         EXPECT_TRUE(message.contains("Ignition: " + caption + " \"" + refused->text() + "\""))

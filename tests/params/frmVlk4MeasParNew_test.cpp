@@ -14,6 +14,7 @@
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
+#include "support/events.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
 #include "support/separators.h"
@@ -269,7 +270,7 @@ TEST_F(Measurements, WriteAllNamesTheRefusedChannelsInOneMessage) {
     ASSERT_EQ(sent.size(), 12u) << "channel 0's eleven and channel 7's scale, no group code";
     EXPECT_EQ(sent[0], "W D0 07 04 00 3F 80 00 00");
     EXPECT_EQ(sent[11], "W 5C 08 04 00 40 00 00 00");
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(prompts.seen[0].text, "Skaalaus on 0 ei tallenneta! Volt 5V, Throttle");
     EXPECT_EQ(prompts.seen[0].icon, MsgIcon::Critical);
@@ -355,7 +356,7 @@ TEST_P(MeasurementsGuard, AScaleOfZeroRefusesTheChannelsWrite) {
     prompts.seen.clear();
     p.btnMeasWrite[4]->click();
     EXPECT_TRUE(frames().empty());
-    Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+    EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
     ASSERT_EQ(prompts.seen.size(), 1u);
     EXPECT_EQ(prompts.seen[0].text,
               "Nothing was written. Measurements: Knock2 / Mittaukset / Skaalaus \"1e-40\" cannot be written "
@@ -416,6 +417,7 @@ TEST_P(MeasurementsGuard, TheDelayIsShownInSecondsAndStoredInFifths) {
             continue;
         }
         EXPECT_TRUE(frames().empty());
+        ASSERT_TRUE(runQueuedPrompts());
         ASSERT_EQ(prompts.seen.size(), 1u);
         EXPECT_EQ(prompts.seen[0].text, "Nothing was written. Measurements: " +
                                             controlCaption(p.txtWarnDelay[6]) + " \"" + local(c.typed) +

@@ -7,6 +7,7 @@
 #include "link/params.h"
 #include "link/sequence.h"
 #include "params/frmVlk4OutputPar.h"
+#include "support/events.h"
 #include "support/separators.h"
 #include "support/user_input.h"
 
@@ -340,7 +341,7 @@ TEST_F(OutputsPage, ARefusedValueIsNamedByItsTab) {
         prompts.seen.clear();
         EXPECT_NE(p.WriteAll(), sequenceDone);
         EXPECT_TRUE(takeSentFrameTexts(host.port).empty());
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         EXPECT_EQ(prompts.seen[0].text, c.message);
         c.box->clear();

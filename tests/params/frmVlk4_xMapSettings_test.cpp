@@ -3,6 +3,7 @@
 #include "data/globals.h"
 #include "params/frmVlk4_xMapSettings.h"
 #include "params/page_rows.h"
+#include "support/events.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -122,7 +123,7 @@ TEST_F(XMapPage, AValueAWordCannotHoldIsRefusedBeforeAnythingIsSent) {
         window().setWindowTitle("x");
         EXPECT_NE(p.WriteAll(), sequenceDone) << text;
         EXPECT_TRUE(frames().empty()) << text;
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u) << text;
         const QString message = prompts.seen[0].text;
         EXPECT_TRUE(message.contains(QString("xMap: Rule3 / Value \"%1\" cannot be written").arg(text)))

@@ -4,6 +4,7 @@
 #include "params/frmVlk4IdlePar.h"
 #include "params/frmVlk4_xMapSettings.h"
 #include "params/page_rows.h"
+#include "support/events.h"
 #include "support/user_input.h"
 
 #include <QPushButton>
@@ -207,7 +208,7 @@ TEST_P(IdleAlsValues, TextsThatDoNotReadBackTheSameAreRefused) {
         prompts.seen.clear();
         c.write(w)->click();
         EXPECT_TRUE(frames().empty()) << c.control;
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         ASSERT_EQ(prompts.seen.size(), 1u) << c.control;
         const QString message = prompts.seen[0].text;
         EXPECT_TRUE(message.contains(c.page) && message.contains(c.control) &&

@@ -8,6 +8,7 @@
 #include "params/frmVlk4IgnPar.h"
 #include "params/frmVlk4InjPar.h"
 #include "params/page_trace.h"
+#include "support/events.h"
 #include "support/separators.h"
 #include "support/user_input.h"
 
@@ -109,7 +110,7 @@ TEST_P(IgnitionInjectionValues, TypedValuesGoOnTheLineScaledAndRoundedOrAreRefus
         prompts.seen.clear();
         const int16_t result = pageOf(w, c.page)->WriteAll();
         EXPECT_EQ(frames(), c.frames) << c.name;
-        Prompts::showHeldMessages(); // what the event loop shows once the transfer has returned
+        EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the transfer has returned
         if (c.frames.empty()) {
             EXPECT_NE(result, sequenceDone) << c.name;
             ASSERT_EQ(prompts.seen.size(), 1u) << c.name;

@@ -1,8 +1,9 @@
 // Boxes held back while a received frame is handled or a transfer runs: a message waits until
 // the last hold has ended and its event has returned, is shown once, and a box never opens inside
-// another; a question that cannot wait is marked; a question asked without waiting is answered in
-// a later pass of events. What a scripted user has seen is looked at only once nothing holds, or
-// through heldMessages: looking shows what is held, as the event loop would.
+// another, held or shown at once; a question that cannot wait is marked; a handler that waited to
+// ask runs outside every box, so its window shows the boxes raised while it is open; a question
+// asked without waiting is answered in a later pass of events. What a scripted user has seen is a
+// plain record: looking at it shows nothing, the event loop does.
 #include "platform/prompts.h"
 #include "support/events.h"
 #include "support/program_state.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -60,6 +62,83 @@ TEST_F(PromptHoldTest, ABoxOpenWhileFramesComeOpensNoOtherInsideIt) {
     runEventsFor(50);
     EXPECT_EQ(user.deepest, 1);
     EXPECT_EQ(user.takeMessages().size(), 6);
+}
+
+TEST_F(PromptHoldTest, LookingAtWhatTheUserSawShowsNothing) {
+    ScriptedPrompts user;
+    {
+        const PromptHold record;
+        Prompts::message("held");
+    }
+    EXPECT_TRUE(user.seen.empty());
+    EXPECT_TRUE(user.takeMessages().isEmpty());
+    EXPECT_EQ(Prompts::heldMessages(), 1) << "looking showed it";
+    EXPECT_TRUE(runQueuedPrompts());
+    EXPECT_EQ(user.takeMessages(), QStringList{"held"});
+}
+
+// The "Save All" question is open while records come, and one of them fails to be logged: its
+// box waits until the question is answered, and never opens inside it.
+TEST_F(PromptHoldTest, AMessageHeldWhileAQuestionIsOpenWaitsUntilItIsAnswered) {
+    SlowUser user;
+    user.pushButton(MsgAnswer::No);
+    bool recorded = false;
+    user.whileOpen = [&] {
+        if (std::exchange(recorded, true)) return;
+        QTimer::singleShot(0, [] {
+            const PromptHold record;
+            Prompts::message("Error saveLogData: disk full");
+        });
+        runEventsFor(30); // the user reads the question
+        EXPECT_EQ(Prompts::heldMessages(), 1);
+    };
+    EXPECT_EQ(Prompts::message("Sure?", MsgButtons::YesNo), MsgAnswer::No);
+    EXPECT_EQ(promptTexts(user), QStringList{"Sure?"}) << "shown before the question was answered";
+    EXPECT_TRUE(runQueuedPrompts());
+    EXPECT_EQ(promptTexts(user), (QStringList{"Sure?", "Error saveLogData: disk full"}));
+    EXPECT_EQ(user.deepest, 1) << "a box opened inside the question";
+}
+
+// A message with only OK, raised at once while a box is open (a timer's, under the box's loop),
+// waits for it too.
+TEST_F(PromptHoldTest, AMessageRaisedWhileABoxIsOpenComesAfterIt) {
+    SlowUser user;
+    bool raised = false;
+    user.whileOpen = [&] {
+        if (std::exchange(raised, true)) return;
+        EXPECT_EQ(Prompts::message("second"), MsgAnswer::OK);
+    };
+    Prompts::message("first");
+    EXPECT_EQ(promptTexts(user), QStringList{"first"});
+    EXPECT_TRUE(runQueuedPrompts());
+    EXPECT_EQ(promptTexts(user), (QStringList{"first", "second"}));
+    EXPECT_EQ(user.deepest, 1);
+}
+
+// A handler that waited to ask opens a window with a loop of its own (the flasher): a box raised
+// in the middle of a transfer in that window is shown once the transfer has returned, while the
+// window is still open, not once it has closed.
+TEST_F(PromptHoldTest, AWindowOpenedByAHandlerThatWaitedShowsTheBoxesRaisedWhileItIsOpen) {
+    ScriptedPrompts user;
+    QObject window;
+    bool shownWhileOpen = false;
+    int opened = 0;
+    {
+        const PromptHold record; // the click came while a received frame was handled
+        EXPECT_TRUE(Prompts::askWhenNotHeld(&window, [&] {
+            ++opened;
+            {
+                const PromptHold upload;
+                Prompts::message("Error: DOT Timeout");
+            }
+            // The window's own loop, until the user has seen the box (or gives up).
+            shownWhileOpen = waitForEvents([&] { return !user.seen.empty(); }, 2000);
+        }));
+    }
+    EXPECT_TRUE(runQueuedPrompts());
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(shownWhileOpen) << "held until the window closed";
+    EXPECT_EQ(promptTexts(user), QStringList{"Error: DOT Timeout"});
 }
 
 TEST_F(PromptHoldTest, AQuestionInsideAHoldIsAskedAndMarked) {

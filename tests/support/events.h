@@ -2,9 +2,11 @@
 // The event loop as the user drives it: a stretch of time with its events, and clicks that it
 // delivers.
 #include "platform/pacer.h"
+#include "platform/prompts.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QPointer>
@@ -16,6 +18,20 @@ inline void runEventsFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until the boxes queued for it have been shown, as they are by the time a
+// user looks at the screen: the messages held back while a received frame was handled or a
+// transfer ran, and the handlers that waited to ask (the next ones they queue too). Only events
+// run, so a box that nothing queued stays unshown. False when that took longer than timeoutMs.
+inline bool runQueuedPrompts(int timeoutMs = 20000) {
+    QElapsedTimer took;
+    took.start();
+    while (Prompts::showQueued()) {
+        if (took.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
 }
 
 // Posts a left click (press and release) at `at` on target: the event loop delivers it, also from
