@@ -31,7 +31,7 @@ QString dataLogFilePath() {
     return programFile((name.isEmpty() ? QStringLiteral("DATA") : name) + QStringLiteral(".txt"));
 }
 
-bool saveLogData() {
+bool saveLogData(bool programEnding) {
     const int rows = std::min<int>(logCount, logBufferRows);
     if (rows <= 0) {
         logCount = 0;
@@ -49,6 +49,18 @@ bool saveLogData() {
     if (result.ok) {
         logCount = 0;
         return true;
+    }
+    if (programEnding) {
+        // Nothing can write them later.
+        logCount = 0;
+        Prompts::message(QStringLiteral("Error saveLogData: ") + result.error +
+                             QString::number(result.errorNumber) +
+                             QStringLiteral("\nThe data log %1 cannot be written: its last %2 rows were not "
+                                            "written and are lost, as the program ends.")
+                                 .arg(path)
+                                 .arg(rows),
+                         MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
     }
     // The rows stay in the buffer (logCount = rows): logging started again writes them first.
     logCount = rows;

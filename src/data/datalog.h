@@ -19,8 +19,9 @@ void setDataLogFailureHook(std::function<void()> hook);
 // calls the failure hook (logging stops: every further batch would fail the same way, one box
 // each) and says once, in a message (shown once the live record's handling has returned),
 // "Error saveLogData: " with the error's description and number, the file, that logging stopped
-// and how many rows were not written.
-bool saveLogData();
+// and how many rows were not written. programEnding: the last write as the program ends, after
+// which nothing writes rows kept: a failure drops them and says that they are lost.
+bool saveLogData(bool programEnding = false);
 
 // Appends the current date and time followed by text to today's "DATA_Message_yymmdd.txt".
 // A failure loses the line silently.
