@@ -366,6 +366,15 @@ void frmZorv2::chkUseSound_Click() {
 // ---- Shut-down ---------------------------------------------------------------------------------
 
 void frmZorv2::closeEvent(QCloseEvent* event) {
+    if (!unloadDone_ && Prompts::openDialogs() > 0) {
+        // The unload would delete windows under a dialog whose modal loop runs: the dialogs
+        // close as their Cancel closes them, and the close comes again once their loops have
+        // returned.
+        event->ignore();
+        Prompts::closeOpenDialogs();
+        QTimer::singleShot(closeRetryMs, this, [this] { close(); });
+        return;
+    }
     if (!closeAgreed_ && !unloadDone_ && SequenceRun::writing()) {
         // Closing now would leave the ECU with part of what the write was to give it, so the
         // user is asked first. The close comes in the middle of the write's own event pass: the

@@ -242,7 +242,9 @@ void Prompts::showHeldMessages() {
     if (h.closing) return; // the program's end takes them
     if (h.showing) return;
     h.showing = true;
-    while (h.holds == 0) {
+    // A handler run from here (a click that waited for a hold) may close the program: what is
+    // kept from then on is the program's end's to say.
+    while (h.holds == 0 && !h.closing) {
         if (!h.waiting.empty()) {
             const PromptRequest r = std::move(h.waiting.front());
             h.waiting.pop_front();

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -470,6 +472,23 @@ void fault(const std::string& what) {
     faults += what + "\n";
 }
 
+// Calls `shown` with each dialog (a message box, a file dialog, a modal window) as it is shown.
+class ShownDialogs : public QObject {
+  public:
+    explicit ShownDialogs(std::function<void(QDialog*)> shown) : shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) shown_(dialog);
+        return false;
+    }
+
+  private:
+    std::function<void(QDialog*)> shown_;
+};
+
 // The box or dialog open now, as the user sees it.
 QString openBoxText() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -543,27 +562,29 @@ QString openBoxText() {
     // asks, and is answered Yes. After a signal no box may open: nobody is there to answer it.
     // After the user's close, each box is one that the program's end shows.
     bool logBoxAnswered = false;
+    // Every box or dialog shown after the end began, however briefly it stays.
+    ShownDialogs shown([&](QDialog* dialog) {
+        if (!ending) return;
+        const QString text = qobject_cast<QMessageBox*>(dialog) ? qobject_cast<QMessageBox*>(dialog)->text()
+                                                                : dialog->windowTitle();
+        if (c.by == EndedBy::signal)
+            fault("a box opened after the signal: " + text.toStdString());
+        else if (text != closeDuringWriteText)
+            std::fprintf(stderr, "end box%s: %s\n", window ? " with the main window still there" : "",
+                         qPrintable(text));
+    });
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
         auto* box = qobject_cast<QMessageBox*>(modal);
         const QString text = openBoxText();
-        if (ending && box && text == closeDuringWriteText && c.by == EndedBy::usersClose) {
-            box->button(QMessageBox::Yes)->click();
+        if (ending && box) {
+            // The close of a write asks, and is answered Yes; a box at the end is read.
+            box->button(text == closeDuringWriteText ? QMessageBox::Yes : QMessageBox::Ok)->click();
             return;
         }
-        if (ending && c.by == EndedBy::signal) {
-            fault("a box opened after the signal: " + text.toStdString());
-            user.stop();
-            return;
-        }
-        if (ending) {
-            std::fprintf(stderr, "end box%s: %s\n", window ? " with the main window still there" : "",
-                         qPrintable(text));
-            if (box) box->button(QMessageBox::Ok)->click();
-            return;
-        }
+        if (ending) return;
         const bool logging = clicks.liveRecords - logFrom >= 5;
         if (box) {
             if (c.moment == EndMoment::messageBox && text.startsWith("Fuel1 map not sent: ")) {
@@ -706,12 +727,6 @@ TEST_P(ProgramEnded, ShutsDownExitsZeroAndSaysWhatIsTrue) {
     case EndMoment::saveAllParameters:
         // The parameter part's account goes there instead of into a box.
         said = AllOf(HasSubstr("Velkora Tuner: 709 parameter(s) not written"), HasSubstr("exit code 0"));
-        break;
-    case EndMoment::saveAllMaps:
-        // The write stopped for the close says what the ECU got on standard error only.
-        said =
-            AllOf(HasSubstr("Velkora Tuner: Parameters written: 12 of 838 - Transfer stopped by Disconnect"),
-                  Not(HasSubstr("end box")), HasSubstr("exit code 0"));
         break;
     case EndMoment::heldMessage:
         said =

@@ -8,6 +8,7 @@
 #include "support/program_state.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
@@ -151,6 +152,27 @@ TEST_F(ClosingPrompts, NoBoxOpensAMessageIsKeptAndAQuestionGetsItsNoOrCancel) {
     Prompts::message("back");
     runEventsFor(10);
     EXPECT_EQ(user.takeMessages(), (QStringList{"Write anyway?", "back"}));
+}
+
+// A click taken during a record's handling runs once the hold has ended, from the showing of
+// what was held back; when it closes the program, what it says from then on is kept too.
+TEST_F(ClosingPrompts, AHandlerThatWaitedForAHoldAndClosesTheProgramOpensNothingAfter) {
+    ScriptedPrompts user;
+    {
+        const PromptHold record;
+        Prompts::message("Check engine lamp!!");
+        EXPECT_TRUE(Prompts::askWhenNotHeld(qApp, [] {
+            Prompts::beginClosing();
+            Prompts::message("Transfer stopped by Disconnect");
+            Prompts::message("Maps written: none");
+        }));
+    }
+    runEventsFor(20);
+    EXPECT_EQ(user.takeMessages(), QStringList{"Check engine lamp!!"});
+    QStringList kept;
+    for (const PromptRequest& r : Prompts::takeHeldMessages())
+        kept << r.text;
+    EXPECT_EQ(kept, (QStringList{"Transfer stopped by Disconnect", "Maps written: none"}));
 }
 
 } // namespace
