@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 frmZorv2*& current() {
@@ -50,9 +51,36 @@ frmZorv2*& current() {
     return w;
 }
 
-// How often a close agreed to during a write looks whether the write has unwound, and how long
-// it waits at most: a stopped transfer returns at its next step, but one may wait under a modal
-// dialog nobody answers (the program ended by a signal).
+// What the program says when it ends. A message is shown at a user's close when it was held
+// back from before the close or raised by the shut-down itself; what the work the close stopped
+// says while it unwinds (a write's account) and everything under a signal goes to standard
+// error and the message log only.
+struct EndMessage {
+    PromptRequest box;
+    bool shownAtUsersClose = false;
+};
+struct ProgramEnd {
+    bool bySignal = false;
+    std::vector<EndMessage> said;
+};
+ProgramEnd& programEnd() {
+    static ProgramEnd end;
+    return end;
+}
+void keepForEnd(const std::vector<PromptRequest>& boxes, bool shownAtUsersClose) {
+    for (const PromptRequest& box : boxes)
+        programEnd().said.push_back({box, shownAtUsersClose});
+}
+void writeToLogs(const QString& text) {
+    const QString line = text.simplified();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programTitle), qPrintable(line));
+    std::fflush(stderr);
+    skipOnError([&] { logMessage(QStringLiteral(" ") + line); });
+}
+
+// How often a close agreed to during a write (or a signal's) looks whether the write and the
+// dialogs open have unwound, and how long it waits at most for a transfer: a stopped transfer
+// returns at its next step. It never closes while a dialog's modal loop runs.
 constexpr int closeRetryMs = 10;
 constexpr int closeWaitMs = 5000;
 
@@ -71,6 +99,12 @@ frmZorv2::frmZorv2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmZorv2"));
     setWindowTitle(mainWindowCaption);
     current() = this;
+    // A new main window: boxes open, and nothing is left from an earlier one's end.
+    programEnd() = {};
+    if (Prompts::closing()) {
+        Prompts::takeHeldMessages();
+        Prompts::endClosing();
+    }
     createControls();
     legacy_ = new LegacyProtocol(*this, this);
     TimerAlarm = legacy_->TimerAlarm;
@@ -335,6 +369,15 @@ void frmZorv2::chkUseSound_Click() {
 // ---- Shut-down ---------------------------------------------------------------------------------
 
 void frmZorv2::closeEvent(QCloseEvent* event) {
+    if (!unloadDone_ && Prompts::openDialogs() > 0) {
+        // The unload would delete windows under a dialog whose modal loop runs: the dialogs
+        // close as their Cancel closes them, and the close comes again once their loops have
+        // returned.
+        event->ignore();
+        Prompts::closeOpenDialogs();
+        QTimer::singleShot(closeRetryMs, this, [this] { close(); });
+        return;
+    }
     if (!closeAgreed_ && !unloadDone_ && SequenceRun::writing()) {
         // Closing now would leave the ECU with part of what the write was to give it, so the
         // user is asked first. The close comes in the middle of the write's own event pass: the
@@ -349,25 +392,37 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
                                    });
         return;
     }
+    beginClosing();
+    // What the work stopped for the close has said since (a write's account of what the ECU
+    // got): the program is going away, so it is not shown.
+    keepForEnd(Prompts::takeHeldMessages(), false);
     bool cancel = false;
     Form_Unload(cancel);
     if (cancel) {
         event->ignore();
         return;
     }
+    // What the shut-down itself says (the data log's last rows), said once the program ends.
+    keepForEnd(Prompts::takeHeldMessages(), true);
     event->accept();
     emit unloaded();
 }
 
+void frmZorv2::beginClosing() {
+    if (Prompts::closing()) return;
+    Prompts::beginClosing();
+    keepForEnd(Prompts::takeHeldMessages(), true);
+}
+
 void frmZorv2::closeOnSignal() {
-    if (SequenceRun::writing())
-        closeStoppingTheWrite();
-    else
-        close();
+    programEnd().bySignal = true;
+    // Inside a modal loop too, the window closes only once that loop has unwound.
+    closeStoppingTheWrite();
 }
 
 void frmZorv2::closeStoppingTheWrite() {
-    closeAgreed_ = true;
+    beginClosing();
+    if (std::exchange(closeAgreed_, true)) return; // the close is on its way already
     if (SequenceRun::running()) {
         // As "Disconnect" pressed during it: the transfer sends nothing more and the port closes.
         stopRunningTransfer();
@@ -381,11 +436,41 @@ void frmZorv2::closeStoppingTheWrite() {
 
 void frmZorv2::closeOnceNoTransferRuns() {
     if (unloadDone_) return;
-    if (!SequenceRun::running() || closeWaitStarted_.hasExpired(closeWaitMs)) {
+    if (Prompts::openDialogs() > 0) {
+        // A window deleted under a dialog's modal loop would destroy the dialog in the middle of
+        // it: the dialogs close first, and the window once their loops have returned.
+        Prompts::closeOpenDialogs();
+    } else if (!SequenceRun::running() || closeWaitStarted_.hasExpired(closeWaitMs)) {
         close();
         return;
     }
     QTimer::singleShot(closeRetryMs, this, &frmZorv2::closeOnceNoTransferRuns);
+}
+
+void frmZorv2::signalAfterUnload() {
+    programEnd().bySignal = true;
+    Prompts::closeOpenDialogs();
+}
+
+void frmZorv2::sayWhatIsLeft() {
+    // Said by the work the close stopped as it unwound after the shut-down.
+    keepForEnd(Prompts::takeHeldMessages(), false);
+    Prompts::endClosing();
+    const std::vector<EndMessage> said = std::exchange(programEnd().said, {});
+    const bool bySignal = programEnd().bySignal;
+    for (const EndMessage& m : said)
+        if (bySignal || !m.shownAtUsersClose) writeToLogs(m.box.text);
+    if (!bySignal) {
+        for (const EndMessage& m : said) {
+            if (!m.shownAtUsersClose) continue;
+            // A signal while one of them is open closes it: the rest go where a signal's go.
+            if (programEnd().bySignal)
+                writeToLogs(m.box.text);
+            else
+                Prompts::message(m.box.text, m.box.buttons, m.box.icon, m.box.title);
+        }
+    }
+    programEnd() = {};
 }
 
 void frmZorv2::Form_Unload(bool& cancel) {
@@ -413,8 +498,9 @@ void frmZorv2::Form_Unload(bool& cancel) {
     }
 
     // Whatever the data log and the scope capture still hold goes to their files.
+    // Nothing writes rows left over later: a failure says they are lost.
     skipOnError([] {
-        if (logCount > 0) saveLogData();
+        if (logCount > 0) saveLogData(true);
     });
     skipOnError([] { flushScopeLog(); });
 

@@ -224,10 +224,19 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // Runs once; closing the window runs it.
     void Form_Unload(bool& cancel);
     // Closes the window as the user's close does, for a signal that ends the program (a logout,
-    // kill, Ctrl+C in the terminal): nobody may be there to answer a question, so a write to
-    // the ECU that runs is stopped as "Disconnect" stops it, and the window closes once the
-    // write has unwound.
+    // kill, Ctrl+C in the terminal): nobody may be there to answer a question, so no box opens
+    // any more, a transfer that runs is stopped as "Disconnect" stops it, the dialogs open are
+    // closed as their Cancel closes them, and the window closes once all of them have unwound.
     void closeOnSignal();
+    // A signal that comes once the main window is gone: what the program's end has left to say
+    // goes to standard error and the message log, and a box still open closes.
+    static void signalAfterUnload();
+    // What the program has to say when it ends, once its event loop has ended and everything
+    // the close was taken in has unwound: the messages held back when it closed and those of
+    // its shut-down (the data log's last rows) are shown at a user's close; under a signal they
+    // go to standard error and the message log, as everything does that the work the close
+    // stopped said (a write's account of what the ECU got). Boxes open again afterwards.
+    static void sayWhatIsLeft();
 
   signals:
     // The window has been unloaded: the program ends.
@@ -325,10 +334,12 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // A transfer running stops as on "Disconnect": it sends nothing more, and the reads it
     // queued will not be answered on this line.
     void stopRunningTransfer();
-    // The close agreed to during a write: the write stops as on "Disconnect" and the window
-    // closes once no transfer runs any more.
+    // The close agreed to during a write, or a signal's: the write stops as on "Disconnect" and
+    // the window closes once no transfer runs and no dialog's modal loop any more.
     void closeStoppingTheWrite();
     void closeOnceNoTransferRuns();
+    // From a close on no box opens: what is held back from before it is said at the end.
+    void beginClosing();
 
     // Live-display state kept from record to record; all of it starts at zero.
     std::array<int16_t, 16> prevLedState{}; // 1 when the LED's bit was set in the previous record

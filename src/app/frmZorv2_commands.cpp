@@ -409,6 +409,8 @@ void frmZorv2::cmdFlash_Click() {
     {
         frmProg flasher(this);
         flasher.iComPort = static_cast<int16_t>(listIndex(ComboPort) + 1);
+        // A shut-down waits for it to close (its Cancel lets go of its port).
+        const RunningDialog running(&flasher);
         flasher.exec();
         notWritten = flasher.firmwareNotWrittenText();
     }
@@ -418,5 +420,7 @@ void frmZorv2::cmdFlash_Click() {
         setStatusCaption(notWritten.section(QStringLiteral(". "), 0, 0));
         Prompts::message(notWritten, MsgButtons::OK, MsgIcon::Exclamation);
     }
+    // Closed by the program's shut-down: nothing goes on the line any more.
+    if (closeAgreed_ || unloadDone_) return;
     if (wasOpen && !MSComm1->portOpen()) btnConnect_Click();
 }

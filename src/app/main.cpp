@@ -79,5 +79,5 @@ int main(int argc, char** argv) {
         delete window;
         return result.ok ? 0 : 1;
     }
-    return QApplication::exec();
+    return runProgram();
 }

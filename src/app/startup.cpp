@@ -21,10 +21,13 @@ QuitSignals* takeQuitSignals(frmZorv2* window, QObject* parent) {
     return new QuitSignals(
         [alive](int) {
             // A signal after the window has gone finds the program on its way out already.
-            if (alive)
+            if (alive) {
                 alive->closeOnSignal();
-            else
+            } else {
+                // What its end has left to say is said as a signal's is.
+                frmZorv2::signalAfterUnload();
                 QCoreApplication::quit();
+            }
         },
         parent);
 }
@@ -39,4 +42,12 @@ void Main() {
     // cut it short.
     takeQuitSignals(window, qApp);
     window->show();
+}
+
+int runProgram() {
+    const int exitCode = QApplication::exec();
+    // Only now has everything the close was taken in unwound (a receive pass, a transfer, a
+    // command's own loop): nothing says anything more.
+    frmZorv2::sayWhatIsLeft();
+    return exitCode;
 }

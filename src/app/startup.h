@@ -15,3 +15,6 @@ frmZorv2* newMainWindow();
 QuitSignals* takeQuitSignals(frmZorv2* window, QObject* parent = nullptr);
 // Creates the main window and shows it; the program ends when that window has closed.
 void Main();
+// Runs the event loop until the program ends, then says what it has left to say
+// (frmZorv2::sayWhatIsLeft); returns the exit code.
+int runProgram();

@@ -42,7 +42,7 @@ QString dataLogFilePath() {
     return programFile((name.isEmpty() ? QStringLiteral("DATA") : name) + QStringLiteral(".txt"));
 }
 
-bool saveLogData() {
+bool saveLogData(bool programEnding) {
     const int rows = std::min<int>(logCount, logBufferRows);
     if (rows <= 0) {
         logCount = 0;
@@ -77,6 +77,18 @@ bool saveLogData() {
         if (taken % logRowBytes != 0) tornLogFile() = path;
     }
     logCount = kept;
+    if (programEnding) {
+        // Nothing can write them later.
+        logCount = 0;
+        Prompts::message(QStringLiteral("Error saveLogData: ") + result.error +
+                             QString::number(result.errorNumber) +
+                             QStringLiteral("\nThe data log %1 cannot be written: its last %2 rows were not "
+                                            "written and are lost, as the program ends.")
+                                 .arg(path)
+                                 .arg(kept),
+                         MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
     if (failureHook()) failureHook()();
     Prompts::message(
         QStringLiteral("Error saveLogData: ") + result.error + QString::number(result.errorNumber) +

@@ -21,8 +21,9 @@ void setDataLogFailureHook(std::function<void()> hook);
 // "Error saveLogData: " with the error's description and number, the file, that logging stopped
 // and how many rows were not written. A failure part-way leaves the file as it was (or, where
 // it cannot be cut back, keeps only the rows it did not take whole and starts them on a new
-// line), so each row reaches the file once.
-bool saveLogData();
+// line), so each row reaches the file once. programEnding: the last write as the program ends,
+// after which nothing writes rows kept: a failure drops them and says that they are lost.
+bool saveLogData(bool programEnding = false);
 
 // Start-up state of what the data-log writer knows about its files (resetGlobals calls it).
 void resetDataLogFile();

@@ -1,8 +1,10 @@
 #include "prompts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -63,24 +65,90 @@ MsgAnswer answerOf(int button) {
     }
 }
 
+std::vector<RunningDialog*>& runningDialogs() {
+    static std::vector<RunningDialog*> running;
+    return running;
+}
+
+// The answer of a box closed without the user: its Cancel, else its No, else its only button.
+MsgAnswer cancelAnswer(MsgButtons b) {
+    switch (b) {
+    case MsgButtons::OK:
+        return MsgAnswer::OK;
+    case MsgButtons::YesNo:
+        return MsgAnswer::No;
+    case MsgButtons::OKCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel:
+        return MsgAnswer::Cancel;
+    }
+    return MsgAnswer::Cancel;
+}
+
+// The answer a request gets without being shown.
+PromptAnswer unshownAnswer(const PromptRequest& r) {
+    return {r.kind == PromptKind::Message ? cancelAnswer(r.buttons) : MsgAnswer::Cancel, {}};
+}
+
+void clickCancelOf(QMessageBox* box) {
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+        if (QAbstractButton* button = box->button(b)) {
+            button->click();
+            return;
+        }
+    box->reject();
+}
+
+// Each dialog is made on the heap and watched: a dialog that its parent took with it while its
+// loop ran (which RunningDialog is there to prevent) ends its exec() as cancelled, and is not
+// destroyed a second time.
 PromptAnswer realDialog(const PromptRequest& r) {
     QWidget* parent = QApplication::activeWindow();
     switch (r.kind) {
     case PromptKind::Message: {
-        QMessageBox box(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
-        return {answerOf(box.exec()), {}};
+        const QPointer<QMessageBox> box =
+            new QMessageBox(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
+        int result = 0;
+        {
+            const RunningDialog running(box, [box] {
+                if (box) clickCancelOf(box);
+            });
+            result = box->exec();
+        }
+        if (!box) return unshownAnswer(r);
+        delete box.data();
+        return {answerOf(result), {}};
     }
     case PromptKind::Input: {
-        bool ok = false;
-        QString t = QInputDialog::getText(parent, r.title, r.text, QLineEdit::Normal, r.defaultText, &ok);
-        return ok ? PromptAnswer{MsgAnswer::OK, t} : PromptAnswer{MsgAnswer::Cancel, {}};
+        const QPointer<QInputDialog> dialog = new QInputDialog(parent);
+        dialog->setWindowTitle(r.title);
+        dialog->setLabelText(r.text);
+        dialog->setTextEchoMode(QLineEdit::Normal);
+        dialog->setTextValue(r.defaultText);
+        int result = QDialog::Rejected;
+        {
+            const RunningDialog running(dialog);
+            result = dialog->exec();
+        }
+        if (!dialog) return unshownAnswer(r);
+        const QString text = dialog->textValue();
+        delete dialog.data();
+        return result == QDialog::Accepted ? PromptAnswer{MsgAnswer::OK, text}
+                                           : PromptAnswer{MsgAnswer::Cancel, {}};
     }
     case PromptKind::OpenFile:
     case PromptKind::SaveFile: {
-        const std::unique_ptr<QFileDialog> dlg = makeFileDialog(r, parent);
-        if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
-            return {MsgAnswer::Cancel, {}};
-        return {MsgAnswer::OK, dlg->selectedFiles().first()};
+        const QPointer<QFileDialog> dialog = makeFileDialog(r, parent).release();
+        int result = QDialog::Rejected;
+        {
+            const RunningDialog running(dialog);
+            result = dialog->exec();
+        }
+        if (!dialog) return unshownAnswer(r);
+        const QStringList chosen = dialog->selectedFiles();
+        delete dialog.data();
+        if (result != QDialog::Accepted || chosen.isEmpty()) return {MsgAnswer::Cancel, {}};
+        return {MsgAnswer::OK, chosen.first()};
     }
     }
     return {};
@@ -91,6 +159,7 @@ struct HeldMessages {
     // Boxes open, held ones and those shown at once alike: a held one waits until none is, so
     // that one box is open at a time and none opens inside another.
     int open = 0;
+    bool closing = false;   // the program closes: nothing is shown any more
     bool scheduled = false; // a queued call to show them is on its way
     std::deque<PromptRequest> waiting;
     struct Asker {
@@ -117,6 +186,7 @@ PromptAnswer answerNow(const PromptRequest& r) {
 void scheduleHeldMessages() {
     HeldMessages& h = held();
     if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0 || h.open > 0) return;
+    if (h.closing) return; // the program's end takes them
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
     h.scheduled = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
@@ -147,6 +217,16 @@ PromptAnswer showBox(const PromptRequest& r) {
 
 PromptAnswer ask(PromptRequest r) {
     HeldMessages& h = held();
+    if (h.closing) {
+        // Nothing opens any more: a message is kept for the program's end to say, anything else
+        // gets the answer of a box closed unanswered.
+        if (r.kind != PromptKind::Message || r.buttons != MsgButtons::OK) return unshownAnswer(r);
+        const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
+            return w.text == r.text && w.title == r.title;
+        });
+        if (!known) h.waiting.push_back(std::move(r));
+        return {MsgAnswer::OK, {}};
+    }
     // A message that only informs waits until nothing holds it and no other box is open, and one
     // asked for while such messages still wait to be shown comes after them, in the order they
     // were raised.
@@ -183,16 +263,18 @@ bool PromptHold::active() {
 
 void Prompts::showHeldMessages() {
     HeldMessages& h = held();
+    if (h.closing) return; // the program's end takes them
     // One box at a time, none in the middle of a hold: what waits is shown once the box open now
-    // has closed, or the hold has ended.
-    while (h.holds == 0 && h.open == 0 && !h.waiting.empty()) {
+    // has closed, or the hold has ended. A box shown from here may see the program close: what is
+    // kept from then on is the program's end's to say.
+    while (h.holds == 0 && h.open == 0 && !h.closing && !h.waiting.empty()) {
         const PromptRequest r = std::move(h.waiting.front());
         h.waiting.pop_front();
         ++h.open;
         answerNow(r);
         --h.open;
     }
-    if (h.holds > 0 || h.open > 0 || h.askers.empty()) return;
+    if (h.holds > 0 || h.open > 0 || h.closing || h.askers.empty()) return;
     // A handler that asks runs outside every box: its question is a box like any other, and a
     // window it opens (the flasher) shows the boxes raised while it is open. The next handler
     // gets a queued call of its own, so it does not wait for that window to close either.
@@ -223,6 +305,55 @@ bool Prompts::showQueued() {
 
 void Prompts::resetHeld() {
     held() = HeldMessages{};
+}
+
+int Prompts::openDialogs() {
+    return static_cast<int>(runningDialogs().size());
+}
+
+void Prompts::closeOpenDialogs() {
+    // Innermost first; a cancel may run code that opens or ends dialogs, so a copy is walked.
+    std::vector<QPointer<QDialog>> dialogs;
+    std::vector<std::function<void()>> cancels;
+    for (auto it = runningDialogs().rbegin(); it != runningDialogs().rend(); ++it) {
+        dialogs.push_back((*it)->dialog_);
+        cancels.push_back((*it)->cancel_);
+    }
+    for (size_t i = 0; i < dialogs.size(); ++i) {
+        if (!dialogs[i]) continue;
+        if (cancels[i])
+            cancels[i]();
+        else
+            dialogs[i]->reject();
+    }
+}
+
+void Prompts::beginClosing() {
+    held().closing = true;
+}
+
+bool Prompts::closing() {
+    return held().closing;
+}
+
+void Prompts::endClosing() {
+    held().closing = false;
+    scheduleHeldMessages();
+}
+
+std::vector<PromptRequest> Prompts::takeHeldMessages() {
+    std::deque<PromptRequest> waiting = std::exchange(held().waiting, {});
+    return {std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end())};
+}
+
+RunningDialog::RunningDialog(QDialog* dialog, std::function<void()> cancel)
+    : dialog_(dialog), cancel_(std::move(cancel)) {
+    runningDialogs().push_back(this);
+}
+
+RunningDialog::~RunningDialog() {
+    std::vector<RunningDialog*>& running = runningDialogs();
+    running.erase(std::remove(running.begin(), running.end(), this), running.end());
 }
 
 void Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon, QObject* context,

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes, input boxes and file dialogs. Production shows Qt dialogs; tests install a
 // scripted responder that records every prompt and answers it, so no test blocks on a modal window.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -32,6 +33,7 @@ struct PromptAnswer {
     QString text; // input box text or chosen file; empty means cancelled
 };
 
+class QDialog;
 class QFileDialog;
 class QObject;
 class QWidget;
@@ -83,8 +85,27 @@ class Prompts {
     // asked while a hold held (PromptRequest::whileHeld) since the last call: tests take them to
     // assert that no box waits on the user in the middle of a frame's handling or a transfer.
     static QStringList takeAskedWhileHeld();
-    // Start-up state (tests): nothing held back, no hold.
+    // Start-up state (tests): nothing held back, no hold, not closing.
     static void resetHeld();
+
+    // How many real dialogs run their modal loop now (RunningDialog).
+    static int openDialogs();
+    // Closes every real dialog whose modal loop runs, as its Cancel (or No, or its only button)
+    // would: its asker gets that answer. The loops return once the event that called this has
+    // returned.
+    static void closeOpenDialogs();
+
+    // The program is closing: from now on no box or dialog opens, whoever asks, since nobody may
+    // be there to answer it (the program ended by a signal) and a box's modal loop would run
+    // under the shut-down. A message is kept as a held one is (takeHeldMessages), a question
+    // gets its No or Cancel at once, an input box or file dialog is cancelled.
+    static void beginClosing();
+    static bool closing();
+    // Boxes open again (the program's end says what is left; a new main window).
+    static void endClosing();
+    // The messages held back and not shown yet, in the order they were raised; they are
+    // forgotten here, so the caller says them (the program's end).
+    static std::vector<PromptRequest> takeHeldMessages();
 
     // Installs a responder (nullptr: back to real dialogs). Not owned.
     static void setResponder(PromptResponder* responder);
@@ -104,6 +125,24 @@ class PromptHold {
     PromptHold& operator=(const PromptHold&) = delete;
     // True while any hold lives.
     static bool active();
+};
+
+// Marks a real dialog whose modal loop (exec) runs while this lives. A window deleted while
+// such a loop runs would destroy a dialog it parents in the middle of its exec(): a shut-down
+// that finds dialogs open closes them (Prompts::closeOpenDialogs) and deletes windows only once
+// Prompts::openDialogs() is 0 again.
+class RunningDialog {
+  public:
+    // cancel closes the dialog as its Cancel button does; none: reject().
+    explicit RunningDialog(QDialog* dialog, std::function<void()> cancel = {});
+    ~RunningDialog();
+    RunningDialog(const RunningDialog&) = delete;
+    RunningDialog& operator=(const RunningDialog&) = delete;
+
+  private:
+    friend class Prompts;
+    QPointer<QDialog> dialog_;
+    std::function<void()> cancel_;
 };
 
 // The real dialog an open-file or save-file request shows (Qt's own dialog, so name filters

@@ -19,6 +19,7 @@
 #include "platform/prompts.h"
 #include "platform/registry.h"
 #include "platform/serialport.h"
+#include "support/events.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 #include "support/windows.h"
@@ -26,9 +27,11 @@
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -525,6 +528,47 @@ TEST_F(MainWindow, UnloadStoresTheSettingsDisconnectsAndClosesEveryWindow) {
     EXPECT_EQ(again.ComboBaud->currentText(), "76800");
     EXPECT_EQ(again.ComboPort->currentText(), "COM2");
     EXPECT_TRUE(again.chkUseSound->isChecked());
+}
+
+// A close that reaches the main window while a real box of the maps window is open (the box's
+// modal loop runs the close) must not unload under it: the unload would delete the maps window
+// and the box it parents in the middle of the box's exec(). The box closes as its No, and the
+// window unloads once the box's loop has returned.
+TEST_F(MainWindow, ACloseWhileABoxIsOpenClosesTheBoxFirstAndUnloadsOnceItsLoopHasReturned) {
+    frmZorv2& w = load();
+    w.show();
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    QApplication::setActiveWindow(fMaps);
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps; }, 5000));
+    Prompts::setResponder(nullptr); // the real box
+    int unloaded = 0;
+    QObject::connect(&w, &frmZorv2::unloaded, [&] { ++unloaded; });
+    bool parented = false, closedUnderTheBox = true;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        look.stop();
+        parented = box->parentWidget() == fMaps;
+        closedUnderTheBox = w.close();
+    });
+    look.start(5);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the box was still open after 20 s";
+        if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) open->reject();
+    });
+    watchdog.start(20000);
+
+    EXPECT_EQ(Prompts::message("Fuel1 map not sent: send it anyway?", MsgButtons::YesNo), MsgAnswer::No);
+    EXPECT_TRUE(parented) << "the box is not the maps window's";
+    EXPECT_FALSE(closedUnderTheBox) << "the window closed while the box's loop ran";
+    EXPECT_EQ(unloaded, 0);
+    ASSERT_TRUE(waitForEvents([&] { return unloaded == 1; }, 5000));
+    EXPECT_TRUE(fMaps.isNull());
+    EXPECT_EQ(stored("Refresh"), "0");
 }
 
 TEST_F(MainWindow, UnloadWithNothingOpenSkipsTheWindowsThatAreNotLoaded) {

@@ -12,25 +12,38 @@
 #include "e2e/param_seeds.h"
 #include "e2e/pty_bench.h"
 #include "e2e/receive_clicks.h"
+#include "flasher/frmProg.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "params/frmVlk4IgnPar.h"
 #include "params/frmVlk4Inputs.h"
 #include "params/frmVlk4parameters.h"
+#include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/quitsignals.h"
 #include "support/files.h"
+#include "support/message_log.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -430,6 +443,323 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
                                            QuitSignalCase{"SIGTERMDuringSaveAll", SIGTERM, true},
                                            QuitSignalCase{"SIGINTDuringSaveAll", SIGINT, true}),
                          [](const auto& info) { return info.param.name; });
+
+// The program as its main() runs it (Main, then runProgram: the event loop and what the end has
+// left to say, with its own signal handler), with the real boxes and dialogs (no scripted
+// user), connected at the 10 ms poll and logging live records, is ended at a moment where a box
+// or a dialog is open or a write runs: by SIGTERM, or by the user's close. Each run is a process
+// of its own, so that its exit status is what the parent sees: 0, never a crash.
+enum class EndMoment {
+    messageBox,        // the maps window's box: "Fuel1 map not sent: ..." (a map never read)
+    fileDialog,        // the map file's "Open" dialog
+    flasher,           // the flasher, shown modally with the main window's port let go
+    saveAllParameters, // "Save All", among its parameter writes
+    saveAllMaps,       // "Save All", among the fuel map's cells
+    heldMessage,       // a receive pass that holds back the ECU's text
+    lastLogWriteFails, // the kept rows of a log that cannot be written, once more at the end
+};
+enum class EndedBy { signal, usersClose };
+
+struct EndCase {
+    std::string name;
+    EndMoment moment;
+    EndedBy by;
+};
+
+// What the run of runProgramUntilEnded found wrong, one line each; empty when nothing.
+std::string faults;
+void fault(const std::string& what) {
+    faults += what + "\n";
+}
+
+// Calls `shown` with each dialog (a message box, a file dialog, a modal window) as it is shown.
+class ShownDialogs : public QObject {
+  public:
+    explicit ShownDialogs(std::function<void(QDialog*)> shown) : shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) shown_(dialog);
+        return false;
+    }
+
+  private:
+    std::function<void(QDialog*)> shown_;
+};
+
+// The box or dialog open now, as the user sees it.
+QString openBoxText() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) return box->text();
+    return modal ? modal->windowTitle() : QString();
+}
+
+// Runs the program into the case's moment, ends it there, and ends this process with the
+// program's exit code once the program has ended and its shut-down was checked (3 when a check
+// failed). On standard error: what the program said there, each fault, each box shown at the
+// end ("end box: " and its text) and the exit code.
+[[noreturn]] void runProgramUntilEnded(const EndCase& c) {
+    // A run that never ends is killed (SIGALRM's default action): the parent sees no exit.
+    ::alarm(240);
+    ProgramStateGuard programState;
+    ecusim::EcuSimulator sim;
+    ecusim::EcuModel& m = sim.model();
+    m.setEeprom(200, {0x1B, 0x58});
+    seedMeasurementScales(m);
+    setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
+
+    Main();
+    const QPointer<frmZorv2> window = frmZorv2::instance();
+    window->ComboPort->setCurrentIndex(0);
+    window->ComboBaud->setCurrentIndex(3); // 57600
+    window->ComboRefresh->setCurrentIndex(0);
+    window->ComboRefresh_Click(); // the 10 ms poll
+    window->btnConnect_Click();
+    if (!window->MSComm1->portOpen() || !sim.waitForConnection(true, lineTimeoutMs)) {
+        std::fprintf(stderr, "not connected\n");
+        ::_exit(4);
+    }
+    window->btnKartat_Click();
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    const bool saveAll = c.moment == EndMoment::saveAllParameters || c.moment == EndMoment::saveAllMaps;
+    if (saveAll) prepareSaveAll(*window);
+    ReceiveClicks clicks(*window);
+
+    // Logging from now on; a log that cannot be written is a folder of the file's name.
+    const bool logFails = c.moment == EndMoment::lastLogWriteFails;
+    const QString logName = logFails ? "DATA_folder" : "LOGGED";
+    const QString logPath = programFile(logName + ".txt");
+    QFile::remove(logPath);
+    if (logFails) QDir().mkpath(logPath);
+    window->txtDatalogFile->setText(logName);
+    window->chkDatalog->click();
+    const int logFrom = clicks.liveRecords;
+    int logged = -1;
+    QObject::connect(window, &frmZorv2::unloaded, window, [&] { logged = clicks.liveRecords - logFrom; });
+
+    // The end, after a marker on the line: anything behind the marker was sent after it. The
+    // user's close comes as the window system's does, in the next pass of events.
+    bool ending = false;
+    QElapsedTimer sinceEnd;
+    size_t rawAtEnd = 0;
+    auto endNow = [&] {
+        if (ending) return;
+        ending = true;
+        // The flasher has the main window's port closed: nothing is on its way.
+        if (window->MSComm1->portOpen() && !markLine(sim, 0)) fault("the marker did not reach the ECU");
+        rawAtEnd = sim.rawReceived().size();
+        sinceEnd.start();
+        if (c.by == EndedBy::signal)
+            ::raise(SIGTERM);
+        else
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    };
+
+    // The user: answers "Save All"'s question with Yes and reads the boxes that come before the
+    // end; the end comes once the box or dialog of the moment is open. A close during a write
+    // asks, and is answered Yes. After a signal no box may open: nobody is there to answer it.
+    // After the user's close, each box is one that the program's end shows.
+    bool logBoxAnswered = false;
+    // Every box or dialog shown after the end began, however briefly it stays.
+    ShownDialogs shown([&](QDialog* dialog) {
+        if (!ending) return;
+        const QString text = qobject_cast<QMessageBox*>(dialog) ? qobject_cast<QMessageBox*>(dialog)->text()
+                                                                : dialog->windowTitle();
+        if (c.by == EndedBy::signal)
+            fault("a box opened after the signal: " + text.toStdString());
+        else if (text != closeDuringWriteText)
+            std::fprintf(stderr, "end box%s: %s\n", window ? " with the main window still there" : "",
+                         qPrintable(text));
+    });
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        const QString text = openBoxText();
+        if (ending && box) {
+            // The close of a write asks, and is answered Yes; a box at the end is read.
+            box->button(text == closeDuringWriteText ? QMessageBox::Yes : QMessageBox::Ok)->click();
+            return;
+        }
+        if (ending) return;
+        const bool logging = clicks.liveRecords - logFrom >= 5;
+        if (box) {
+            if (c.moment == EndMoment::messageBox && text.startsWith("Fuel1 map not sent: ")) {
+                if (logging) endNow();
+            } else if (box->button(QMessageBox::Yes)) {
+                box->button(QMessageBox::Yes)->click();
+            } else {
+                if (text.startsWith("Error saveLogData: ")) logBoxAnswered = true;
+                box->button(QMessageBox::Ok)->click();
+            }
+        } else if (qobject_cast<QFileDialog*>(modal) && c.moment == EndMoment::fileDialog && logging) {
+            endNow();
+        } else if (qobject_cast<frmProg*>(modal) && c.moment == EndMoment::flasher) {
+            endNow();
+        }
+    });
+    user.start(5);
+    // A box nobody answers fails the run instead of hanging it.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (!ending || sinceEnd.elapsed() < 30000) return;
+        std::fprintf(stderr, "still running 30 s after the end began; open: %s\n%s",
+                     qPrintable(openBoxText()), faults.c_str());
+        ::_exit(5);
+    });
+    watchdog.start(100);
+
+    int acks = 0;
+    clicks.onFrame = [&](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+        if (command == msgWriteAck && c.moment == EndMoment::saveAllMaps && ++acks == inputsWritten + 100)
+            endNow();
+        if (command == msgText && c.moment == EndMoment::heldMessage) endNow();
+    };
+    // What starts the moment, once records are being logged.
+    QTimer start;
+    QObject::connect(&start, &QTimer::timeout, [&] {
+        if (clicks.liveRecords - logFrom < 5) return;
+        switch (c.moment) {
+        case EndMoment::messageBox:
+            start.stop();
+            fuel.imgVie->click();
+            break;
+        case EndMoment::fileDialog:
+            start.stop();
+            fuel.imgLoad->click();
+            break;
+        case EndMoment::flasher:
+            start.stop();
+            window->cmdFlash->click();
+            break;
+        case EndMoment::saveAllParameters:
+        case EndMoment::saveAllMaps:
+            start.stop();
+            window->btnSaveAll->click();
+            break;
+        case EndMoment::heldMessage:
+            start.stop();
+            sim.sendText("Check engine lamp!!");
+            break;
+        case EndMoment::lastLogWriteFails:
+            // Once its first box said the rows are kept and logging stopped.
+            if (logBoxAnswered && !window->chkDatalog->isChecked()) {
+                start.stop();
+                endNow();
+            }
+            break;
+        }
+    });
+    start.start(5);
+    // The ECU acknowledges no parameter write: the end comes once a few of them have arrived.
+    QTimer amongParameters;
+    QObject::connect(&amongParameters, &QTimer::timeout, [&] {
+        if (framesOf(sim, reqParamWrite) < 3 || ending) return;
+        endNow();
+        // Taken in this pass of events, before the write goes on to its next parameter: one
+        // sent between the marker and the pass that takes the signal would have gone out before
+        // the program knew of it.
+        QCoreApplication::processEvents();
+    });
+    if (c.moment == EndMoment::saveAllParameters) amongParameters.start(2);
+
+    const int exitCode = runProgram();
+    const qint64 endedAfterMs = sinceEnd.isValid() ? sinceEnd.elapsed() : -1;
+
+    if (!ending) fault("the program was not ended");
+    if (window) fault("the main window is still there");
+    if (logFails && c.by == EndedBy::signal && endedAfterMs > 1000)
+        fault("the program ended " + std::to_string(endedAfterMs) + " ms after the signal");
+    // What a signal's end could not show is in the day's message log too.
+    const QString saidInTheLog = c.moment == EndMoment::heldMessage ? "Check engine lamp!!"
+                                 : logFails                         ? "101 rows were not written and are lost"
+                                                                    : QString();
+    if (c.by == EndedBy::signal && !saidInTheLog.isEmpty() &&
+        messageLogLines(currentDateTime()).filter(saidInTheLog).size() != 1)
+        fault("not in the message log once: " + saidInTheLog.toStdString());
+    // The settings were stored, as the close stores them.
+    if (getRegString(regSettingsKey(), "Refresh").toText() != "0") fault("the settings were not stored");
+    // Every row logged is in the file: none was left in the buffer.
+    if (!logFails) {
+        const int rows = int(fileBytes(logPath).count("\r\n"));
+        if (logged <= 0 || rows != logged)
+            fault("log rows: " + std::to_string(rows) + " in the file, " + std::to_string(logged) +
+                  " logged");
+    }
+    // The device is free again, with no exclusive hold on it.
+    if (!sim.waitForConnection(false, lineTimeoutMs)) fault("the port is still open");
+    const int fd = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int exclusive = 1;
+    if (fd < 0 || ::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive != 0)
+        fault("the device is still held");
+    if (fd >= 0) ::close(fd);
+    // A write stopped by the signal sends nothing more, its restart neither; the flasher closed
+    // for the end does not give the port back to the main window.
+    if ((saveAll || c.moment == EndMoment::flasher) && c.by == EndedBy::signal &&
+        sim.rawReceived().size() != rawAtEnd)
+        fault("bytes reached the ECU after the signal");
+    if (saveAll && framesWith(sim, reqApplyGroup, restartCode) != 0) fault("the ECU was restarted");
+    std::fprintf(stderr, "%sexit code %d\n", faults.c_str(), exitCode);
+    std::fflush(stderr);
+    ::_exit(faults.empty() ? exitCode : 3);
+}
+
+class ProgramEnded : public ::testing::TestWithParam<EndCase> {
+  protected:
+    ProgramEnded() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(ProgramEnded, ShutsDownExitsZeroAndSaysWhatIsTrue) {
+    using ::testing::AllOf;
+    using ::testing::ContainsRegex;
+    using ::testing::HasSubstr;
+    using ::testing::Not;
+    const EndCase c = GetParam();
+    // What the program says as it ends: under a signal on standard error, what it could not
+    // show; at the user's close in the boxes shown once its window has gone. No box is shown
+    // at the end but those the case expects.
+    const bool bySignal = c.by == EndedBy::signal;
+    ::testing::Matcher<const std::string&> said = HasSubstr("exit code 0");
+    switch (c.moment) {
+    case EndMoment::saveAllParameters:
+        // The parameter part's account goes there instead of into a box.
+        said = AllOf(HasSubstr("Velkora Tuner: 709 parameter(s) not written"), HasSubstr("exit code 0"));
+        break;
+    case EndMoment::heldMessage:
+        said =
+            AllOf(HasSubstr(bySignal ? "Velkora Tuner: Check engine lamp!!" : "end box: Check engine lamp!!"),
+                  HasSubstr("exit code 0"));
+        break;
+    case EndMoment::lastLogWriteFails:
+        said = AllOf(
+            ContainsRegex(std::string(bySignal ? "Velkora Tuner: " : "end box: ") +
+                          "Error saveLogData: .*DATA_folder.txt .*101 rows were not written and are lost"),
+            Not(HasSubstr("kept")), HasSubstr("exit code 0"));
+        break;
+    default:
+        said = AllOf(Not(HasSubstr("end box")), HasSubstr("exit code 0"));
+        break;
+    }
+    EXPECT_EXIT(runProgramUntilEnded(c), ::testing::ExitedWithCode(0), said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ProgramEnded,
+    ::testing::Values(
+        EndCase{"SIGTERMWithAMessageBoxOpen", EndMoment::messageBox, EndedBy::signal},
+        EndCase{"SIGTERMWithAFileDialogOpen", EndMoment::fileDialog, EndedBy::signal},
+        EndCase{"SIGTERMWithTheFlasherOpen", EndMoment::flasher, EndedBy::signal},
+        EndCase{"SIGTERMDuringSaveAllsParameters", EndMoment::saveAllParameters, EndedBy::signal},
+        EndCase{"SIGTERMDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::signal},
+        EndCase{"SIGTERMWithAMessageHeld", EndMoment::heldMessage, EndedBy::signal},
+        EndCase{"SIGTERMWhenTheLastLogWriteFails", EndMoment::lastLogWriteFails, EndedBy::signal},
+        EndCase{"UsersCloseAgreedDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::usersClose},
+        EndCase{"UsersCloseWithAMessageHeld", EndMoment::heldMessage, EndedBy::usersClose},
+        EndCase{"UsersCloseWhenTheLastLogWriteFails", EndMoment::lastLogWriteFails, EndedBy::usersClose}),
+    [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, ShutDown,
