@@ -602,7 +602,10 @@ TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIs
     QStringList texts;
     for (const PromptRequest& r : prompts.seen)
         texts << r.text;
-    EXPECT_EQ(texts, (QStringList{"Open FLASH or EEPROM file", "Error: DOT Timeout"}));
+    // Once the flasher has closed, the main window says what the failed programming left.
+    ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts.mid(0, 2), (QStringList{"Open FLASH or EEPROM file", "Error: DOT Timeout"}));
+    EXPECT_TRUE(texts[2].startsWith("Firmware not written whole: ")) << texts[2].toStdString();
     resetFlasherState();
 }
 

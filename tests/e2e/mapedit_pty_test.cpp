@@ -10,6 +10,7 @@
 #include "platform/flexgrid.h"
 #include "platform/prompts.h"
 #include "sim/map_store.h"
+#include "support/events.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -109,6 +110,7 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsRefusedAndNotSent) {
     setPacketTap({});
 
     EXPECT_EQ(fuel.fg->TextMatrix(1, 7), shown) << "the cell shows the number it holds";
+    EXPECT_TRUE(runQueuedPrompts());
     EXPECT_EQ(prompts.takeMessages(),
               QStringList{"Fuel1 map not changed at load 200, 1700 rpm: \"x\" is not a number"});
     EXPECT_EQ(fMaps->windowTitle(), captionBefore);
@@ -135,6 +137,7 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsRefusedAndNotSent) {
     for (const Frame& f : bench.between(sentFrom, reqMapCellWrite))
         EXPECT_EQ(f.data, (Bytes{0, 2, 0, 6, 8, 202})) << "2250";
     EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6), 2250);
+    EXPECT_TRUE(runQueuedPrompts());
     EXPECT_TRUE(prompts.takeMessages().isEmpty());
 }
 

@@ -705,6 +705,38 @@ TEST_P(FlasherClose, ClosingWhileSendingAsksFirstAndDoesWhatTheAnswerSays) {
 INSTANTIATE_TEST_SUITE_P(Answers, FlasherClose, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
                          [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
 
+// The program ends while the third line is acknowledged (a signal closes the open dialogs as
+// their Cancel): nobody is asked, nothing more is written, and the window closes once the
+// upload has returned, saying the firmware was not written whole.
+TEST_F(Flasher, TheProgramsEndWhileProgrammingStopsItWithoutAQuestion) {
+    const QList<QByteArray> lines = firmwareRecords(6);
+    bench.choose(bench.writeFile(joinLines(lines)));
+    bench.connect();
+    bench.handshake();
+    w().show();
+    QuestionUser user;
+    QStringList questions;
+    user.onQuestion = [&](const PromptRequest& r) { questions << r.text; };
+    bench.device.onLine = [this](int line) {
+        if (line != 3) return;
+        Prompts::beginClosing();
+        QTimer::singleShot(0, bench.window.get(), [this] { w().reject(); });
+    };
+    FastPacer pacer;
+    w().TimerSendFile_Timer();
+    FlasherBench::settle();
+    Prompts::endClosing();
+
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(" | ").toStdString();
+    EXPECT_EQ(bench.linesWritten().size(), 3u);
+    EXPECT_FALSE(w().isVisible());
+    EXPECT_FALSE(bench.port->portOpen());
+    EXPECT_FALSE(anyTimerActive());
+    EXPECT_EQ(w().firmwareNotWrittenText(),
+              "Firmware not written whole: the programming stopped after 3 of 8 lines. The "
+              "ECU waits in its bootloader with part of the firmware; program it again.");
+}
+
 // Which closes ask: only while programming runs, from the bootloader's first answer on. Before
 // (idle, waiting for the restart) the window closes at once; with the bootloader ready and no
 // line sent, the question and the report say so.
