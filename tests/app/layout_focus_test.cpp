@@ -21,9 +21,9 @@ using namespace layouttest;
 
 class FocusedBoxLayout : public Layout {};
 
-// A value the user types that is wider than its box: shown as typed while the box has the focus,
-// and whole or as its marked start once Tab has moved the focus on.
-TEST_F(FocusedBoxLayout, AValueTypedWiderThanItsBoxShowsAsNoOtherNumberAfterTab) {
+// The first value box of the ignition page, shown and given the focus as Tab gives it; null
+// when none has it.
+QLineEdit* focusedIgnitionBox() {
     frmVlk4parameters& w = frmVlk4parameters::load();
     w.show();
     w.TabStrip1->setCurrentIndex(2);
@@ -33,10 +33,17 @@ TEST_F(FocusedBoxLayout, AValueTypedWiderThanItsBoxShowsAsNoOtherNumberAfterTab)
     QLineEdit* box = nullptr;
     for (QLineEdit* b : w.fIgnPar2()->findChildren<QLineEdit*>())
         if (b->isVisible() && editsTracked(b) && !box) box = b;
-    ASSERT_NE(box, nullptr);
+    if (!box) return nullptr;
     box->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    ASSERT_TRUE(box->hasFocus());
+    return box->hasFocus() ? box : nullptr;
+}
+
+// A value the user types that is wider than its box: shown as typed while the box has the focus,
+// and whole or as its marked start once Tab has moved the focus on.
+TEST_F(FocusedBoxLayout, AValueTypedWiderThanItsBoxShowsAsNoOtherNumberAfterTab) {
+    QLineEdit* box = focusedIgnitionBox();
+    ASSERT_NE(box, nullptr);
     const QString typed = local(QStringLiteral("-1234.5"));
     for (const QChar c : typed)
         QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
@@ -254,19 +261,8 @@ TEST_F(FocusedBoxLayout, AFocusedBoxWhoseTextTheProgramSetsAfterTheUsersEditShow
 // The same for a parameter box whose read's answer arrives while it has the focus, after the
 // user typed into it: the answer shows as the box shows a value, whole or its marked start.
 TEST_F(FocusedBoxLayout, AReadsAnswerIntoAFocusedEditedParameterBoxShowsNoOtherNumber) {
-    frmVlk4parameters& w = frmVlk4parameters::load();
-    w.show();
-    w.TabStrip1->setCurrentIndex(2);
-    emit w.TabStrip1->tabBarClicked(2);
-    w.activateWindow();
-    QApplication::processEvents();
-    QLineEdit* box = nullptr;
-    for (QLineEdit* b : w.fIgnPar2()->findChildren<QLineEdit*>())
-        if (b->isVisible() && editsTracked(b) && !box) box = b;
+    QLineEdit* box = focusedIgnitionBox();
     ASSERT_NE(box, nullptr);
-    box->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    ASSERT_TRUE(box->hasFocus());
     typeInto(box, local(QStringLiteral("-1234.5")));
     ASSERT_NE(misreadControl(box), QString()) << "the typing shows as typed, scrolled to its end";
     setControlValue(box, Value(qint64(-2147483647)), 100);
