@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include <QAbstractButton>
@@ -99,6 +100,19 @@ void clickCancelOf(QMessageBox* box) {
     box->reject();
 }
 
+// Runs a dialog's modal loop, registered as running for as long as it runs (cancel: how the
+// shut-down closes it; none: reject()). Nothing when the dialog was destroyed meanwhile.
+std::optional<int> runDialog(QDialog* dialog, std::function<void()> cancel = {}) {
+    const QPointer<QDialog> alive(dialog);
+    int result = 0;
+    {
+        const RunningDialog running(dialog, std::move(cancel));
+        result = dialog->exec();
+    }
+    if (!alive) return std::nullopt;
+    return result;
+}
+
 // Each dialog is made on the heap and watched: a dialog that its parent took with it while its
 // loop ran (which RunningDialog is there to prevent) ends its exec() as cancelled, and is not
 // destroyed a second time.
@@ -108,16 +122,12 @@ PromptAnswer realDialog(const PromptRequest& r) {
     case PromptKind::Message: {
         const QPointer<QMessageBox> box =
             new QMessageBox(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
-        int result = 0;
-        {
-            const RunningDialog running(box, [box] {
-                if (box) clickCancelOf(box);
-            });
-            result = box->exec();
-        }
-        if (!box) return unshownAnswer(r);
+        const std::optional<int> result = runDialog(box, [box] {
+            if (box) clickCancelOf(box);
+        });
+        if (!result) return unshownAnswer(r);
         delete box.data();
-        return {answerOf(result), {}};
+        return {answerOf(*result), {}};
     }
     case PromptKind::Input: {
         const QPointer<QInputDialog> dialog = new QInputDialog(parent);
@@ -125,29 +135,21 @@ PromptAnswer realDialog(const PromptRequest& r) {
         dialog->setLabelText(r.text);
         dialog->setTextEchoMode(QLineEdit::Normal);
         dialog->setTextValue(r.defaultText);
-        int result = QDialog::Rejected;
-        {
-            const RunningDialog running(dialog);
-            result = dialog->exec();
-        }
-        if (!dialog) return unshownAnswer(r);
+        const std::optional<int> result = runDialog(dialog);
+        if (!result) return unshownAnswer(r);
         const QString text = dialog->textValue();
         delete dialog.data();
-        return result == QDialog::Accepted ? PromptAnswer{MsgAnswer::OK, text}
-                                           : PromptAnswer{MsgAnswer::Cancel, {}};
+        return *result == QDialog::Accepted ? PromptAnswer{MsgAnswer::OK, text}
+                                            : PromptAnswer{MsgAnswer::Cancel, {}};
     }
     case PromptKind::OpenFile:
     case PromptKind::SaveFile: {
         const QPointer<QFileDialog> dialog = makeFileDialog(r, parent).release();
-        int result = QDialog::Rejected;
-        {
-            const RunningDialog running(dialog);
-            result = dialog->exec();
-        }
-        if (!dialog) return unshownAnswer(r);
+        const std::optional<int> result = runDialog(dialog);
+        if (!result) return unshownAnswer(r);
         const QStringList chosen = dialog->selectedFiles();
         delete dialog.data();
-        if (result != QDialog::Accepted || chosen.isEmpty()) return {MsgAnswer::Cancel, {}};
+        if (*result != QDialog::Accepted || chosen.isEmpty()) return {MsgAnswer::Cancel, {}};
         return {MsgAnswer::OK, chosen.first()};
     }
     }
