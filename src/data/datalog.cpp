@@ -76,28 +76,20 @@ bool saveLogData(bool programEnding) {
         kept = rows - whole;
         if (taken % logRowBytes != 0) tornLogFile() = path;
     }
-    logCount = kept;
-    if (programEnding) {
-        // Nothing can write them later.
-        logCount = 0;
-        Prompts::message(QStringLiteral("Error saveLogData: ") + result.error +
-                             QString::number(result.errorNumber) +
-                             QStringLiteral("\nThe data log %1 cannot be written: its last %2 rows were not "
-                                            "written and are lost, as the program ends.")
-                                 .arg(path)
-                                 .arg(kept),
-                         MsgButtons::OK, MsgIcon::Exclamation);
-        return false;
-    }
-    if (failureHook()) failureHook()();
-    Prompts::message(
-        QStringLiteral("Error saveLogData: ") + result.error + QString::number(result.errorNumber) +
-            QStringLiteral("\nThe data log %1 cannot be written: logging stopped. Its last %2 rows "
-                           "were not written; they are kept and written when logging is started "
-                           "again.")
-                .arg(path)
-                .arg(kept),
-        MsgButtons::OK, MsgIcon::Exclamation);
+    // As the program ends nothing can write them later.
+    logCount = programEnding ? 0 : kept;
+    if (!programEnding && failureHook()) failureHook()();
+    const QString failed = QStringLiteral("Error saveLogData: ") + result.error +
+                           QString::number(result.errorNumber) +
+                           QStringLiteral("\nThe data log %1 cannot be written: ").arg(path);
+    Prompts::message(failed + (programEnding
+                                   ? QStringLiteral("its last %1 rows were not written and are lost, "
+                                                    "as the program ends.")
+                                   : QStringLiteral("logging stopped. Its last %1 rows were not "
+                                                    "written; they are kept and written when "
+                                                    "logging is started again."))
+                                  .arg(kept),
+                     MsgButtons::OK, MsgIcon::Exclamation);
     return false;
 }
 
