@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +36,25 @@ constexpr int flashTimeoutMs = 30000;
 const QString closingText = QStringLiteral("Programmed successfully! Restarting device....");
 const QString cancelText = QStringLiteral("Ohjelmointi keskeytetty! Ole hyvä ja ohjelmoi laite uudelleen.\n"
                                           "Kytke laitteesta virrat pois ja takasin päälle!\n\n");
+
+// Runs `opened` once, on the flasher, when it has opened as the modal window: the main window's
+// cmdFlash_Click runs its modal loop, so the test acts from a timer that looks every 5 ms.
+class WhenFlasherOpens {
+  public:
+    explicit WhenFlasherOpens(std::function<void(frmProg*)> opened) {
+        look_.setInterval(5);
+        QObject::connect(&look_, &QTimer::timeout, [this, opened = std::move(opened)] {
+            auto* flasher = qobject_cast<frmProg*>(QApplication::activeModalWidget());
+            if (!flasher) return;
+            look_.stop();
+            opened(flasher);
+        });
+        look_.start();
+    }
+
+  private:
+    QTimer look_;
+};
 
 class FlasherPty : public ::testing::Test {
   protected:
@@ -346,12 +367,7 @@ TEST(FlasherHandOver, TheMainWindowsPortIsClosedWhileTheFlasherRunsAndReopenedAf
 
         bool shownModal = false, mainOpen = true, flasherOpened = false;
         int handedPort = 0;
-        QTimer look;
-        look.setInterval(5);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* flasher = qobject_cast<frmProg*>(QApplication::activeModalWidget());
-            if (!flasher) return;
-            look.stop();
+        const WhenFlasherOpens look([&](frmProg* flasher) {
             shownModal = true;
             mainOpen = bench.window.MSComm1->portOpen();
             handedPort = flasher->iComPort;
@@ -359,7 +375,6 @@ TEST(FlasherHandOver, TheMainWindowsPortIsClosedWhileTheFlasherRunsAndReopenedAf
             flasherOpened = flasher->PortOpen();
             flasher->reject();
         });
-        look.start();
         bench.window.cmdFlash_Click();
 
         EXPECT_TRUE(shownModal);
@@ -453,11 +468,7 @@ TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
         portOpenAtReport = bench.window.MSComm1->portOpen();
     };
 
-    QTimer look;
-    look.setInterval(5);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* shown = qobject_cast<frmProg*>(QApplication::activeModalWidget());
-        if (!shown || flasher) return;
+    const WhenFlasherOpens look([&](frmProg* shown) {
         flasher = shown;
         shown->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
         shown->btnopenFile_Click();
@@ -485,7 +496,6 @@ TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
         ADD_FAILURE() << "the flasher was still open after 120 s";
         if (flasher) flasher->done(QDialog::Rejected);
     });
-    look.start();
     closeWhenDone.start();
     watchdog.start(120000);
     bench.window.cmdFlash_Click();
@@ -573,12 +583,7 @@ TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIs
     };
 
     bool opened = false, failed = false, shownWhileOpen = false;
-    QTimer look;
-    look.setInterval(5);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* flasher = qobject_cast<frmProg*>(QApplication::activeModalWidget());
-        if (!flasher) return;
-        look.stop();
+    const WhenFlasherOpens look([&](frmProg* flasher) {
         opened = true;
         flasher->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
         prompts.pushText(path);
@@ -589,7 +594,6 @@ TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIs
         shownWhileOpen = waitForEvents(timedOut, lineTimeoutMs);
         flasher->reject();
     });
-    look.start();
     ASSERT_TRUE(clicks.clickDuringReceive(bench.window.cmdFlash));
     EXPECT_TRUE(waitForEvents([&] { return opened && !QApplication::activeModalWidget(); }, flashTimeoutMs));
     bench.window.TimerRequestData->stop();
