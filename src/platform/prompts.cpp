@@ -185,16 +185,39 @@ PromptAnswer answerNow(const PromptRequest& r) {
     return responder() ? responder()->answer(r) : realDialog(r);
 }
 
+// The queued call that shows what was held. It is posted ahead of every event of normal
+// priority: a receive event's closing pass may already have queued the next receive event (its
+// record came during the pass), and a show queued behind it would run inside that receive's
+// hold, find it, and be queued again behind the next one, for as long as records keep coming.
+class HeldMessagesCall : public QObject {
+  public:
+    static QEvent::Type type() {
+        static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    static void post() {
+        static QPointer<HeldMessagesCall> receiver;
+        if (!receiver) receiver = new HeldMessagesCall(QCoreApplication::instance());
+        QCoreApplication::postEvent(receiver, new QEvent(type()), Qt::HighEventPriority);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != type()) return QObject::event(e);
+        held().scheduled = false;
+        Prompts::showHeldMessages();
+        return true;
+    }
+
+  private:
+    using QObject::QObject;
+};
+
 void scheduleHeldMessages() {
     HeldMessages& h = held();
     if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0 || h.open > 0) return;
     if (h.closing) return; // the program's end takes them
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
     h.scheduled = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        held().scheduled = false;
-        Prompts::showHeldMessages();
-    });
+    HeldMessagesCall::post();
 }
 
 // Once the last box open has closed, what was held meanwhile is shown.

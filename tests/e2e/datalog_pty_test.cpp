@@ -13,11 +13,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +159,65 @@ TEST_F(DataLogOnPty, ALogWhoseDiskFillsMidBatchGetsNoTornLineAndNoRowTwice) {
         ASSERT_EQ(lines[i].size(), 281) << "line " << i + 1 << ": " << lines[i].left(20).toStdString();
     EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_TRUE(user.takeMessages().isEmpty());
+}
+
+// A box held back while a record was handled opens by itself, from the plain event loop, within
+// a second of that handling's end, however fast records flow: also when the next record is on
+// the line already as the receive event's closing pass runs and another event was posted while
+// the record was handled (as the window system's are on a desktop). Ten failures in a row.
+TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow) {
+    ASSERT_TRUE(bench.connected);
+    const QString path = programFile("DATA_folder.txt");
+    ASSERT_TRUE(QDir().mkpath(path));
+    bench.window.txtDatalogFile->setText("DATA_folder");
+
+    struct Shown {
+        qint64 afterFailureMs = -1;
+        bool insideAHold = false;
+    };
+    std::vector<Shown> shown;
+    QElapsedTimer sinceFailure;
+    class Clock : public ScriptedPrompts {
+      public:
+        std::function<void()> onShow;
+        PromptAnswer answer(const PromptRequest& request) override {
+            if (onShow) onShow();
+            return ScriptedPrompts::answer(request);
+        }
+    } clock;
+    clock.onShow = [&] {
+        shown.push_back({sinceFailure.isValid() ? sinceFailure.elapsed() : -1, PromptHold::active()});
+    };
+    bool echo = true;
+    setPacketTap([&](uint8_t command, int32_t, const std::vector<uint8_t>& data) {
+        if (command != msgLiveData) return;
+        ++records;
+        // Logging stopped by the failed write of the record before this one.
+        if (!sinceFailure.isValid() && !bench.window.chkDatalog->isChecked()) sinceFailure.start();
+        if (!echo) return;
+        // The next record is on the line before this one's handling ends, and an event is posted
+        // meanwhile.
+        bench.sim.send({msgLiveData, data});
+        ::usleep(2000);
+        QCoreApplication::postEvent(&bench.window, new QEvent(QEvent::User));
+    });
+
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("failure " + std::to_string(round + 1));
+        logCount = 0; // the rows the last failure kept are dropped: the next batch fails again
+        sinceFailure.invalidate();
+        const size_t before = shown.size();
+        ASSERT_TRUE(clickLogging());
+        ASSERT_TRUE(bench.window.chkDatalog->isChecked());
+        ASSERT_TRUE(waitForEvents([&] { return shown.size() > before; }, lineTimeoutMs))
+            << "the box did not open";
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_GE(shown.back().afterFailureMs, 0);
+        EXPECT_LE(shown.back().afterFailureMs, 1000);
+        EXPECT_FALSE(shown.back().insideAHold) << "opened inside a record's handling";
+        EXPECT_TRUE(clock.seen.back().text.startsWith("Error saveLogData: "));
+    }
+    echo = false;
 }
 
 // The "Save All" question is a box too, though shown at once: while the user reads it, records
