@@ -39,6 +39,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,9 +68,14 @@ ProgramEnd& programEnd() {
     static ProgramEnd end;
     return end;
 }
-void keepForEnd(const std::vector<PromptRequest>& boxes, bool shownAtUsersClose) {
+// Messages kept for the program's end: those shown at a user's close, and those only logged.
+void showAtEnd(const std::vector<PromptRequest>& boxes) {
     for (const PromptRequest& box : boxes)
-        programEnd().said.push_back({box, shownAtUsersClose});
+        programEnd().said.push_back({box, true});
+}
+void logAtEnd(const std::vector<PromptRequest>& boxes) {
+    for (const PromptRequest& box : boxes)
+        programEnd().said.push_back({box, false});
 }
 void writeToLogs(const QString& text) {
     const QString line = text.simplified();
@@ -80,9 +86,11 @@ void writeToLogs(const QString& text) {
 
 // How often a close agreed to during a write (or a signal's) looks whether the write and the
 // dialogs open have unwound, and how long it waits at most for a transfer: a stopped transfer
-// returns at its next step. It never closes while a dialog's modal loop runs.
+// returns at its next step. It never closes while a dialog's modal loop runs; under a signal it
+// waits for those loops this long at most, then ends the event loops itself.
 constexpr int closeRetryMs = 10;
 constexpr int closeWaitMs = 5000;
+constexpr int signalDialogWaitMs = 2000;
 
 const char* const baudTexts[] = {"9600", "19200", "38400", "57600", "76800", "115200", "256000"};
 const char* const mapSizeTexts[] = {"SMALL", "MEDIUM", "LARGE"};
@@ -208,7 +216,7 @@ void frmZorv2::btnConnect_Click() {
         }
         if (MSComm1->portOpen()) {
             // Disconnect during a transfer stops it as a lost line does.
-            stopRunningTransfer();
+            stopRunningTransfer(TransferStop::disconnect);
             closeConnection();
         } else {
             MSComm1->setSettings(QStringLiteral("57600,N,8,1"));
@@ -237,9 +245,9 @@ void frmZorv2::btnConnect_Click() {
     }
 }
 
-void frmZorv2::stopRunningTransfer() {
+void frmZorv2::stopRunningTransfer(TransferStop why) {
     if (!SequenceRun::running()) return;
-    stopTransfer(TransferStop::disconnect);
+    stopTransfer(why);
     skipOnError([] { dropPendingEEReads(); });
 }
 
@@ -383,19 +391,19 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
         // user is asked first. The close comes in the middle of the write's own event pass: the
         // question waits without a modal loop of its own, and the write goes on under it.
         event->ignore();
-        if (closeAsked_) return;
-        closeAsked_ = true;
-        Prompts::askWithoutWaiting(closeDuringWriteText, MsgButtons::YesNo, MsgIcon::Exclamation, this,
-                                   [this](MsgAnswer answer) {
-                                       closeAsked_ = false;
-                                       if (answer == MsgAnswer::Yes) closeStoppingTheWrite();
-                                   });
+        if (closeQuestion_) return;
+        closeQuestion_ = Prompts::askWithoutWaiting(closeDuringWriteText, MsgButtons::YesNo,
+                                                    MsgIcon::Exclamation, this, [this](MsgAnswer answer) {
+                                                        closeQuestion_ = nullptr;
+                                                        if (answer == MsgAnswer::Yes) closeStoppingWhatRuns();
+                                                    });
+        closeOnceTheWriteEnds();
         return;
     }
-    beginClosing();
+    beginShutDown();
     // What the work stopped for the close has said since (a write's account of what the ECU
     // got): the program is going away, so it is not shown.
-    keepForEnd(Prompts::takeHeldMessages(), false);
+    logAtEnd(Prompts::takeHeldMessages());
     bool cancel = false;
     Form_Unload(cancel);
     if (cancel) {
@@ -403,40 +411,63 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
         return;
     }
     // What the shut-down itself says (the data log's last rows), said once the program ends.
-    keepForEnd(Prompts::takeHeldMessages(), true);
+    showAtEnd(Prompts::takeHeldMessages());
     event->accept();
     emit unloaded();
 }
 
-void frmZorv2::beginClosing() {
+void frmZorv2::closeOnceTheWriteEnds() {
+    if (!closeQuestion_) return; // answered
+    if (SequenceRun::writing()) {
+        QTimer::singleShot(closeRetryMs, this, &frmZorv2::closeOnceTheWriteEnds);
+        return;
+    }
+    // The write the question was about is over: the question is taken back unanswered, and the
+    // close it was asked for goes on as one without a write.
+    Prompts::withdraw(std::exchange(closeQuestion_, nullptr));
+    close();
+}
+
+void frmZorv2::beginShutDown() {
     if (Prompts::closing()) return;
     Prompts::beginClosing();
-    keepForEnd(Prompts::takeHeldMessages(), true);
+    showAtEnd(Prompts::takeHeldMessages());
 }
 
 void frmZorv2::closeOnSignal() {
     programEnd().bySignal = true;
     // Inside a modal loop too, the window closes only once that loop has unwound.
-    closeStoppingTheWrite();
+    closeStoppingWhatRuns();
 }
 
-void frmZorv2::closeStoppingTheWrite() {
-    beginClosing();
+void frmZorv2::closeStoppingWhatRuns() {
+    beginShutDown();
     if (std::exchange(closeAgreed_, true)) return; // the close is on its way already
+    // A close question still open is answered by this close.
+    Prompts::withdraw(std::exchange(closeQuestion_, nullptr));
     if (SequenceRun::running()) {
-        // As "Disconnect" pressed during it: the transfer sends nothing more and the port closes.
-        stopRunningTransfer();
+        // As "Disconnect" pressed during it: the transfer sends nothing more and the port
+        // closes; its account says that the program's end stopped it.
+        stopRunningTransfer(TransferStop::programEnd);
         skipOnError([&] { closeConnection(); });
     }
     // The shut-down unloads the windows the transfer works in: it waits until the transfer has
     // returned.
     closeWaitStarted_.start();
-    closeOnceNoTransferRuns();
+    closeOnceUnwound();
 }
 
-void frmZorv2::closeOnceNoTransferRuns() {
+void frmZorv2::closeOnceUnwound() {
     if (unloadDone_) return;
     if (Prompts::openDialogs() > 0) {
+        if (programEnd().bySignal && closeWaitStarted_.hasExpired(signalDialogWaitMs)) {
+            // A modal loop that does not return (a box of a kind nothing here can close) would
+            // keep the program polling the ECU, the port held and the settings unstored until
+            // the session kills it: every event loop is ended instead, and the window closes
+            // once they have all unwound (closeAfterEventLoops).
+            QCoreApplication::exit(0);
+            return;
+        }
         // A window deleted under a dialog's modal loop would destroy the dialog in the middle of
         // it: the dialogs close first, and the window once their loops have returned.
         Prompts::closeOpenDialogs();
@@ -444,7 +475,15 @@ void frmZorv2::closeOnceNoTransferRuns() {
         close();
         return;
     }
-    QTimer::singleShot(closeRetryMs, this, &frmZorv2::closeOnceNoTransferRuns);
+    QTimer::singleShot(closeRetryMs, this, &frmZorv2::closeOnceUnwound);
+}
+
+void frmZorv2::closeAfterEventLoops() {
+    frmZorv2* window = current();
+    if (!window || window->unloadDone_) return;
+    // No loop runs any more, so nothing is deleted under one.
+    window->close();
+    delete window;
 }
 
 void frmZorv2::signalAfterUnload() {
@@ -454,7 +493,7 @@ void frmZorv2::signalAfterUnload() {
 
 void frmZorv2::sayWhatIsLeft() {
     // Said by the work the close stopped as it unwound after the shut-down.
-    keepForEnd(Prompts::takeHeldMessages(), false);
+    logAtEnd(Prompts::takeHeldMessages());
     Prompts::endClosing();
     const std::vector<EndMessage> said = std::exchange(programEnd().said, {});
     const bool bySignal = programEnd().bySignal;
@@ -487,7 +526,7 @@ void frmZorv2::Form_Unload(bool& cancel) {
 
     // A transfer still running stops as on "Disconnect": it sends nothing more and ends without
     // its DONE; the windows it works in are unloaded below.
-    skipOnError([&] { stopRunningTransfer(); });
+    skipOnError([&] { stopRunningTransfer(TransferStop::programEnd); });
     if (Connected) {
         skipOnError([&] { Connected = false; });
         skipOnError([&] {

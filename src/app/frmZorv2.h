@@ -4,6 +4,7 @@
 // gauges and trend plots, and opens the other windows.
 #include "legacy/legacymain.h"
 #include "link/host.h"
+#include "link/sequence.h"
 #include "platform/twips.h"
 #include "widgets/cTrendline.h"
 
@@ -231,6 +232,9 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // A signal that comes once the main window is gone: what the program's end has left to say
     // goes to standard error and the message log, and a box still open closes.
     static void signalAfterUnload();
+    // Closes the main window when the shut-down had to end the event loops under a modal loop
+    // that did not return (closeOnceUnwound); nothing when it has closed already.
+    static void closeAfterEventLoops();
     // What the program has to say when it ends, once its event loop has ended and everything
     // the close was taken in has unwound: the messages held back when it closed and those of
     // its shut-down (the data log's last rows) are shown at a user's close; under a signal they
@@ -331,15 +335,20 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     void fillPortList();
     // Back to the closed state: flag, port, button caption, poll.
     void closeConnection();
-    // A transfer running stops as on "Disconnect": it sends nothing more, and the reads it
-    // queued will not be answered on this line.
-    void stopRunningTransfer();
-    // The close agreed to during a write, or a signal's: the write stops as on "Disconnect" and
-    // the window closes once no transfer runs and no dialog's modal loop any more.
-    void closeStoppingTheWrite();
-    void closeOnceNoTransferRuns();
+    // A transfer running stops as on "Disconnect" (why: the Disconnect, or the program's end):
+    // it sends nothing more, and the reads it queued will not be answered on this line.
+    void stopRunningTransfer(TransferStop why);
+    // The close agreed to during a write, and every signal's: a transfer that runs stops as on
+    // "Disconnect", and the window closes once it has returned and the dialogs open are closed
+    // (closeOnceUnwound).
+    void closeStoppingWhatRuns();
+    // Closes the window once no transfer runs and no dialog's modal loop any more, closing the
+    // dialogs open meanwhile; under a signal it waits for those loops a bounded time.
+    void closeOnceUnwound();
+    // While the close question is open: once no write runs any more, takes it back and closes.
+    void closeOnceTheWriteEnds();
     // From a close on no box opens: what is held back from before it is said at the end.
-    void beginClosing();
+    void beginShutDown();
 
     // Live-display state kept from record to record; all of it starts at zero.
     std::array<int16_t, 16> prevLedState{}; // 1 when the LED's bit was set in the previous record
@@ -350,7 +359,7 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     QPointer<frmMeter> meterTestWindow_;
     LegacyProtocol* legacy_ = nullptr; // child of the window
     bool unloadDone_ = false;
-    bool closeAsked_ = false;  // the question of a close during a write is open
-    bool closeAgreed_ = false; // the window closes, also from a write running
+    QPointer<QObject> closeQuestion_; // the question of a close during a write, while it is open
+    bool closeAgreed_ = false;        // the window closes, also from a write running
     QElapsedTimer closeWaitStarted_;
 };

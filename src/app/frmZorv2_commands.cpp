@@ -315,12 +315,14 @@ void frmZorv2::btnSaveAll_Click() {
         }
         if (!connected) return; // nothing went: the caption says so
         // A lost line: its caption comes first (from the event loop), then what the ECU got
-        // of the parameters, and that no map was written, as a stop in the maps says it.
+        // of the parameters, and that no map was written, as a stop in the maps says it. The
+        // count is taken first: the program's close unloads the parameter window in that pass.
+        const WritesSent writes = parametersAlive ? parametersAlive->writesSent() : WritesSent();
+        const bool mapsLeft = !fMaps.isNull();
         doEvents();
         if (!self) return;
-        const WritesSent writes = parametersAlive ? parametersAlive->writesSent() : WritesSent();
         QString text = statusCaption() + QStringLiteral(" - ") + writesUnconfirmedText(writes, true);
-        if (fMaps) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
+        if (mapsLeft) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
         // The input settings that went out before the stop wait for a restart all the same.
         if (restart.pending()) text += QStringLiteral(" - ") + restartNotSentText;
         setStatusCaption(text);
@@ -334,14 +336,16 @@ void frmZorv2::btnSaveAll_Click() {
     const bool withMaps = !fMaps.isNull();
     if (withMaps) fMaps->WriteAll();
     if (!self) return;
+    // What each map got is taken before any pass of events: the program's close, agreed to
+    // during the maps, unloads the maps window in the next one.
+    const QString mapsLeftOut = withMaps && fMaps ? fMaps->mapsLeftOutText() : QString();
     const bool lineLost = !hostPortOpen();
     if (lineLost) {
         // A lost line reaches the main window from the event loop: its caption comes first.
         doEvents();
         if (!self) return;
         // Then the maps the stop left out.
-        if (withMaps && fMaps && !fMaps->mapsLeftOutText().isEmpty())
-            setStatusCaption(statusCaption() + QStringLiteral(" - ") + fMaps->mapsLeftOutText());
+        if (!mapsLeftOut.isEmpty()) setStatusCaption(statusCaption() + QStringLiteral(" - ") + mapsLeftOut);
         // The parameters went out, but the ECU has not taken those that need a restart.
         if (restart.pending()) setStatusCaption(statusCaption() + QStringLiteral(" - ") + restartNotSentText);
     }
@@ -409,9 +413,9 @@ void frmZorv2::cmdFlash_Click() {
     {
         frmProg flasher(this);
         flasher.iComPort = static_cast<int16_t>(listIndex(ComboPort) + 1);
-        // A shut-down waits for it to close (its Cancel lets go of its port).
-        const RunningDialog running(&flasher);
-        flasher.exec();
+        // A shut-down waits for it to close, and closes it without a question: a programming
+        // that runs stops, and the flasher lets go of its port.
+        Prompts::runModal(&flasher, [&flasher] { flasher.closeStoppingProgramming(); });
         notWritten = flasher.firmwareNotWrittenText();
     }
     // A programming cut short leaves the ECU in its bootloader: said before the port is taken

@@ -46,6 +46,7 @@ void Main() {
 
 int runProgram() {
     const int exitCode = QApplication::exec();
+    frmZorv2::closeAfterEventLoops();
     // Only now has everything the close was taken in unwound (a receive pass, a transfer, a
     // command's own loop): nothing says anything more.
     frmZorv2::sayWhatIsLeft();

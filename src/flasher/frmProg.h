@@ -140,6 +140,10 @@ class frmProg : public QDialog {
     // question), and stays open until answered: No keeps the programming going; Yes stops it as
     // "CANCEL" does and closes the window once the upload has returned.
     void reject() override;
+    // Closes without asking: a programming that runs stops as "CANCEL" stops it, the echo says
+    // what the ECU was left with, and the window closes once the upload has returned. How the
+    // program's shut-down closes the window: nobody may be there to answer.
+    void closeStoppingProgramming();
 
   private:
     void createControls();
@@ -166,7 +170,6 @@ class frmProg : public QDialog {
     ProgramError lineGone() const;
     void paceLine();
     void appendEcho(const QString& text);
-    void closeStoppingProgramming();
 
     int32_t portNumber = 0;
     int32_t portSpeed = 57600;

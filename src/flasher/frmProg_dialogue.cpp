@@ -302,12 +302,6 @@ void frmProg::reject() {
         QDialog::reject();
         return;
     }
-    // The program ends (a signal, or the main window's close): nobody may be there to answer,
-    // and the shut-down waits for this window. The programming stops as CANCEL stops it.
-    if (Prompts::closing()) {
-        closeStoppingProgramming();
-        return;
-    }
     // The close may come in the middle of the upload's own pass of events: the question waits
     // without a modal loop, and the close waits for its answer.
     if (closeAsked_) return;

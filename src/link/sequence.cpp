@@ -98,7 +98,7 @@ void stopTransfer(TransferStop why) {
     SequenceState& s = state();
     if (!s.running || why == TransferStop::none || s.stop != TransferStop::none) return;
     s.stop = why;
-    if (why == TransferStop::disconnect) setHostCaption(transferStoppedByDisconnectText);
+    if (why != TransferStop::lineLost) setHostCaption(transferStoppedText());
 }
 
 bool transferStopped() {
@@ -106,7 +106,14 @@ bool transferStopped() {
 }
 
 QString transferStoppedText() {
-    return state().stop == TransferStop::disconnect ? transferStoppedByDisconnectText : connectionLostText;
+    switch (state().stop) {
+    case TransferStop::disconnect:
+        return transferStoppedByDisconnectText;
+    case TransferStop::programEnd:
+        return transferStoppedByProgramEndText;
+    default:
+        return connectionLostText;
+    }
 }
 
 QString transferStoppedAtText(const QString& where) {

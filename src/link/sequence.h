@@ -53,23 +53,26 @@ class SequenceRun {
 // stopped). The main window reports both through stopTransfer. Every loop of a transfer asks
 // transferStopped() after each request, sleep and event pump; once it holds the loop sends and
 // queues nothing more, shows no "DONE" text, leaves the main window's caption as the stop left
-// it ("Connection lost" or transferStoppedByDisconnectText), may say in its own window where it
-// stopped (transferStoppedText() gives why), and returns a result other than its success.
-enum class TransferStop { none, lineLost, disconnect };
+// it ("Connection lost", transferStoppedByDisconnectText or transferStoppedByProgramEndText), may
+// say in its own window where it stopped (transferStoppedText() gives why), and returns a result
+// other than its success. The program's end stops a transfer as "Disconnect" does.
+enum class TransferStop { none, lineLost, disconnect, programEnd };
 
 // Why the running transfer stopped, in the captions.
 inline const QString connectionLostText = QStringLiteral("Connection lost");
 inline const QString transferStoppedByDisconnectText = QStringLiteral("Transfer stopped by Disconnect");
+inline const QString transferStoppedByProgramEndText = QStringLiteral("Transfer stopped as the program ends");
 
 // Records why the running transfer must stop; nothing while no SequenceRun holds, and the first
-// reason stays until the run ends. A Disconnect also puts transferStoppedByDisconnectText in the
+// reason stays until the run ends. A Disconnect or the program's end also puts its text in the
 // main window's caption (a lost line's caption is the main window's own).
 void stopTransfer(TransferStop why);
 // True once the transfer must stop: a stop was reported while its SequenceRun holds, or the
 // main window's port is not open (also when it closed itself and the main window has not been
 // told yet).
 bool transferStopped();
-// Why: transferStoppedByDisconnectText after a Disconnect, else connectionLostText. Ask while
+// Why: transferStoppedByDisconnectText after a Disconnect, transferStoppedByProgramEndText at the
+// program's end, else connectionLostText. Ask while
 // the transfer's SequenceRun still holds: the reason is forgotten when it ends.
 QString transferStoppedText();
 // "Transfer stopped at <where>: <why>" ("Transfer stopped: <why>" when where is empty), for a

@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -100,17 +101,20 @@ void clickCancelOf(QMessageBox* box) {
     box->reject();
 }
 
-// Runs a dialog's modal loop, registered as running for as long as it runs (cancel: how the
-// shut-down closes it; none: reject()). Nothing when the dialog was destroyed meanwhile.
-std::optional<int> runDialog(QDialog* dialog, std::function<void()> cancel = {}) {
-    const QPointer<QDialog> alive(dialog);
-    int result = 0;
-    {
-        const RunningDialog running(dialog, std::move(cancel));
-        result = dialog->exec();
+// A question's No is what Return and Escape answer: only a click on Yes stops or overwrites
+// what its Yes would. The focus starts on No too, as Return goes to the button with the focus.
+void answerNoUnlessChosen(QMessageBox* box) {
+    if (auto* no = qobject_cast<QPushButton*>(box->button(QMessageBox::No))) {
+        box->setDefaultButton(no);
+        box->setEscapeButton(no);
+        no->setFocus();
     }
-    if (!alive) return std::nullopt;
-    return result;
+}
+
+QMessageBox* newMessageBox(const PromptRequest& r, QWidget* parent) {
+    auto* box = new QMessageBox(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
+    answerNoUnlessChosen(box);
+    return box;
 }
 
 // Each dialog is made on the heap and watched: a dialog that its parent took with it while its
@@ -120,13 +124,12 @@ PromptAnswer realDialog(const PromptRequest& r) {
     QWidget* parent = QApplication::activeWindow();
     switch (r.kind) {
     case PromptKind::Message: {
-        const QPointer<QMessageBox> box =
-            new QMessageBox(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
-        const std::optional<int> result = runDialog(box, [box] {
+        const QPointer<QMessageBox> box = newMessageBox(r, parent);
+        const std::optional<int> result = Prompts::runModal(box, [box] {
             if (box) clickCancelOf(box);
         });
-        if (!result) return unshownAnswer(r);
         delete box.data();
+        if (!result) return unshownAnswer(r);
         return {answerOf(*result), {}};
     }
     case PromptKind::Input: {
@@ -135,20 +138,20 @@ PromptAnswer realDialog(const PromptRequest& r) {
         dialog->setLabelText(r.text);
         dialog->setTextEchoMode(QLineEdit::Normal);
         dialog->setTextValue(r.defaultText);
-        const std::optional<int> result = runDialog(dialog);
-        if (!result) return unshownAnswer(r);
-        const QString text = dialog->textValue();
+        const std::optional<int> result = Prompts::runModal(dialog);
+        const QString text = dialog ? dialog->textValue() : QString();
         delete dialog.data();
+        if (!result) return unshownAnswer(r);
         return *result == QDialog::Accepted ? PromptAnswer{MsgAnswer::OK, text}
                                             : PromptAnswer{MsgAnswer::Cancel, {}};
     }
     case PromptKind::OpenFile:
     case PromptKind::SaveFile: {
         const QPointer<QFileDialog> dialog = makeFileDialog(r, parent).release();
-        const std::optional<int> result = runDialog(dialog);
-        if (!result) return unshownAnswer(r);
-        const QStringList chosen = dialog->selectedFiles();
+        const std::optional<int> result = Prompts::runModal(dialog);
+        const QStringList chosen = dialog ? dialog->selectedFiles() : QStringList();
         delete dialog.data();
+        if (!result) return unshownAnswer(r);
         if (*result != QDialog::Accepted || chosen.isEmpty()) return {MsgAnswer::Cancel, {}};
         return {MsgAnswer::OK, chosen.first()};
     }
@@ -324,7 +327,7 @@ int Prompts::heldMessages() {
     return static_cast<int>(held().waiting.size());
 }
 
-bool Prompts::showQueued() {
+bool Prompts::showIsQueued() {
     return held().scheduled;
 }
 
@@ -336,7 +339,43 @@ int Prompts::openDialogs() {
     return static_cast<int>(runningDialogs().size());
 }
 
+std::optional<int> Prompts::runModal(QDialog* dialog, std::function<void()> closeForShutDown) {
+    const QPointer<QDialog> alive(dialog);
+    int result = 0;
+    {
+        const RunningDialog running(dialog, std::move(closeForShutDown));
+        result = dialog->exec();
+    }
+    if (!alive || held().closing) return std::nullopt;
+    return result;
+}
+
+namespace {
+bool isRunningDialog(const QWidget* window) {
+    return std::any_of(runningDialogs().begin(), runningDialogs().end(),
+                       [window](const RunningDialog* d) { return d->dialog() == window; });
+}
+
+// The toolkit's own modal boxes, those no RunningDialog knows (a file dialog asks through them),
+// innermost first: each is answered as its Cancel or No, so that the dialog that asked goes on
+// as after that answer and its own loop can return.
+void closeToolkitBoxes() {
+    std::vector<QWidget*> closed;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (isRunningDialog(modal) || std::find(closed.begin(), closed.end(), modal) != closed.end()) break;
+        closed.push_back(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            clickCancelOf(box);
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+} // namespace
+
 void Prompts::closeOpenDialogs() {
+    closeToolkitBoxes();
     // Innermost first; a cancel may run code that opens or ends dialogs, so a copy is walked.
     std::vector<QPointer<QDialog>> dialogs;
     std::vector<std::function<void()>> cancels;
@@ -376,13 +415,17 @@ RunningDialog::RunningDialog(QDialog* dialog, std::function<void()> cancel)
     runningDialogs().push_back(this);
 }
 
+QDialog* RunningDialog::dialog() const {
+    return dialog_;
+}
+
 RunningDialog::~RunningDialog() {
     std::vector<RunningDialog*>& running = runningDialogs();
     running.erase(std::remove(running.begin(), running.end(), this), running.end());
 }
 
-void Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon, QObject* context,
-                                std::function<void(MsgAnswer)> then) {
+QPointer<QObject> Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
+                                             QObject* context, std::function<void(MsgAnswer)> then) {
     PromptRequest r;
     r.kind = PromptKind::Message;
     r.text = text;
@@ -390,16 +433,25 @@ void Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon
     r.buttons = buttons;
     r.icon = icon;
     const QPointer<QObject> alive(context);
+    if (held().closing) {
+        // Nothing opens any more: the question gets the answer of a box closed unanswered.
+        QTimer::singleShot(0, QCoreApplication::instance(), [alive, buttons, then = std::move(then)] {
+            if (alive) then(cancelAnswer(buttons));
+        });
+        return nullptr;
+    }
     if (responder()) {
-        // A scripted answer comes as a user's would: in a later pass of events.
-        QTimer::singleShot(0, QCoreApplication::instance(), [r, alive, then = std::move(then)] {
+        // A scripted answer comes as a user's would: in a later pass of events, unless the
+        // question was withdrawn by then.
+        auto* question = new QObject(QCoreApplication::instance());
+        QTimer::singleShot(0, question, [question, r, alive, then = std::move(then)] {
+            question->deleteLater();
             const MsgAnswer a = showBox(r).button;
             if (alive) then(a);
         });
-        return;
+        return question;
     }
-    auto* box =
-        new QMessageBox(qtIcon(icon), r.title, text, qtButtons(buttons), QApplication::activeWindow());
+    QMessageBox* box = newMessageBox(r, QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Open until it is gone: no held box opens over it meanwhile.
     ++held().open;
@@ -409,6 +461,19 @@ void Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon
         if (alive) then(answerOf(clicked ? static_cast<int>(box->standardButton(clicked)) : result));
     });
     box->open();
+    return box;
+}
+
+void Prompts::withdraw(QObject* question) {
+    if (!question) return;
+    if (auto* box = qobject_cast<QMessageBox*>(question)) {
+        // Unanswered: its `then` is cut off, and it counts as open until it is gone.
+        QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
+        box->hide();
+        box->deleteLater();
+        return;
+    }
+    delete question; // the scripted answer's call goes with it
 }
 
 std::unique_ptr<QFileDialog> makeFileDialog(const PromptRequest& request, QWidget* parent) {

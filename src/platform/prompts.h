@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel };
@@ -49,6 +50,8 @@ inline const QString programTitle = QStringLiteral("Velkora Tuner");
 
 class Prompts {
   public:
+    // A question with Yes and No (the program asks none other) answers No to Return and Escape:
+    // its Yes stops or overwrites something, and only an explicit Yes may do that.
     static MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::OK,
                              MsgIcon icon = MsgIcon::None, const QString& title = programTitle);
     // Empty text when cancelled, as an input box answers.
@@ -60,9 +63,13 @@ class Prompts {
 
     // A question that must not wait for its answer, as one asked while a transfer runs: the box
     // opens without a modal loop of its own (the transfer goes on under it) and `then` gets the
-    // answer once the user gives it, unless context is gone by then.
-    static void askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon, QObject* context,
-                                  std::function<void(MsgAnswer)> then);
+    // answer once the user gives it, unless context is gone by then. Returns the question, for
+    // withdraw(). Once the program closes, `then` gets the No or Cancel at once (queued).
+    static QPointer<QObject> askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
+                                               QObject* context, std::function<void(MsgAnswer)> then);
+    // Takes back a question askWithoutWaiting asked and that was not answered yet (what it asked
+    // about is over): its box closes and its `then` never runs. Nothing when it is gone.
+    static void withdraw(QObject* question);
 
     // A handler that must ask the user (a question, a file dialog, a modal window) run while a
     // PromptHold holds, as a click taken in the pass of events of a received frame's handling or
@@ -80,7 +87,7 @@ class Prompts {
     // How many messages wait to be shown.
     static int heldMessages();
     // True while that queued call is on its way (tests run events until it has run).
-    static bool showQueued();
+    static bool showIsQueued();
     // The texts of the prompts (questions, input boxes, file dialogs) a scripted responder was
     // asked while a hold held (PromptRequest::whileHeld) since the last call: tests take them to
     // assert that no box waits on the user in the middle of a frame's handling or a transfer.
@@ -88,11 +95,19 @@ class Prompts {
     // Start-up state (tests): nothing held back, no hold, not closing.
     static void resetHeld();
 
+    // Runs a dialog's modal loop (exec), registered as a RunningDialog for as long as it runs.
+    // closeForShutDown is how a shut-down closes it (none: as its Cancel, reject()). The
+    // dialog's result, or nothing when it was destroyed meanwhile or the program began closing
+    // while it ran (whatever it was left with then was not the user's answer).
+    static std::optional<int> runModal(QDialog* dialog, std::function<void()> closeForShutDown = {});
+
     // How many real dialogs run their modal loop now (RunningDialog).
     static int openDialogs();
-    // Closes every real dialog whose modal loop runs, as its Cancel (or No, or its only button)
-    // would: its asker gets that answer. The loops return once the event that called this has
-    // returned.
+    // Closes every modal window open, innermost first: first the toolkit's own boxes that no
+    // RunningDialog knows (the "File not found" box or the replace question of a file dialog),
+    // with their Cancel or No; then every real dialog whose modal loop runs, as its shut-down
+    // closes it (as its Cancel, or No, or its only button would: its asker gets that answer).
+    // The loops return once the event that called this has returned.
     static void closeOpenDialogs();
 
     // The program is closing: from now on no box or dialog opens, whoever asks, since nobody may
@@ -138,6 +153,8 @@ class RunningDialog {
     ~RunningDialog();
     RunningDialog(const RunningDialog&) = delete;
     RunningDialog& operator=(const RunningDialog&) = delete;
+
+    QDialog* dialog() const;
 
   private:
     friend class Prompts;

@@ -33,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -49,6 +50,7 @@
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -308,6 +310,15 @@ constexpr int inputsWritten = 12;
 const Bytes storeCode{1, 2};
 const Bytes restartCode{255, 0};
 
+// The account of a "Save All" that the program's end stopped among the fuel map's cells: what
+// the fuel map got, the maps not written, and that the program's end stopped it.
+void expectTheAccountOfTheMaps(const QString& account) {
+    EXPECT_TRUE(account.contains(transferStoppedByProgramEndText)) << account.toStdString();
+    EXPECT_TRUE(account.contains("Fuel1 map not stored (ECU confirmed ")) << account.toStdString();
+    EXPECT_TRUE(account.contains("Not written: Ignition1 map, ")) << account.toStdString();
+    EXPECT_FALSE(account.contains("Disconnect")) << account.toStdString();
+}
+
 class CloseDuringSaveAll : public ProgramOnPty, public ::testing::WithParamInterface<MsgAnswer> {};
 
 TEST_P(CloseDuringSaveAll, AsksWithoutAModalLoopAndDoesWhatTheAnswerSays) {
@@ -349,7 +360,7 @@ TEST_P(CloseDuringSaveAll, AsksWithoutAModalLoopAndDoesWhatTheAnswerSays) {
         EXPECT_TRUE(sim.waitForConnection(false, lineTimeoutMs));
         EXPECT_EQ(sim.rawReceived().size(), answers.rawAtAnswer)
             << "nothing reached the ECU after the answer";
-        EXPECT_TRUE(watch.caption.contains(transferStoppedByDisconnectText)) << watch.caption.toStdString();
+        expectTheAccountOfTheMaps(watch.caption);
         EXPECT_LT(cellsOf(sim, 0, 2), 1024);
         EXPECT_EQ(framesWith(sim, reqApplyGroup, storeCode), 0);
         EXPECT_EQ(framesWith(sim, reqApplyGroup, restartCode), 0);
@@ -366,6 +377,92 @@ TEST_P(CloseDuringSaveAll, AsksWithoutAModalLoopAndDoesWhatTheAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringSaveAll, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
                          [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
+
+// The close question as the real box asks it, among the fuel map's cells of "Save All": a Return
+// typed ahead or held down, or an Escape, where the window system sends keys (the box's focus),
+// answers No, and the write runs to its end, the window staying open. A question left
+// unanswered is taken back once the write has ended, and the close it was asked for goes on.
+enum class CloseKey { returnKey, escapeKey, none };
+
+class CloseQuestionBox : public ProgramOnPty, public ::testing::WithParamInterface<CloseKey> {};
+
+TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt) {
+    ASSERT_TRUE(connected);
+    prepareSaveAll(*window);
+    MainWindowWatch watch(window);
+    int acks = 0;
+    clicks->onFrame = [&](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+        if (command == msgWriteAck && ++acks == inputsWritten + 100) {
+            Prompts::setResponder(nullptr); // the real box from here on
+            closeAtNextPass();
+        }
+    };
+    // The user, looking at the screen: the box as it opens, and the key sent where the window
+    // system sends it, through the event loop.
+    QPointer<QMessageBox> question;
+    bool keyed = false, openWhenTheWriteEnded = false, writeEnded = false;
+    QStringList otherBoxes; // read, and closed with OK
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->text() != closeDuringWriteText && box->button(QMessageBox::Ok)) {
+            otherBoxes << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+        if (!question)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w);
+                    box && box->isVisible() && box->text() == closeDuringWriteText)
+                    question = box;
+        if (question && !keyed && GetParam() != CloseKey::none) {
+            keyed = true;
+            QWidget* focus = question->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            const int key = GetParam() == CloseKey::returnKey ? Qt::Key_Return : Qt::Key_Escape;
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+        }
+        if (!writeEnded && framesWith(sim, reqApplyGroup, restartCode) > 0) {
+            writeEnded = true;
+            openWhenTheWriteEnded = question && question->isVisible();
+        }
+    });
+    user.start(2);
+    clicks->clickAtNextRecord(window->btnSaveAll);
+
+    ASSERT_TRUE(waitForEvents([&] { return writeEnded; }, 4 * lineTimeoutMs)) << "the write did not end";
+    ASSERT_TRUE(waitForEvents([] { return !SequenceRun::running(); }, lineTimeoutMs));
+    EXPECT_EQ(framesOf(sim, reqParamWrite), inputsWritten);
+    EXPECT_EQ(cellsOf(sim, 0, 2), 1024);
+    EXPECT_EQ(framesWith(sim, reqApplyGroup, storeCode), 1);
+    EXPECT_EQ(framesWith(sim, reqApplyGroup, restartCode), 1);
+    // "Save All"'s account is that of a write that ran to its end: one page of parameters, and
+    // the fuel map, the only map read whole.
+    for (const QString& text : otherBoxes)
+        EXPECT_TRUE(text.startsWith("Parameters written: 12 of ") &&
+                    text.contains("Maps written: Fuel1 map.") && !text.contains("stopped"))
+            << text.toStdString();
+    if (GetParam() == CloseKey::none) {
+        EXPECT_TRUE(openWhenTheWriteEnded) << "the question was not asked, or answered by nobody";
+        // Taken back with the write; the close goes on without a question.
+        EXPECT_TRUE(waitForEvents([&] { return !question && !window; }, lineTimeoutMs));
+        EXPECT_TRUE(watch.unloaded);
+    } else {
+        EXPECT_TRUE(keyed) << "the question was not asked";
+        EXPECT_FALSE(openWhenTheWriteEnded);
+        EXPECT_TRUE(waitForEvents([&] { return !question; }, lineTimeoutMs));
+        EXPECT_TRUE(window) << "the key closed the program";
+        EXPECT_FALSE(watch.unloaded);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CloseQuestionBox,
+                         ::testing::Values(CloseKey::returnKey, CloseKey::escapeKey, CloseKey::none),
+                         [](const auto& info) {
+                             return info.param == CloseKey::returnKey   ? "Return"
+                                    : info.param == CloseKey::escapeKey ? "Escape"
+                                                                        : "Unanswered";
+                         });
 
 // A signal that ends the program (a logout, kill, Ctrl+C in the terminal) runs the shut-down the
 // user's close runs, while live records are logged: the data-log rows still buffered reach
@@ -430,7 +527,7 @@ TEST_P(QuitSignal, RunsTheShutDownThatWritesTheLogAndReleasesThePort) {
     EXPECT_EQ(getRegString(regSettingsKey(), "Refresh").toText(), "0");
     if (c.duringSaveAll) {
         EXPECT_EQ(closeQuestions(prompts.seen).asked, 0) << "nobody may be there to answer";
-        EXPECT_TRUE(watch.caption.contains(transferStoppedByDisconnectText)) << watch.caption.toStdString();
+        expectTheAccountOfTheMaps(watch.caption);
         EXPECT_LT(cellsOf(sim, 0, 2), 1024);
         EXPECT_EQ(framesWith(sim, reqApplyGroup, restartCode), 0);
         EXPECT_EQ(titles->done(), QStringList()) << "a cut transfer said DONE";
@@ -457,6 +554,8 @@ enum class EndMoment {
     saveAllMaps,       // "Save All", among the fuel map's cells
     heldMessage,       // a receive pass that holds back the ECU's text
     lastLogWriteFails, // the kept rows of a log that cannot be written, once more at the end
+    fileNotFound,      // the "Open" dialog's own box: a name typed that no file has
+    replaceQuestion,   // the "Save" dialog's own question: a file of the name chosen exists
 };
 enum class EndedBy { signal, usersClose };
 
@@ -471,6 +570,18 @@ std::string faults;
 void fault(const std::string& what) {
     faults += what + "\n";
 }
+
+// Passes of events that start late once the end has begun, as on a busy machine: the close's
+// poll is due in every one of them. Its pauses are real ones.
+class LatePasses : public FastPacer {
+  public:
+    void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void doEvents() override {
+        if (late) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        FastPacer::doEvents();
+    }
+    bool late = false;
+};
 
 // Calls `shown` with each dialog (a message box, a file dialog, a modal window) as it is shown.
 class ShownDialogs : public QObject {
@@ -504,6 +615,8 @@ QString openBoxText() {
     // A run that never ends is killed (SIGALRM's default action): the parent sees no exit.
     ::alarm(240);
     ProgramStateGuard programState;
+    std::optional<LatePasses> latePasses;
+    if (c.moment == EndMoment::saveAllMaps) latePasses.emplace();
     ecusim::EcuSimulator sim;
     ecusim::EcuModel& m = sim.model();
     m.setEeprom(200, {0x1B, 0x58});
@@ -551,6 +664,7 @@ QString openBoxText() {
         if (window->MSComm1->portOpen() && !markLine(sim, 0)) fault("the marker did not reach the ECU");
         rawAtEnd = sim.rawReceived().size();
         sinceEnd.start();
+        if (latePasses) latePasses->late = true;
         if (c.by == EndedBy::signal)
             ::raise(SIGTERM);
         else
@@ -562,6 +676,14 @@ QString openBoxText() {
     // asks, and is answered Yes. After a signal no box may open: nobody is there to answer it.
     // After the user's close, each box is one that the program's end shows.
     bool logBoxAnswered = false;
+    bool ownBoxAsked = false;
+    const bool ownBox = c.moment == EndMoment::fileNotFound || c.moment == EndMoment::replaceQuestion;
+    const QString existingMapFile = programFile("EXISTING_MAP.txt");
+    if (c.moment == EndMoment::replaceQuestion) {
+        QFile existing(existingMapFile);
+        existing.open(QIODevice::WriteOnly);
+        existing.write("kept\r\n");
+    }
     // Every box or dialog shown after the end began, however briefly it stays.
     ShownDialogs shown([&](QDialog* dialog) {
         if (!ending) return;
@@ -579,14 +701,25 @@ QString openBoxText() {
         if (!modal) return;
         auto* box = qobject_cast<QMessageBox*>(modal);
         const QString text = openBoxText();
-        if (ending && box) {
+        // After the end the user is gone from the file dialog's own box: only the program may
+        // close it.
+        if (ending && box && !qobject_cast<QFileDialog*>(box->parentWidget())) {
             // The close of a write asks, and is answered Yes; a box at the end is read.
             box->button(text == closeDuringWriteText ? QMessageBox::Yes : QMessageBox::Ok)->click();
             return;
         }
         if (ending) return;
         const bool logging = clicks.liveRecords - logFrom >= 5;
-        if (box) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        if (box && qobject_cast<QFileDialog*>(box->parentWidget())) {
+            // The file dialog's own box, left open.
+            if (logging) endNow();
+        } else if (fileDialog && ownBox && !ownBoxAsked && logging) {
+            // A name typed and accepted: the dialog asks through its own box.
+            ownBoxAsked = true;
+            fileDialog->selectFile(c.moment == EndMoment::fileNotFound ? "NoSuchMap.txt" : existingMapFile);
+            QMetaObject::invokeMethod(fileDialog, "accept", Qt::QueuedConnection);
+        } else if (box) {
             if (c.moment == EndMoment::messageBox && text.startsWith("Fuel1 map not sent: ")) {
                 if (logging) endNow();
             } else if (box->button(QMessageBox::Yes)) {
@@ -628,8 +761,13 @@ QString openBoxText() {
             fuel.imgVie->click();
             break;
         case EndMoment::fileDialog:
+        case EndMoment::fileNotFound:
             start.stop();
             fuel.imgLoad->click();
+            break;
+        case EndMoment::replaceQuestion:
+            start.stop();
+            fuel.imgSave->click();
             break;
         case EndMoment::flasher:
             start.stop();
@@ -673,6 +811,11 @@ QString openBoxText() {
     if (window) fault("the main window is still there");
     if (logFails && c.by == EndedBy::signal && endedAfterMs > 1000)
         fault("the program ended " + std::to_string(endedAfterMs) + " ms after the signal");
+    // A box of the file dialog's own, which no close of ours may wait on longer than a moment.
+    if (ownBox && endedAfterMs > 2000)
+        fault("the program ended " + std::to_string(endedAfterMs) + " ms after the signal");
+    if (c.moment == EndMoment::replaceQuestion && fileBytes(existingMapFile) != "kept\r\n")
+        fault("the file the replace question was about was written");
     // What a signal's end could not show is in the day's message log too.
     const QString saidInTheLog = c.moment == EndMoment::heldMessage ? "Check engine lamp!!"
                                  : logFails                         ? "101 rows were not written and are lost"
@@ -733,6 +876,13 @@ TEST_P(ProgramEnded, ShutsDownExitsZeroAndSaysWhatIsTrue) {
             AllOf(HasSubstr(bySignal ? "Velkora Tuner: Check engine lamp!!" : "end box: Check engine lamp!!"),
                   HasSubstr("exit code 0"));
         break;
+    case EndMoment::saveAllMaps:
+        // What each map got, and that the program's end stopped the write.
+        said = AllOf(HasSubstr("Fuel1 map not stored (ECU confirmed "),
+                     HasSubstr("Not written: Ignition1 map, "),
+                     HasSubstr(transferStoppedByProgramEndText.toStdString()), Not(HasSubstr("Disconnect")),
+                     Not(HasSubstr("end box")), HasSubstr("exit code 0"));
+        break;
     case EndMoment::lastLogWriteFails:
         said = AllOf(
             ContainsRegex(std::string(bySignal ? "Velkora Tuner: " : "end box: ") +
@@ -751,6 +901,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"SIGTERMWithAMessageBoxOpen", EndMoment::messageBox, EndedBy::signal},
         EndCase{"SIGTERMWithAFileDialogOpen", EndMoment::fileDialog, EndedBy::signal},
+        EndCase{"SIGTERMWithTheFileNotFoundBoxOpen", EndMoment::fileNotFound, EndedBy::signal},
+        EndCase{"SIGTERMWithTheReplaceQuestionOpen", EndMoment::replaceQuestion, EndedBy::signal},
         EndCase{"SIGTERMWithTheFlasherOpen", EndMoment::flasher, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsParameters", EndMoment::saveAllParameters, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::signal},

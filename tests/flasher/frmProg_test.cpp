@@ -705,9 +705,9 @@ TEST_P(FlasherClose, ClosingWhileSendingAsksFirstAndDoesWhatTheAnswerSays) {
 INSTANTIATE_TEST_SUITE_P(Answers, FlasherClose, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
                          [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
 
-// The program ends while the third line is acknowledged (a signal closes the open dialogs as
-// their Cancel): nobody is asked, nothing more is written, and the window closes once the
-// upload has returned, saying the firmware was not written whole.
+// The program ends while the third line is acknowledged (the shut-down closes the flasher as the
+// main window registered it, without a question): nobody is asked, nothing more is written, and
+// the window closes once the upload has returned, saying the firmware was not written whole.
 TEST_F(Flasher, TheProgramsEndWhileProgrammingStopsItWithoutAQuestion) {
     const QList<QByteArray> lines = firmwareRecords(6);
     bench.choose(bench.writeFile(joinLines(lines)));
@@ -720,7 +720,7 @@ TEST_F(Flasher, TheProgramsEndWhileProgrammingStopsItWithoutAQuestion) {
     bench.device.onLine = [this](int line) {
         if (line != 3) return;
         Prompts::beginClosing();
-        QTimer::singleShot(0, bench.window.get(), [this] { w().reject(); });
+        QTimer::singleShot(0, bench.window.get(), [this] { w().closeStoppingProgramming(); });
     };
     FastPacer pacer;
     w().TimerSendFile_Timer();

@@ -27,7 +27,7 @@ inline void runEventsFor(int ms) {
 inline bool runQueuedPrompts(int timeoutMs = 20000) {
     QElapsedTimer took;
     took.start();
-    while (Prompts::showQueued()) {
+    while (Prompts::showIsQueued()) {
         if (took.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents();
     }
