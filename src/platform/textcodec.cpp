@@ -70,6 +70,11 @@ QByteArray encodeAnsi(const QString& text) {
     return out;
 }
 
+QString decodeAnsiFile(const QByteArray& bytes) {
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    return decodeAnsi(bytes.startsWith(byteOrderMark) ? bytes.mid(byteOrderMark.size()) : bytes);
+}
+
 QStringList splitTextLines(const QString& text) {
     QStringList lines;
     const QChar* chars = text.constData();
@@ -106,7 +111,7 @@ TextReadResult readAnsiLines(const QString& path) {
     TextReadResult r;
     QFile f(path);
     if (!openForReading(f, &r.error, &r.errorNumber)) return r;
-    r.lines = splitTextLines(decodeAnsi(f.readAll()));
+    r.lines = splitTextLines(decodeAnsiFile(f.readAll()));
     r.ok = f.error() == QFileDevice::NoError;
     if (!r.ok) readError(f, &r.error, &r.errorNumber);
     return r;

@@ -6,6 +6,9 @@
 #include <QStringList>
 
 QString decodeAnsi(const QByteArray& bytes);
+// The text of a file's bytes. A leading UTF-8 byte-order mark, which an editor may save before
+// the first line, is no part of the text: it is skipped, so that line reads as written.
+QString decodeAnsiFile(const QByteArray& bytes);
 // Characters that Windows-1252 cannot hold become "?".
 QByteArray encodeAnsi(const QString& text);
 
@@ -30,6 +33,7 @@ struct TextReadResult {
     QString error; // description when !ok
     int errorNumber = 0;
 };
+// The file's lines (decodeAnsiFile).
 TextReadResult readAnsiLines(const QString& path);
 
 class QFile;

@@ -41,6 +41,36 @@ TEST(TextCodec, LinesSplitAtCrLfAndCrlf) {
         EXPECT_EQ(splitTextLines(QString::fromLatin1(c.text)), c.lines) << c.text;
 }
 
+// A file's leading UTF-8 byte-order mark (an editor's) is skipped; the same bytes anywhere else,
+// or in text that is no file, are Windows-1252 characters like any others.
+TEST(TextCodec, AFilesLeadingByteOrderMarkIsSkipped) {
+    const QString marks = QString::fromUtf8("ï»¿");
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[Par0]\r\nname\r\n", {"[Par0]", "name"}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", {marks + "x"}},
+        {"x\r\n\xEF\xBB\xBFy", {"x", marks + "y"}},
+        {"\xEF\xBBx", {QString::fromUtf8("ï»x")}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const TextReadResult r = readAnsiLines(path);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.lines, c.lines);
+    }
+    EXPECT_EQ(decodeAnsi("\xEF\xBB\xBFx"), marks + "x") << "bytes of the line are not a file";
+}
+
 TEST(TextCodec, WritesCrlfAndReadsBack) {
     QTemporaryDir dir;
     const QString path = dir.filePath("t.txt");
