@@ -48,12 +48,14 @@ struct TextWriteResult {
     QString error;
     int errorNumber = 0;
     // Bytes of a failed append that stay in the file: 0 unless the file could not be cut back
-    // to its size before the append (one that may only grow).
+    // to its size before the append (one that may only grow, or one another writer appended
+    // to meanwhile).
     qint64 leftInFile = 0;
 };
 // Writes each line followed by CRLF, through a temporary file renamed over the target, so a
 // failure part-way never destroys an existing file of the same name.
 TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lines);
 // Appends text (already holding its own CRLFs) to a file, creating it when missing. A failure
-// part-way (a full disk) leaves the file as it was before, wherever it can be cut back.
+// part-way (a full disk) leaves the file as it was before, wherever it can be cut back and still
+// ends with just this append's bytes; what another writer appended meanwhile is never cut away.
 TextWriteResult appendAnsiText(const QString& path, const QString& text);
