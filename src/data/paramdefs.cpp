@@ -11,6 +11,7 @@
 #include <QDir>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -34,14 +35,23 @@ QStringList readSection(const QString& file, const QString& section, int16_t& st
         return {QString()};
     }
 }
-IniSectionInPlace readSectionInPlace(const QString& file, const QString& section) {
+// A section read in place; a file that exists but cannot be read gives no section, and why.
+IniSectionInPlace readSectionInPlace(const QString& file, const QString& section,
+                                     std::optional<QString>& unreadable) {
     try {
         return readIniSectionInPlace(file, section);
-    } catch (const std::exception&) {
-        IniSectionInPlace missing;
-        missing.status = iniFileMissing;
-        return missing;
+    } catch (const std::exception& e) {
+        unreadable = errorDescription(e);
+        return IniSectionInPlace{};
     }
+}
+
+// Why channel index and the ones after it take the default definition, as the message says it.
+QString definitionsMissingText(const IniSectionInPlace& section, int index,
+                               const std::optional<QString>& unreadable) {
+    if (unreadable) return parameterSettingsUnreadableText(*unreadable);
+    if (section.status == iniFileMissing) return parameterSettingsMissingText;
+    return parameterSettingsWithoutSectionText(index);
 }
 
 constexpr int definitionLineCount = 5;
@@ -153,6 +163,17 @@ bool definitionNumber(const QString& line, double& number) {
     return ok;
 }
 
+QString parameterSettingsWithoutSectionText(int index) {
+    return QStringLiteral("Settings_par.ini was read but holds no [%1] section.\r\n\r\nUsing default "
+                          "parameter settings")
+        .arg(parSection(index));
+}
+
+QString parameterSettingsUnreadableText(const QString& why) {
+    return QStringLiteral("Settings_par.ini cannot be read: %1\r\n\r\nUsing default parameter settings")
+        .arg(why);
+}
+
 void applyDefaultDefinition(int index) {
     parameterRecord& r = parameterTable.at(size_t(index));
     r.name = QStringLiteral("name_") + QString::number(index);
@@ -183,10 +204,12 @@ void loadParameterSettings(const QString& folder) {
                        {"warning", &parameterRecord::warning}};
     QStringList damaged; // every section or number line that cannot be used, for one message after the load
     for (int i = 0; i < definedChannelCount; ++i) {
-        const IniSectionInPlace section = readSectionInPlace(parFile, parSection(i));
+        std::optional<QString> unreadable;
+        const IniSectionInPlace section = readSectionInPlace(parFile, parSection(i), unreadable);
         if (section.status != iniSectionFound) {
             if (i < 20)
-                Prompts::message(parameterSettingsMissingText, MsgButtons::OK, MsgIcon::None, programTitle);
+                Prompts::message(definitionsMissingText(section, i, unreadable), MsgButtons::OK,
+                                 MsgIcon::None, programTitle);
             for (int j = i; j < definedChannelCount; ++j)
                 applyDefaultDefinition(j);
             break;

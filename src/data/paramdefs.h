@@ -12,9 +12,13 @@ inline constexpr float defaultNewInjectorSize = 550;
 
 inline const QString parameterSettingsFileName = QStringLiteral("Settings_par.ini");
 inline const QString injectorSettingsFileName = QStringLiteral("Settings.ini");
-// The message shown when the definitions cannot be read from their first section on.
+// The messages shown when the definitions cannot be read from their first section on: the file
+// is missing; it was read but lacks the section of channel index ("[Par0]"); it is there but
+// cannot be read (why: the reading's error).
 inline const QString parameterSettingsMissingText =
     QStringLiteral("Settings_par.ini file not found.\r\n\r\nUsing default parameter settings");
+QString parameterSettingsWithoutSectionText(int index);
+QString parameterSettingsUnreadableText(const QString& why);
 
 // The message after a load that found definitions it cannot use: the file, then one line for
 // each, as `line 7 (Par0, scale): "abc" is not a valid number`.
@@ -25,17 +29,17 @@ QString damagedDefinitionsText(const QString& file, const QStringList& fields);
 void applyDefaultDefinition(int index);
 
 // Fills the definitions of parameterTable from Settings_par.ini and the injector sizes from
-// Settings.ini, both in the program's folder (or in folder). A missing file or section gives
-// the defaults from that channel on; when that happens below channel 20 one message box says
-// so. A section is read by its lines that are not empty; where it has fewer than five of them,
-// a line emptied in place (a blank line among its five) holds its place, so an emptied
-// description reads as an empty description. A definition that is damaged gives its channel
-// the default scale, offset and warning limit, keeping the name and description it has, and
-// after the load one message box lists every damage (damagedDefinitionsText): a section short
-// of its five lines, a number line that is no number (or none a double holds, such as 1e309),
-// and a scale that reads as 0 (which would show every value as 0). Every other failure skips
-// its own step. Numbers are read with either "." or "," as the decimal separator, so a file
-// from a machine of the other locale reads the same.
+// Settings.ini, both in the program's folder (or in folder). A missing file or section, or a file
+// that cannot be read, gives the defaults from that channel on; when that happens below channel 20
+// one message box says which of the three it is. A section is read by its lines that are not empty;
+// where it has fewer than five of them, a line emptied in place (a blank line among its five) holds
+// its place, so an emptied description reads as an empty description. A definition that is damaged
+// gives its channel the default scale, offset and warning limit, keeping the name and description
+// it has, and after the load one message box lists every damage (damagedDefinitionsText): a section
+// short of its five lines, a number line that is no number (or none a double holds, such as 1e309),
+// and a scale that reads as 0 (which would show every value as 0). Every other failure skips its
+// own step. Numbers are read with either "." or "," as the decimal separator, so a file from a
+// machine of the other locale reads the same.
 void loadParameterSettings();
 void loadParameterSettings(const QString& folder);
 

@@ -220,7 +220,7 @@ int16_t loadSettingsFile(bool withParams, SettingsFileSections* sections) {
     // whose last line has none ends where it ends.
     QFile file(openFileName);
     if (!QFileInfo(openFileName).isFile() || !file.open(QIODevice::ReadOnly)) return settingsFileNotOpened;
-    QString text = decodeAnsi(file.readAll());
+    QString text = decodeAnsiFile(file.readAll());
     if (file.error() != QFileDevice::NoError) return settingsFileNotOpened;
     file.close();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');

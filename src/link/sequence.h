@@ -81,9 +81,9 @@ QString transferStoppedAtText(const QString& where);
 // A map write the ECU acknowledged only in part: not stored.
 QString unconfirmedCellsText(int confirmed, int sent);
 // What the ECU is known to have of a map whose write stopped part-way: "ECU confirmed 287 of 1024
-// cells", and "; 1 more sent, not confirmed" for cell writes that went without an
-// acknowledgement (one on its way when the line went is lost with it): the ECU holds at least
-// the first count and at most both together.
+// cells", and "; 1 more sent, not confirmed" for cells that went without an acknowledgement
+// (one on its way when the line went is lost with it), each counted once however often it went:
+// the ECU holds at least the first count and at most both together.
 QString cellsConfirmedText(int confirmed, int cells, int unconfirmed);
 // How many of a map write's own cells the ECU confirmed: the acknowledgements since the write
 // began (writeAckCount was acknowledgedBefore) less one for every other cell sent meanwhile (a

@@ -118,13 +118,15 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // them after a write that ran to its end; fewer when it stopped part-way). Handed to the
     // port, not necessarily arrived: a line that goes loses what it had not carried yet.
     int sentCells() const { return sentCells_; }
-    // How many cell writes of the last write the ECU acknowledged by the time it ended
-    // (confirmedOfMap): what the ECU is known to have got.
+    // How many of the map's cells the last write sent whose value the ECU acknowledged by the time
+    // it ended (confirmedOfMap): what the ECU is known to hold. A cell sent more than once (edited
+    // after it went out) counts once, by its last value sent.
     int confirmedCells() const { return confirmedCells_; }
-    // How many cell writes of the last write went to the port without the ECU's acknowledgement
-    // by the time it ended: the ECU may have taken them (an acknowledgement still on its way
-    // when the line went is lost with it), or not got them at all.
-    int unconfirmedCellWrites() const { return std::max(cellWrites_ - confirmedCells_, 0); }
+    // How many of the map's cells the last write sent whose value went to the port without the
+    // ECU's acknowledgement by the time it ended, each once however often it went: the ECU may
+    // have taken it (an acknowledgement still on its way when the line went is lost with it), or
+    // not got it at all. With confirmedCells, sentCells.
+    int unconfirmedCells() const { return unconfirmedCells_; }
     // False once a read from the ECU ended without every one of the map's 34 blocks (it
     // stopped part-way, or the ECU left blocks unanswered), or a map file or a copy of another
     // map gave the cells in part, until a read, a file or a copy brings them whole. Such a map
@@ -248,8 +250,8 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     RealtimeRefusal realtimeRefusal_;
     QString transferFault_;
     int sentCells_ = 0;
-    int cellWrites_ = 0; // of the last write, every time a cell went
     int confirmedCells_ = 0;
+    int unconfirmedCells_ = 0;
     bool loaded_ = false;
     // A cell editor's text was just refused: the key that closed the editor (pressed in the
     // editor, released on the grid) is no edit of the grid's and sends nothing.

@@ -36,6 +36,29 @@ constexpr int lastEditRound = 3;
 const QString mapEditedWhileSentText =
     QStringLiteral("Map changed while it was sent, not stored: send it again");
 
+// What the ECU confirmed of a write's cells. writes: the cell of each cell write, in the order
+// they went; the ECU acknowledges them in that order, so the first `acknowledged` are the
+// confirmed ones. A cell sent again (edited after it went out) counts once, by its last write:
+// confirmed when that write is, else sent and not confirmed, whatever an earlier write got.
+struct CellsConfirmed {
+    int confirmed = 0;
+    int unconfirmed = 0;
+};
+CellsConfirmed cellsConfirmed(const std::vector<int>& writes, int32_t acknowledged, int cells) {
+    CellsConfirmed counted;
+    std::vector<bool> seen(size_t(std::max(cells, 0)));
+    for (size_t k = writes.size(); k-- > 0;) {
+        const auto cell = size_t(writes[k]);
+        if (seen[cell]) continue;
+        seen[cell] = true;
+        if (k < size_t(std::max(acknowledged, 0)))
+            ++counted.confirmed;
+        else
+            ++counted.unconfirmed;
+    }
+    return counted;
+}
+
 } // namespace
 
 bool frmBaseMap2::endTransfer(const QPointer<frmBaseMap2>& editor, const QString& why) {
@@ -79,8 +102,8 @@ int16_t frmBaseMap2::WriteAll() {
 int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
     transferFault_.clear();
     sentCells_ = 0;
-    cellWrites_ = 0;
     confirmedCells_ = 0;
+    unconfirmedCells_ = 0;
     // Checked before the empty map: a map whose read brought nothing stops the run too.
     if (!readWhole())
         endTransfer(QPointer<frmBaseMap2>(this), mapNotReadWholeText);
@@ -111,8 +134,8 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     transferFault_.clear();
     sentCells_ = 0;
-    cellWrites_ = 0;
     confirmedCells_ = 0;
+    unconfirmedCells_ = 0;
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     if (!readWhole()) return endTransfer(self, mapNotReadWholeText);
     map_.readMarks.startSend();
@@ -145,14 +168,20 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const auto showSent = qScopeGuard([self] {
         if (self) self->fg->refresh();
     });
-    // What went out for each cell, and how many cell writes this send made.
+    // What went out for each cell, and the cell of each cell write this send made.
     std::vector<std::optional<int32_t>> sent(size_t(std::max(cells, 0)));
-    int32_t written = 0;
-    // However the write ends: what it sent, and what the ECU acknowledged of it by then.
-    const auto countConfirmed = qScopeGuard([self, acknowledgedBefore, cellWritesBefore, &written] {
+    std::vector<int> writes;
+    writes.reserve(sent.size());
+    const auto confirmedNow = [&] {
+        const auto written = int32_t(writes.size());
+        return cellsConfirmed(writes, confirmedOfMap(acknowledgedBefore, cellWritesBefore, written), cells);
+    };
+    // However the write ends: what the ECU acknowledged by then of the cells it sent.
+    const auto countConfirmed = qScopeGuard([self, &confirmedNow] {
         if (!self) return;
-        self->cellWrites_ = written;
-        self->confirmedCells_ = confirmedOfMap(acknowledgedBefore, cellWritesBefore, written);
+        const CellsConfirmed counted = confirmedNow();
+        self->confirmedCells_ = counted.confirmed;
+        self->unconfirmedCells_ = counted.unconfirmed;
     });
     // Events run between the cells, so the user may edit the map while it goes out. Each cell is
     // converted as it goes, so an edit of a cell not yet sent goes out as edited; a cell edited
@@ -172,7 +201,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
             skipOnError([&] { map_.storeRaw(i, raw); });
             if (!sent[size_t(i)]) ++sentCells_;
             sent[size_t(i)] = raw;
-            ++written;
+            writes.push_back(i);
             std::vector<uint8_t> packet{number, width, uint8_t(i / 32), uint8_t(i % 32)};
             for (uint8_t byte : cellValueBytes(raw, width))
                 packet.push_back(byte);
@@ -187,8 +216,9 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
         if (!pumpTransfer(self)) return lineLost(self);
         // The cells are not waited for one by one, but an ECU that confirmed fewer than it was
         // sent (silent, or busy restarting) has not got the map: it is not stored.
-        const int32_t confirmed = confirmedOfMap(acknowledgedBefore, cellWritesBefore, written);
-        if (confirmed < written) return endTransfer(self, unconfirmedCellsText(confirmed, written));
+        const auto written = int32_t(writes.size());
+        if (confirmedOfMap(acknowledgedBefore, cellWritesBefore, written) < written)
+            return endTransfer(self, unconfirmedCellsText(confirmedNow().confirmed, sentCells_));
         writeAckState = writeAcknowledged;
         showMapsCaption(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));
         sleepMs(groupPauseMs);

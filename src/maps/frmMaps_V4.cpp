@@ -271,7 +271,7 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
                 map.how = MapWritten::partlySent;
                 map.cells = editor->getMapSize();
                 map.cellsConfirmed = std::min(editor->confirmedCells(), map.cells);
-                map.cellWritesUnconfirmed = editor->unconfirmedCellWrites();
+                map.cellsUnconfirmed = editor->unconfirmedCells();
             }
         }
         // The line lost or Disconnect pressed: the main window's caption says so already.
@@ -341,9 +341,9 @@ QString frmMaps_V4::mapsLeftOutText() const {
             QStringLiteral(" No data to write: ") + empty.join(QStringLiteral(", ")) + QStringLiteral(".");
     for (const MapWrite& map : lastWrite_)
         if (map.how == MapWritten::partlySent)
-            text += QStringLiteral(" %1 not stored (%2).")
-                        .arg(map.name,
-                             cellsConfirmedText(map.cellsConfirmed, map.cells, map.cellWritesUnconfirmed));
+            text +=
+                QStringLiteral(" %1 not stored (%2).")
+                    .arg(map.name, cellsConfirmedText(map.cellsConfirmed, map.cells, map.cellsUnconfirmed));
     if (const QStringList left = names(MapWritten::notWritten); !left.isEmpty())
         text += QStringLiteral(" Not written: ") + left.join(QStringLiteral(", ")) + QStringLiteral(".");
     return text;

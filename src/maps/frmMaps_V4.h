@@ -143,7 +143,7 @@ class frmMaps_V4 : public QWidget {
         QString name;
         MapWritten how = MapWritten::notWritten;
         int cellsConfirmed = 0;
-        int cellWritesUnconfirmed = 0;
+        int cellsUnconfirmed = 0;
         int cells = 0;
     };
     std::vector<MapWrite> lastWrite_;

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -70,6 +69,11 @@ QByteArray encodeAnsi(const QString& text) {
     return out;
 }
 
+QString decodeAnsiFile(const QByteArray& bytes) {
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    return decodeAnsi(bytes.startsWith(byteOrderMark) ? bytes.mid(byteOrderMark.size()) : bytes);
+}
+
 QStringList splitTextLines(const QString& text) {
     QStringList lines;
     const QChar* chars = text.constData();
@@ -106,7 +110,7 @@ TextReadResult readAnsiLines(const QString& path) {
     TextReadResult r;
     QFile f(path);
     if (!openForReading(f, &r.error, &r.errorNumber)) return r;
-    r.lines = splitTextLines(decodeAnsi(f.readAll()));
+    r.lines = splitTextLines(decodeAnsiFile(f.readAll()));
     r.ok = f.error() == QFileDevice::NoError;
     if (!r.ok) readError(f, &r.error, &r.errorNumber);
     return r;
@@ -136,6 +140,16 @@ TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lin
     return r;
 }
 
+namespace {
+// Whether the file open as `appending` is `before` bytes followed by exactly `appended`.
+bool endsWithAppended(const QFile& appending, const QString& path, qint64 before,
+                      const QByteArray& appended) {
+    if (appending.size() != before + appended.size()) return false;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.seek(before) && f.read(appended.size() + 1) == appended;
+}
+} // namespace
+
 TextWriteResult appendAnsiText(const QString& path, const QString& text) {
     TextWriteResult r;
     QFile f(path);
@@ -160,8 +174,12 @@ TextWriteResult appendAnsiText(const QString& path, const QString& text) {
     }
     r.error = f.errorString();
     r.errorNumber = numberFor(f.error());
+    if (written == 0) return r;
     // The file is cut back to what it held before, so that it keeps no torn line and the caller
-    // may write the same text again without repeating any of it.
-    if (written > 0 && !f.resize(before)) r.leftInFile = std::max<qint64>(0, f.size() - before);
+    // may write the same text again without repeating any of it; but only while it ends with
+    // exactly what this append wrote. Another writer may have appended meanwhile (the day's
+    // message log is shared by every instance of the program): cutting back then would destroy
+    // its lines, so the file is left as it is, this append's bytes in it.
+    if (!endsWithAppended(f, path, before, bytes.left(written)) || !f.resize(before)) r.leftInFile = written;
     return r;
 }

@@ -6,6 +6,9 @@
 #include <QStringList>
 
 QString decodeAnsi(const QByteArray& bytes);
+// The text of a file's bytes. A leading UTF-8 byte-order mark, which an editor may save before
+// the first line, is no part of the text: it is skipped, so that line reads as written.
+QString decodeAnsiFile(const QByteArray& bytes);
 // Characters that Windows-1252 cannot hold become "?".
 QByteArray encodeAnsi(const QString& text);
 
@@ -30,6 +33,7 @@ struct TextReadResult {
     QString error; // description when !ok
     int errorNumber = 0;
 };
+// The file's lines (decodeAnsiFile).
 TextReadResult readAnsiLines(const QString& path);
 
 class QFile;
@@ -44,12 +48,14 @@ struct TextWriteResult {
     QString error;
     int errorNumber = 0;
     // Bytes of a failed append that stay in the file: 0 unless the file could not be cut back
-    // to its size before the append (one that may only grow).
+    // to its size before the append (one that may only grow, or one another writer appended
+    // to meanwhile).
     qint64 leftInFile = 0;
 };
 // Writes each line followed by CRLF, through a temporary file renamed over the target, so a
 // failure part-way never destroys an existing file of the same name.
 TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lines);
 // Appends text (already holding its own CRLFs) to a file, creating it when missing. A failure
-// part-way (a full disk) leaves the file as it was before, wherever it can be cut back.
+// part-way (a full disk) leaves the file as it was before, wherever it can be cut back and still
+// ends with just this append's bytes; what another writer appended meanwhile is never cut away.
 TextWriteResult appendAnsiText(const QString& path, const QString& text);

@@ -236,6 +236,56 @@ TEST_F(DataLogTest, AFileThatCannotBeCutBackGetsOnlyTheRowsItLacks) {
     EXPECT_EQ(text(fileLines(path)), text(expected));
 }
 
+// Another writer's line lands in the data-log file while a batch fails part-way: the file is not
+// cut back over it. The rows the file took whole are not kept (they would be there twice); the
+// rest start on a line of their own after it, each once and whole.
+TEST_F(DataLogTest, ALineAnotherWriterAddedAsTheBatchFailedStaysAndNoRowIsThereTwice) {
+    const QString path = programFile("DATA_260305_1407.txt");
+    const QList<QByteArray> first = fillBatch(1);
+    ASSERT_TRUE(saveLogData());
+    ScriptedPrompts prompts;
+    const QList<QByteArray> second = fillBatch(2);
+    {
+        FileSizeLimit full(rlim_t(101 * rowBytes + 40 * rowBytes + 98));
+        WriterAtTheLimit other(path, "their line\r\n");
+        EXPECT_FALSE(saveLogData());
+        EXPECT_TRUE(other.wrote());
+    }
+    EXPECT_EQ(logCount, 61);
+    runEventsFor(0);
+    ASSERT_EQ(prompts.takeMessages().size(), 1);
+
+    ASSERT_TRUE(saveLogData());
+    const QList<QByteArray> third = fillBatch(3);
+    ASSERT_TRUE(saveLogData());
+    const QList<QByteArray> expected = first + second.mid(0, 40) +
+                                       QList<QByteArray>{second[40].left(98) + "their line", ""} +
+                                       second.mid(40) + third;
+    EXPECT_EQ(text(fileLines(path)), text(expected));
+}
+
+// The day's message log is shared by every instance of the program: a line that cannot be
+// written whole is lost, but never takes another instance's line with it.
+TEST_F(DataLogTest, AMessageThatFailsLeavesAnotherInstancesLine) {
+    setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0)); });
+    const QString path = programFile("DATA_Message_260305.txt");
+    QFile::remove(path);
+    logMessage("first");
+    const QByteArray before = fileBytes(path);
+    const QByteArray theirs = encodeAnsi(dateTimeText(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 1))) +
+                                         " ********   Device Started: WDT  ***********\r\n");
+    {
+        FileSizeLimit full(rlim_t(before.size() + 10));
+        WriterAtTheLimit other(path, theirs);
+        logMessage(" ********   Device Started: BOR  ***********");
+        EXPECT_TRUE(other.wrote());
+    }
+    const QByteArray after = fileBytes(path);
+    EXPECT_TRUE(after.startsWith(before));
+    EXPECT_TRUE(after.endsWith(theirs)) << after.toStdString();
+    EXPECT_EQ(after.size(), before.size() + 10 + theirs.size()) << "the piece of ours the disk took stays";
+}
+
 TEST_F(DataLogTest, MessagesGoToTheDaysFileOnEitherSideOfMidnight) {
     QDateTime now(QDate(2026, 3, 5), QTime(23, 59, 58));
     setClock([&] { return now; });

@@ -136,6 +136,19 @@ TEST_F(IniTest, SectionOutcomes) {
     }
 }
 
+// An editor may save a UTF-8 byte-order mark before the first line: the first header is still
+// found, and a section written to such a file replaces the old one instead of adding a second.
+TEST_F(IniTest, AByteOrderMarkBeforeTheFirstHeaderIsNoPartOfIt) {
+    write("\xEF\xBB\xBF[Par0]\r\nRPM\r\n[Par1]\r\nTPS\r\n");
+    int16_t status = -1;
+    EXPECT_EQ(read("Par0", status), QStringList({"RPM"}));
+    EXPECT_EQ(status, iniSectionFound);
+    EXPECT_EQ(readIniSectionInPlace(path(), "Par0").headerLine, 1);
+
+    EXPECT_EQ(writeIniSection(path(), "Par0", {"Engine speed"}), iniWritten);
+    EXPECT_EQ(lines(), "[Par0]|Engine speed||[Par1]|TPS");
+}
+
 TEST_F(IniTest, AFileThatCannotBeReadRaisesAnError) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
     int16_t status = -1;

@@ -106,6 +106,76 @@ TEST_P(DefinitionsTest, NoFileShowsOneMessageAndGivesDefaults) {
     EXPECT_FLOAT_EQ(newInjectorSize, 550);
 }
 
+// Settings_par.ini as an editor saves it, a UTF-8 byte-order mark before "[Par0]", gives its
+// definitions, not the defaults: Throttle's raw 40 reads as the file's scale makes it, 80. So
+// does a Settings.ini saved that way give its injector sizes.
+TEST_P(DefinitionsTest, FilesWithAByteOrderMarkGiveTheirDefinitions) {
+    const QString byteOrderMark = QString::fromLatin1("\xEF\xBB\xBF");
+    QString text = sections(0, 49);
+    const QString channel5 = QString("ch5\r\ndesc 5\r\n%1\r\n-5\r\n").arg(local("0.5"));
+    ASSERT_TRUE(text.contains(channel5));
+    text.replace(channel5, "Throttle\r\n%\r\n2\r\n0\r\n");
+    writeFile(byteOrderMark + text);
+    writeFile(byteOrderMark + "[OldInjector]\r\n480.5\r\n[NewInjector]\r\n600\r\n", injectorSettingsFileName);
+    loadParameterSettings(dir.path());
+    EXPECT_TRUE(prompts.seen.empty());
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        if (i != 5) expectFromFile(i);
+    }
+    const parameterRecord& throttle = parameterTable[5];
+    EXPECT_EQ(throttle.name, "Throttle");
+    EXPECT_EQ((40 + throttle.offset) * throttle.scale, 80);
+    EXPECT_FLOAT_EQ(oldInjectorSize, 480.5);
+    EXPECT_FLOAT_EQ(newInjectorSize, 600);
+}
+
+// A file that is there but gives no first section is not said to be missing: the message says
+// what was found, and every channel takes the default definition as when there is no file.
+TEST_P(DefinitionsTest, AFileWithoutAFirstSectionIsNotCalledMissing) {
+    const QString withoutPar0 = parameterSettingsWithoutSectionText(0);
+    EXPECT_EQ(
+        withoutPar0,
+        "Settings_par.ini was read but holds no [Par0] section.\r\n\r\nUsing default parameter settings");
+    const QString utf16 = sections(0, 49);
+    struct Case {
+        const char* name;
+        QByteArray bytes; // null: a folder in the file's place
+        QString message;
+    };
+    const Case cases[] = {
+        {"an empty file", "", withoutPar0},
+        {"other sections only", "[Other]\r\nx\r\n", withoutPar0},
+        {"saved as UTF-16",
+         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2),
+         withoutPar0},
+        {"a folder in its place", QByteArray(), "Settings_par.ini cannot be read: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearGlobals();
+        prompts.seen.clear();
+        QFile::remove(file());
+        QDir(dir.path()).rmdir(parameterSettingsFileName);
+        if (c.bytes.isNull()) {
+            ASSERT_TRUE(QDir(dir.path()).mkdir(parameterSettingsFileName));
+        } else {
+            QFile f(file());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        loadParameterSettings(dir.path());
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        const QString shown = prompts.seen[0].text;
+        EXPECT_TRUE(shown.startsWith(c.message)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("\r\n\r\nUsing default parameter settings")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("not found")) << shown.toStdString();
+        EXPECT_EQ(prompts.seen[0].title, "Velkora Tuner");
+        for (int i = 0; i < 50; ++i)
+            expectDefault(i);
+    }
+}
+
 TEST_P(DefinitionsTest, PartlyPresentFileFillsTheRestWithDefaultsSilently) {
     writeFile(sections(0, 24));
     loadParameterSettings(dir.path());
@@ -134,6 +204,9 @@ TEST_P(DefinitionsTest, AGapDecidesWhereDefaultsBeginAndWhetherTheMessageShows) 
         writeFile(text);
         loadParameterSettings(dir.path());
         EXPECT_EQ(prompts.seen.size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(prompts.seen[0].text, parameterSettingsWithoutSectionText(c.gap));
+        }
         for (int i = 0; i < c.gap; ++i)
             expectFromFile(i);
         for (int i = c.gap; i < 50; ++i)

@@ -516,6 +516,82 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
     }
 }
 
+// The ECU acknowledges acks[n] cell writes during the n-th wait for acknowledgements (none after
+// the last); during the first the user edits cells already sent, taken in at the next event pump.
+class EditDuringTheWaitPacer : public RecordingPacer {
+  public:
+    EditDuringTheWaitPacer(MemorySerialPort& port, std::vector<int> acks, std::function<void()> edit)
+        : RecordingPacer(&port), port_(port), acks_(std::move(acks)), edit_(std::move(edit)) {}
+    void sleepMs(int ms) override {
+        RecordingPacer::sleepMs(ms);
+        if (ms != 500) return;
+        if (waits_ < acks_.size()) {
+            QByteArray bytes;
+            for (int i = 0; i < acks_[waits_]; ++i)
+                bytes += comPacket(msgWriteAck, nullptr, 0);
+            port_.feed(bytes);
+        }
+        if (waits_ == 0) QTimer::singleShot(0, fMaps, edit_);
+        ++waits_;
+    }
+
+  private:
+    MemorySerialPort& port_;
+    std::vector<int> acks_;
+    std::function<void()> edit_;
+    size_t waits_ = 0;
+};
+
+// A cell edited after it went out goes again; when the write then stops unconfirmed, each cell
+// is counted once, by the last value sent: confirmed or sent and not confirmed, never both.
+TEST_P(MapTransferTest, AWriteStoppedAfterCellsWentAgainCountsEachCellOnce) {
+    struct Case {
+        const char* name;
+        std::vector<int> edited;    // cells typed into after the first round went out
+        std::vector<int> acks;      // per wait
+        int confirmed, unconfirmed; // cells of the map
+    };
+    const Case cases[] = {
+        {"the edited cell's second write not confirmed", {0}, {1024, 0}, 1023, 1},
+        {"one of two cells sent again confirmed", {0, 1}, {1024, 1}, 1023, 1},
+        {"neither of two cells sent again confirmed", {0, 1}, {1024, 0}, 1022, 2},
+    };
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (MapEditor* editor : mapColl.editors())
+            fill(*editor, [](int i) { return 1000 + i; });
+        host.port.takeWritten();
+        host.captions.clear();
+        EditDuringTheWaitPacer pacer(host.port, c.acks, [&] {
+            for (int i : c.edited)
+                typeCell(fuel, i, local("2.5"));
+        });
+        EXPECT_EQ(fMaps->WriteAll(), 0);
+        const std::vector<std::string> table = pacer.table();
+        for (int i : c.edited)
+            EXPECT_EQ(std::count_if(
+                          table.begin(), table.end(),
+                          [&](const std::string& row) {
+                              return row.rfind(
+                                         frameRow(reqMapCellWrite, {0, 2, 0, uint8_t(i), 0, 0}).substr(0, 29),
+                                         0) == 0;
+                          }),
+                      2)
+                << "cell " << i << " went again";
+        EXPECT_EQ(fuel.confirmedCells(), c.confirmed);
+        EXPECT_EQ(fuel.unconfirmedCells(), c.unconfirmed);
+        const QString counted = QStringLiteral("ECU confirmed %1 of 1024 cells").arg(c.confirmed);
+        EXPECT_EQ(host.captions.last().toStdString(),
+                  ("MAP 1/7 Fuel1 map not written: " + counted + ", map not stored - Maps written: none. " +
+                   "Fuel1 map not stored (" + counted +
+                   QStringLiteral("; %1 more sent, not confirmed). ").arg(c.unconfirmed) +
+                   "Not written: Ignition1 map, Fuel2 map, Ignition2 map, xMap0, xMap1, pwm map3.")
+                      .toStdString());
+        EXPECT_TRUE(host.poll);
+    }
+}
+
 TEST_P(MapTransferTest, ALineThatIsOrGoesAwayStopsReadAllAndWriteAllWithNothingAfter) {
     struct Case {
         std::string name;

@@ -41,6 +41,36 @@ TEST(TextCodec, LinesSplitAtCrLfAndCrlf) {
         EXPECT_EQ(splitTextLines(QString::fromLatin1(c.text)), c.lines) << c.text;
 }
 
+// A file's leading UTF-8 byte-order mark (an editor's) is skipped; the same bytes anywhere else,
+// or in text that is no file, are Windows-1252 characters like any others.
+TEST(TextCodec, AFilesLeadingByteOrderMarkIsSkipped) {
+    const QString marks = QString::fromUtf8("ï»¿");
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[Par0]\r\nname\r\n", {"[Par0]", "name"}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", {marks + "x"}},
+        {"x\r\n\xEF\xBB\xBFy", {"x", marks + "y"}},
+        {"\xEF\xBBx", {QString::fromUtf8("ï»x")}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const TextReadResult r = readAnsiLines(path);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.lines, c.lines);
+    }
+    EXPECT_EQ(decodeAnsi("\xEF\xBB\xBFx"), marks + "x") << "bytes of the line are not a file";
+}
+
 TEST(TextCodec, WritesCrlfAndReadsBack) {
     QTemporaryDir dir;
     const QString path = dir.filePath("t.txt");
@@ -118,6 +148,49 @@ TEST(TextCodec, AnAppendCutShortLeavesTheFileAsItWas) {
         ASSERT_TRUE(appendAnsiText(path, text).ok);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), old + text.toLatin1());
+    }
+}
+
+// Another writer changes the file while an append fails part-way (a second instance of the
+// program writes the day's message log): the append cuts back only bytes that are its own, so
+// what the other wrote stays. Appended after this append's piece, that piece stays too, and the
+// result says so.
+TEST(TextCodec, AFailedAppendNeverCutsAwayAnotherWritersBytes) {
+    const QByteArray old = "first line\r\n";
+    const QString text = "our line\r\nour second line\r\n";
+    const QByteArray theirs = "their line\r\n";
+    constexpr qint64 fits = 4; // bytes of our text the disk takes
+    struct Case {
+        const char* what;
+        off_t cutTo; // the other writer first cuts the file back to this size (-1: it does not)
+        QByteArray after;
+        qint64 leftInFile; // -1: not told
+    };
+    const Case cases[] = {
+        {"it appends a line", -1, old + "our " + theirs, fits},
+        {"it puts as many bytes of its own in place of ours", off_t(old.size()), old + "xxxx", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("DATA_Message_260305.txt");
+        ASSERT_TRUE(appendAnsiText(path, QString::fromLatin1(old)).ok);
+        TextWriteResult full;
+        {
+            FileSizeLimit limit(rlim_t(old.size() + fits));
+            WriterAtTheLimit other(path, c.cutTo < 0 ? theirs : QByteArray("xxxx"), c.cutTo);
+            ASSERT_TRUE(other.opened());
+            full = appendAnsiText(path, text);
+            EXPECT_TRUE(other.wrote());
+        }
+        EXPECT_FALSE(full.ok);
+        EXPECT_FALSE(full.error.isEmpty());
+        if (c.leftInFile >= 0) {
+            EXPECT_EQ(full.leftInFile, c.leftInFile);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.after);
     }
 }
 
