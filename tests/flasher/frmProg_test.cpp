@@ -237,6 +237,7 @@ TEST_F(Flasher, StartNeedsAFileAndAnOpenPortRebootNeedsOnlyAFile) {
     const PromptRequest& dialog = bench.prompts.seen.back();
     EXPECT_EQ(dialog.kind, PromptKind::OpenFile);
     EXPECT_EQ(dialog.text, "Open FLASH or EEPROM file");
+    EXPECT_EQ(dialog.filter, "All Files (*.srec)");
 }
 
 TEST_F(Flasher, RebootAndFlashWritesTheRequestAtTheHighSpeedThenTalksToTheBootloader) {
