@@ -14,5 +14,6 @@ QString saveFileDialog(const QString& initialFolder, const QString& proposedName
 
 // The filter text as a Qt name filter: "TXT Files|*.txt|All Files|*.*" gives
 // "TXT Files (*.txt);;All Files (*)". Several patterns of one pair ("*.txt;*.log") become a
-// blank-separated list, and "*.*" (every file) becomes "*".
+// blank-separated list, and "*.*" (every file) becomes "*". A description that already ends
+// with its patterns in parentheses ("All Files (*.srec)|*.srec") shows them once.
 QString qtNameFilter(const QString& filter);

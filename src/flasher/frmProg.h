@@ -78,9 +78,10 @@ class frmProg : public QDialog {
     int linesSent() const { return linesSent_; }
 
     // What the last programming left in the ECU when it did not end with the device's "P": the
-    // bootloader answered, and the firmware was not written whole (or not confirmed). Empty when
-    // the bootloader was never reached or the programming ended well. The main window says it
-    // once the flasher has closed.
+    // bootloader answered, and the firmware was not written whole (or not confirmed); or the ECU
+    // was asked to restart into its bootloader and no answer of the bootloader came. Empty when
+    // nothing asked the ECU to leave its program or the programming ended well. The main window
+    // says it once the flasher has closed.
     QString firmwareNotWrittenText() const;
     // The question a close asks while programming runs.
     QString closeDuringProgrammingText() const;
@@ -185,6 +186,9 @@ class frmProg : public QDialog {
     // The last programming: the bootloader answered and no "P" has come since; the lines of the
     // upload written and in the file.
     bool bootloaderReached_ = false;
+    // "REBOOT and FLASH" asked the running firmware to restart into its bootloader, and the
+    // bootloader has not answered since: the ECU may sit there, no longer running its program.
+    bool rebootRequested_ = false;
     int linesSent_ = 0;
     int linesInFile_ = 0;
     bool uploading_ = false;        // the upload's loop runs

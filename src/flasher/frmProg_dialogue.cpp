@@ -133,6 +133,7 @@ void frmProg::takeCharacter(char c) {
         setStatus(QStringLiteral("Bootprogram started"));
         flashState = 2;
         bootloaderReached_ = true;
+        rebootRequested_ = false;
         linesSent_ = 0;
         linesInFile_ = 0;
         Timerresettobootprg->stop();
@@ -266,6 +267,12 @@ void frmProg::cancelProgramming() {
 }
 
 QString frmProg::firmwareNotWrittenText() const {
+    // A programming cut short earlier says more about the ECU than a later request did.
+    if (!bootloaderReached_ && rebootRequested_)
+        return QStringLiteral(
+            "Firmware not sent: the ECU was asked to restart into its bootloader, and the "
+            "flasher closed before the bootloader answered. No firmware was sent. If the "
+            "ECU does not answer, switch it off and on, or open the flasher and program it.");
     if (!bootloaderReached_) return {};
     if (linesSent_ == 0)
         return QStringLiteral("Firmware not written: the programming stopped before its first line was sent. "
@@ -339,6 +346,7 @@ void frmProg::Command6_Click() {
     if (!MSComm1->portOpen()) return;
     skipOnError([&] {
         sendComPacket(reqBootloader, guard->data(), static_cast<int16_t>(guard->size()));
+        rebootRequested_ = true;
         MSComm1->drainOutput(drainTimeoutMs);
     });
     sleepMs(rebootRequestSettleMs);

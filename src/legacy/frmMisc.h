@@ -135,7 +135,8 @@ class frmMisc : public QWidget, public SingleWindow<frmMisc> {
     void btnWriteEE16bit_Click();
 
     // "Save Param": the channel editor's fields into the selected record (numbers with either
-    // decimal separator), then its section of the channel definitions file.
+    // decimal separator), then its section of the channel definitions file. A field that is no
+    // number, or a scale of 0, is refused and nothing is saved.
     void btnSaveParam_Click();
     // "Save program settings": the injector offset type, at once and for the next start.
     void Command3_Click();

@@ -27,7 +27,9 @@
 #include <QRadioButton>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 // Where a field's number comes from.
 enum class MiscFieldSource {
@@ -576,16 +578,30 @@ void frmMisc::btnSaveParam_Click() {
         return;
     }
     const int p = *chosen;
-    // Either decimal separator: a definition typed as "0,5" means a half, not 0.
-    const auto number = [](const QLineEdit* box) {
-        return leadingNumber(QString(box->text()).replace(u',', u'.'));
-    };
+    // Every field is checked before the record changes: a refused save changes nothing. Either
+    // decimal separator: a definition typed as "0,5" means a half, not 0; a text that is no
+    // number is refused, not saved as 0.
+    const std::pair<const char*, QLineEdit*> fields[] = {
+        {"Offset", txtParOffset}, {"Scale", txtParScale}, {"Warning", txtParWarning}};
+    double numbers[std::size(fields)] = {};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        if (!definitionNumber(fields[i].second->text(), numbers[i])) {
+            Prompts::message(notANumberText(QString::fromLatin1(fields[i].first), fields[i].second->text()),
+                             MsgButtons::OK, MsgIcon::Exclamation);
+            return;
+        }
+    }
+    // A scale of 0 would show every live value of the channel as 0.
+    if (numbers[1] == 0) {
+        Prompts::message(zeroScaleRefusedText, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     parameterRecord& record = parameterTable[size_t(p)];
     record.name = txtParName->text();
     record.description = txtParDesc->text();
-    record.offset = number(txtParOffset);
-    record.scale = number(txtParScale);
-    record.warning = number(txtParWarning);
+    record.offset = numbers[0];
+    record.scale = numbers[1];
+    record.warning = numbers[2];
     saveParamDef(int16_t(p));
 }
 

@@ -98,6 +98,17 @@ TEST(NameFilter, FilterTextsBecomeQtNameFilters) {
         {"Maps|*.txt;*.map|All Files|*.*", "Maps (*.txt *.map);;All Files (*)"},
         {"Logs|*.log|", "Logs (*.log)"},
         {"Anything", "Anything (*)"},
+        // A description that names its patterns already shows them once, and its "*.*" means
+        // every file as the pattern's does; one that names others keeps them beside the real ones.
+        {"All Files (*.srec)|*.srec", "All Files (*.srec)"},
+        {"All Files (*.par)|*.par", "All Files (*.par)"},
+        {"Settings (*.TXT)|*.txt", "Settings (*.txt)"},
+        {"All Files (*.*)|*.*", "All Files (*)"},
+        {"Maps (*.txt;*.map)|*.txt;*.map", "Maps (*.txt *.map)"},
+        {"Maps (*.txt *.map)|*.txt;*.map|All Files (*.*)|*.*", "Maps (*.txt *.map);;All Files (*)"},
+        {"Text (*.txt)|*.log", "Text (*.txt) (*.log)"},
+        {"Maps (*.txt)|*.txt;*.map", "Maps (*.txt) (*.txt *.map)"},
+        {"Size (large)|*.big", "Size (large) (*.big)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qtNameFilter(c.in), c.out) << c.in.toStdString();

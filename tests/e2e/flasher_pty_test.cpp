@@ -552,6 +552,82 @@ TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
 INSTANTIATE_TEST_SUITE_P(Answers, FlasherCloseDuringUpload, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
                          [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
 
+// "Flash programmer" from the connected main window and "REBOOT and FLASH": the ECU restarts into
+// a bootloader that never answers, and the user closes the flasher while it still pokes. The main
+// window says that the ECU was asked into its bootloader and no firmware was sent, and what to do,
+// before it takes its port back.
+TEST(FlasherHandOver, ClosedBeforeTheRequestedBootloaderAnsweredTheMainWindowSaysWhereTheEcuMayBe) {
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    resetFlasherState();
+    bench.sim.bootloader().setRestartDelayMs(100);
+    bench.sim.bootloader().setFaults({.silent = true});
+    bench.window.ComboPort->setCurrentIndex(0);
+    saveRegString(flasherRegistryKey(), "ComPort", "1");
+    QTemporaryDir dir;
+    FlasherUser user;
+    user.file = dir.filePath(QStringLiteral("firmware.srec"));
+    {
+        QFile file(user.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(firmwareText(fixedFirmware(300)));
+    }
+    Prompts::setResponder(&user);
+    QString mainCaptionAtReport;
+    bool portOpenAtReport = true;
+    user.onMessage = [&] {
+        if (!mainCaptionAtReport.isEmpty()) return;
+        mainCaptionAtReport = bench.window.windowTitle();
+        portOpenAtReport = bench.window.MSComm1->portOpen();
+    };
+
+    QPointer<frmProg> flasher;
+    const WhenFlasherOpens look([&](frmProg* shown) {
+        flasher = shown;
+        shown->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
+        shown->btnopenFile_Click();
+        postClick(shown->Command6); // "REBOOT and FLASH"
+    });
+    // The user closes the flasher once the restarted device has heard its pokes unanswered.
+    bool closedWaiting = false;
+    QTimer closeWhenPoked;
+    closeWhenPoked.setInterval(5);
+    QObject::connect(&closeWhenPoked, &QTimer::timeout, [&] {
+        if (!flasher || flasher->currentFlashState() != 1 || bench.sim.bootloader().state().pokes < 3) return;
+        closeWhenPoked.stop();
+        closedWaiting = true;
+        flasher->close();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the flasher was still open after 120 s";
+        if (flasher) flasher->done(QDialog::Rejected);
+    });
+    closeWhenPoked.start();
+    watchdog.start(120000);
+    bench.window.cmdFlash_Click();
+    watchdog.stop();
+    Prompts::setResponder(nullptr);
+
+    const QString notSent = QStringLiteral("Firmware not sent: the ECU was asked to restart into its "
+                                           "bootloader, and the flasher closed before the "
+                                           "bootloader answered. No firmware was sent. If the ECU does not "
+                                           "answer, switch it off and on, or open the "
+                                           "flasher and program it.");
+    ASSERT_TRUE(closedWaiting) << "the flasher never waited for the restart it asked for";
+    ASSERT_FALSE(user.messages.isEmpty());
+    EXPECT_EQ(user.messages[0], notSent);
+    EXPECT_EQ(mainCaptionAtReport, notSent.section(". ", 0, 0));
+    EXPECT_FALSE(portOpenAtReport) << "said after the main window took the port back";
+    EXPECT_TRUE(bench.window.MSComm1->portOpen()) << "the main window took its port back";
+    const ecusim::BootloaderState state = bench.sim.bootloader().state();
+    EXPECT_EQ(state.entries, 1);
+    EXPECT_TRUE(state.lines.empty());
+    EXPECT_EQ(state.programmings, 0);
+    resetFlasherState();
+}
+
 // The flasher opened by a click taken while a live record is handled opens once that handling
 // has returned, and a box raised while it is open is shown while it is open: a bootloader that
 // stops acknowledging ends the programming with "Error: DOT Timeout", raised in the middle of

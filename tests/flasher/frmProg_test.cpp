@@ -237,6 +237,7 @@ TEST_F(Flasher, StartNeedsAFileAndAnOpenPortRebootNeedsOnlyAFile) {
     const PromptRequest& dialog = bench.prompts.seen.back();
     EXPECT_EQ(dialog.kind, PromptKind::OpenFile);
     EXPECT_EQ(dialog.text, "Open FLASH or EEPROM file");
+    EXPECT_EQ(dialog.filter, "All Files (*.srec)");
 }
 
 TEST_F(Flasher, RebootAndFlashWritesTheRequestAtTheHighSpeedThenTalksToTheBootloader) {
@@ -284,6 +285,8 @@ TEST_F(Flasher, RebootAndFlashWritesTheRequestAtTheHighSpeedThenTalksToTheBootlo
     EXPECT_EQ(w().btnFlash->text(), "START PROGRAMMING");
     EXPECT_FALSE(anyTimerActive());
     EXPECT_TRUE(bench.messages().empty());
+    // The restart it asked for was answered and the device programmed: nothing to say after.
+    EXPECT_EQ(w().firmwareNotWrittenText(), "");
 }
 
 TEST_F(Flasher, FixedPacingWaitsItsStepsWhateverTheDeviceAnswers) {
@@ -739,7 +742,9 @@ TEST_F(Flasher, TheProgramsEndWhileProgrammingStopsItWithoutAQuestion) {
 
 // Which closes ask: only while programming runs, from the bootloader's first answer on. Before
 // (idle, waiting for the restart) the window closes at once; with the bootloader ready and no
-// line sent, the question and the report say so.
+// line sent, the question and the report say so. A close after "REBOOT and FLASH" asked the ECU
+// to restart, before its bootloader answered, asks nothing but says where that may leave the ECU;
+// a wait for a device switched off and on by hand was no request, and says nothing.
 TEST_F(Flasher, OnlyAClosingWhileProgrammingRunsAsks) {
     struct Case {
         const char* what;
@@ -747,9 +752,25 @@ TEST_F(Flasher, OnlyAClosingWhileProgrammingRunsAsks) {
         QString question; // empty: none
         QString notWritten;
     };
+    const QString rebootNotAnswered = "Firmware not sent: the ECU was asked to restart into its bootloader, "
+                                      "and the flasher closed before the "
+                                      "bootloader answered. No firmware was sent. If the ECU does not "
+                                      "answer, switch it off and on, or open the "
+                                      "flasher and program it.";
     const Case cases[] = {
         {"idle", [] {}, {}, {}},
         {"waiting for the restart", [this] { w().btnFlash_Click(); }, {}, {}},
+        {"waiting for the restart it asked for", [this] { w().Command6_Click(); }, {}, rebootNotAnswered},
+        {"the wait it asked for failed",
+         [this] {
+             bench.device.answersPokes = false;
+             w().Command6_Click();
+             for (int tick = 0; tick <= 60; ++tick)
+                 w().Timerresettobootprg_Timer();
+             ASSERT_TRUE(w().echoText().endsWith("Restart to bootprogram failled!"));
+         },
+         {},
+         rebootNotAnswered},
         {"bootloader ready",
          [this] {
              w().btnFlash_Click();
@@ -765,6 +786,7 @@ TEST_F(Flasher, OnlyAClosingWhileProgrammingRunsAsks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bench.window.reset();
+        bench.device = {};
         Prompts::setResponder(&bench.prompts);
         bench.choose(bench.writeFile(joinLines(firmwareRecords(2))));
         bench.connect();

@@ -645,6 +645,52 @@ TEST_P(OlderSettingsSave, TheChannelEditorSavesWithEitherDecimalSeparator) {
     EXPECT_EQ(m.txtParScale->text(), numberText(0.5));
 }
 
+// A field typed as no number, or a scale of 0 (every live value of the channel would show as 0),
+// is refused by name as the parameter window refuses it: the record and the file stay as they were.
+TEST_P(OlderSettingsSave, TheChannelEditorRefusesAFieldThatIsNoNumberAndAZeroScale) {
+    frmMisc& m = w();
+    m.Combo1->setCurrentIndex(4);
+    m.btnSaveParam->click(); // the file holds the record's section
+    const QString file = programFile(parameterSettingsFileName);
+    const QByteArray before = fileBytes(file);
+    const auto kept = parameterTable;
+    struct Case {
+        QLineEdit* frmMisc::*box;
+        const char* typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {&frmMisc::txtParScale, "abc", notANumberText("Scale", "abc")},
+        {&frmMisc::txtParScale, "", notANumberText("Scale", "")},
+        {&frmMisc::txtParScale, "0", zeroScaleRefusedText},
+        {&frmMisc::txtParOffset, "1x", notANumberText("Offset", "1x")},
+        {&frmMisc::txtParWarning, "--3", notANumberText("Warning", "--3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m.Combo1->setCurrentIndex(5);
+        m.Combo1->setCurrentIndex(4); // the editor shows record 4 again
+        prompts.seen.clear();
+        m.txtParName->setText("Boost");
+        QLineEdit* box = m.*c.box;
+        box->setFocus();
+        box->selectAll();
+        if (*c.typed) {
+            typeInto(box, QString::fromLatin1(c.typed));
+        } else {
+            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(box, &erase);
+        }
+        ASSERT_EQ(box->text(), QString::fromLatin1(c.typed));
+        m.btnSaveParam->click();
+        EXPECT_EQ(promptTexts(prompts), QStringList{c.message});
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(parameterTable == kept) << "no record changed";
+        EXPECT_EQ(fileBytes(file), before);
+    }
+}
+
 // Typed text chooses no record, also when it is another channel's exact name: the boxes still
 // show record 4, and saving them into record 7 would rewrite a record they do not show.
 TEST_P(OlderSettingsSave, TheChannelEditorRefusesASelectorTypedOver) {
