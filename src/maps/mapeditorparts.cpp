@@ -94,6 +94,11 @@ void showMapsCaption(const QString& text) {
     putMapsCaption(mapsCaption().running, mapsCaption().runningName, text);
 }
 
+void showMapsTransferStop() {
+    showMapsCaption(transferStoppedText());
+    if (fMaps) noteTransferStopShown(fMaps);
+}
+
 void showNamedMapsCaption(const QString& text) {
     putMapsCaption(nullptr, QString(), text);
 }
@@ -264,7 +269,7 @@ bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject
         // The marks are the editor's: gone with it.
         if (editor) {
             marks.endRead();
-            showMapsCaption(transferStoppedText());
+            showMapsTransferStop();
         }
         return false;
     };

@@ -22,6 +22,9 @@ class QWidget;
 // it begins with the map's name) while the maps window shows another map's tab, so that no
 // map's outcome stands over another.
 void showMapsCaption(const QString& text);
+// The same with how the running transfer stopped (transferStoppedText): a caption that the next
+// "Connect" takes back.
+void showMapsTransferStop();
 // A text that names its map itself (a realtime change's): it stands as it is, whatever
 // transfer runs.
 void showNamedMapsCaption(const QString& text);
