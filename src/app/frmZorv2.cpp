@@ -227,6 +227,7 @@ void frmZorv2::btnConnect_Click() {
             // What the caption said of the last connection (how it ended, a transfer stopped by
             // Disconnect) is over on this one.
             setWindowTitle(mainWindowCaption);
+            connectionMade();
             TimerRequestData->start();
             // An ECU of the older protocol is asked for its version until it answers.
             if (newCommunication != 1) TimerGetSettings->start();

@@ -23,10 +23,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QTabBar>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,7 +42,16 @@ struct SequenceState {
     bool writing = false;                   // the running sequence writes to the ECU
     TransferStop stop = TransferStop::none; // why the running transfer must stop
     std::vector<Starter> starters;
+    // Windows whose caption was made to say how a transfer stopped, and how it said why.
+    struct StopCaption {
+        QPointer<QWidget> window;
+        QString why;
+    };
+    std::vector<StopCaption> stopCaptions;
 };
+
+// The dynamic property that holds a window's own caption.
+constexpr char ownCaptionProperty[] = "ownCaption";
 
 SequenceState& state() {
     static SequenceState s;
@@ -119,6 +130,37 @@ QString transferStoppedText() {
 QString transferStoppedAtText(const QString& where) {
     if (where.isEmpty()) return QStringLiteral("Transfer stopped: ") + transferStoppedText();
     return QStringLiteral("Transfer stopped at %1: %2").arg(where, transferStoppedText());
+}
+
+void setOwnCaption(QWidget* window, const QString& caption) {
+    window->setProperty(ownCaptionProperty, caption);
+    window->setWindowTitle(caption);
+}
+
+void showTransferStop(QWidget* window, const QString& text) {
+    if (!window) return;
+    window->setWindowTitle(text);
+    noteTransferStopShown(window);
+}
+
+void noteTransferStopShown(QWidget* window) {
+    if (!window) return;
+    std::vector<SequenceState::StopCaption>& noted = state().stopCaptions;
+    std::erase_if(noted,
+                  [window](const SequenceState::StopCaption& c) { return !c.window || c.window == window; });
+    noted.push_back({window, transferStoppedText()});
+}
+
+void connectionMade() {
+    const std::vector<SequenceState::StopCaption> noted = std::exchange(state().stopCaptions, {});
+    for (const SequenceState::StopCaption& c : noted) {
+        if (!c.window) continue;
+        const QVariant own = c.window->property(ownCaptionProperty);
+        // A window shows its stop in its own words (the maps window names the map whose tab is
+        // not shown), but always ends with why.
+        if (own.isValid() && c.window->windowTitle().endsWith(c.why))
+            c.window->setWindowTitle(own.toString());
+    }
 }
 
 QString unconfirmedCellsText(int confirmed, int sent) {
@@ -608,7 +650,7 @@ int16_t runSequence(const Sequence& sequence, int* notArrived, WritesSent* write
                                               ? bindingWindowCaption(page)
                                               : progress + QStringLiteral(" (") + bindingWindowCaption(page) +
                                                     QStringLiteral(")");
-                    page->window()->setWindowTitle(transferStoppedAtText(where));
+                    showTransferStop(page->window(), transferStoppedAtText(where));
                 }
                 stopped = true;
                 break;

@@ -78,6 +78,20 @@ QString transferStoppedText();
 // "Transfer stopped at <where>: <why>" ("Transfer stopped: <why>" when where is empty), for a
 // transfer's own window.
 QString transferStoppedAtText(const QString& where);
+// A caption that says how a transfer stopped is about the connection it ran on: once the user
+// connects again and everything works, it would tell of a fault that is over. Windows put such a
+// caption through showTransferStop (or note one they put themselves), and name their own caption
+// (setOwnCaption); a new connection (connectionMade) gives each window whose caption still says
+// how the last connection's transfer stopped its own caption back. A caption put since, which
+// says something else, stays.
+void setOwnCaption(QWidget* window, const QString& caption);
+// Puts text in window's caption: text says how the running transfer stopped (it ends with
+// transferStoppedText()).
+void showTransferStop(QWidget* window, const QString& text);
+// Notes that window's caption, put by the window itself, now ends with transferStoppedText().
+void noteTransferStopShown(QWidget* window);
+// A new connection is made ("Connect"): the stops of the last one are over.
+void connectionMade();
 // A map write the ECU acknowledged only in part: not stored.
 QString unconfirmedCellsText(int confirmed, int sent);
 // What the ECU is known to have of a map whose write stopped part-way: "ECU confirmed 287 of 1024
@@ -102,7 +116,7 @@ bool pumpTransferOrSayWhy(QWidget* window);
 void registerSequenceStarter(QWidget* control);
 void unregisterSequenceStarter(QWidget* control);
 
-// Start-up state (tests): nothing running, no registered controls.
+// Start-up state (tests): nothing running, no registered controls, no stop captions noted.
 void resetSequences();
 
 // ---- Page descriptions ----------------------------------------------------------------------

@@ -253,8 +253,9 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
     // What is typed replaces the element with the number it reads as, so that the cell shows
     // the number it holds. Not while the map's read runs (as a rescale, a copy or a map file are
     // not): an answer still to come would replace it unseen, and a read that ends whole would
-    // pass it off as the ECU's. Nor a text that is no number. Refused, the text is not taken and
-    // the cell keeps what it holds. (Typed during a send, it goes out in the send's next round.)
+    // pass it off as the ECU's. Nor a text that is no number, which keeps the user in its cell
+    // until told why (TypedTextRefused). Refused, the text is not taken and the cell keeps what it
+    // holds. (Typed during a send, it goes out in the send's next round.)
     b.store = [this, array](int column, int row, const QString& typed) {
         const QString load = fg->TextMatrix(row + 1, 0), rpm = fg->TextMatrix(0, column + 1);
         if (map_.readMarks.readRunning() &&
@@ -263,12 +264,14 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
             typingRefused_ = true;
             throw TypingRefused();
         }
-        const std::optional<double> number = typedCellNumber(MapName(), typed, load, rpm);
-        if (!number) {
+        double number = 0;
+        try {
+            number = typedCellNumber(MapName(), typed, load, rpm);
+        } catch (const TypedTextRefused&) {
             typingRefused_ = true;
-            throw TypingRefused();
+            throw;
         }
-        (map_.*array).at(column, row) = *number;
+        (map_.*array).at(column, row) = number;
     };
     fg->bind(std::move(b));
 }

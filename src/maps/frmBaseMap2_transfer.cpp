@@ -69,7 +69,10 @@ bool frmBaseMap2::endTransfer(const QPointer<frmBaseMap2>& editor, const QString
 }
 
 bool frmBaseMap2::lineLost(const QPointer<frmBaseMap2>& editor) {
-    return endTransfer(editor, transferStoppedText());
+    if (!editor) return false;
+    editor->transferFault_ = transferStoppedText();
+    showMapsTransferStop();
+    return false;
 }
 
 bool frmBaseMap2::readMapFromEcu() {

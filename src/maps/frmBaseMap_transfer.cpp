@@ -67,7 +67,7 @@ bool frmBaseMap::readMapFromEcu() {
         }
         if (!awaitMapBlocks(self, readMarks_, ComboYSourceItem[0])) return false;
         if (transferStopped()) {
-            showMapsCaption(transferStoppedText());
+            showMapsTransferStop();
             return false;
         }
         if (!readWhole()) {
@@ -122,7 +122,7 @@ bool frmBaseMap::sendMapToEcu() {
         }
         auto pump = [&] { return pumpTransfer(self); };
         auto lost = [&] {
-            if (self) showMapsCaption(transferStoppedText());
+            if (self) showMapsTransferStop();
             return false;
         };
 

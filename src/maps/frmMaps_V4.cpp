@@ -90,7 +90,7 @@ LivePoint readLivePoint(const LivePoint& previous) {
 
 frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMaps_V4"));
-    setWindowTitle(QStringLiteral("Maps"));
+    setOwnCaption(this, QStringLiteral("Maps"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     resize(twipsToPixels(designWidth), twipsToPixels(designHeight));
     // The live marker moves with every record: its repaints are gathered to one a frame.
@@ -276,7 +276,8 @@ int16_t frmMaps_V4::transferAll(bool writing, const QString& endText) {
         }
         // The line lost or Disconnect pressed: the main window's caption says so already.
         if (transferStopped()) {
-            setWindowTitle(transferStoppedAtText(at + ' ' + (editor ? editor->MapName() : QString())));
+            showTransferStop(this,
+                             transferStoppedAtText(at + ' ' + (editor ? editor->MapName() : QString())));
             return 0;
         }
         // A map the ECU did not take stops the run there: the later maps stay as they were.

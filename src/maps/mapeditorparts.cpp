@@ -14,6 +14,7 @@
 #include "mapfile.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -91,6 +92,11 @@ void putMapsCaption(const QPointer<QWidget>& owner, const QString& ownerName, co
 
 void showMapsCaption(const QString& text) {
     putMapsCaption(mapsCaption().running, mapsCaption().runningName, text);
+}
+
+void showMapsTransferStop() {
+    showMapsCaption(transferStoppedText());
+    if (fMaps) noteTransferStopShown(fMaps);
 }
 
 void showNamedMapsCaption(const QString& text) {
@@ -179,19 +185,14 @@ bool refusedDuringTransfer(const MapEditor& editor, const QString& refused) {
     return true;
 }
 
-std::optional<double> typedCellNumber(const QString& mapName, const QString& typed, const QString& load,
-                                      const QString& rpm) {
+double typedCellNumber(const QString& mapName, const QString& typed, const QString& load,
+                       const QString& rpm) {
     const QString problem = numberTextProblem(typed);
     if (problem.isEmpty()) return parseLocaleNumber(typed);
-    // Shown once the cell editor has closed: a box opened while it closes would take its focus
-    // from under it.
-    const PromptHold later;
-    Prompts::message(
+    throw TypedTextRefused(
         QStringLiteral("%1 not changed at load %2, %3 rpm: %4")
             .arg(mapName, load.trimmed(), rpm.trimmed(),
-                 problem == QStringLiteral("no number") ? QStringLiteral("no number was typed") : problem),
-        MsgButtons::OK, MsgIcon::Exclamation);
-    return std::nullopt;
+                 problem == QStringLiteral("no number") ? QStringLiteral("no number was typed") : problem));
 }
 
 bool copyRefused(const MapEditor& target, const MapEditor& source) {
@@ -268,7 +269,7 @@ bool requestMapRows(uint8_t number, uint8_t bytesPerCell, const QPointer<QObject
         // The marks are the editor's: gone with it.
         if (editor) {
             marks.endRead();
-            showMapsCaption(transferStoppedText());
+            showMapsTransferStop();
         }
         return false;
     };

@@ -22,6 +22,9 @@ class QWidget;
 // it begins with the map's name) while the maps window shows another map's tab, so that no
 // map's outcome stands over another.
 void showMapsCaption(const QString& text);
+// The same with how the running transfer stopped (transferStoppedText): a caption that the next
+// "Connect" takes back.
+void showMapsTransferStop();
 // A text that names its map itself (a realtime change's): it stands as it is, whatever
 // transfer runs.
 void showNamedMapsCaption(const QString& text);
@@ -82,10 +85,9 @@ void sayMapNotSent(const QString& mapName);
 bool refusedDuringTransfer(const MapEditor& editor, const QString& refused);
 // A text typed into a cell that reads as no number is refused, in a message naming the map, the
 // cell and what is wrong: "Fuel1 map not changed at load 200, 1700 rpm: "+" is not a number".
-// The message waits until the event that took the text has returned (the cell editor closing).
-// The number the text reads as, or nothing when it was refused.
-std::optional<double> typedCellNumber(const QString& mapName, const QString& typed, const QString& load,
-                                      const QString& rpm);
+// The number the text reads as; a text refused raises TypedTextRefused with that message, which
+// the grid shows as the cell's editor closes, before the user moves on.
+double typedCellNumber(const QString& mapName, const QString& typed, const QString& load, const QString& rpm);
 // "copy from" source into target: refused while either map's transfer runs ("Fuel1 map not
 // copied into Fuel2 map: Fuel1 map's read or send with the ECU is running; ..."), and while the
 // source is not read whole (its cells are not all the ECU's: "Fuel1 map not copied into Fuel2

@@ -32,7 +32,7 @@ frmVlk4parameters::frmVlk4parameters() {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     if (QWidget* main = linkHost() ? linkHost()->hostWindow() : nullptr) setWindowIcon(main->windowIcon());
-    setWindowTitle(QStringLiteral(" Velkora4 parameters"));
+    setOwnCaption(this, QStringLiteral(" Velkora4 parameters"));
 
     Toolbar1 = controls::named(new QWidget(this), "Toolbar1");
     TabStrip1 = controls::named(new QTabBar(Toolbar1), "TabStrip1");

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "fittedtext.h"
 #include "programlook.h"
+#include "prompts.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 // ---- Model ---------------------------------------------------------------------------------------
 
@@ -335,9 +337,24 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     model_->refreshCell(row, col);
 }
 
+namespace {
+void sayRefused(const QString& message) {
+    if (!message.isEmpty()) Prompts::message(message, MsgButtons::OK, MsgIcon::Exclamation);
+}
+} // namespace
+
 void FlexGrid::storeTyped(int row, int col, const QString& text) {
     try {
         setTextMatrix(row, col, text);
+    } catch (const TypedTextRefused& refused) {
+        ++refusals_;
+        // A box opened while the editor that took the text closes would take the focus from
+        // under it: said once it has closed, before anything else happens.
+        if (isEditing())
+            refusal_ = refused.message();
+        else
+            sayRefused(refused.message());
+        return;
     } catch (const std::exception&) {
         // A typed text the array does not take leaves the element as it was.
         return;
@@ -568,6 +585,9 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+    // A key that moves from a cell editor takes its text first; one refused keeps the user in
+    // its cell.
+    if (!finishEditing()) return;
     const int fromRow = extend ? rowSel_ : row_, fromCol = extend ? colSel_ : col_;
     int row = fromRow + dr, col = fromCol + dc;
     if (viewMove) {
@@ -581,6 +601,35 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
         setSelectionEnd(row, col);
     else
         setCurrentCell(row, col);
+}
+
+void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const std::optional<QString> refused = std::exchange(refusal_, std::nullopt);
+    if (!refused) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    // The user stays in the cell whose text was refused: a Tab opens no editor in the next one.
+    const bool typingHere = editor && editor->hasFocus();
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (typingHere) {
+        sayRefused(*refused);
+        return;
+    }
+    // The focus went to another control or window, which a box opened in the middle of that move
+    // would leave half done (a button pressed and never released): said once it is over.
+    const PromptHold later;
+    sayRefused(*refused);
+}
+
+bool FlexGrid::finishEditing() {
+    if (!isEditing()) return true;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return true;
+    const int refusedBefore = refusals_;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return refusals_ == refusedBefore;
 }
 
 void FlexGrid::keyReleaseEvent(QKeyEvent* event) {
@@ -607,6 +656,9 @@ void FlexGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FlexGrid::mousePressEvent(QMouseEvent* event) {
+    // A click away from a cell editor takes its text first; one refused keeps the user in its
+    // cell.
+    if (!finishEditing()) return;
     setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
     const int row = cellRowAt(at.y()), col = cellColAt(at.x());

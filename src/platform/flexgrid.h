@@ -14,7 +14,9 @@
 //
 // The grid knows nothing of the values in the array: the binding says how to show element
 // (column, row) and how to store a typed text into it, with column and row counted without the
-// fixed ones.
+// fixed ones. A text the binding refuses is refused while the user is still in its cell: the
+// cell stays current, whatever ended the typing, and the message saying why opens before any
+// other cell takes a key (TypedTextRefused).
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
@@ -23,12 +25,29 @@
 #include <QString>
 #include <QTableView>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 class QKeyEvent;
 class QPainter;
 
 class FlexGrid;
+
+// What a binding's store throws for a typed text it does not take, with the message that says
+// why. The element keeps what it holds. The cell's editor closes and its cell stays current,
+// however the typing ended (Tab, an arrow key, a click on another cell do not move on), and the
+// message (an OK box) opens then: what the user types next is never taken by a box that opened
+// after the user had moved on, nor lands in a cell the user did not mean.
+class TypedTextRefused : public std::runtime_error {
+  public:
+    explicit TypedTextRefused(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+  private:
+    QString message_;
+};
 
 // How the grid reaches the array it is bound to.
 struct FlexGridBinding {
@@ -159,6 +178,9 @@ class FlexGrid : public QTableView {
     void cellTyped(int row, int col);
 
   protected:
+    // An editor whose text was refused closes without moving on (no next cell, no editor opened
+    // there), and the refusal is said.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -188,6 +210,9 @@ class FlexGrid : public QTableView {
     QPoint cellAfter(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers, int row,
                      int col);
     void storeTyped(int row, int col, const QString& text);
+    // Takes what is typed into an open cell editor and closes it, before the current cell moves
+    // away from it: false when the text was refused (the cell stays current).
+    bool finishEditing();
     // The grid cell under a viewport position, -1 where there is none.
     int cellRowAt(int y) const;
     int cellColAt(int x) const;
@@ -203,6 +228,10 @@ class FlexGrid : public QTableView {
     quint64 fixedTextRevision_ = 0;
     FlexGridBinding binding_;
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
+    // The message of a text refused while its editor closes, said once it has closed.
+    std::optional<QString> refusal_;
+    // How many typed texts were refused.
+    int refusals_ = 0;
     // True while the grid itself sets the view's current index.
     bool settingCurrent_ = false;
     int mouseRow_ = -1, mouseCol_ = -1;

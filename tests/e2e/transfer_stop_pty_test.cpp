@@ -136,11 +136,39 @@ class TransferStopsOnPty : public ::testing::TestWithParam<LineEnd> {
         EXPECT_TRUE(title.startsWith("Transfer stopped at Writing ")) << title.toStdString();
         EXPECT_TRUE(title.endsWith(whyText())) << title.toStdString();
     }
+    // The user connects again once the line is back (an ECU that hung up is gone: the user plugs
+    // in another) and everything works: the car texts and live records come in.
+    void connectAgain() {
+        ecusim::EcuSimulator* ecu = &bench.sim;
+        if (GetParam() == LineEnd::hangUp) {
+            fresh = std::make_unique<ecusim::EcuSimulator>();
+            fresh->model().setLiveMoving(false);
+            setRunPortMapping(1, QString::fromStdString(fresh->slavePath()));
+            ecu = fresh.get();
+        }
+        ecu->model().setEeprom(30, {'R', 'i', 't', 'm', 'o', 0});
+        ecu->clearReceived();
+        ASSERT_TRUE(clickThroughEventLoop(bench.window.btnConnect, lineTimeoutMs));
+        ASSERT_TRUE(bench.window.Connected) << bench.window.statusCaption().toStdString();
+        ASSERT_TRUE(ecu->waitForConnection(true, lineTimeoutMs));
+        ASSERT_TRUE(bench.pumpUntil([&] {
+            const std::vector<ReceivedFrame> frames = ecu->received();
+            return bench.window.txtName[0]->text() == "Ritmo" && pendingEEReads.empty() &&
+                   std::count_if(frames.begin(), frames.end(),
+                                 [](const ReceivedFrame& f) { return f.command == reqLiveData; }) >= 2;
+        })) << bench.window.txtName[0]->text().toStdString();
+    }
+    void disconnectAgain() {
+        ASSERT_TRUE(clickThroughEventLoop(bench.window.btnConnect, lineTimeoutMs));
+        EXPECT_FALSE(bench.window.Connected);
+    }
     // Why the transfer stopped, as the captions say it.
     static QString whyText() {
         return GetParam() == LineEnd::hangUp ? connectionLostText : transferStoppedByDisconnectText;
     }
 
+    // The ECU plugged in after one that hung up; it outlives the main window's port.
+    std::unique_ptr<ecusim::EcuSimulator> fresh;
     PtyBench bench;
     ScriptedPrompts prompts;
     std::vector<QString> captions;
@@ -441,35 +469,62 @@ TEST_P(TransferStopsOnPty, ReadAllStopsWithItsParametersAndReadsNoMap) {
     EXPECT_TRUE(bench.window.btnReadAll->isEnabled());
 }
 
-// Once the line is back and the user presses Connect, the caption no longer says how the last
-// connection ended while everything works: the car texts and live records come in.
+// Once the line is back and the user presses Connect, the captions no longer say how the last
+// connection ended while everything works: the car texts and live records come in, the main
+// window has its own caption back and so has the parameter window, which said where the read
+// stopped.
 TEST_P(TransferStopsOnPty, AConnectAfterTheStopTakesBackTheProgramsCaption) {
     ASSERT_TRUE(bench.connected);
     endLineWhen([&] { return received(reqParamRead) >= 150; });
     bench.window.btnReadAll->click();
     expectStoppedTruthfully();
     EXPECT_TRUE(bench.window.statusCaption().contains(whyText()));
+    const frmVlk4parameters* parameters = frmVlk4parameters::loaded();
+    EXPECT_TRUE(parameters->windowTitle().endsWith(whyText())) << parameters->windowTitle().toStdString();
 
-    // An ECU that hung up is gone: the user plugs in another.
-    ecusim::EcuSimulator fresh;
-    fresh.model().setLiveMoving(false);
-    ecusim::EcuSimulator& ecu = GetParam() == LineEnd::hangUp ? fresh : bench.sim;
-    if (GetParam() == LineEnd::hangUp) setRunPortMapping(1, QString::fromStdString(fresh.slavePath()));
-    ecu.model().setEeprom(30, {'R', 'i', 't', 'm', 'o', 0});
-    ecu.clearReceived();
-    ASSERT_TRUE(clickThroughEventLoop(bench.window.btnConnect, lineTimeoutMs));
-    ASSERT_TRUE(bench.window.Connected) << bench.window.statusCaption().toStdString();
-    ASSERT_TRUE(ecu.waitForConnection(true, lineTimeoutMs));
-    ASSERT_TRUE(bench.pumpUntil([&] {
-        const std::vector<ReceivedFrame> frames = ecu.received();
-        return bench.window.txtName[0]->text() == "Ritmo" && pendingEEReads.empty() &&
-               std::count_if(frames.begin(), frames.end(),
-                             [](const ReceivedFrame& f) { return f.command == reqLiveData; }) >= 2;
-    })) << bench.window.txtName[0]->text().toStdString();
+    connectAgain();
     EXPECT_EQ(bench.window.windowTitle(), mainWindowCaption) << bench.window.windowTitle().toStdString();
+    EXPECT_EQ(parameters->windowTitle(), " Velkora4 parameters") << parameters->windowTitle().toStdString();
+    disconnectAgain();
+}
 
-    ASSERT_TRUE(clickThroughEventLoop(bench.window.btnConnect, lineTimeoutMs)); // Disconnect
-    EXPECT_FALSE(bench.window.Connected);
+// The same for the maps window, where "Read ALL" stopped in its second map. A caption that says
+// something else stays: the parameter window's, whose read "Read ALL" ran whole before its maps.
+TEST_P(TransferStopsOnPty, AConnectAfterTheStopTakesBackTheMapsWindowsCaption) {
+    ASSERT_TRUE(bench.connected);
+    ecusim::EcuModel& m = bench.sim.model();
+    m.setEeprom(200, {0x1B, 0x58});
+    m.setEeprom(216, {0x02});
+    seedMeasurementScales(m);
+    endLineWhen([&] { return received(reqMapRead) >= 34 + 5; });
+    bench.window.btnReadAll->click();
+    expectStoppedTruthfully();
+    ASSERT_FALSE(fMaps.isNull());
+    EXPECT_EQ(fMaps->windowTitle(), "Transfer stopped at MAP 2/7 Ignition1 map: " + whyText())
+        << fMaps->windowTitle().toStdString();
+    const QString parametersSaid = frmVlk4parameters::loaded()->windowTitle();
+    EXPECT_TRUE(parametersSaid.startsWith("ALL Parameters read DONE. ")) << parametersSaid.toStdString();
+
+    connectAgain();
+    EXPECT_EQ(fMaps->windowTitle(), "Maps") << fMaps->windowTitle().toStdString();
+    EXPECT_EQ(frmVlk4parameters::loaded()->windowTitle(), parametersSaid);
+    disconnectAgain();
+}
+
+// And where one map's read, started from its editor's read picture, stopped.
+TEST_P(TransferStopsOnPty, AConnectAfterAnEditorsStoppedReadTakesBackTheMapsWindowsCaption) {
+    ASSERT_TRUE(bench.connected);
+    bench.window.btnKartat->click();
+    ASSERT_FALSE(fMaps.isNull());
+    watchCaptions(fMaps.data());
+    endLineWhen([&] { return received(reqMapRead) >= 10; });
+    ASSERT_TRUE(clickThroughEventLoop(fMaps->fInjMap->imgHae, lineTimeoutMs));
+    expectStoppedTruthfully();
+    EXPECT_EQ(fMaps->windowTitle(), whyText()) << fMaps->windowTitle().toStdString();
+
+    connectAgain();
+    EXPECT_EQ(fMaps->windowTitle(), "Maps") << fMaps->windowTitle().toStdString();
+    disconnectAgain();
 }
 
 TEST_P(TransferStopsOnPty, TheBackupStopsAndLeavesTheEarlierFileWhole) {
