@@ -445,9 +445,9 @@ QPointer<QObject> Prompts::askWithoutWaiting(const QString& text, MsgButtons but
         // question was withdrawn by then.
         auto* question = new QObject(QCoreApplication::instance());
         QTimer::singleShot(0, question, [question, r, alive, then = std::move(then)] {
-            question->deleteLater();
             const MsgAnswer a = showBox(r).button;
             if (alive) then(a);
+            question->deleteLater();
         });
         return question;
     }

@@ -39,6 +39,7 @@ const QString cancelText = QStringLiteral("Ohjelmointi keskeytetty! Ole hyvä ja
 
 // Runs `opened` once, on the flasher, when it has opened as the modal window: the main window's
 // cmdFlash_Click runs its modal loop, so the test acts from a timer that looks every 5 ms.
+// The test never hangs on the modal flasher: one still open after 120 s is closed, failing it.
 class WhenFlasherOpens {
   public:
     explicit WhenFlasherOpens(std::function<void(frmProg*)> opened) {
@@ -47,13 +48,23 @@ class WhenFlasherOpens {
             auto* flasher = qobject_cast<frmProg*>(QApplication::activeModalWidget());
             if (!flasher) return;
             look_.stop();
+            seen_ = flasher;
             opened(flasher);
         });
         look_.start();
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+            if (!seen_ || !seen_->isVisible()) return;
+            ADD_FAILURE() << "the flasher was still open after 120 s";
+            seen_->done(QDialog::Rejected);
+        });
+        watchdog_.start(120000);
     }
 
   private:
     QTimer look_;
+    QTimer watchdog_;
+    QPointer<frmProg> seen_;
 };
 
 class FlasherPty : public ::testing::Test {
@@ -489,17 +500,8 @@ TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
             flasher->echoText().contains(closingText))
             flasher->close();
     });
-    // The test never hangs on the modal flasher.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        ADD_FAILURE() << "the flasher was still open after 120 s";
-        if (flasher) flasher->done(QDialog::Rejected);
-    });
     closeWhenDone.start();
-    watchdog.start(120000);
     bench.window.cmdFlash_Click();
-    watchdog.stop();
     Prompts::setResponder(nullptr);
 
     ASSERT_TRUE(closed) << "the upload never reached a fifth of the file";
@@ -598,16 +600,8 @@ TEST(FlasherHandOver, ClosedBeforeTheRequestedBootloaderAnsweredTheMainWindowSay
         closedWaiting = true;
         flasher->close();
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        ADD_FAILURE() << "the flasher was still open after 120 s";
-        if (flasher) flasher->done(QDialog::Rejected);
-    });
     closeWhenPoked.start();
-    watchdog.start(120000);
     bench.window.cmdFlash_Click();
-    watchdog.stop();
     Prompts::setResponder(nullptr);
 
     const QString notSent = QStringLiteral("Firmware not sent: the ECU was asked to restart into its "
