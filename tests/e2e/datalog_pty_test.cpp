@@ -172,11 +172,13 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
     bench.window.txtDatalogFile->setText("DATA_folder");
 
     struct Shown {
-        qint64 afterFailureMs = -1;
+        qint64 afterLastLoggedMs = -1;
         bool insideAHold = false;
     };
     std::vector<Shown> shown;
-    QElapsedTimer sinceFailure;
+    // Since the last record handled with logging ticked: the record whose write failed, or the
+    // one before it.
+    QElapsedTimer sinceLogged;
     class Clock : public ScriptedPrompts {
       public:
         std::function<void()> onShow;
@@ -186,14 +188,13 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
         }
     } clock;
     clock.onShow = [&] {
-        shown.push_back({sinceFailure.isValid() ? sinceFailure.elapsed() : -1, PromptHold::active()});
+        shown.push_back({sinceLogged.isValid() ? sinceLogged.elapsed() : -1, PromptHold::active()});
     };
     bool echo = true;
     setPacketTap([&](uint8_t command, int32_t, const std::vector<uint8_t>& data) {
         if (command != msgLiveData) return;
         ++records;
-        // Logging stopped by the failed write of the record before this one.
-        if (!sinceFailure.isValid() && !bench.window.chkDatalog->isChecked()) sinceFailure.start();
+        if (bench.window.chkDatalog->isChecked()) sinceLogged.start();
         if (!echo) return;
         // The next record is on the line before this one's handling ends, and an event is posted
         // meanwhile.
@@ -205,15 +206,15 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("failure " + std::to_string(round + 1));
         logCount = 0; // the rows the last failure kept are dropped: the next batch fails again
-        sinceFailure.invalidate();
+        sinceLogged.invalidate();
         const size_t before = shown.size();
         ASSERT_TRUE(clickLogging());
         ASSERT_TRUE(bench.window.chkDatalog->isChecked());
         ASSERT_TRUE(waitForEvents([&] { return shown.size() > before; }, lineTimeoutMs))
             << "the box did not open";
         ASSERT_EQ(shown.size(), before + 1);
-        EXPECT_GE(shown.back().afterFailureMs, 0);
-        EXPECT_LE(shown.back().afterFailureMs, 1000);
+        EXPECT_GE(shown.back().afterLastLoggedMs, 0);
+        EXPECT_LE(shown.back().afterLastLoggedMs, 1000);
         EXPECT_FALSE(shown.back().insideAHold) << "opened inside a record's handling";
         EXPECT_TRUE(clock.seen.back().text.startsWith("Error saveLogData: "));
     }
