@@ -187,7 +187,7 @@ bool pumpTransfer(QObject* owner) {
 bool pumpTransferOrSayWhy(QWidget* window) {
     const QPointer<QWidget> alive(window);
     if (pumpTransfer(window)) return true;
-    if (alive) alive->setWindowTitle(transferStoppedText());
+    showTransferStop(alive, transferStoppedText());
     return false;
 }
 

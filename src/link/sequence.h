@@ -72,8 +72,8 @@ void stopTransfer(TransferStop why);
 // told yet).
 bool transferStopped();
 // Why: transferStoppedByDisconnectText after a Disconnect, transferStoppedByProgramEndText at the
-// program's end, else connectionLostText. Ask while
-// the transfer's SequenceRun still holds: the reason is forgotten when it ends.
+// program's end, else connectionLostText. Ask while the transfer's SequenceRun still holds: the
+// reason is forgotten when it ends.
 QString transferStoppedText();
 // "Transfer stopped at <where>: <why>" ("Transfer stopped: <why>" when where is empty), for a
 // transfer's own window.

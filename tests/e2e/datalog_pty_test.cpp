@@ -179,15 +179,7 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
     // Since the last record handled with logging ticked: the record whose write failed, or the
     // one before it.
     QElapsedTimer sinceLogged;
-    class Clock : public ScriptedPrompts {
-      public:
-        std::function<void()> onShow;
-        PromptAnswer answer(const PromptRequest& request) override {
-            if (onShow) onShow();
-            return ScriptedPrompts::answer(request);
-        }
-    } clock;
-    clock.onShow = [&] {
+    user.whileOpen = [&] {
         shown.push_back({sinceLogged.isValid() ? sinceLogged.elapsed() : -1, PromptHold::active()});
     };
     bool echo = true;
@@ -216,7 +208,7 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
         EXPECT_GE(shown.back().afterLastLoggedMs, 0);
         EXPECT_LE(shown.back().afterLastLoggedMs, 1000);
         EXPECT_FALSE(shown.back().insideAHold) << "opened inside a record's handling";
-        EXPECT_TRUE(clock.seen.back().text.startsWith("Error saveLogData: "));
+        EXPECT_TRUE(user.seen.back().text.startsWith("Error saveLogData: "));
     }
     echo = false;
 }
