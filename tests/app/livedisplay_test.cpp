@@ -17,6 +17,7 @@
 #include "maps/clsInjAnalyser.h"
 #include "maps/frm3Dmap.h"
 #include "maps/frmMaps_V4.h"
+#include "params/frmGUIParams.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
 #include "platform/pacer.h"
@@ -25,6 +26,7 @@
 #include "platform/prompts.h"
 #include "platform/serialport.h"
 #include "sim/ecu_model.h"
+#include "support/events.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 #include "support/windows.h"
@@ -33,10 +35,14 @@
 #include "tools/frmTrend_txt.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -390,6 +396,59 @@ TEST_P(LiveDisplay, AFailingTrendRedrawIsReportedOnceInsideTheLiveHandler) {
     EXPECT_TRUE(window->trendPlot2->drawFailing());
     EXPECT_FALSE(window->trendPlot1->drawFailing()) << "the upper plot draws on";
     EXPECT_EQ(label(1), "40000") << "the display goes on";
+}
+
+// The user types the throttle channel's offset, scale and warning limit on the parameter
+// window's settings tab while records flow: the main window's label and a big value window on the
+// channel show each number from the next record on.
+TEST_P(LiveDisplay, ANumberTypedInTheChannelEditorShowsInTheRecordsThatFollow) {
+    parameterTable[5].offset = -2.5;
+    parameterTable[5].scale = 0.5;
+    parameterTable[5].warning = 120;
+    Bytes record = recordedRecord;
+    record[6] = 100; // the throttle's raw value 50
+    QTimer flow;
+    QObject::connect(&flow, &QTimer::timeout, [&] { feed(record); });
+    flow.start(10);
+    window->show();
+    auto big = std::make_unique<frmBigText>();
+    big->Combo1->setCurrentIndex(5);
+    big->show();
+    const auto bigIsRed = [&] { return big->Label1->grab().toImage().pixelColor(2, 2) == QColor(255, 0, 0); };
+    ASSERT_TRUE(waitForEvents([&] { return label(5) == local("23.75"); }, 5000)) << label(5).toStdString();
+
+    frmVlk4parameters& params = frmVlk4parameters::load();
+    params.show();
+    const int settingsTab = params.TabStrip1->count() - 1;
+    postClick(params.TabStrip1, params.TabStrip1->tabRect(settingsTab).center());
+    frmGUIParams& p = *params.fGUIpar();
+    ASSERT_TRUE(waitForEvents([&] { return p.isVisible(); }, 5000));
+    p.Combo1->setFocus();
+    for (int i = 0; i < 5; ++i)
+        postKey(p.Combo1, Qt::Key_Down);
+    ASSERT_TRUE(waitForEvents([&] { return p.Combo1->currentIndex() == 5; }, 5000));
+    const auto typeOver = [](QLineEdit* box, const QString& text) {
+        postClick(box);
+        postKey(box, Qt::Key_A, Qt::ControlModifier);
+        postText(box, text);
+        return waitForEvents([&] { return box->text() == text; }, 5000);
+    };
+
+    // A new offset and scale: (50 - 40) x 2.
+    ASSERT_TRUE(typeOver(p.txtParOffset, "-40"));
+    ASSERT_TRUE(typeOver(p.txtParScale, "2"));
+    ASSERT_TRUE(clickThroughEventLoop(p.btnSaveParam, 5000));
+    EXPECT_TRUE(waitForEvents([&] { return label(5) == "20"; }, 5000)) << label(5).toStdString();
+    // Painted in the same tick of the big value window that shows the number.
+    EXPECT_TRUE(waitForEvents([&] { return big->Label1->text() == "20"; }, 5000));
+    EXPECT_FALSE(bigIsRed()) << "20 is below the warning limit 120";
+
+    // A warning limit below the value: the big value window turns red.
+    ASSERT_TRUE(typeOver(p.txtParWarning, local("19.5")));
+    ASSERT_TRUE(clickThroughEventLoop(p.btnSaveParam, 5000));
+    EXPECT_TRUE(waitForEvents(bigIsRed, 5000));
+    EXPECT_TRUE(prompts.seen.empty());
+    flow.stop();
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(LiveDisplay);

@@ -341,6 +341,109 @@ TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
     }
 }
 
+// A close of the main window among the first map's cells of "Save All" asks first, in a pass of
+// the write's events and not in a loop of its own: No lets the write run to its restart with the
+// window open; Yes stops it where it is, nothing more goes to the ECU, and the window unloads
+// saying what the maps got and that the program's end stopped them.
+TEST_F(MainCommands, ACloseDuringSaveAllAsksFirstAndDoesWhatTheAnswerSays) {
+    // The ECU acknowledges each map's cells in the wait after them; the user closes the window
+    // after the 300th cell of the first map.
+    class ClosingPacer : public AckingPacer {
+      public:
+        ClosingPacer(MemorySerialPort& port, frmZorv2& window)
+            : AckingPacer(&port, 500, everyPause, 1024), window_(window) {}
+        void sleepMs(int ms) override {
+            AckingPacer::sleepMs(ms);
+            if (ms == 4 && ++cells_ == 300) window_.close();
+        }
+
+      private:
+        frmZorv2& window_;
+        int cells_ = 0;
+    };
+    // Answers the close question with `answer`, noting how many bytes had gone out by then.
+    class CloseAnswer : public PromptResponder {
+      public:
+        CloseAnswer(MsgAnswer answer, MemorySerialPort& port, ScriptedPrompts& others)
+            : answer_(answer), others_(others) {
+            QObject::connect(&port, &MemorySerialPort::written, &context_,
+                             [this](const QByteArray& bytes) { written += bytes.size(); });
+            Prompts::setResponder(this);
+        }
+        ~CloseAnswer() override { Prompts::setResponder(&others_); }
+        PromptAnswer answer(const PromptRequest& request) override {
+            if (request.text != closeDuringWriteText) return others_.answer(request);
+            ++asked;
+            heldWhenAsked = heldWhenAsked || request.whileHeld;
+            writtenAtAnswer = written;
+            return {answer_, {}};
+        }
+        int asked = 0;
+        bool heldWhenAsked = false;
+        qsizetype written = 0, writtenAtAnswer = -1;
+
+      private:
+        MsgAnswer answer_;
+        ScriptedPrompts& others_;
+        QObject context_;
+    };
+
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+        SCOPED_TRACE(answer == MsgAnswer::No ? "No" : "Yes");
+        if (!window) {
+            SetUp(); // a fresh main window, as at the start
+            prompts.seen.clear();
+        }
+        port->setPortOpen(true);
+        fillMaps();
+        chooseAnInputSetting();
+        QString captionAtUnload;
+        bool unloaded = false;
+        QObject::connect(window.get(), &frmZorv2::unloaded, [&] {
+            unloaded = true;
+            captionAtUnload = window->statusCaption();
+        });
+        CloseAnswer answers(answer, *port, prompts);
+        {
+            ClosingPacer closing(*port, *window);
+            window->btnSaveAll->click();
+        }
+        std::vector<std::vector<uint8_t>> groups;
+        int cells = 0;
+        for (const ecusim::Frame& f : takeSentFrames(*port)) {
+            if (f.command == reqApplyGroup) groups.push_back(f.data);
+            if (f.command == reqMapCellWrite) ++cells;
+        }
+        EXPECT_EQ(answers.asked, 1);
+        EXPECT_FALSE(answers.heldWhenAsked) << "the question waited in a modal loop inside the write";
+        if (answer == MsgAnswer::No) {
+            EXPECT_EQ(cells, 7 * 1024);
+            ASSERT_FALSE(groups.empty());
+            EXPECT_EQ(groups.back(), (std::vector<uint8_t>{255, 0})) << "the write ran to its restart";
+            EXPECT_FALSE(unloaded);
+            EXPECT_TRUE(port->portOpen());
+            // Closed again with no write running: no question, the window unloads.
+            EXPECT_TRUE(window->close());
+            EXPECT_TRUE(unloaded);
+            EXPECT_EQ(answers.asked, 1);
+            window.reset();
+        } else {
+            EXPECT_EQ(answers.written, answers.writtenAtAnswer) << "nothing went to the ECU after the answer";
+            EXPECT_LT(cells, 1024);
+            EXPECT_TRUE(groups.empty()) << "no map stored, no restart";
+            ASSERT_TRUE(waitForEvents([&] { return unloaded; }, 5000)) << "the window did not unload";
+            EXPECT_TRUE(captionAtUnload.contains(transferStoppedByProgramEndText))
+                << captionAtUnload.toStdString();
+            EXPECT_TRUE(captionAtUnload.contains("Fuel1 map not stored (ECU confirmed 0 of 1024 cells"))
+                << captionAtUnload.toStdString();
+            EXPECT_TRUE(captionAtUnload.contains("Not written: Ignition1 map, "))
+                << captionAtUnload.toStdString();
+            EXPECT_FALSE(port->portOpen());
+            EXPECT_TRUE(fMaps.isNull());
+        }
+    }
+}
+
 // After a "Read ALL" that stopped before its third map, the maps write-all stops at the first map
 // never read (its defaults are not the ECU's map) and the run ends saying which maps it wrote, not
 // DONE.

@@ -636,9 +636,13 @@ TEST_P(OlderSettingsSave, TheChannelEditorSavesWithEitherDecimalSeparator) {
     ASSERT_EQ(status, iniSectionFound);
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0], "Boost");
-    double scale = 0;
-    ASSERT_TRUE(definitionNumber(lines[2], scale));
-    EXPECT_EQ(scale, 0.5);
+    // Then the scale, the offset and the warning limit.
+    const double filed[] = {0.5, -2.5, 120.5};
+    for (int i = 0; i < 3; ++i) {
+        double n = 0;
+        ASSERT_TRUE(definitionNumber(lines[2 + i], n)) << lines[2 + i].toStdString();
+        EXPECT_EQ(n, filed[i]) << "line " << 2 + i;
+    }
     // The editor shows the record again when it is chosen.
     m.Combo1->setCurrentIndex(5);
     m.Combo1->setCurrentIndex(4);

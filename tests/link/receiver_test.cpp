@@ -85,19 +85,37 @@ TEST_F(ReceiverFixture, GarbageBeforeAFrameIsCountedAndDropped) {
     EXPECT_EQ(host.BytesReceived, 4 + 6);
 }
 
-TEST_F(ReceiverFixture, WrongCheckByteIsReportedAndTheNextFrameStillArrives) {
-    QByteArray bad = frame(0x52, bytes(31));
-    const auto good = static_cast<uint8_t>(bad.back());
-    bad.back() = static_cast<char>(good ^ 0x5A);
-    port->feed(bad + frame(0x54, {1, 0, 9}));
+TEST_F(ReceiverFixture, ACheckByteWrongInAnySingleBitIsReportedAndTheNextFrameStillArrives) {
+    const QByteArray right = frame(0x52, bytes(31));
+    const auto good = static_cast<uint8_t>(right.back());
+    for (int bit = 0; bit < 8; ++bit) {
+        SCOPED_TRACE(testing::Message() << "check byte flipped in bit " << bit);
+        seen.clear();
+        QByteArray bad = right;
+        const auto received = static_cast<uint8_t>(good ^ (1u << bit));
+        bad.back() = static_cast<char>(received);
+        port->feed(bad + frame(0x54, {1, 0, 9}));
+        ASSERT_EQ(seen.size(), 1u) << "the bad frame is not dispatched, the good one after it is";
+        EXPECT_EQ(seen[0].command, 0x54);
+        EXPECT_EQ(seen[0].data, (std::vector<uint8_t>{1, 0, 9}));
+        const QString caption = host.caption;
+        const QString tail =
+            QString(" CRC error: cmd 52 len: 31 ~crc: %1 %2")
+                .arg(QString::number(received, 16).toUpper(), QString::number(good, 16).toUpper());
+        EXPECT_TRUE(caption.endsWith(tail)) << caption.toStdString();
+        EXPECT_GT(caption.size(), tail.size()) << "the date and time come first";
+        host.caption = mainWindowCaption;
+    }
+}
+
+TEST_F(ReceiverFixture, ADataByteChangedInItsTopBitFailsTheCheck) {
+    // The check byte is the one sent for the data before the change: the sums differ by 128.
+    QByteArray changed = frame(0x52, bytes(31));
+    changed[4 + 10] = static_cast<char>(static_cast<uint8_t>(changed[4 + 10]) ^ 0x80);
+    port->feed(changed + frame(0x54, {1, 0, 9}));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].command, 0x54);
-    const QString caption = host.caption;
-    const QString tail =
-        QString(" CRC error: cmd 52 len: 31 ~crc: %1 %2")
-            .arg(QString::number(good ^ 0x5A, 16).toUpper(), QString::number(good, 16).toUpper());
-    EXPECT_TRUE(caption.endsWith(tail)) << caption.toStdString();
-    EXPECT_GT(caption.size(), tail.size()) << "the date and time come first";
+    EXPECT_TRUE(host.caption.contains(" CRC error: cmd 52 len: 31 ~crc: ")) << host.caption.toStdString();
 }
 
 TEST_F(ReceiverFixture, TwoFramesInOneBatchAreDispatchedInOrder) {

@@ -6,6 +6,7 @@
 #include "data/paramdefs.h"
 #include "data/regstrings.h"
 #include "link/binding.h"
+#include "link/compacket.h"
 #include "link/host.h"
 #include "link/params.h"
 #include "link/protocol.h"
@@ -26,7 +27,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -362,6 +362,61 @@ TEST_P(ChannelEditor, ARecordIsShownInTheSystemFormatAndSavedUnchanged) {
     EXPECT_EQ(scale, 0.01);
 }
 
+// Each of the three numbers typed over the one shown reaches the channel's definition, its line
+// in the channel's section, and the value the next live record gives the channel.
+TEST_P(ChannelEditor, ATypedNumberReachesTheRecordItsLineAndTheLiveValue) {
+    struct Case {
+        QLineEdit* frmGUIParams::*box;
+        const char* typed;
+        double offset, scale, warning; // the definition after "Save Param"
+    };
+    const Case cases[] = {
+        {&frmGUIParams::txtParOffset, "-40", -40, 0.5, 120},
+        {&frmGUIParams::txtParScale, "0.25", -2.5, 0.25, 120},
+        {&frmGUIParams::txtParWarning, "90.5", -2.5, 0.5, 90.5},
+    };
+    host.port.setPortOpen(true);
+    frmGUIParams& p = page();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        parameterTable[5].offset = -2.5;
+        parameterTable[5].scale = 0.5;
+        parameterTable[5].warning = 120;
+        choose(5);
+        QLineEdit* box = p.*c.box;
+        box->setFocus();
+        box->selectAll();
+        typeInto(box, local(c.typed));
+        ASSERT_EQ(box->text(), local(c.typed));
+        p.btnSaveParam->click();
+        ASSERT_TRUE(prompts.seen.empty()) << prompts.seen[0].text.toStdString();
+
+        const parameterRecord& r = parameterTable[5];
+        EXPECT_EQ(r.offset, c.offset);
+        EXPECT_EQ(r.scale, c.scale);
+        EXPECT_EQ(r.warning, c.warning);
+
+        // The section's lines: name, description, scale, offset, warning limit.
+        int16_t status = 0;
+        const QStringList lines = readIniSection(parFile(), "Par5", status);
+        ASSERT_EQ(status, iniSectionFound);
+        ASSERT_EQ(lines.size(), 5);
+        const double filed[] = {c.scale, c.offset, c.warning};
+        for (int i = 0; i < 3; ++i) {
+            double n = 0;
+            ASSERT_TRUE(definitionNumber(lines[2 + i], n)) << lines[2 + i].toStdString();
+            EXPECT_EQ(n, filed[i]) << "line " << 2 + i;
+        }
+
+        // The throttle's byte 100 is the raw value 50: shown as (50 + offset) x scale.
+        std::vector<uint8_t> record(31, 0);
+        record[6] = 100;
+        host.port.feed(comPacket(msgLiveData, record.data(), int(record.size())));
+        EXPECT_EQ(r.raw, 50);
+        EXPECT_EQ(r.value, (50 + c.offset) * c.scale);
+    }
+}
+
 TEST_P(ChannelEditor, AFieldThatIsNoNumberOrAZeroScaleOrNoEntryChangesNothing) {
     frmGUIParams& p = page();
     choose(3);
@@ -405,13 +460,6 @@ TEST_P(ChannelEditor, AFieldThatIsNoNumberOrAZeroScaleOrNoEntryChangesNothing) {
     EXPECT_EQ(fileBytes(parFile()), before);
 }
 
-// Posts a key press and release to target: the event loop delivers them as the keyboard's.
-void postKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             const QString& text = QString()) {
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-        QCoreApplication::postEvent(target, new QKeyEvent(type, key, modifiers, text));
-}
-
 // The user renames a channel on the settings tab: the list shows the new name at once, in its
 // box and in its entries, and the renamed entry still chooses its record.
 TEST_P(ChannelEditor, ARenamedChannelIsListedByItsNewName) {
@@ -431,8 +479,7 @@ TEST_P(ChannelEditor, ARenamedChannelIsListedByItsNewName) {
     EXPECT_EQ(p.txtParName->text(), parameterTable[5].name);
     postClick(p.txtParName);
     postKey(p.txtParName, Qt::Key_A, Qt::ControlModifier);
-    for (const QChar c : QString("Throttle"))
-        postKey(p.txtParName, 0, Qt::NoModifier, QString(c));
+    postText(p.txtParName, "Throttle");
     ASSERT_TRUE(waitForEvents([&] { return p.txtParName->text() == "Throttle"; }, 5000))
         << p.txtParName->text().toStdString();
     ASSERT_TRUE(clickThroughEventLoop(p.btnSaveParam, 5000));

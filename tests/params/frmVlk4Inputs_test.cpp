@@ -3,6 +3,7 @@
 // both LED pages.
 #include "data/globals.h"
 #include "io_pages.h"
+#include "link/binding.h"
 #include "link/params.h"
 #include "link/sequence.h"
 #include "params/frmVlk4GenPar.h"
@@ -176,6 +177,31 @@ TEST_F(InputsPage, WriteShowsItsProgressAndRestartsTheEcuOnceAfterItsLastValue) 
         EXPECT_EQ(pacer.table(), expected);
     }
     EXPECT_EQ(shown, progress + QStringList{"INPUTS Writing DONE. 14:05:09"});
+}
+
+// A list sends only a value it holds: answered, chosen, or restored from a map file. A saved value
+// the list cannot show leaves its selection, which then is not the parameter's and is not sent.
+TEST_F(InputsPage, AListWhoseRestoredValueItCannotShowIsNotWritten) {
+    frmVlk4Inputs& p = page();
+    p.btnRead->click();
+    answer(1100, {1});
+    answer(1104, {1});
+    answer(1112, {0});
+    choose(p.ComboMAP2IO[0], 7);
+    ASSERT_EQ(p.ComboPullUp[0]->currentText(), "Yes");
+    // A map file's values: 1104 one the list lacks, 1112 one it has.
+    restoreControlValue("frmVlk4Inputs;ComboBox;ComboPullUp;0", Value(9));
+    restoreControlValue("frmVlk4Inputs;ComboBox;ComboPullUp;1", Value(1));
+    EXPECT_EQ(p.ComboPullUp[0]->currentText(), "Yes") << "the selection stays";
+    EXPECT_FALSE(controlKnown(p.ComboPullUp[0]));
+    takeSentFrameTexts(host.port);
+    prompts.seen.clear();
+    p.btnWrite->click();
+    EXPECT_EQ(takeSentFrameTexts(host.port), (std::vector<std::string>{"W 4C 04 01 00 01", "W 58 04 01 00 01",
+                                                                       "W 7E 04 01 00 07", "u FF 00"}))
+        << "1100 answered, 1112 restored, 1150 chosen; 1104 not sent";
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(prompts.seen[0].text, skippedWritesText(9));
 }
 
 TEST_F(InputsPage, WriteAllOfTheWindowRestartsTheEcuOnceAfterEveryOtherPage) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -66,4 +67,17 @@ inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs,
     const bool finished = waitForEvents([&] { return ended || !target; }, timeoutMs);
     QObject::disconnect(done);
     return finished && ended;
+}
+
+// Posts a key press and release to target: the event loop delivers them as the keyboard's.
+inline void postKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = QString()) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QCoreApplication::postEvent(target, new QKeyEvent(type, key, modifiers, text));
+}
+
+// Posts text to target a character at a time, as the keyboard types it.
+inline void postText(QWidget* target, const QString& text) {
+    for (const QChar c : text)
+        postKey(target, 0, Qt::NoModifier, QString(c));
 }
