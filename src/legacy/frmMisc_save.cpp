@@ -27,7 +27,6 @@
 #include <QRadioButton>
 #include <cmath>
 #include <exception>
-#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -570,39 +569,9 @@ void frmMisc::btnWriteEE16bit_Click() {
 // ---- Channel editor, program settings, help ---------------------------------------------------
 
 void frmMisc::btnSaveParam_Click() {
-    // Text typed over the selector, another channel's name too, chooses no record: the boxes
-    // still show the one chosen before, and saving them would rewrite a record they do not show.
-    const std::optional<int> chosen = chosenRecord(Combo1);
-    if (!chosen) {
-        Prompts::message(noRecordChosenText, MsgButtons::OK, MsgIcon::Exclamation);
-        return;
-    }
-    const int p = *chosen;
-    // Every field is checked before the record changes: a refused save changes nothing. Either
-    // decimal separator: a definition typed as "0,5" means a half, not 0; a text that is no
-    // number is refused, not saved as 0.
-    const std::pair<const char*, QLineEdit*> fields[] = {
-        {"Offset", txtParOffset}, {"Scale", txtParScale}, {"Warning", txtParWarning}};
-    double numbers[std::size(fields)] = {};
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        if (!definitionNumber(fields[i].second->text(), numbers[i])) {
-            Prompts::message(notANumberText(QString::fromLatin1(fields[i].first), fields[i].second->text()),
-                             MsgButtons::OK, MsgIcon::Exclamation);
-            return;
-        }
-    }
-    // A scale of 0 would show every live value of the channel as 0.
-    if (numbers[1] == 0) {
-        Prompts::message(zeroScaleRefusedText, MsgButtons::OK, MsgIcon::Exclamation);
-        return;
-    }
-    parameterRecord& record = parameterTable[size_t(p)];
-    record.name = txtParName->text();
-    record.description = txtParDesc->text();
-    record.offset = numbers[0];
-    record.scale = numbers[1];
-    record.warning = numbers[2];
-    saveParamDef(int16_t(p));
+    // Either decimal separator: a definition typed as "0,5" means a half, not 0.
+    saveChannelDefinition(Combo1, {txtParName, txtParDesc, txtParOffset, txtParScale, txtParWarning},
+                          definitionNumber);
 }
 
 void frmMisc::Command3_Click() {

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -55,13 +57,6 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, double 
     QPushButton* b = controls::button(parent, name, QString::fromUtf8(text));
     controls::place(b, left, top, width, 375);
     return b;
-}
-
-// The number in a channel editor field, read back as shown (the system's separator).
-std::optional<double> fieldNumber(const QLineEdit* box) {
-    double number = 0;
-    if (!definitionNumber(toDotDecimal(box->text()), number)) return std::nullopt;
-    return number;
 }
 
 } // namespace
@@ -289,37 +284,46 @@ void frmGUIParams::Combo1_Click() {
     txtParWarning->setText(numberText(record.warning));
 }
 
-void frmGUIParams::btnSaveParam_Click() {
-    const std::optional<int> k = chosenRecord(Combo1);
-    if (!k) {
+std::optional<int> saveChannelDefinition(const QComboBox* selector, const ChannelEditorBoxes& boxes,
+                                         bool (*readNumber)(const QString& text, double& number)) {
+    const std::optional<int> index = chosenRecord(selector);
+    if (!index) {
         Prompts::message(noRecordChosenText, MsgButtons::OK, MsgIcon::Exclamation);
-        return;
+        return std::nullopt;
     }
     // Every field is checked before the record changes: a refused save changes nothing.
     const std::pair<const char*, QLineEdit*> fields[] = {
-        {"Offset", txtParOffset}, {"Scale", txtParScale}, {"Warning", txtParWarning}};
-    double numbers[3] = {};
+        {"Offset", boxes.offset}, {"Scale", boxes.scale}, {"Warning", boxes.warning}};
+    double numbers[std::size(fields)] = {};
     for (size_t i = 0; i < std::size(fields); ++i) {
-        const std::optional<double> n = fieldNumber(fields[i].second);
-        if (!n) {
+        if (!readNumber(fields[i].second->text(), numbers[i])) {
             Prompts::message(notANumberText(QString::fromLatin1(fields[i].first), fields[i].second->text()),
                              MsgButtons::OK, MsgIcon::Exclamation);
-            return;
+            return std::nullopt;
         }
-        numbers[i] = *n;
     }
     // A scale of 0 would show every live value of the channel as 0.
     if (numbers[1] == 0) {
         Prompts::message(zeroScaleRefusedText, MsgButtons::OK, MsgIcon::Exclamation);
-        return;
+        return std::nullopt;
     }
-    parameterRecord& record = parameterTable[size_t(*k)];
-    record.name = txtParName->text();
-    record.description = txtParDesc->text();
+    parameterRecord& record = parameterTable[size_t(*index)];
+    record.name = boxes.name->text();
+    record.description = boxes.description->text();
     record.offset = numbers[0];
     record.scale = numbers[1];
     record.warning = numbers[2];
+    saveParamDef(static_cast<int16_t>(*index));
+    return index;
+}
+
+void frmGUIParams::btnSaveParam_Click() {
+    // The numbers are read back as Combo1_Click shows them: in the system's format.
+    const auto asShown = [](const QString& text, double& number) {
+        return definitionNumber(toDotDecimal(text), number);
+    };
+    const std::optional<int> k = saveChannelDefinition(
+        Combo1, {txtParName, txtParDesc, txtParOffset, txtParScale, txtParWarning}, asShown);
     // The list names the record by its new name from now on, as the program's next start will.
-    Combo1->setItemText(*k, record.name);
-    saveParamDef(static_cast<int16_t>(*k));
+    if (k) Combo1->setItemText(*k, parameterTable[size_t(*k)].name);
 }

@@ -60,6 +60,22 @@ std::optional<int16_t> rawOffsetOf(const QString& text);
 // entry's exact name too: the boxes beside it still show the record chosen before.
 std::optional<int> chosenRecord(const QComboBox* selector);
 
+// A channel editor's boxes (this page's and the older settings window's).
+struct ChannelEditorBoxes {
+    QLineEdit* name;
+    QLineEdit* description;
+    QLineEdit* offset;
+    QLineEdit* scale;
+    QLineEdit* warning;
+};
+// "Save Param" of a channel editor: the record its selector has chosen (chosenRecord) takes the
+// boxes' name, description, offset, scale and warning limit, each number read by readNumber, and
+// its section of the channel definitions file is written. No record chosen, a box that holds no
+// number, or a scale of 0 is refused with a message, and nothing changes. The record saved, or
+// nothing when refused.
+std::optional<int> saveChannelDefinition(const QComboBox* selector, const ChannelEditorBoxes& boxes,
+                                         bool (*readNumber)(const QString& text, double& number));
+
 class frmGUIParams : public QWidget {
     Q_OBJECT
   public:
