@@ -427,16 +427,10 @@ TEST_P(LiveDisplay, ANumberTypedInTheChannelEditorShowsInTheRecordsThatFollow) {
     for (int i = 0; i < 5; ++i)
         postKey(p.Combo1, Qt::Key_Down);
     ASSERT_TRUE(waitForEvents([&] { return p.Combo1->currentIndex() == 5; }, 5000));
-    const auto typeOver = [](QLineEdit* box, const QString& text) {
-        postClick(box);
-        postKey(box, Qt::Key_A, Qt::ControlModifier);
-        postText(box, text);
-        return waitForEvents([&] { return box->text() == text; }, 5000);
-    };
 
     // A new offset and scale: (50 - 40) x 2.
-    ASSERT_TRUE(typeOver(p.txtParOffset, "-40"));
-    ASSERT_TRUE(typeOver(p.txtParScale, "2"));
+    ASSERT_TRUE(typeOverThroughEventLoop(p.txtParOffset, "-40", 5000));
+    ASSERT_TRUE(typeOverThroughEventLoop(p.txtParScale, "2", 5000));
     ASSERT_TRUE(clickThroughEventLoop(p.btnSaveParam, 5000));
     EXPECT_TRUE(waitForEvents([&] { return label(5) == "20"; }, 5000)) << label(5).toStdString();
     // Painted in the same tick of the big value window that shows the number.
@@ -444,7 +438,7 @@ TEST_P(LiveDisplay, ANumberTypedInTheChannelEditorShowsInTheRecordsThatFollow) {
     EXPECT_FALSE(bigIsRed()) << "20 is below the warning limit 120";
 
     // A warning limit below the value: the big value window turns red.
-    ASSERT_TRUE(typeOver(p.txtParWarning, local("19.5")));
+    ASSERT_TRUE(typeOverThroughEventLoop(p.txtParWarning, local("19.5"), 5000));
     ASSERT_TRUE(clickThroughEventLoop(p.btnSaveParam, 5000));
     EXPECT_TRUE(waitForEvents(bigIsRed, 5000));
     EXPECT_TRUE(prompts.seen.empty());

@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -183,6 +184,23 @@ class RestartingPacer : public AckingPacer {
     bool answers_, answered_ = false;
 };
 
+// The ECU of a map write-all that acknowledges each map's cells during the 500 ms wait after them;
+// in the pause after the cell numbered `cell` (counted from 1 over the whole run) `then` runs.
+class AtCellPacer : public AckingPacer {
+  public:
+    AtCellPacer(MemorySerialPort& port, int cell, std::function<void()> then)
+        : AckingPacer(&port, 500, everyPause, 1024), cell_(cell), then_(std::move(then)) {}
+    void sleepMs(int ms) override {
+        AckingPacer::sleepMs(ms);
+        if (ms == 4 && ++cells_ == cell_) then_();
+    }
+
+  private:
+    int cell_;
+    std::function<void()> then_;
+    int cells_ = 0;
+};
+
 // The parameter window loaded, with an input setting the user chose (the inputs page asks for the
 // restart) and one typed word.
 void chooseAnInputSetting() {
@@ -293,28 +311,14 @@ TEST_F(MainCommands, SaveAllStoppedAtARefusedMapStillRestartsAndEndsOnTheMapNotW
 // The line going during the maps leaves the ECU with the parameters but without the restart
 // they need: the caption and a message say so.
 TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
-    // Ends the line at the pause after the 300th cell of the second map.
-    class StoppingPacer : public AckingPacer {
-      public:
-        StoppingPacer(MemorySerialPort& port, void (*end)(MemorySerialPort&))
-            : AckingPacer(&port, 500, everyPause, 1024), port_(port), end_(end) {}
-        void sleepMs(int ms) override {
-            AckingPacer::sleepMs(ms);
-            if (ms == 4 && ++cells_ == 1024 + 300) end_(port_);
-        }
-
-      private:
-        MemorySerialPort& port_;
-        void (*end_)(MemorySerialPort&);
-        int cells_ = 0;
-    };
     fillMaps();
     chooseAnInputSetting();
     for (const LineEnding& ending : lineEndings()) {
         SCOPED_TRACE(ending.name);
         port->setPortOpen(true);
         prompts.seen.clear();
-        StoppingPacer stopping(*port, ending.end);
+        // The line ends at the pause after the 300th cell of the second map.
+        AtCellPacer stopping(*port, 1024 + 300, [&] { ending.end(*port); });
         window->btnSaveAll->click();
 
         std::vector<std::vector<uint8_t>> groups;
@@ -346,21 +350,6 @@ TEST_F(MainCommands, SaveAllStoppedInItsMapsSaysTheEcuWasNotRestarted) {
 // window open; Yes stops it where it is, nothing more goes to the ECU, and the window unloads
 // saying what the maps got and that the program's end stopped them.
 TEST_F(MainCommands, ACloseDuringSaveAllAsksFirstAndDoesWhatTheAnswerSays) {
-    // The ECU acknowledges each map's cells in the wait after them; the user closes the window
-    // after the 300th cell of the first map.
-    class ClosingPacer : public AckingPacer {
-      public:
-        ClosingPacer(MemorySerialPort& port, frmZorv2& window)
-            : AckingPacer(&port, 500, everyPause, 1024), window_(window) {}
-        void sleepMs(int ms) override {
-            AckingPacer::sleepMs(ms);
-            if (ms == 4 && ++cells_ == 300) window_.close();
-        }
-
-      private:
-        frmZorv2& window_;
-        int cells_ = 0;
-    };
     // Answers the close question with `answer`, noting how many bytes had gone out by then.
     class CloseAnswer : public PromptResponder {
       public:
@@ -405,7 +394,8 @@ TEST_F(MainCommands, ACloseDuringSaveAllAsksFirstAndDoesWhatTheAnswerSays) {
         });
         CloseAnswer answers(answer, *port, prompts);
         {
-            ClosingPacer closing(*port, *window);
+            // The user closes the window after the 300th cell of the first map.
+            AtCellPacer closing(*port, 300, [&] { window->close(); });
             window->btnSaveAll->click();
         }
         std::vector<std::vector<uint8_t>> groups;

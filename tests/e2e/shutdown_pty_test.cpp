@@ -33,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -419,8 +418,7 @@ TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt)
             QWidget* focus = question->focusWidget();
             ASSERT_NE(focus, nullptr);
             const int key = GetParam() == CloseKey::returnKey ? Qt::Key_Return : Qt::Key_Escape;
-            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+            postKey(focus, key);
         }
         if (!writeEnded && framesWith(sim, reqApplyGroup, restartCode) > 0) {
             writeEnded = true;

@@ -32,12 +32,16 @@ namespace {
 
 enum class LineEnd { hangUp, disconnect };
 
-// Read ALL against the seeded ECU, so that every page holds values to write back.
-void readAllFromTheSeededEcu(PtyBench& bench) {
-    ecusim::EcuModel& m = bench.sim.model();
+// The ECU's values that let every page's read end well.
+void seedTheEcu(ecusim::EcuModel& m) {
     m.setEeprom(200, {0x1B, 0x58});
     m.setEeprom(216, {0x02});
     seedMeasurementScales(m);
+}
+
+// Read ALL against the seeded ECU, so that every page holds values to write back.
+void readAllFromTheSeededEcu(PtyBench& bench) {
+    seedTheEcu(bench.sim.model());
     bench.window.btnReadAll->click();
     ASSERT_TRUE(bench.pumpUntil([] { return pendingEEReads.empty(); }));
 }
@@ -242,9 +246,7 @@ TEST_P(TransferStopsOnPty, SaveAllStopsWithItsParametersAndWritesNoMap) {
 TEST_P(TransferStopsOnPty, SaveAllCutInAMapSaysHowManyOfItsCellsTheEcuGot) {
     ASSERT_TRUE(bench.connected);
     ecusim::EcuModel& m = bench.sim.model();
-    m.setEeprom(200, {0x1B, 0x58});
-    m.setEeprom(216, {0x02});
-    seedMeasurementScales(m);
+    seedTheEcu(m);
     // Three maps whole, then 11 blocks of "Ignition2 map" (tab 4; tab 1 is shown).
     constexpr int answeredMapRequests = 3 * 34 + 11;
     bench.sim.silenceAfter(reqMapRead, answeredMapRequests);
@@ -492,10 +494,7 @@ TEST_P(TransferStopsOnPty, AConnectAfterTheStopTakesBackTheProgramsCaption) {
 // something else stays: the parameter window's, whose read "Read ALL" ran whole before its maps.
 TEST_P(TransferStopsOnPty, AConnectAfterTheStopTakesBackTheMapsWindowsCaption) {
     ASSERT_TRUE(bench.connected);
-    ecusim::EcuModel& m = bench.sim.model();
-    m.setEeprom(200, {0x1B, 0x58});
-    m.setEeprom(216, {0x02});
-    seedMeasurementScales(m);
+    seedTheEcu(bench.sim.model());
     endLineWhen([&] { return received(reqMapRead) >= 34 + 5; });
     bench.window.btnReadAll->click();
     expectStoppedTruthfully();

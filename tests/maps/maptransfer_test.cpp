@@ -525,12 +525,7 @@ class EditDuringTheWaitPacer : public RecordingPacer {
     void sleepMs(int ms) override {
         RecordingPacer::sleepMs(ms);
         if (ms != 500) return;
-        if (waits_ < acks_.size()) {
-            QByteArray bytes;
-            for (int i = 0; i < acks_[waits_]; ++i)
-                bytes += comPacket(msgWriteAck, nullptr, 0);
-            port_.feed(bytes);
-        }
+        if (waits_ < acks_.size()) port_.feed(writeAcks(acks_[waits_]));
         if (waits_ == 0) QTimer::singleShot(0, fMaps, edit_);
         ++waits_;
     }

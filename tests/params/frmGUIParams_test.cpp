@@ -477,10 +477,7 @@ TEST_P(ChannelEditor, ARenamedChannelIsListedByItsNewName) {
         postKey(p.Combo1, Qt::Key_Down);
     ASSERT_TRUE(waitForEvents([&] { return p.Combo1->currentIndex() == 5; }, 5000));
     EXPECT_EQ(p.txtParName->text(), parameterTable[5].name);
-    postClick(p.txtParName);
-    postKey(p.txtParName, Qt::Key_A, Qt::ControlModifier);
-    postText(p.txtParName, "Throttle");
-    ASSERT_TRUE(waitForEvents([&] { return p.txtParName->text() == "Throttle"; }, 5000))
+    ASSERT_TRUE(typeOverThroughEventLoop(p.txtParName, "Throttle", 5000))
         << p.txtParName->text().toStdString();
     ASSERT_TRUE(clickThroughEventLoop(p.btnSaveParam, 5000));
     QCoreApplication::processEvents();

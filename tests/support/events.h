@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -80,4 +81,14 @@ inline void postKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = 
 inline void postText(QWidget* target, const QString& text) {
     for (const QChar c : text)
         postKey(target, 0, Qt::NoModifier, QString(c));
+}
+
+// Types text over what box holds, as the user does: a click into it, Ctrl+A, then the text, all
+// delivered by the event loop. Returns once box holds text; false when that took longer than
+// timeoutMs.
+inline bool typeOverThroughEventLoop(QLineEdit* box, const QString& text, int timeoutMs) {
+    postClick(box);
+    postKey(box, Qt::Key_A, Qt::ControlModifier);
+    postText(box, text);
+    return waitForEvents([&] { return box->text() == text; }, timeoutMs);
 }

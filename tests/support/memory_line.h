@@ -73,6 +73,14 @@ inline std::vector<std::string> answerWaitRows(int timeoutMs) {
     return rows;
 }
 
+// `count` of the ECU's acknowledgements of a write (msgWriteAck), one after the other.
+inline QByteArray writeAcks(int count) {
+    QByteArray acks;
+    for (int i = 0; i < count; ++i)
+        acks += comPacket(msgWriteAck, nullptr, 0);
+    return acks;
+}
+
 // A recording pacer whose ECU sends `count` acknowledgements (msgWriteAck) at once during the
 // pause numbered ackAt (counted from 0) among the pauses of ms milliseconds, or during every
 // such pause when ackAt is everyPause. Taking them in lets events run once.
@@ -85,10 +93,7 @@ class AckingPacer : public RecordingPacer {
         RecordingPacer::sleepMs(ms);
         if (ms != ms_) return;
         if (ackAt_ == everyPause || seen_ == ackAt_) {
-            QByteArray acks;
-            for (int i = 0; i < count_; ++i)
-                acks += comPacket(msgWriteAck, nullptr, 0);
-            port_->feed(acks);
+            port_->feed(writeAcks(count_));
         }
         ++seen_;
     }
