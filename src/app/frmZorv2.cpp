@@ -387,7 +387,15 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
         QTimer::singleShot(closeRetryMs, this, [this] { close(); });
         return;
     }
-    if (!closeAgreed_ && !unloadDone_ && SequenceRun::writing()) {
+    if (!unloadDone_ && restartWaitRuns_) {
+        // The write went whole and the ECU is restarting: nothing is left to stop or to ask
+        // about. The close waits for the restart's answer (a bounded wait) and goes on once
+        // "Save All" has said how it went; an open question or an agreed close goes on then too.
+        event->ignore();
+        if (!closeAgreed_ && !closeQuestion_) closeWhenSaveAllEnds_ = true;
+        return;
+    }
+    if (!closeAgreed_ && !unloadDone_ && writeRuns()) {
         // Closing now would leave the ECU with part of what the write was to give it, so the
         // user is asked first. The close comes in the middle of the write's own event pass: the
         // question waits without a modal loop of its own, and the write goes on under it.
@@ -417,9 +425,25 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
     emit unloaded();
 }
 
+bool frmZorv2::writeRuns() const {
+    return saveAllRuns_ || SequenceRun::writing();
+}
+
+void frmZorv2::saveAllEnded() {
+    saveAllRuns_ = false;
+    restartWaitRuns_ = false;
+    if (std::exchange(closeWhenSaveAllEnds_, false))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!unloadDone_) close();
+            },
+            Qt::QueuedConnection);
+}
+
 void frmZorv2::closeOnceTheWriteEnds() {
     if (!closeQuestion_) return; // answered
-    if (SequenceRun::writing()) {
+    if (writeRuns()) {
         QTimer::singleShot(closeRetryMs, this, &frmZorv2::closeOnceTheWriteEnds);
         return;
     }
@@ -446,7 +470,9 @@ void frmZorv2::closeStoppingWhatRuns() {
     if (std::exchange(closeAgreed_, true)) return; // the close is on its way already
     // A close question still open is answered by this close.
     Prompts::withdraw(std::exchange(closeQuestion_, nullptr));
-    if (SequenceRun::running()) {
+    // The wait for the restart's answer is not stopped: the write it ends went whole, and the
+    // wait is short. The window closes once it is over (closeOnceUnwound).
+    if (SequenceRun::running() && !restartWaitRuns_) {
         // As "Disconnect" pressed during it: the transfer sends nothing more and the port
         // closes; its account says that the program's end stopped it.
         stopRunningTransfer(TransferStop::programEnd);

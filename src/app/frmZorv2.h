@@ -278,7 +278,9 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // there is one, then the restart the parameters asked for, once. A parameter write that
     // did not go through writes no map, and the caption says so. A run that left something out
     // ends saying so in the caption and a message: the maps written and not written (after a
-    // lost line too, before the restart not sent), or that no parameter was written.
+    // lost line too, before the restart not sent), or that no parameter was written. It is one
+    // write from its Yes to its return: a close asks first until the restart has gone out, and
+    // then waits for the restart's answer.
     void btnSaveAll_Click();
     // "Disp": one more big-value window.
     void Command6_Click();
@@ -347,6 +349,12 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     void closeOnceUnwound();
     // While the close question is open: once no write runs any more, takes it back and closes.
     void closeOnceTheWriteEnds();
+    // True while a write runs that a close must not cut short unasked: a sequence that writes to
+    // the ECU, or "Save All" from its Yes until it has returned, between its parameters and its
+    // maps and through its wait for the restart's answer too.
+    bool writeRuns() const;
+    // "Save All" has returned: a close that came during its wait for the restart's answer goes on.
+    void saveAllEnded();
     // From a close on no box opens: what is held back from before it is said at the end.
     void beginShutDown();
 
@@ -361,5 +369,9 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     bool unloadDone_ = false;
     QPointer<QObject> closeQuestion_; // the question of a close during a write, while it is open
     bool closeAgreed_ = false;        // the window closes, also from a write running
+    bool saveAllRuns_ = false;        // "Save All" runs, from its Yes until it returns
+    // "Save All" has sent the restart and waits for its answer: nothing is left to stop.
+    bool restartWaitRuns_ = false;
+    bool closeWhenSaveAllEnds_ = false; // a close came during that wait
     QElapsedTimer closeWaitStarted_;
 };

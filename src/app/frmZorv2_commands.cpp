@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 namespace {
@@ -295,6 +296,11 @@ void frmZorv2::btnSaveAll_Click() {
         return;
     }
     const QPointer<frmZorv2> self(this);
+    // One write from here to the restart's answer: a close asks, or waits, until it has returned.
+    saveAllRuns_ = true;
+    const auto ended = qScopeGuard([self] {
+        if (self) self->saveAllEnded();
+    });
     // A restart the parameters ask for goes out once, after the last map: an ECU restarting
     // while map cells arrive would lose them.
     DeferredRestarts restart;
@@ -375,6 +381,8 @@ void frmZorv2::btnSaveAll_Click() {
     bool restartUnanswered = false;
     if (restart.pending() && hostPortOpen()) {
         const int32_t startsBefore = deviceStartsSeen;
+        // From here on nothing is left to stop: a close waits for the answer.
+        restartWaitRuns_ = true;
         restart.send();
         // The ECU's answer to the restart puts "Device started" in the caption: it is taken in
         // here, within a bounded wait, so that the outcome is what the caption shows at the end.

@@ -25,6 +25,7 @@
 #include "platform/twips.h"
 #include "support/events.h"
 #include "support/memory_line.h"
+#include "support/message_log.h"
 #include "support/program_state.h"
 #include "support/user_input.h"
 #include "support/windows.h"
@@ -32,6 +33,7 @@
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,6 +41,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -46,6 +49,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -432,6 +436,222 @@ TEST_F(MainCommands, ACloseDuringSaveAllAsksFirstAndDoesWhatTheAnswerSays) {
             EXPECT_TRUE(fMaps.isNull());
         }
     }
+}
+
+// The close question as the program asks it (its real box, which nobody answers here), when
+// open; nullptr when none is.
+QMessageBox* openCloseQuestion() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->isVisible() && box->text() == closeDuringWriteText)
+            return box;
+    return nullptr;
+}
+
+// "Save All" is one write from its Yes to the restart's answer: a close during it that nobody
+// answers (among the parameters, with the skipped writes' message between them and the maps, or
+// among the first map's cells), and one during the wait for the restart's answer, where nothing
+// is left to stop, let it run whole; the window closes once "Save All" has returned, and nothing
+// the program says then claims a stop or an ECU not restarted.
+TEST_F(MainCommands, ACloseThatNobodyAgreedToLetsSaveAllRunWholeAndSaysNoStop) {
+    enum class Moment { amongParameters, amongMapCells, restartWait };
+    struct Case {
+        const char* name;
+        Moment moment;
+        bool bySignal = false; // the close of a signal that ends the program, which asks nothing
+    };
+    // Acknowledges every map's cells, closes the window at the case's moment, and answers the
+    // restart in the third pause of the wait for it. The passes of events of that wait start
+    // late, as on a busy machine: the close's poll is due in each of them.
+    class ClosingPacer : public AckingPacer {
+      public:
+        ClosingPacer(MemorySerialPort& port, Moment moment, std::function<void()> close)
+            : AckingPacer(&port, 500, everyPause, 1024), port_(port), moment_(moment),
+              close_(std::move(close)) {}
+        void sleepMs(int ms) override {
+            AckingPacer::sleepMs(ms);
+            if (ms == 4 && ++cells_ == 300 && moment_ == Moment::amongMapCells) close_();
+            if (ms != 250) return;
+            restartSent_ = true;
+            if (++waits_ == 1 && moment_ == Moment::restartWait) close_();
+            if (waits_ == 3) receiveFrame(port_, msgDeviceStarted, {1, 0, 0x03, 0xE8, 0, 7});
+        }
+        void doEvents() override {
+            // The first pass after a parameter went out.
+            for (; moment_ == Moment::amongParameters && !closed_ && scanned_ < entries().size();
+                 ++scanned_) {
+                const PaceEntry& e = entries()[scanned_];
+                if (e.kind == PaceEntry::Kind::Write && e.bytes.size() > 1 &&
+                    uint8_t(e.bytes[1]) == reqParamWrite) {
+                    closed_ = true;
+                    close_();
+                }
+            }
+            if (restartSent_) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            AckingPacer::doEvents();
+        }
+
+      private:
+        MemorySerialPort& port_;
+        Moment moment_;
+        std::function<void()> close_;
+        int cells_ = 0, waits_ = 0;
+        size_t scanned_ = 0;
+        bool restartSent_ = false, closed_ = false;
+    };
+
+    const Case cases[] = {{"closed among the parameters", Moment::amongParameters},
+                          {"closed among the first map's cells", Moment::amongMapCells},
+                          {"closed during the wait for the restart's answer", Moment::restartWait},
+                          {"a signal during the wait for the restart's answer", Moment::restartWait, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!window) SetUp();
+        port->setPortOpen(true);
+        fillMaps();
+        chooseAnInputSetting();
+        prompts.seen.clear();
+        const int32_t startsBefore = deviceStartsSeen;
+        QString captionAtUnload;
+        bool unloaded = false;
+        QObject::connect(window.get(), &frmZorv2::unloaded, [&] {
+            unloaded = true;
+            captionAtUnload = window->statusCaption();
+        });
+        bool acceptedAtOnce = false, asked = false;
+        QPointer<QMessageBox> question;
+        ClosingPacer closing(*port, c.moment, [&] {
+            // The question, if any, is the real box, and stays open: nobody answers it.
+            Prompts::setResponder(nullptr);
+            if (c.bySignal)
+                window->closeOnSignal();
+            else
+                acceptedAtOnce = window->close();
+            Prompts::setResponder(&prompts);
+            question = openCloseQuestion();
+            asked = question;
+        });
+        window->btnSaveAll->click();
+
+        EXPECT_FALSE(acceptedAtOnce);
+        // The question of a close during the write; none once the restart has gone out.
+        EXPECT_EQ(asked, c.moment != Moment::restartWait);
+        if (asked)
+            EXPECT_TRUE(question && question->isVisible()) << "the question was taken back inside Save All";
+        EXPECT_FALSE(unloaded) << "the window closed inside Save All";
+        // The whole write: the parameters, every cell, each map stored, then the restart, and
+        // the wait for its answer to the end.
+        const std::vector<std::string> tail{frameRow(reqApplyGroup, {1, 1}),
+                                            "sleep 100",
+                                            frameRow(reqApplyGroup, {255, 0}),
+                                            "sleep 250",
+                                            "pump",
+                                            "sleep 250",
+                                            "pump",
+                                            "sleep 250",
+                                            "pump", // taking the answer in
+                                            "pump"};
+        const std::vector<std::string> table = closing.table();
+        ASSERT_GE(table.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(table.end() - std::ptrdiff_t(tail.size()), table.end()), tail);
+        int parameters = 0, cells = 0;
+        std::vector<std::vector<uint8_t>> groups;
+        for (const ecusim::Frame& f : takeSentFrames(*port)) {
+            if (f.command == reqParamWrite) ++parameters;
+            if (f.command == reqMapCellWrite) ++cells;
+            if (f.command == reqApplyGroup) groups.push_back(f.data);
+        }
+        EXPECT_EQ(parameters, 2);
+        EXPECT_EQ(cells, 7 * 1024);
+        const std::vector<uint8_t> word{1, 2}, byte{1, 1}, restart{255, 0};
+        EXPECT_EQ(groups,
+                  (std::vector<std::vector<uint8_t>>{word, word, word, word, byte, byte, byte, restart}));
+        EXPECT_EQ(deviceStartsSeen, startsBefore + 1);
+
+        // The close goes on once Save All has returned, its question taken back.
+        ASSERT_TRUE(waitForEvents([&] { return unloaded && !question; }, 5000)) << "the window did not close";
+        // What the program says: its caption, its boxes, and what its end says (shown, or written
+        // to standard error and the day's message log).
+        frmZorv2::sayWhatIsLeft();
+        QStringList said = prompts.takeMessages();
+        EXPECT_TRUE(captionAtUnload.startsWith("Parameters written: 2 of ") &&
+                    captionAtUnload.endsWith(" - All maps written.     " + nowText()))
+            << captionAtUnload.toStdString();
+        // The skipped writes' message between the parameters and the maps is said once: at the
+        // end when the question was open then.
+        EXPECT_EQ(said.filter("parameter(s) not written: never read from the ECU").size(), 1)
+            << said.join('\n').toStdString();
+        said << captionAtUnload << messageLogLines(currentDateTime());
+        for (const QString& text : said) {
+            EXPECT_FALSE(text.contains("stopped", Qt::CaseInsensitive)) << text.toStdString();
+            EXPECT_FALSE(text.contains("not restarted")) << text.toStdString();
+        }
+        window.reset();
+        unloadEveryWindow();
+    }
+}
+
+// A close question nobody answers is taken back, and the close goes on, only once "Save All" has
+// returned: also when the line goes among the maps, where "Save All" lets events run once more to
+// take the loss in before its account. That account, which names the maps and the restart not
+// sent, is then said at the close as a box, not cut short by it.
+TEST_F(MainCommands, TheCloseQuestionOfSaveAllIsTakenBackOnlyOnceSaveAllHasReturned) {
+    // Acknowledges every map's cells, closes the window at the 300th cell and loses the line at
+    // the 300th of the second map; the passes of events after the loss start late, as on a busy
+    // machine: the close's poll is due in each of them.
+    class LosingPacer : public AckingPacer {
+      public:
+        LosingPacer(MemorySerialPort& port, std::function<void()> close)
+            : AckingPacer(&port, 500, everyPause, 1024), port_(port), close_(std::move(close)) {}
+        void sleepMs(int ms) override {
+            AckingPacer::sleepMs(ms);
+            if (ms != 4) return;
+            if (++cells_ == 300) close_();
+            if (cells_ == 1024 + 300) {
+                lost_ = true;
+                port_.loseLine("gone");
+            }
+        }
+        void doEvents() override {
+            if (lost_) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            AckingPacer::doEvents();
+        }
+
+      private:
+        MemorySerialPort& port_;
+        std::function<void()> close_;
+        int cells_ = 0;
+        bool lost_ = false;
+    };
+
+    port->setPortOpen(true);
+    fillMaps();
+    chooseAnInputSetting();
+    bool unloaded = false;
+    QObject::connect(window.get(), &frmZorv2::unloaded, [&] { unloaded = true; });
+    QPointer<QMessageBox> question;
+    LosingPacer losing(*port, [&] {
+        Prompts::setResponder(nullptr); // the real box, which nobody answers
+        window->close();
+        Prompts::setResponder(&prompts);
+        question = openCloseQuestion();
+    });
+    window->btnSaveAll->click();
+    const QString account = window->statusCaption();
+
+    ASSERT_TRUE(question) << "the close did not ask";
+    EXPECT_FALSE(unloaded) << "the window closed inside Save All";
+    EXPECT_TRUE(question->isVisible());
+    // The box goes once its events have run.
+    ASSERT_TRUE(waitForEvents([&] { return unloaded && !question; }, 5000)) << "the window did not close";
+    EXPECT_TRUE(account.contains(" - Maps written: Fuel1 map. Ignition1 map not stored ("))
+        << account.toStdString();
+    EXPECT_TRUE(account.endsWith(" - ECU not restarted: restart it with \"Restart device\" before the input "
+                                 "settings take effect"))
+        << account.toStdString();
+    EXPECT_FALSE(account.contains(transferStoppedByProgramEndText)) << account.toStdString();
+    frmZorv2::sayWhatIsLeft();
+    EXPECT_EQ(prompts.takeMessages().filter(account).size(), 1) << "the account was not shown at the close";
 }
 
 // After a "Read ALL" that stopped before its third map, the maps write-all stops at the first map
