@@ -241,6 +241,7 @@ TEST_F(MainCommands, SaveAllRestartsTheEcuOnceAfterTheLastMapAndEndsOnItsOutcome
         SCOPED_TRACE(c.name);
         prompts.seen.clear();
         const int32_t startsBefore = deviceStartsSeen;
+        const qsizetype logBefore = messageLogLines(currentDateTime()).size();
         RestartingPacer restarting(port, c.answers);
         window->btnSaveAll->click();
 
@@ -512,6 +513,7 @@ TEST_F(MainCommands, ACloseThatNobodyAgreedToLetsSaveAllRunWholeAndSaysNoStop) {
         chooseAnInputSetting();
         prompts.seen.clear();
         const int32_t startsBefore = deviceStartsSeen;
+        const qsizetype logBefore = messageLogLines(currentDateTime()).size();
         QString captionAtUnload;
         bool unloaded = false;
         QObject::connect(window.get(), &frmZorv2::unloaded, [&] {
@@ -581,7 +583,7 @@ TEST_F(MainCommands, ACloseThatNobodyAgreedToLetsSaveAllRunWholeAndSaysNoStop) {
         // end when the question was open then.
         EXPECT_EQ(said.filter("parameter(s) not written: never read from the ECU").size(), 1)
             << said.join('\n').toStdString();
-        said << captionAtUnload << messageLogLines(currentDateTime());
+        said << captionAtUnload << messageLogLines(currentDateTime()).mid(logBefore);
         for (const QString& text : said) {
             EXPECT_FALSE(text.contains("stopped", Qt::CaseInsensitive)) << text.toStdString();
             EXPECT_FALSE(text.contains("not restarted")) << text.toStdString();

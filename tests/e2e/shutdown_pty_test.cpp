@@ -37,7 +37,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -377,25 +379,49 @@ TEST_P(CloseDuringSaveAll, AsksWithoutAModalLoopAndDoesWhatTheAnswerSays) {
 INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringSaveAll, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
                          [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
 
-// The close question as the real box asks it, among the fuel map's cells of "Save All": a Return
-// typed ahead or held down, or an Escape, where the window system sends keys (the box's focus),
-// answers No, and the write runs to its end, the window staying open. A question left
-// unanswered is taken back once the write has ended, and the close it was asked for goes on.
+// The close question as the real box asks it during "Save All": among the fuel map's cells a
+// Return typed ahead or held down, or an Escape, where the window system sends keys (the box's
+// focus), answers No, and the write runs to its end, the window staying open. A question left
+// unanswered, there or among the parameters (the skipped writes' message then comes between the
+// parameters and the maps, while it is open), is taken back once "Save All" has returned, the
+// ECU's answer to its restart taken in, and the close it was asked for goes on. Nothing the
+// program says, while it lives or at its end, tells of a stop or of an ECU not restarted.
 enum class CloseKey { returnKey, escapeKey, none };
+struct CloseQuestionCase {
+    const char* name;
+    CloseKey key;
+    bool amongParameters = false; // closed among the parameters, else among the fuel map's cells
+};
 
-class CloseQuestionBox : public ProgramOnPty, public ::testing::WithParamInterface<CloseKey> {};
+class CloseQuestionBox : public ProgramOnPty, public ::testing::WithParamInterface<CloseQuestionCase> {};
+
+// The message of the parameters "Save All" left out, never read (see skippedWritesText).
+bool isSkippedWritesText(const QString& text) {
+    return text.contains(" parameter(s) not written: never read from the ECU");
+}
 
 TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt) {
+    const CloseQuestionCase c = GetParam();
     ASSERT_TRUE(connected);
     prepareSaveAll(*window);
     MainWindowWatch watch(window);
+    const qsizetype logBefore = messageLogLines(currentDateTime()).size();
+    bool closing = false;
+    auto closeNow = [&] {
+        if (std::exchange(closing, true)) return;
+        Prompts::setResponder(nullptr); // the real box from here on
+        closeAtNextPass();
+    };
     int acks = 0;
     clicks->onFrame = [&](uint8_t command, int32_t, const std::vector<uint8_t>&) {
-        if (command == msgWriteAck && ++acks == inputsWritten + 100) {
-            Prompts::setResponder(nullptr); // the real box from here on
-            closeAtNextPass();
-        }
+        if (!c.amongParameters && command == msgWriteAck && ++acks == inputsWritten + 100) closeNow();
     };
+    // The ECU acknowledges no parameter write: there the close comes once a few have arrived.
+    QTimer amongParameters;
+    QObject::connect(&amongParameters, &QTimer::timeout, [&] {
+        if (framesOf(sim, reqParamWrite) >= 3) closeNow();
+    });
+    if (c.amongParameters) amongParameters.start(2);
     // The user, looking at the screen: the box as it opens, and the key sent where the window
     // system sends it, through the event loop.
     QPointer<QMessageBox> question;
@@ -413,12 +439,11 @@ TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt)
                 if (auto* box = qobject_cast<QMessageBox*>(w);
                     box && box->isVisible() && box->text() == closeDuringWriteText)
                     question = box;
-        if (question && !keyed && GetParam() != CloseKey::none) {
+        if (question && !keyed && c.key != CloseKey::none) {
             keyed = true;
             QWidget* focus = question->focusWidget();
             ASSERT_NE(focus, nullptr);
-            const int key = GetParam() == CloseKey::returnKey ? Qt::Key_Return : Qt::Key_Escape;
-            postKey(focus, key);
+            postKey(focus, c.key == CloseKey::returnKey ? Qt::Key_Return : Qt::Key_Escape);
         }
         if (!writeEnded && framesWith(sim, reqApplyGroup, restartCode) > 0) {
             writeEnded = true;
@@ -434,33 +459,106 @@ TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt)
     EXPECT_EQ(cellsOf(sim, 0, 2), 1024);
     EXPECT_EQ(framesWith(sim, reqApplyGroup, storeCode), 1);
     EXPECT_EQ(framesWith(sim, reqApplyGroup, restartCode), 1);
-    // "Save All"'s account is that of a write that ran to its end: one page of parameters, and
-    // the fuel map, the only map read whole.
-    for (const QString& text : otherBoxes)
-        EXPECT_TRUE(text.startsWith("Parameters written: 12 of ") &&
-                    text.contains("Maps written: Fuel1 map.") && !text.contains("stopped"))
-            << text.toStdString();
-    if (GetParam() == CloseKey::none) {
+    if (c.key == CloseKey::none) {
         EXPECT_TRUE(openWhenTheWriteEnded) << "the question was not asked, or answered by nobody";
-        // Taken back with the write; the close goes on without a question.
+        // Taken back once Save All has returned; the close goes on without a question.
         EXPECT_TRUE(waitForEvents([&] { return !question && !window; }, lineTimeoutMs));
         EXPECT_TRUE(watch.unloaded);
+        // What the program's end has to say: its boxes are read as any other.
+        frmZorv2::sayWhatIsLeft();
     } else {
         EXPECT_TRUE(keyed) << "the question was not asked";
         EXPECT_FALSE(openWhenTheWriteEnded);
         EXPECT_TRUE(waitForEvents([&] { return !question; }, lineTimeoutMs));
         EXPECT_TRUE(window) << "the key closed the program";
         EXPECT_FALSE(watch.unloaded);
+        // The account comes once "Save All" has returned.
+        EXPECT_TRUE(waitForEvents([&] { return !otherBoxes.isEmpty(); }, lineTimeoutMs));
+    }
+    // The ECU answered the restart, and "Save All" took the answer in.
+    const QStringList logged = messageLogLines(currentDateTime()).mid(logBefore);
+    EXPECT_EQ(logged.filter("Device Started").size(), 1) << logged.join('\n').toStdString();
+    // "Save All"'s account is that of a write that ran to its end: one page of parameters, and
+    // the fuel map, the only map read whole; the skipped parameters' message comes once the
+    // question has gone when it was raised while it was open.
+    EXPECT_EQ(otherBoxes.filter(QRegularExpression("^Parameters written: 12 of .*Maps written: Fuel1 map\\."))
+                  .size(),
+              1)
+        << otherBoxes.join('\n').toStdString();
+    EXPECT_EQ(int(std::count_if(otherBoxes.begin(), otherBoxes.end(), isSkippedWritesText)),
+              c.amongParameters ? 1 : 0)
+        << otherBoxes.join('\n').toStdString();
+    QStringList said = otherBoxes + logged + titles->titles;
+    said << watch.caption;
+    for (const QString& text : said) {
+        EXPECT_FALSE(text.contains("stopped", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains("not restarted")) << text.toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CloseQuestionBox,
-                         ::testing::Values(CloseKey::returnKey, CloseKey::escapeKey, CloseKey::none),
-                         [](const auto& info) {
-                             return info.param == CloseKey::returnKey   ? "Return"
-                                    : info.param == CloseKey::escapeKey ? "Escape"
-                                                                        : "Unanswered";
-                         });
+                         ::testing::Values(CloseQuestionCase{"Return", CloseKey::returnKey},
+                                           CloseQuestionCase{"Escape", CloseKey::escapeKey},
+                                           CloseQuestionCase{"Unanswered", CloseKey::none},
+                                           CloseQuestionCase{"UnansweredAmongTheParameters", CloseKey::none,
+                                                             true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A close during "Save All"'s wait for the ECU's answer to its restart, where nothing is left to
+// stop: no question is asked, the close waits for the answer (the wait is bounded) and goes on
+// once "Save All" has said how it went; nothing the program says tells of a stop or of an ECU not
+// restarted.
+class CloseDuringTheRestartWait : public ProgramOnPty {};
+
+TEST_F(CloseDuringTheRestartWait, WaitsForTheAnswerAndSaysWhatHappened) {
+    ASSERT_TRUE(connected);
+    prepareSaveAll(*window);
+    MainWindowWatch watch(window);
+    const qsizetype logBefore = messageLogLines(currentDateTime()).size();
+    // The ECU takes the restart, and answers it once the user has closed the window.
+    std::atomic<bool> restartArrived{false};
+    sim.setResponder(reqApplyGroup, [&](const Frame& request) -> std::vector<Frame> {
+        if (request.data == restartCode) {
+            restartArrived = true;
+            return {};
+        }
+        return sim.model().answer(request);
+    });
+    bool closed = false, closeTaken = true;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (closed || !restartArrived) return;
+        closed = true;
+        titles.emplace();
+        closeTaken = window->close();
+        sim.sendDeviceStarted(ecusim::resetCause::external);
+    });
+    user.start(2);
+    clicks->clickAtNextRecord(window->btnSaveAll);
+
+    ASSERT_TRUE(waitForEvents([&] { return closed; }, 4 * lineTimeoutMs)) << "the write did not end";
+    EXPECT_FALSE(closeTaken) << "the close did not wait for the restart's answer";
+    ASSERT_TRUE(waitForEvents([&] { return !window; }, lineTimeoutMs)) << "the main window did not close";
+    EXPECT_TRUE(watch.unloaded);
+    EXPECT_EQ(closeQuestions(prompts.seen).asked, 0);
+    EXPECT_EQ(framesOf(sim, reqParamWrite), inputsWritten);
+    EXPECT_EQ(cellsOf(sim, 0, 2), 1024);
+    EXPECT_EQ(framesWith(sim, reqApplyGroup, storeCode), 1);
+    EXPECT_EQ(framesWith(sim, reqApplyGroup, restartCode), 1);
+    frmZorv2::sayWhatIsLeft();
+    const QStringList logged = messageLogLines(currentDateTime()).mid(logBefore);
+    EXPECT_EQ(logged.filter("Device Started").size(), 1) << logged.join('\n').toStdString();
+    // "Save All"'s account, shown before the close went on: one page of parameters, the fuel map.
+    QStringList said = prompts.takeMessages();
+    EXPECT_EQ(
+        said.filter(QRegularExpression("^Parameters written: 12 of .*Maps written: Fuel1 map\\.")).size(), 1)
+        << said.join('\n').toStdString();
+    said << logged << titles->titles << watch.caption;
+    for (const QString& text : said) {
+        EXPECT_FALSE(text.contains("stopped", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains("not restarted")) << text.toStdString();
+    }
+}
 
 // A signal that ends the program (a logout, kill, Ctrl+C in the terminal) runs the shut-down the
 // user's close runs, while live records are logged: the data-log rows still buffered reach
