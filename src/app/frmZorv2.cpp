@@ -390,9 +390,10 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
     if (!unloadDone_ && restartWaitRuns_) {
         // The write went whole and the ECU is restarting: nothing is left to stop or to ask
         // about. The close waits for the restart's answer (a bounded wait) and goes on once
-        // "Save All" has said how it went; an open question or an agreed close goes on then too.
+        // "Save All" has said how it went; that of an open question goes on then too, as the
+        // question is taken back (closeOnceTheWriteEnds).
         event->ignore();
-        if (!closeAgreed_ && !closeQuestion_) closeWhenSaveAllEnds_ = true;
+        if (!closeQuestion_) closeWhenSaveAllEnds_ = true;
         return;
     }
     if (!closeAgreed_ && !unloadDone_ && writeRuns()) {
