@@ -191,6 +191,7 @@ TEST_F(PromptHoldTest, AHandlerThatAsksWaitsForTheLastHold) {
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(promptTexts(user), (QStringList{"refused", "Sure?"})) << "the messages held come first";
+    ASSERT_FALSE(user.seen.empty());
     EXPECT_FALSE(user.seen.back().whileHeld);
 
     // The window that asked is gone once nothing holds: nothing is asked.
