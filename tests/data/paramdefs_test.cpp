@@ -206,7 +206,7 @@ TEST_P(DefinitionsTest, AGapDecidesWhereDefaultsBeginAndWhetherTheMessageShows) 
         text.replace(QString("[Par%1]").arg(c.gap), "[Gone]");
         writeFile(text);
         loadParameterSettings(dir.path());
-        EXPECT_EQ(prompts.seen.size(), c.messages);
+        ASSERT_EQ(prompts.seen.size(), c.messages);
         if (c.messages) {
             EXPECT_EQ(prompts.seen[0].text, parameterSettingsWithoutSectionText(c.gap));
         }
