@@ -199,10 +199,10 @@ class CellTypingTest : public SeparatorTest {
     }
 
     // What typing left: each cell meant holds the value typed into it, which the ECU got last;
-    // every other cell, the refused one among them, holds its own number, and the ECU got nothing
-    // for it but that number (a cell the user was in when a key was released goes out as it
-    // stands).
-    void expectOnlyMeantCellsChanged(const std::map<GridCell, int>& meant) {
+    // every other cell, the refused one among them, holds its own number. The ECU got nothing for
+    // a cell no key was typed into, and for the refused one nothing but its own number (the cell
+    // the user is in when a key is released goes out as it stands).
+    void expectOnlyMeantCellsChanged(GridCell refused, const std::map<GridCell, int>& meant) {
         const auto writes = cellWrites();
         for (int i = 0; i < 1024; ++i) {
             const GridCell c{i / 32 + 1, i % 32 + 1};
@@ -210,12 +210,16 @@ class CellTypingTest : public SeparatorTest {
             EXPECT_EQ(fuel().Data(int16_t(i)), typed == meant.end() ? original(i) : typed->second)
                 << "cell " << c;
         }
-        for (const auto& [c, raw] : writes)
-            if (raw != original(c.index())) {
-                const auto typed = meant.find(c);
-                EXPECT_TRUE(typed != meant.end() && raw == typed->second)
-                    << raw << " written into cell " << c << ", which the user did not type it into";
+        for (const auto& [c, raw] : writes) {
+            const auto typed = meant.find(c);
+            if (typed == meant.end()) {
+                EXPECT_EQ(c, refused) << "cell " << c << " was written, and no key was typed into it";
+                EXPECT_EQ(raw, original(c.index())) << raw << " written into the refused cell " << c;
+            } else {
+                EXPECT_TRUE(raw == typed->second || raw == original(c.index()))
+                    << raw << " written into cell " << c << ", which was typed " << typed->second;
             }
+        }
         for (const auto& [c, raw] : meant) {
             std::optional<int> last;
             for (const auto& write : writes)
@@ -371,7 +375,7 @@ TEST_P(CellTypingTest, KeysTypedAheadOfARefusalLandInTheCellsTheyLeadTo) {
                 << "a box took keys typed before it was seen: " << boxes.texts.join(" | ").toStdString();
             EXPECT_EQ(fMaps->windowTitle().toStdString(),
                       refusedCaption(refused, keys[0].text).toStdString());
-            expectOnlyMeantCellsChanged(c.meant);
+            expectOnlyMeantCellsChanged(refused, c.meant);
             EXPECT_EQ(current(), c.last);
             EXPECT_FALSE(grid().isEditing());
         }
@@ -418,7 +422,7 @@ TEST_P(CellTypingTest, AClickThatEndsARefusedTextGoesWhereItWasAimed) {
         EXPECT_TRUE(boxes.texts.isEmpty())
             << "a box opened after the click: " << boxes.texts.join(" | ").toStdString();
         EXPECT_EQ(fMaps->windowTitle().toStdString(), refusedCaption(c.refused).toStdString());
-        expectOnlyMeantCellsChanged({{c.clicked, 2500}});
+        expectOnlyMeantCellsChanged(c.refused, {{c.clicked, 2500}});
         EXPECT_EQ(current(), c.clicked);
     }
 }
