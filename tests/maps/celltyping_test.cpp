@@ -412,6 +412,7 @@ TEST_P(CellTypingTest, AClickThatEndsARefusedTextGoesWhereItWasAimed) {
         boxes.texts.clear();
         keysGiven = false;
 
+        ASSERT_TRUE(grid().viewport()->rect().contains(centreOf(c.clicked).toPoint())) << "not in view";
         windowSystemClick(grid().viewport(), centreOf(c.clicked));
         EXPECT_EQ(current(), c.clicked) << "the click did not go where it was aimed";
         EXPECT_FALSE(grid().isEditing());
