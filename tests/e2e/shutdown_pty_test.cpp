@@ -546,9 +546,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
 
 // The program as its main() runs it (Main, then runProgram: the event loop and what the end has
 // left to say, with its own signal handler), with the real boxes and dialogs (no scripted
-// user), connected at the 10 ms poll and logging live records, is ended at a moment where a box
-// or a dialog is open or a write runs: by SIGTERM, or by the user's close. Each run is a process
-// of its own, so that its exit status is what the parent sees: 0, never a crash.
+// user), connected at the 10 ms poll and logging live records, is ended at a moment where a box,
+// a dialog or a context menu is open or a write runs: by SIGTERM, or by the user's close. No
+// window goes while a loop runs inside the program's own (a menu's, a dialog's). Each run is a
+// process of its own, so that its exit status is what the parent sees: 0, never a crash.
 enum class EndMoment {
     messageBox,        // the maps window's box: "Fuel1 map not sent: ..." (a map never read)
     fileDialog,        // the map file's "Open" dialog
@@ -1020,6 +1021,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"SIGTERMWhenTheLastLogWriteFails", EndMoment::lastLogWriteFails, EndedBy::signal},
         EndCase{"UsersCloseAgreedDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::usersClose},
         EndCase{"UsersCloseWithAMessageHeld", EndMoment::heldMessage, EndedBy::usersClose},
+        EndCase{"UsersCloseWithAMenuOpenOverTheMapsWindow", EndMoment::mapsMenu, EndedBy::usersClose},
         EndCase{"UsersCloseWhenTheLastLogWriteFails", EndMoment::lastLogWriteFails, EndedBy::usersClose}),
     [](const auto& info) { return info.param.name; });
 
