@@ -378,10 +378,10 @@ void frmZorv2::chkUseSound_Click() {
 // ---- Shut-down ---------------------------------------------------------------------------------
 
 void frmZorv2::closeEvent(QCloseEvent* event) {
-    if (!unloadDone_ && Prompts::openDialogs() > 0) {
-        // The unload would delete windows under a dialog whose modal loop runs: the dialogs
-        // close as their Cancel closes them, and the close comes again once their loops have
-        // returned.
+    if (!unloadDone_ && Prompts::loopsOpen()) {
+        // The unload would delete windows under a dialog's or a menu's loop that runs: the
+        // menus close, the dialogs close as their Cancel closes them, and the close comes again
+        // once their loops have returned.
         event->ignore();
         Prompts::closeOpenDialogs();
         QTimer::singleShot(closeRetryMs, this, [this] { close(); });
@@ -460,7 +460,7 @@ void frmZorv2::closeStoppingWhatRuns() {
 
 void frmZorv2::closeOnceUnwound() {
     if (unloadDone_) return;
-    if (Prompts::openDialogs() > 0) {
+    if (Prompts::loopsOpen()) {
         if (programEnd().bySignal && closeWaitStarted_.hasExpired(signalDialogWaitMs)) {
             // A modal loop that does not return (a box of a kind nothing here can close) would
             // keep the program polling the ECU, the port held and the settings unstored until
@@ -469,8 +469,9 @@ void frmZorv2::closeOnceUnwound() {
             QCoreApplication::exit(0);
             return;
         }
-        // A window deleted under a dialog's modal loop would destroy the dialog in the middle of
-        // it: the dialogs close first, and the window once their loops have returned.
+        // A window deleted under a dialog's or a menu's loop would destroy what runs it in the
+        // middle of it: the menus and dialogs close first, and the window once their loops have
+        // returned.
         Prompts::closeOpenDialogs();
     } else if (!SequenceRun::running() || closeWaitStarted_.hasExpired(closeWaitMs)) {
         close();
@@ -482,7 +483,10 @@ void frmZorv2::closeOnceUnwound() {
 void frmZorv2::closeAfterEventLoops() {
     frmZorv2* window = current();
     if (!window || window->unloadDone_) return;
-    // No loop runs any more, so nothing is deleted under one.
+    // No loop runs any more, so nothing is deleted under one. A popup the loops' end left shown
+    // (one opened without a loop of its own) is closed first: the close would wait for it, with
+    // no loop left to run the wait.
+    Prompts::closeOpenDialogs();
     window->close();
     delete window;
 }

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -148,10 +149,21 @@ PromptAnswer realDialog(const PromptRequest& r) {
     case PromptKind::OpenFile:
     case PromptKind::SaveFile: {
         const QPointer<QFileDialog> dialog = makeFileDialog(r, parent).release();
+        // The file the user had chosen, once the dialog took it (a Return, or Yes to replacing
+        // it); the shut-down's close that may follow in the same pass leaves it rejected.
+        QString accepted;
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                         [&accepted](const QString& file) { accepted = file; });
         const std::optional<int> result = Prompts::runModal(dialog);
         const QStringList chosen = dialog ? dialog->selectedFiles() : QStringList();
         delete dialog.data();
-        if (!result) return unshownAnswer(r);
+        if (!result) {
+            // Accepted as the program ended: counted as cancelled, so that nothing is half
+            // written, and said, since the user saw the Save go through.
+            if (r.kind == PromptKind::SaveFile && !accepted.isEmpty() && Prompts::closing())
+                Prompts::message(notSavedAtEndText(accepted));
+            return unshownAnswer(r);
+        }
         if (*result != QDialog::Accepted || chosen.isEmpty()) return {MsgAnswer::Cancel, {}};
         return {MsgAnswer::OK, chosen.first()};
     }
@@ -339,6 +351,13 @@ int Prompts::openDialogs() {
     return static_cast<int>(runningDialogs().size());
 }
 
+bool Prompts::loopsOpen() {
+    // The outermost loop is the program's own (QApplication::exec), or whichever one runs the
+    // events of the moment when that one is not running.
+    return !runningDialogs().empty() || QApplication::activePopupWidget() != nullptr ||
+           QThread::currentThread()->loopLevel() > 1;
+}
+
 std::optional<int> Prompts::runModal(QDialog* dialog, std::function<void()> closeForShutDown) {
     const QPointer<QDialog> alive(dialog);
     int result = 0;
@@ -354,6 +373,17 @@ namespace {
 bool isRunningDialog(const QWidget* window) {
     return std::any_of(runningDialogs().begin(), runningDialogs().end(),
                        [window](const RunningDialog* d) { return d->dialog() == window; });
+}
+
+// The popups open (a context menu exec'd by the toolkit: a scrollbar's, a file dialog's file
+// list's), innermost first: each hides, and a menu's loop returns with nothing chosen.
+void closePopups() {
+    std::vector<QWidget*> closed;
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (std::find(closed.begin(), closed.end(), popup) != closed.end()) break;
+        closed.push_back(popup);
+        popup->close();
+    }
 }
 
 // The toolkit's own modal boxes, those no RunningDialog knows (a file dialog asks through them),
@@ -375,6 +405,7 @@ void closeToolkitBoxes() {
 } // namespace
 
 void Prompts::closeOpenDialogs() {
+    closePopups();
     closeToolkitBoxes();
     // Innermost first; a cancel may run code that opens or ends dialogs, so a copy is walked.
     std::vector<QPointer<QDialog>> dialogs;

@@ -48,6 +48,13 @@ class PromptResponder {
 // The program's title, on every message box.
 inline const QString programTitle = QStringLiteral("Velkora Tuner");
 
+// What the program's end says of a Save dialog the user accepted (Return, or Yes to replacing
+// the file) as the program ended: the answer came too late to be acted on, and nothing of the
+// file was written.
+inline QString notSavedAtEndText(const QString& file) {
+    return file + QStringLiteral(" not saved: the program ended");
+}
+
 class Prompts {
   public:
     // A question with Yes and No (the program asks none other) answers No to Return and Escape:
@@ -98,12 +105,19 @@ class Prompts {
     // Runs a dialog's modal loop (exec), registered as a RunningDialog for as long as it runs.
     // closeForShutDown is how a shut-down closes it (none: as its Cancel, reject()). The
     // dialog's result, or nothing when it was destroyed meanwhile or the program began closing
-    // while it ran (whatever it was left with then was not the user's answer).
+    // while it ran (whatever it was left with then was not the user's answer, or came as the
+    // program ended: a Save dialog accepted then says that its file was not saved).
     static std::optional<int> runModal(QDialog* dialog, std::function<void()> closeForShutDown = {});
 
     // How many real dialogs run their modal loop now (RunningDialog).
     static int openDialogs();
-    // Closes every modal window open, innermost first: first the toolkit's own boxes that no
+    // True while a loop runs that a window deleted now could be inside of: a real dialog's
+    // (RunningDialog), a popup's (a context menu's own loop, the toolkit's, as a scrollbar's or
+    // a file dialog's file list's), or any event loop entered inside the outermost one (the
+    // program's own). A shut-down deletes windows only once this is false.
+    static bool loopsOpen();
+    // Closes every modal window and popup open, innermost first: first the popups (a context
+    // menu: its loop returns with nothing chosen); then the toolkit's own boxes that no
     // RunningDialog knows (the "File not found" box or the replace question of a file dialog),
     // with their Cancel or No; then every real dialog whose modal loop runs, as its shut-down
     // closes it (as its Cancel, or No, or its only button would: its asker gets that answer).

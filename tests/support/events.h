@@ -5,6 +5,7 @@
 #include "platform/prompts.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -63,6 +64,15 @@ inline void postClick(QWidget* target, QPointF at, int priority = Qt::NormalEven
 // The same on target's middle.
 inline void postClick(QWidget* target, int priority = Qt::NormalEventPriority) {
     postClick(target, QPointF(target->width() / 2.0, target->height() / 2.0), priority);
+}
+
+// Posts the request for a context menu that a right click at target's middle makes (the window
+// system sends it with the press): the event loop delivers it, and a menu it opens with exec()
+// runs its own loop inside that event.
+inline void postRightClick(QWidget* target) {
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QCoreApplication::postEvent(target,
+                                new QContextMenuEvent(QContextMenuEvent::Mouse, at, target->mapToGlobal(at)));
 }
 
 // Clicks button as the user does: postClick on its middle. Returns once its clicked handlers
