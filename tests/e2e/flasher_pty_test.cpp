@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -618,6 +619,20 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
         });
         postClick(shown->Command6); // "REBOOT and FLASH"
     });
+    // A question that stays up once the programming has ended keeps the flasher open: it fails
+    // the test after a few seconds, and the flasher is closed.
+    QElapsedTimer endedFor;
+    QTimer stuck;
+    stuck.setInterval(50);
+    QObject::connect(&stuck, &QTimer::timeout, [&] {
+        if (!flasher || !asked || flasher->currentFlashState() != 0) return endedFor.invalidate();
+        if (!endedFor.isValid()) endedFor.start();
+        if (!endedFor.hasExpired(5000)) return;
+        stuck.stop();
+        ADD_FAILURE() << "the flasher stayed open under its question after the programming ended";
+        flasher->done(QDialog::Rejected);
+    });
+    stuck.start();
     // The first poll of the main window once it has its port back.
     QString captionAtFirstPoll;
     QObject::connect(bench.window.TimerRequestData, &QTimer::timeout, &bench.window, [&] {
@@ -650,10 +665,11 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
     EXPECT_EQ(user.messages, (QStringList{"Error: DOT Timeout", notWritten}));
     EXPECT_EQ(portOpenAtMessages, (std::vector<bool>{false, false})) << "said after the port was taken back";
     ASSERT_EQ(captionsAtMessages.size(), 2);
-    EXPECT_EQ(captionsAtMessages[1], warning);
-    EXPECT_EQ(bench.window.windowTitle(), warning) << "the reconnect took the warning out of the caption";
+    EXPECT_EQ(captionsAtMessages[1].toStdString(), warning.toStdString());
+    EXPECT_EQ(bench.window.windowTitle().toStdString(), warning.toStdString())
+        << "the reconnect took the warning out of the caption";
     EXPECT_TRUE(waitForEvents([&] { return !captionAtFirstPoll.isEmpty(); }, lineTimeoutMs)) << "no poll";
-    EXPECT_EQ(captionAtFirstPoll, warning);
+    EXPECT_EQ(captionAtFirstPoll.toStdString(), warning.toStdString());
     Prompts::setResponder(nullptr);
     bench.window.btnConnect_Click();
     resetFlasherState();

@@ -723,6 +723,10 @@ struct QuestionEndCase {
     QString notWritten;
 };
 
+void PrintTo(const QuestionEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FlasherQuestionEnds : public Flasher, public ::testing::WithParamInterface<QuestionEndCase> {};
 
 TEST_P(FlasherQuestionEnds, TheCloseQuestionIsTakenBackWhenTheProgrammingEnds) {
