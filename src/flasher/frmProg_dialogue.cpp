@@ -324,9 +324,10 @@ void frmProg::reject() {
             if (answer == MsgAnswer::Yes) closeStoppingProgramming();
         },
         [this] { return programmingRuns(); },
-        // The programming ended before the answer (the device's "P", the watchdog, a cancel): the
-        // question is taken back, and the close it was asked for goes on as one after it. What
-        // the end said is said by then, or by the main window.
+        // The programming ended before the answer (the device's "P", the watchdog, a lost line):
+        // the question is taken back, and the close it was asked for goes on as one after it.
+        // What the end raised is shown once the question has gone, and the main window says
+        // where the ECU was left.
         [this] {
             closeAsked_ = false;
             closeStoppingProgramming();
