@@ -589,7 +589,6 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
         file.write(text);
     }
     Prompts::setResponder(&user);
-    const ScopedTimerScale scaled(0.2); // the flasher's timers: the watchdog's 3 s
 
     QPointer<frmProg> flasher;
     QString question;
