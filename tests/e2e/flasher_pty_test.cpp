@@ -205,6 +205,7 @@ TEST_F(FlasherPty, NoAcknowledgementFailsTheProgramming) {
     w.Command6_Click();
     ASSERT_TRUE(waitFor([&] { return shown("Error: DOT Timeout") && w.currentFlashState() == 0; }));
     EXPECT_TRUE(captions.contains("Velkora Tuner, Programming FAILLED"));
+    ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Critical);
     EXPECT_EQ(sim.bootloader().state().lines.size(), 3u);
     EXPECT_EQ(sim.bootloader().state().programmings, 0);

@@ -235,6 +235,7 @@ TEST_F(Flasher, StartNeedsAFileAndAnOpenPortRebootNeedsOnlyAFile) {
     EXPECT_EQ(w().chosenFile(), file);
     EXPECT_EQ(w().lblFilename->text(), file);
     EXPECT_EQ(w().lblFilename->toolTip(), file);
+    ASSERT_FALSE(bench.prompts.seen.empty());
     const PromptRequest& dialog = bench.prompts.seen.back();
     EXPECT_EQ(dialog.kind, PromptKind::OpenFile);
     EXPECT_EQ(dialog.text, "Open FLASH or EEPROM file");
@@ -460,6 +461,7 @@ TEST_F(Flasher, NoAcknowledgementInTimeFailsTheProgramming) {
     EXPECT_TRUE(w().btnFlash->isEnabled());
     EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the upload has returned
     ASSERT_EQ(bench.messages(), std::vector<QString>{"Error: DOT Timeout"});
+    ASSERT_FALSE(bench.prompts.seen.empty());
     EXPECT_EQ(bench.prompts.seen.back().icon, MsgIcon::Critical);
     EXPECT_FALSE(anyTimerActive());
 

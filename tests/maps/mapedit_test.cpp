@@ -446,6 +446,7 @@ TEST_P(MapEditTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
     EXPECT_TRUE(pacer.table().empty());
     ASSERT_EQ(prompts.seen.size(), 1u) << "said once, not once per key";
     EXPECT_EQ(prompts.seen[0].text, why);
+    ASSERT_FALSE(mapsCaptions.empty());
     EXPECT_EQ(mapsCaptions.last(), why);
     EXPECT_EQ(ign.fg->cellForeColor(26, 3), blue) << "the edit stays in the editor";
 
