@@ -393,12 +393,19 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
         // question waits without a modal loop of its own, and the write goes on under it.
         event->ignore();
         if (closeQuestion_) return;
-        closeQuestion_ = Prompts::askWithoutWaiting(closeDuringWriteText, MsgButtons::YesNo,
-                                                    MsgIcon::Exclamation, this, [this](MsgAnswer answer) {
-                                                        closeQuestion_ = nullptr;
-                                                        if (answer == MsgAnswer::Yes) closeStoppingWhatRuns();
-                                                    });
-        closeOnceTheWriteEnds();
+        closeQuestion_ = Prompts::askWithoutWaiting(
+            closeDuringWriteText, MsgButtons::YesNo, MsgIcon::Exclamation, this,
+            [this](MsgAnswer answer) {
+                closeQuestion_ = nullptr;
+                if (answer == MsgAnswer::Yes) closeStoppingWhatRuns();
+            },
+            [] { return SequenceRun::writing(); },
+            // The write the question was about is over: the question is taken back unanswered,
+            // and the close it was asked for goes on as one without a write.
+            [this] {
+                closeQuestion_ = nullptr;
+                close();
+            });
         return;
     }
     beginShutDown();
@@ -415,18 +422,6 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
     showAtEnd(Prompts::takeHeldMessages());
     event->accept();
     emit unloaded();
-}
-
-void frmZorv2::closeOnceTheWriteEnds() {
-    if (!closeQuestion_) return; // answered
-    if (SequenceRun::writing()) {
-        QTimer::singleShot(closeRetryMs, this, &frmZorv2::closeOnceTheWriteEnds);
-        return;
-    }
-    // The write the question was about is over: the question is taken back unanswered, and the
-    // close it was asked for goes on as one without a write.
-    Prompts::withdraw(std::exchange(closeQuestion_, nullptr));
-    close();
 }
 
 void frmZorv2::beginShutDown() {

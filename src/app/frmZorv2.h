@@ -345,8 +345,6 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // Closes the window once no transfer runs and no dialog's modal loop any more, closing the
     // dialogs open meanwhile; under a signal it waits for those loops a bounded time.
     void closeOnceUnwound();
-    // While the close question is open: once no write runs any more, takes it back and closes.
-    void closeOnceTheWriteEnds();
     // From a close on no box opens: what is held back from before it is said at the end.
     void beginShutDown();
 

@@ -70,12 +70,22 @@ class Prompts {
 
     // A question that must not wait for its answer, as one asked while a transfer runs: the box
     // opens without a modal loop of its own (the transfer goes on under it) and `then` gets the
-    // answer once the user gives it, unless context is gone by then. Returns the question, for
-    // withdraw(). Once the program closes, `then` gets the No or Cancel at once (queued).
+    // answer once the user gives it, unless context is gone by then (the question goes with it).
+    // Returns the question, for withdraw(). Once the program closes, `then` gets the No or Cancel
+    // at once (queued).
+    // stillAsked, when given, says whether what the question asks about still holds (a write or
+    // a programming that still runs): it is looked at every few milliseconds from the event loop,
+    // and before an answer is taken. Once it no longer holds, the question is taken back
+    // unanswered, `then` never runs, and `withdrawn` runs instead (from an event of its own, never
+    // inside the asker's call that ended what it asked about): the asker goes on as it wishes.
     static QPointer<QObject> askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
-                                               QObject* context, std::function<void(MsgAnswer)> then);
+                                               QObject* context, std::function<void(MsgAnswer)> then,
+                                               std::function<bool()> stillAsked = {},
+                                               std::function<void()> withdrawn = {});
     // Takes back a question askWithoutWaiting asked and that was not answered yet (what it asked
-    // about is over): its box closes and its `then` never runs. Nothing when it is gone.
+    // about is over): its box closes, and neither its `then` nor its `withdrawn` runs. The
+    // question is deleted later, so a scripted answer still on its way finds it taken back.
+    // Nothing when it is gone.
     static void withdraw(QObject* question);
 
     // A handler that must ask the user (a question, a file dialog, a modal window) run while a
@@ -91,6 +101,12 @@ class Prompts {
     // while one holds or while a box is open: one box at a time. A queued call does this when the
     // last hold has ended or the last box has closed.
     static void showHeldMessages();
+    // Shows now the messages that wait, in the order they were raised, each answered before the
+    // next, and returns once they are: for a caller that must not go on before the user has read
+    // them (the main window taking its port back after the flasher). Runs no handler that
+    // askWhenNotHeld kept. False, showing nothing, while a hold holds, a box is open or the
+    // program closes: they stay held.
+    static bool sayHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
     // True while that queued call is on its way (tests run events until it has run).
