@@ -378,10 +378,10 @@ void frmZorv2::chkUseSound_Click() {
 // ---- Shut-down ---------------------------------------------------------------------------------
 
 void frmZorv2::closeEvent(QCloseEvent* event) {
-    if (!unloadDone_ && Prompts::openDialogs() > 0) {
-        // The unload would delete windows under a dialog whose modal loop runs: the dialogs
-        // close as their Cancel closes them, and the close comes again once their loops have
-        // returned.
+    if (!unloadDone_ && Prompts::loopsOpen()) {
+        // The unload would delete windows under a dialog's or a menu's loop that runs: the
+        // menus close, the dialogs close as their Cancel closes them, and the close comes again
+        // once their loops have returned.
         event->ignore();
         Prompts::closeOpenDialogs();
         QTimer::singleShot(closeRetryMs, this, [this] { close(); });
@@ -391,7 +391,7 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
         // The write went whole and the ECU is restarting: nothing is left to stop or to ask
         // about. The close waits for the restart's answer (a bounded wait) and goes on once
         // "Save All" has said how it went; that of an open question goes on then too, as the
-        // question is taken back (closeOnceTheWriteEnds).
+        // question is taken back.
         event->ignore();
         if (!closeQuestion_) closeWhenSaveAllEnds_ = true;
         return;
@@ -402,12 +402,19 @@ void frmZorv2::closeEvent(QCloseEvent* event) {
         // question waits without a modal loop of its own, and the write goes on under it.
         event->ignore();
         if (closeQuestion_) return;
-        closeQuestion_ = Prompts::askWithoutWaiting(closeDuringWriteText, MsgButtons::YesNo,
-                                                    MsgIcon::Exclamation, this, [this](MsgAnswer answer) {
-                                                        closeQuestion_ = nullptr;
-                                                        if (answer == MsgAnswer::Yes) closeStoppingWhatRuns();
-                                                    });
-        closeOnceTheWriteEnds();
+        closeQuestion_ = Prompts::askWithoutWaiting(
+            closeDuringWriteText, MsgButtons::YesNo, MsgIcon::Exclamation, this,
+            [this](MsgAnswer answer) {
+                closeQuestion_ = nullptr;
+                if (answer == MsgAnswer::Yes) closeStoppingWhatRuns();
+            },
+            [this] { return writeRuns(); },
+            // The write the question was about is over: the question is taken back unanswered,
+            // and the close it was asked for goes on as one without a write.
+            [this] {
+                closeQuestion_ = nullptr;
+                close();
+            });
         return;
     }
     beginShutDown();
@@ -440,18 +447,6 @@ void frmZorv2::saveAllEnded() {
                 if (!unloadDone_) close();
             },
             Qt::QueuedConnection);
-}
-
-void frmZorv2::closeOnceTheWriteEnds() {
-    if (!closeQuestion_) return; // answered
-    if (writeRuns()) {
-        QTimer::singleShot(closeRetryMs, this, &frmZorv2::closeOnceTheWriteEnds);
-        return;
-    }
-    // The write the question was about is over: the question is taken back unanswered, and the
-    // close it was asked for goes on as one without a write.
-    Prompts::withdraw(std::exchange(closeQuestion_, nullptr));
-    close();
 }
 
 void frmZorv2::beginShutDown() {
@@ -487,7 +482,7 @@ void frmZorv2::closeStoppingWhatRuns() {
 
 void frmZorv2::closeOnceUnwound() {
     if (unloadDone_) return;
-    if (Prompts::openDialogs() > 0) {
+    if (Prompts::loopsOpen()) {
         if (programEnd().bySignal && closeWaitStarted_.hasExpired(signalDialogWaitMs)) {
             // A modal loop that does not return (a box of a kind nothing here can close) would
             // keep the program polling the ECU, the port held and the settings unstored until
@@ -496,8 +491,9 @@ void frmZorv2::closeOnceUnwound() {
             QCoreApplication::exit(0);
             return;
         }
-        // A window deleted under a dialog's modal loop would destroy the dialog in the middle of
-        // it: the dialogs close first, and the window once their loops have returned.
+        // A window deleted under a dialog's or a menu's loop would destroy what runs it in the
+        // middle of it: the menus and dialogs close first, and the window once their loops have
+        // returned.
         Prompts::closeOpenDialogs();
     } else if (!SequenceRun::running() || closeWaitStarted_.hasExpired(closeWaitMs)) {
         close();
@@ -509,7 +505,10 @@ void frmZorv2::closeOnceUnwound() {
 void frmZorv2::closeAfterEventLoops() {
     frmZorv2* window = current();
     if (!window || window->unloadDone_) return;
-    // No loop runs any more, so nothing is deleted under one.
+    // No loop runs any more, so nothing is deleted under one. A popup the loops' end left shown
+    // (one opened without a loop of its own) is closed first: the close would wait for it, with
+    // no loop left to run the wait.
+    Prompts::closeOpenDialogs();
     window->close();
     delete window;
 }

@@ -347,8 +347,6 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // Closes the window once no transfer runs and no dialog's modal loop any more, closing the
     // dialogs open meanwhile; under a signal it waits for those loops a bounded time.
     void closeOnceUnwound();
-    // While the close question is open: once no write runs any more, takes it back and closes.
-    void closeOnceTheWriteEnds();
     // True while a write runs that a close must not cut short unasked: a sequence that writes to
     // the ECU, or "Save All" from its Yes until it has returned, between its parameters and its
     // maps and through its wait for the restart's answer too.

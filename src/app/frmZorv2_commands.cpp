@@ -427,12 +427,20 @@ void frmZorv2::cmdFlash_Click() {
         notWritten = flasher.firmwareNotWrittenText();
     }
     // A programming cut short leaves the ECU in its bootloader: said before the port is taken
-    // back, so that what the window then shows is not taken for a working ECU.
+    // back, so that what the window then shows is not taken for a working ECU. What the flasher
+    // raised and is still held ("Error: DOT Timeout") comes first, as it came first; the port is
+    // taken back only once the user has read them all.
+    const QString warning = notWritten.section(QStringLiteral(". "), 0, 0);
     if (!notWritten.isEmpty()) {
-        setStatusCaption(notWritten.section(QStringLiteral(". "), 0, 0));
+        setStatusCaption(warning);
         Prompts::message(notWritten, MsgButtons::OK, MsgIcon::Exclamation);
     }
+    Prompts::sayHeldMessages();
     // Closed by the program's shut-down: nothing goes on the line any more.
     if (closeAgreed_ || unloadDone_) return;
-    if (wasOpen && !MSComm1->portOpen()) btnConnect_Click();
+    if (wasOpen && !MSComm1->portOpen()) {
+        btnConnect_Click();
+        // The new connection's caption would say nothing of where the ECU was left.
+        if (!warning.isEmpty() && MSComm1->portOpen()) setStatusCaption(warning);
+    }
 }

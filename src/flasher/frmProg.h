@@ -139,7 +139,8 @@ class frmProg : public QDialog {
     // The close button and Escape. While programming runs (the bootloader has answered), the
     // window asks first, without a modal loop of its own (the upload goes on under the
     // question), and stays open until answered: No keeps the programming going; Yes stops it as
-    // "CANCEL" does and closes the window once the upload has returned.
+    // "CANCEL" does and closes the window once the upload has returned. A programming that ends
+    // before the answer takes the question back, and the window closes.
     void reject() override;
     // Closes without asking: a programming that runs stops as "CANCEL" stops it, the echo says
     // what the ECU was left with, and the window closes once the upload has returned. How the
@@ -159,6 +160,8 @@ class frmProg : public QDialog {
     void handleLineLost(const QString& reason);
 
     // The dialogue.
+    // The bootloader has answered and the programming has not ended: a close asks first.
+    bool programmingRuns() const;
     void takeCharacter(char c);
     void setStatus(const QString& status);
     void cancelProgramming();

@@ -304,8 +304,12 @@ QString frmProg::closeDuringProgrammingText() const {
         "is sent yet. Closing stops it and leaves the ECU in its bootloader. Close anyway?");
 }
 
+bool frmProg::programmingRuns() const {
+    return flashState == 2 || flashState == 3;
+}
+
 void frmProg::reject() {
-    if (flashState != 2 && flashState != 3) {
+    if (!programmingRuns()) {
         QDialog::reject();
         return;
     }
@@ -313,11 +317,21 @@ void frmProg::reject() {
     // without a modal loop, and the close waits for its answer.
     if (closeAsked_) return;
     closeAsked_ = true;
-    Prompts::askWithoutWaiting(closeDuringProgrammingText(), MsgButtons::YesNo, MsgIcon::Exclamation, this,
-                               [this](MsgAnswer answer) {
-                                   closeAsked_ = false;
-                                   if (answer == MsgAnswer::Yes) closeStoppingProgramming();
-                               });
+    Prompts::askWithoutWaiting(
+        closeDuringProgrammingText(), MsgButtons::YesNo, MsgIcon::Exclamation, this,
+        [this](MsgAnswer answer) {
+            closeAsked_ = false;
+            if (answer == MsgAnswer::Yes) closeStoppingProgramming();
+        },
+        [this] { return programmingRuns(); },
+        // The programming ended before the answer (the device's "P", the watchdog, a lost line):
+        // the question is taken back, and the close it was asked for goes on as one after it.
+        // What the end raised is shown once the question has gone, and the main window says
+        // where the ECU was left.
+        [this] {
+            closeAsked_ = false;
+            closeStoppingProgramming();
+        });
 }
 
 void frmProg::closeStoppingProgramming() {

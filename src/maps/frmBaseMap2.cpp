@@ -192,6 +192,7 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
     });
     fg->installEventFilter(this);
     connect(fg, &FlexGrid::cellTyped, this, [this](int row, int col) { fg_CellTyped(row, col); });
+    connect(fg, &FlexGrid::editorClosedByKey, this, [this] { editorKey_ = true; });
     connect(btnCopyFrom, &QPushButton::clicked, this, [this] { btnCopyFrom_Click(); });
     connect(btnYItemSave, &QPushButton::clicked, this, [this] { btnYItemSave_Click(); });
     connect(btnSectors, &QPushButton::clicked, this, [this] { btnSectors_Click(); });
@@ -253,22 +254,24 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
     // What is typed replaces the element with the number it reads as, so that the cell shows
     // the number it holds. Not while the map's read runs (as a rescale, a copy or a map file are
     // not): an answer still to come would replace it unseen, and a read that ends whole would
-    // pass it off as the ECU's. Nor a text that is no number, which keeps the user in its cell
-    // until told why (TypedTextRefused). Refused, the text is not taken and the cell keeps what it
-    // holds. (Typed during a send, it goes out in the send's next round.)
+    // pass it off as the ECU's. Nor a text that is no number: the maps window's caption says why,
+    // not a box, which would take the keys the user types on, unseen, while the key that ended
+    // the typing moves the user on as usual. Refused, the text is not taken and the cell keeps
+    // what it holds. (Typed during a send, it goes out in the send's next round.)
     b.store = [this, array](int column, int row, const QString& typed) {
         const QString load = fg->TextMatrix(row + 1, 0), rpm = fg->TextMatrix(0, column + 1);
         if (map_.readMarks.readRunning() &&
             refusedDuringTransfer(*this, QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
                                              .arg(typed, load.trimmed(), rpm.trimmed()))) {
-            typingRefused_ = true;
+            editorKey_ = true;
             throw TypingRefused();
         }
         double number = 0;
         try {
             number = typedCellNumber(MapName(), typed, load, rpm);
-        } catch (const TypedTextRefused&) {
-            typingRefused_ = true;
+        } catch (const TypedTextRefused& refused) {
+            showNamedMapsCaption(refused.message());
+            editorKey_ = true;
             throw;
         }
         (map_.*array).at(column, row) = number;

@@ -253,9 +253,10 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     int confirmedCells_ = 0;
     int unconfirmedCells_ = 0;
     bool loaded_ = false;
-    // A cell editor's text was just refused: the key that closed the editor (pressed in the
-    // editor, released on the grid) is no edit of the grid's and sends nothing.
-    bool typingRefused_ = false;
+    // The key being pressed closed a cell editor by Return or Enter, or its text was refused:
+    // that key (pressed in the editor, released on the grid) is no edit of the grid's and its
+    // release sends nothing (a text taken went out as it was taken).
+    bool editorKey_ = false;
 
     // ---- Live trace, VE and analyser views -----------------------------------------------------
   public:

@@ -294,12 +294,11 @@ void frmBaseMap2::imgSave_Click() {
 }
 
 bool frmBaseMap2::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == fg && event->type() == QEvent::KeyPress) typingRefused_ = false;
+    if (watched == fg && event->type() == QEvent::KeyPress) editorKey_ = false;
     if (watched == fg && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // A key released on the grid that was pressed in a cell editor whose text was refused
-        // closed that editor; the cell holds what it held.
-        if (std::exchange(typingRefused_, false)) return false;
+        // A key released on the grid that was pressed in a cell editor and closed it.
+        if (std::exchange(editorKey_, false)) return false;
         // A held key repeats its press and release; only the real release counts.
         if (!key->isAutoRepeat()) fg_KeyUp(key->key(), key->modifiers());
     }

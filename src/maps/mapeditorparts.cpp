@@ -14,7 +14,6 @@
 #include "mapfile.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
-#include "platform/flexgrid.h"
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"

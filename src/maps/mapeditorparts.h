@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 class MapEditor;
 class MapReadMarks;
@@ -83,10 +84,18 @@ void sayMapNotSent(const QString& mapName);
 // "Fuel1 map not rescaled: its read or send with the ECU is running; try again when it has ended".
 // True when editor's transfer runs.
 bool refusedDuringTransfer(const MapEditor& editor, const QString& refused);
-// A text typed into a cell that reads as no number is refused, in a message naming the map, the
+// A text typed into a cell that reads as no number is refused, with a message naming the map, the
 // cell and what is wrong: "Fuel1 map not changed at load 200, 1700 rpm: "+" is not a number".
-// The number the text reads as; a text refused raises TypedTextRefused with that message, which
-// the grid shows as the cell's editor closes, before the user moves on.
+class TypedTextRefused : public std::runtime_error {
+  public:
+    explicit TypedTextRefused(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+  private:
+    QString message_;
+};
+// The number the text reads as; a text refused raises TypedTextRefused with that message.
 double typedCellNumber(const QString& mapName, const QString& typed, const QString& load, const QString& rpm);
 // "copy from" source into target: refused while either map's transfer runs ("Fuel1 map not
 // copied into Fuel2 map: Fuel1 map's read or send with the ECU is running; ..."), and while the

@@ -3,7 +3,6 @@
 #include "errors.h"
 #include "fittedtext.h"
 #include "programlook.h"
-#include "prompts.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -188,6 +187,23 @@ class FlexGridDelegate : public QStyledItemDelegate {
             line->setCursorPosition(std::min(cursor, int(text.size())));
     }
 
+    // Return and Enter take what is typed and close the editor at once, as Tab does, not in a
+    // call queued behind the keys the user has already typed on: those would go into the editor
+    // still open on the text (a refused "-" and a "2.5" typed next making "-2.5").
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+                if (auto* grid = qobject_cast<FlexGrid*>(parent())) emit grid->editorClosedByKey();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     // Only an editor the user typed into stores into its cell: one not typed into has nothing
     // of the user's to store, and storing its text would put back what the cell held when it
     // opened over a value that arrived since.
@@ -337,24 +353,9 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     model_->refreshCell(row, col);
 }
 
-namespace {
-void sayRefused(const QString& message) {
-    if (!message.isEmpty()) Prompts::message(message, MsgButtons::OK, MsgIcon::Exclamation);
-}
-} // namespace
-
 void FlexGrid::storeTyped(int row, int col, const QString& text) {
     try {
         setTextMatrix(row, col, text);
-    } catch (const TypedTextRefused& refused) {
-        ++refusals_;
-        // A box opened while the editor that took the text closes would take the focus from
-        // under it: said once it has closed, before anything else happens.
-        if (isEditing())
-            refusal_ = refused.message();
-        else
-            sayRefused(refused.message());
-        return;
     } catch (const std::exception&) {
         // A typed text the array does not take leaves the element as it was.
         return;
@@ -585,9 +586,8 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    // A key that moves from a cell editor takes its text first; one refused keeps the user in
-    // its cell.
-    if (!finishEditing()) return;
+    // A key that moves from a cell editor takes its text first.
+    finishEditing();
     const int fromRow = extend ? rowSel_ : row_, fromCol = extend ? colSel_ : col_;
     int row = fromRow + dr, col = fromCol + dc;
     if (viewMove) {
@@ -603,33 +603,12 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
         setCurrentCell(row, col);
 }
 
-void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    const std::optional<QString> refused = std::exchange(refusal_, std::nullopt);
-    if (!refused) {
-        QTableView::closeEditor(editor, hint);
-        return;
-    }
-    // The user stays in the cell whose text was refused: a Tab opens no editor in the next one.
-    const bool typingHere = editor && editor->hasFocus();
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (typingHere) {
-        sayRefused(*refused);
-        return;
-    }
-    // The focus went to another control or window, which a box opened in the middle of that move
-    // would leave half done (a button pressed and never released): said once it is over.
-    const PromptHold later;
-    sayRefused(*refused);
-}
-
-bool FlexGrid::finishEditing() {
-    if (!isEditing()) return true;
+void FlexGrid::finishEditing() {
+    if (!isEditing()) return;
     QWidget* editor = indexWidget(currentIndex());
-    if (!editor) return true;
-    const int refusedBefore = refusals_;
+    if (!editor) return;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
-    return refusals_ == refusedBefore;
 }
 
 void FlexGrid::keyReleaseEvent(QKeyEvent* event) {
@@ -656,9 +635,8 @@ void FlexGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FlexGrid::mousePressEvent(QMouseEvent* event) {
-    // A click away from a cell editor takes its text first; one refused keeps the user in its
-    // cell.
-    if (!finishEditing()) return;
+    // A click away from a cell editor takes its text first.
+    finishEditing();
     setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
     const int row = cellRowAt(at.y()), col = cellColAt(at.x());

@@ -14,9 +14,10 @@
 //
 // The grid knows nothing of the values in the array: the binding says how to show element
 // (column, row) and how to store a typed text into it, with column and row counted without the
-// fixed ones. A text the binding refuses is refused while the user is still in its cell: the
-// cell stays current, whatever ended the typing, and the message saying why opens before any
-// other cell takes a key (TypedTextRefused).
+// fixed ones. A text the binding refuses (its store throws) leaves the element as it was, and
+// whatever ended the typing (Return, Tab, an arrow key, a click on another cell) moves the user
+// as it does after a text taken: the binding says why, where it says things, without a box that
+// would take the keys the user types on.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
@@ -25,29 +26,12 @@
 #include <QString>
 #include <QTableView>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <vector>
 
 class QKeyEvent;
 class QPainter;
 
 class FlexGrid;
-
-// What a binding's store throws for a typed text it does not take, with the message that says
-// why. The element keeps what it holds. The cell's editor closes and its cell stays current,
-// however the typing ended (Tab, an arrow key, a click on another cell do not move on), and the
-// message (an OK box) opens then: what the user types next is never taken by a box that opened
-// after the user had moved on, nor lands in a cell the user did not mean.
-class TypedTextRefused : public std::runtime_error {
-  public:
-    explicit TypedTextRefused(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-  private:
-    QString message_;
-};
 
 // How the grid reaches the array it is bound to.
 struct FlexGridBinding {
@@ -176,11 +160,11 @@ class FlexGrid : public QTableView {
     // A text typed into cell (row, col) was stored into the bound array (never for an editor
     // closed without typing).
     void cellTyped(int row, int col);
+    // Return or Enter pressed in a cell editor closed it (its text stored, or refused): the key's
+    // release comes to the grid.
+    void editorClosedByKey();
 
   protected:
-    // An editor whose text was refused closes without moving on (no next cell, no editor opened
-    // there), and the refusal is said.
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -211,8 +195,8 @@ class FlexGrid : public QTableView {
                      int col);
     void storeTyped(int row, int col, const QString& text);
     // Takes what is typed into an open cell editor and closes it, before the current cell moves
-    // away from it: false when the text was refused (the cell stays current).
-    bool finishEditing();
+    // away from it.
+    void finishEditing();
     // The grid cell under a viewport position, -1 where there is none.
     int cellRowAt(int y) const;
     int cellColAt(int x) const;
@@ -228,10 +212,6 @@ class FlexGrid : public QTableView {
     quint64 fixedTextRevision_ = 0;
     FlexGridBinding binding_;
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
-    // The message of a text refused while its editor closes, said once it has closed.
-    std::optional<QString> refusal_;
-    // How many typed texts were refused.
-    int refusals_ = 0;
     // True while the grid itself sets the view's current index.
     bool settingCurrent_ = false;
     int mouseRow_ = -1, mouseCol_ = -1;

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -148,10 +149,21 @@ PromptAnswer realDialog(const PromptRequest& r) {
     case PromptKind::OpenFile:
     case PromptKind::SaveFile: {
         const QPointer<QFileDialog> dialog = makeFileDialog(r, parent).release();
+        // The file the user had chosen, once the dialog took it (a Return, or Yes to replacing
+        // it); the shut-down's close that may follow in the same pass leaves it rejected.
+        QString accepted;
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                         [&accepted](const QString& file) { accepted = file; });
         const std::optional<int> result = Prompts::runModal(dialog);
         const QStringList chosen = dialog ? dialog->selectedFiles() : QStringList();
         delete dialog.data();
-        if (!result) return unshownAnswer(r);
+        if (!result) {
+            // Accepted as the program ended: counted as cancelled, so that nothing is half
+            // written, and said, since the user saw the Save go through.
+            if (r.kind == PromptKind::SaveFile && !accepted.isEmpty() && Prompts::closing())
+                Prompts::message(notSavedAtEndText(accepted));
+            return unshownAnswer(r);
+        }
         if (*result != QDialog::Accepted || chosen.isEmpty()) return {MsgAnswer::Cancel, {}};
         return {MsgAnswer::OK, chosen.first()};
     }
@@ -289,9 +301,8 @@ bool PromptHold::active() {
     return held().holds > 0;
 }
 
-void Prompts::showHeldMessages() {
+bool Prompts::sayHeldMessages() {
     HeldMessages& h = held();
-    if (h.closing) return; // the program's end takes them
     // One box at a time, none in the middle of a hold: what waits is shown once the box open now
     // has closed, or the hold has ended. A box shown from here may see the program close: what is
     // kept from then on is the program's end's to say.
@@ -302,6 +313,13 @@ void Prompts::showHeldMessages() {
         answerNow(r);
         --h.open;
     }
+    return h.waiting.empty();
+}
+
+void Prompts::showHeldMessages() {
+    HeldMessages& h = held();
+    if (h.closing) return; // the program's end takes them
+    sayHeldMessages();
     if (h.holds > 0 || h.open > 0 || h.closing || h.askers.empty()) return;
     // A handler that asks runs outside every box: its question is a box like any other, and a
     // window it opens (the flasher) shows the boxes raised while it is open. The next handler
@@ -339,6 +357,13 @@ int Prompts::openDialogs() {
     return static_cast<int>(runningDialogs().size());
 }
 
+bool Prompts::loopsOpen() {
+    // The outermost loop is the program's own (QApplication::exec), or whichever one runs the
+    // events of the moment when that one is not running.
+    return !runningDialogs().empty() || QApplication::activePopupWidget() != nullptr ||
+           QThread::currentThread()->loopLevel() > 1;
+}
+
 std::optional<int> Prompts::runModal(QDialog* dialog, std::function<void()> closeForShutDown) {
     const QPointer<QDialog> alive(dialog);
     int result = 0;
@@ -354,6 +379,17 @@ namespace {
 bool isRunningDialog(const QWidget* window) {
     return std::any_of(runningDialogs().begin(), runningDialogs().end(),
                        [window](const RunningDialog* d) { return d->dialog() == window; });
+}
+
+// The popups open (a context menu exec'd by the toolkit: a scrollbar's, a file dialog's file
+// list's), innermost first: each hides, and a menu's loop returns with nothing chosen.
+void closePopups() {
+    std::vector<QWidget*> closed;
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (std::find(closed.begin(), closed.end(), popup) != closed.end()) break;
+        closed.push_back(popup);
+        popup->close();
+    }
 }
 
 // The toolkit's own modal boxes, those no RunningDialog knows (a file dialog asks through them),
@@ -375,6 +411,7 @@ void closeToolkitBoxes() {
 } // namespace
 
 void Prompts::closeOpenDialogs() {
+    closePopups();
     closeToolkitBoxes();
     // Innermost first; a cancel may run code that opens or ends dialogs, so a copy is walked.
     std::vector<QPointer<QDialog>> dialogs;
@@ -424,56 +461,139 @@ RunningDialog::~RunningDialog() {
     running.erase(std::remove(running.begin(), running.end(), this), running.end());
 }
 
+namespace {
+// How often a question asked without waiting looks whether what it asks about still holds.
+constexpr int questionCheckMs = 10;
+
+// One question asked without waiting, from its asking until it is answered or taken back: what
+// askWithoutWaiting returns and withdraw takes. Its box counts as open until then, not until the
+// box is gone, so that what waits behind it is said at once.
+class QuestionWithoutWaiting : public QObject {
+  public:
+    QuestionWithoutWaiting(PromptRequest request, QObject* context, std::function<void(MsgAnswer)> then,
+                           std::function<bool()> stillAsked, std::function<void()> withdrawn)
+        : QObject(QCoreApplication::instance()), request_(std::move(request)), context_(context),
+          then_(std::move(then)), stillAsked_(std::move(stillAsked)), withdrawn_(std::move(withdrawn)) {
+        // Nobody is left to answer for: the question goes with its asker.
+        if (context) QObject::connect(context, &QObject::destroyed, this, [this] { end(); });
+        if (stillAsked_) {
+            auto* check = new QTimer(this);
+            check->setInterval(questionCheckMs);
+            QObject::connect(check, &QTimer::timeout, this, [this] {
+                if (!stillHolds()) takeBack(true);
+            });
+            check->start();
+        }
+    }
+
+    // A scripted answer comes as a user's would: in a later pass of events, unless the question
+    // was taken back by then.
+    void askScripted() {
+        QTimer::singleShot(0, this, [this] {
+            if (ended_) return;
+            if (!stillHolds()) return takeBack(true);
+            // The scripted user may run events while it answers, and the question be taken back
+            // and deleted meanwhile: the user is shown a copy.
+            const QPointer<QuestionWithoutWaiting> alive(this);
+            const PromptRequest request = request_;
+            const MsgAnswer a = showBox(request).button;
+            if (alive) answered(a);
+        });
+    }
+
+    void openBox(QMessageBox* box) {
+        box_ = box;
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Open until it is answered or taken back: no held box opens over it meanwhile.
+        ++held().open;
+        countedOpen_ = true;
+        QObject::connect(box, &QObject::destroyed, this, [this] {
+            box_ = nullptr;
+            end();
+        });
+        QObject::connect(box, &QMessageBox::finished, this, [this, box](int result) {
+            QAbstractButton* clicked = box->clickedButton();
+            answered(answerOf(clicked ? static_cast<int>(box->standardButton(clicked)) : result));
+        });
+        box->open();
+    }
+
+    void answered(MsgAnswer a) {
+        if (ended_) return;
+        // What it asked about passed before the answer came: as if it had been taken back then.
+        if (!stillHolds()) return takeBack(true);
+        const bool askerLives = context_;
+        std::function<void(MsgAnswer)> then = std::move(then_);
+        end();
+        if (askerLives) then(a);
+    }
+
+    // Unanswered: its box closes, its `then` never runs; the asker is told when tell holds.
+    void takeBack(bool tell) {
+        if (ended_) return;
+        const bool askerLives = context_;
+        std::function<void()> withdrawn = std::move(withdrawn_);
+        end();
+        if (tell && askerLives && withdrawn) withdrawn();
+    }
+
+  private:
+    // False once what it asks about has passed; a question whose asker is gone holds nothing.
+    bool stillHolds() const { return context_ && (!stillAsked_ || stillAsked_()); }
+
+    void end() {
+        if (ended_) return;
+        ended_ = true;
+        if (box_) {
+            box_->disconnect(this);
+            box_->hide();
+            box_->deleteLater();
+        }
+        if (std::exchange(countedOpen_, false)) boxClosed();
+        // Deleted later: the scripted answer or the box's signal that ended it may still run.
+        deleteLater();
+    }
+
+    const PromptRequest request_;
+    const QPointer<QObject> context_;
+    std::function<void(MsgAnswer)> then_;
+    const std::function<bool()> stillAsked_;
+    std::function<void()> withdrawn_;
+    QPointer<QMessageBox> box_;
+    bool countedOpen_ = false;
+    bool ended_ = false;
+};
+} // namespace
+
 QPointer<QObject> Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
-                                             QObject* context, std::function<void(MsgAnswer)> then) {
+                                             QObject* context, std::function<void(MsgAnswer)> then,
+                                             std::function<bool()> stillAsked,
+                                             std::function<void()> withdrawn) {
     PromptRequest r;
     r.kind = PromptKind::Message;
     r.text = text;
     r.title = programTitle;
     r.buttons = buttons;
     r.icon = icon;
-    const QPointer<QObject> alive(context);
     if (held().closing) {
         // Nothing opens any more: the question gets the answer of a box closed unanswered.
+        const QPointer<QObject> alive(context);
         QTimer::singleShot(0, QCoreApplication::instance(), [alive, buttons, then = std::move(then)] {
             if (alive) then(cancelAnswer(buttons));
         });
         return nullptr;
     }
-    if (responder()) {
-        // A scripted answer comes as a user's would: in a later pass of events, unless the
-        // question was withdrawn by then.
-        auto* question = new QObject(QCoreApplication::instance());
-        QTimer::singleShot(0, question, [question, r, alive, then = std::move(then)] {
-            const MsgAnswer a = showBox(r).button;
-            if (alive) then(a);
-            question->deleteLater();
-        });
-        return question;
-    }
-    QMessageBox* box = newMessageBox(r, QApplication::activeWindow());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // Open until it is gone: no held box opens over it meanwhile.
-    ++held().open;
-    QObject::connect(box, &QObject::destroyed, [] { boxClosed(); });
-    QObject::connect(box, &QMessageBox::finished, box, [box, alive, then = std::move(then)](int result) {
-        QAbstractButton* clicked = box->clickedButton();
-        if (alive) then(answerOf(clicked ? static_cast<int>(box->standardButton(clicked)) : result));
-    });
-    box->open();
-    return box;
+    auto* question =
+        new QuestionWithoutWaiting(r, context, std::move(then), std::move(stillAsked), std::move(withdrawn));
+    if (responder())
+        question->askScripted();
+    else
+        question->openBox(newMessageBox(r, QApplication::activeWindow()));
+    return question;
 }
 
 void Prompts::withdraw(QObject* question) {
-    if (!question) return;
-    if (auto* box = qobject_cast<QMessageBox*>(question)) {
-        // Unanswered: its `then` is cut off, and it counts as open until it is gone.
-        QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
-        box->hide();
-        box->deleteLater();
-        return;
-    }
-    delete question; // the scripted answer's call goes with it
+    if (auto* q = dynamic_cast<QuestionWithoutWaiting*>(question)) q->takeBack(false);
 }
 
 std::unique_ptr<QFileDialog> makeFileDialog(const PromptRequest& request, QWidget* parent) {

@@ -48,6 +48,13 @@ class PromptResponder {
 // The program's title, on every message box.
 inline const QString programTitle = QStringLiteral("Velkora Tuner");
 
+// What the program's end says of a Save dialog the user accepted (Return, or Yes to replacing
+// the file) as the program ended: the answer came too late to be acted on, and nothing of the
+// file was written.
+inline QString notSavedAtEndText(const QString& file) {
+    return file + QStringLiteral(" not saved: the program ended");
+}
+
 class Prompts {
   public:
     // A question with Yes and No (the program asks none other) answers No to Return and Escape:
@@ -63,12 +70,22 @@ class Prompts {
 
     // A question that must not wait for its answer, as one asked while a transfer runs: the box
     // opens without a modal loop of its own (the transfer goes on under it) and `then` gets the
-    // answer once the user gives it, unless context is gone by then. Returns the question, for
-    // withdraw(). Once the program closes, `then` gets the No or Cancel at once (queued).
+    // answer once the user gives it, unless context is gone by then (the question goes with it).
+    // Returns the question, for withdraw(). Once the program closes, `then` gets the No or Cancel
+    // at once (queued).
+    // stillAsked, when given, says whether what the question asks about still holds (a write or
+    // a programming that still runs): it is looked at every few milliseconds from the event loop,
+    // and before an answer is taken. Once it no longer holds, the question is taken back
+    // unanswered, `then` never runs, and `withdrawn` runs instead (from an event of its own, never
+    // inside the asker's call that ended what it asked about): the asker goes on as it wishes.
     static QPointer<QObject> askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
-                                               QObject* context, std::function<void(MsgAnswer)> then);
+                                               QObject* context, std::function<void(MsgAnswer)> then,
+                                               std::function<bool()> stillAsked = {},
+                                               std::function<void()> withdrawn = {});
     // Takes back a question askWithoutWaiting asked and that was not answered yet (what it asked
-    // about is over): its box closes and its `then` never runs. Nothing when it is gone.
+    // about is over): its box closes, and neither its `then` nor its `withdrawn` runs. The
+    // question is deleted later, so a scripted answer still on its way finds it taken back.
+    // Nothing when it is gone.
     static void withdraw(QObject* question);
 
     // A handler that must ask the user (a question, a file dialog, a modal window) run while a
@@ -84,6 +101,12 @@ class Prompts {
     // while one holds or while a box is open: one box at a time. A queued call does this when the
     // last hold has ended or the last box has closed.
     static void showHeldMessages();
+    // Shows now the messages that wait, in the order they were raised, each answered before the
+    // next, and returns once they are: for a caller that must not go on before the user has read
+    // them (the main window taking its port back after the flasher). Runs no handler that
+    // askWhenNotHeld kept. False, showing nothing, while a hold holds, a box is open or the
+    // program closes: they stay held.
+    static bool sayHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
     // True while that queued call is on its way (tests run events until it has run).
@@ -98,12 +121,19 @@ class Prompts {
     // Runs a dialog's modal loop (exec), registered as a RunningDialog for as long as it runs.
     // closeForShutDown is how a shut-down closes it (none: as its Cancel, reject()). The
     // dialog's result, or nothing when it was destroyed meanwhile or the program began closing
-    // while it ran (whatever it was left with then was not the user's answer).
+    // while it ran (whatever it was left with then was not the user's answer, or came as the
+    // program ended: a Save dialog accepted then says that its file was not saved).
     static std::optional<int> runModal(QDialog* dialog, std::function<void()> closeForShutDown = {});
 
     // How many real dialogs run their modal loop now (RunningDialog).
     static int openDialogs();
-    // Closes every modal window open, innermost first: first the toolkit's own boxes that no
+    // True while a loop runs that a window deleted now could be inside of: a real dialog's
+    // (RunningDialog), a popup's (a context menu's own loop, the toolkit's, as a scrollbar's or
+    // a file dialog's file list's), or any event loop entered inside the outermost one (the
+    // program's own). A shut-down deletes windows only once this is false.
+    static bool loopsOpen();
+    // Closes every modal window and popup open, innermost first: first the popups (a context
+    // menu: its loop returns with nothing chosen); then the toolkit's own boxes that no
     // RunningDialog knows (the "File not found" box or the replace question of a file dialog),
     // with their Cancel or No; then every real dialog whose modal loop runs, as its shut-down
     // closes it (as its Cancel, or No, or its only button would: its asker gets that answer).

@@ -70,8 +70,10 @@ QByteArray encodeAnsi(const QString& text) {
 }
 
 QString decodeAnsiFile(const QByteArray& bytes) {
+    // An editor that saves the mark has saved the text after it as UTF-8 too.
     static const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    return decodeAnsi(bytes.startsWith(byteOrderMark) ? bytes.mid(byteOrderMark.size()) : bytes);
+    if (bytes.startsWith(byteOrderMark)) return QString::fromUtf8(bytes.mid(byteOrderMark.size()));
+    return decodeAnsi(bytes);
 }
 
 QStringList splitTextLines(const QString& text) {

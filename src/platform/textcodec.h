@@ -6,8 +6,8 @@
 #include <QStringList>
 
 QString decodeAnsi(const QByteArray& bytes);
-// The text of a file's bytes. A leading UTF-8 byte-order mark, which an editor may save before
-// the first line, is no part of the text: it is skipped, so that line reads as written.
+// The text of a file's bytes: Windows-1252, unless they begin with a UTF-8 byte-order mark, which
+// an editor saves before a text it saved as UTF-8: then the text after the mark is read as UTF-8.
 QString decodeAnsiFile(const QByteArray& bytes);
 // Characters that Windows-1252 cannot hold become "?".
 QByteArray encodeAnsi(const QString& text);

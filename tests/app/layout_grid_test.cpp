@@ -328,7 +328,8 @@ QString paintedOtherThan(FlexGrid& fg, int row, int col, const QString& text) {
 }
 
 // Text that is no number, typed into a cell as the user types it (the keypad's plus opens the
-// cell's editor with "+") and ended with Return, is refused: the cell paints the number it holds.
+// cell's editor with "+") and ended with Return, is refused in the maps window's caption: the cell
+// paints the number it holds.
 TEST_F(MapGridLayout, ACellTypedWithTextThatIsNoNumberPaintsTheNumberItHolds) {
     fMaps = new frmMaps_V4;
     fMaps->show();
@@ -362,12 +363,15 @@ TEST_F(MapGridLayout, ACellTypedWithTextThatIsNoNumberPaintsTheNumberItHolds) {
         QApplication::sendEvent(editor, &enter);
         QApplication::processEvents();
         EXPECT_FALSE(fg.isEditing());
+        EXPECT_TRUE(fMaps->windowTitle().startsWith("Fuel1 map not changed at load ") &&
+                    fMaps->windowTitle().contains("\"" + t.text + "\""))
+            << fMaps->windowTitle().toStdString();
         EXPECT_EQ(fg.TextMatrix(3, col), local("1.17"));
         fg.setCurrentCell(20, 20);
         EXPECT_EQ(paintedOtherThan(fg, 3, col, local("1.17")), QString()) << "the cell paints another text";
         col += 2;
     }
-    EXPECT_EQ(prompts.takeMessages().size(), std::size(typed));
+    EXPECT_TRUE(prompts.takeMessages().isEmpty()) << "a box said a refusal";
     expectGridReadsRight(QStringLiteral("maps window, refused texts"), fg);
 }
 

@@ -107,6 +107,7 @@ TEST_F(LogReplay, ThreeRowsReplayIntoTheLiveDisplayThenStop) {
     // After the end the next start replays from row 1 again.
     w.btnSimulate->click();
     w.TimerSim_Timer();
+    ASSERT_FALSE(refreshedRpm.empty());
     EXPECT_EQ(refreshedRpm.back(), 1000);
     w.btnSimulate->click();
     EXPECT_TRUE(eventLog.entries.isEmpty());

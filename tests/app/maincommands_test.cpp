@@ -674,7 +674,8 @@ TEST_F(MainCommands, SaveAllStopsAtTheFirstMapNeverReadSayingWhichMapsItWrote) {
 
     std::vector<std::vector<uint8_t>> groups;
     for (const ecusim::Frame& f : takeSentFrames(*port))
-        if (f.command == reqApplyGroup && (f.data[0] == 1 || f.data[0] == 255)) groups.push_back(f.data);
+        if (f.command == reqApplyGroup && (f.data.at(0) == 1 || f.data.at(0) == 255))
+            groups.push_back(f.data);
     const std::vector<uint8_t> word{1, 2}, restart{255, 0};
     EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{word, word, restart}));
     const QString outcome =

@@ -106,15 +106,17 @@ TEST_P(DefinitionsTest, NoFileShowsOneMessageAndGivesDefaults) {
     EXPECT_FLOAT_EQ(newInjectorSize, 550);
 }
 
-// Settings_par.ini as an editor saves it, a UTF-8 byte-order mark before "[Par0]", gives its
-// definitions, not the defaults: Throttle's raw 40 reads as the file's scale makes it, 80. So
-// does a Settings.ini saved that way give its injector sizes.
+// Settings_par.ini as an editor saves it, in UTF-8 behind a byte-order mark before "[Par0]",
+// gives its definitions, not the defaults: channel 5's raw 40 reads as the file's scale makes it,
+// 80, and its Finnish names read as written. So does a Settings.ini saved that way give its
+// injector sizes.
 TEST_P(DefinitionsTest, FilesWithAByteOrderMarkGiveTheirDefinitions) {
     const QString byteOrderMark = QString::fromLatin1("\xEF\xBB\xBF");
     QString text = sections(0, 49);
     const QString channel5 = QString("ch5\r\ndesc 5\r\n%1\r\n-5\r\n").arg(local("0.5"));
     ASSERT_TRUE(text.contains(channel5));
-    text.replace(channel5, "Throttle\r\n%\r\n2\r\n0\r\n");
+    // The file's bytes as UTF-8, each byte one Latin-1 character for writeFile.
+    text.replace(channel5, QString::fromLatin1(QString("Vesi °C\r\nVeden lämpö\r\n2\r\n0\r\n").toUtf8()));
     writeFile(byteOrderMark + text);
     writeFile(byteOrderMark + "[OldInjector]\r\n480.5\r\n[NewInjector]\r\n600\r\n", injectorSettingsFileName);
     loadParameterSettings(dir.path());
@@ -123,9 +125,10 @@ TEST_P(DefinitionsTest, FilesWithAByteOrderMarkGiveTheirDefinitions) {
         SCOPED_TRACE(i);
         if (i != 5) expectFromFile(i);
     }
-    const parameterRecord& throttle = parameterTable[5];
-    EXPECT_EQ(throttle.name, "Throttle");
-    EXPECT_EQ((40 + throttle.offset) * throttle.scale, 80);
+    const parameterRecord& defined = parameterTable[5];
+    EXPECT_EQ(defined.name, "Vesi °C");
+    EXPECT_EQ(defined.description, "Veden lämpö");
+    EXPECT_EQ((40 + defined.offset) * defined.scale, 80);
     EXPECT_FLOAT_EQ(oldInjectorSize, 480.5);
     EXPECT_FLOAT_EQ(newInjectorSize, 600);
 }
@@ -203,7 +206,7 @@ TEST_P(DefinitionsTest, AGapDecidesWhereDefaultsBeginAndWhetherTheMessageShows) 
         text.replace(QString("[Par%1]").arg(c.gap), "[Gone]");
         writeFile(text);
         loadParameterSettings(dir.path());
-        EXPECT_EQ(prompts.seen.size(), c.messages);
+        ASSERT_EQ(prompts.seen.size(), c.messages);
         if (c.messages) {
             EXPECT_EQ(prompts.seen[0].text, parameterSettingsWithoutSectionText(c.gap));
         }

@@ -163,6 +163,7 @@ TEST_P(SettingsFileTest, A320CellFileHas16RowsOf20) {
     fillMaps();
     saveSettingsFile(320);
     const QStringList lines = QString::fromLatin1(fileBytes(saveFileName)).split("\r\n");
+    ASSERT_GE(lines.size(), 37);
     EXPECT_EQ(lines[0], "Injection_320");
     EXPECT_EQ(lines[16],
               " 220  221  222  223  224  225  226  227  228  229  230  231  232  233  234  235  236 "

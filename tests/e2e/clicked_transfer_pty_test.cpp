@@ -193,6 +193,7 @@ TEST_F(ClickedTransfers, SaveAllStopsAtTheFirstMapNeverReadSayingWhichMapsItWrot
         prompted << seen.text;
     EXPECT_EQ(prompted,
               (QStringList{"Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?", outcome}));
+    ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Exclamation);
 }
 

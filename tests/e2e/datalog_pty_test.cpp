@@ -208,6 +208,7 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
         EXPECT_GE(shown.back().afterLastLoggedMs, 0);
         EXPECT_LE(shown.back().afterLastLoggedMs, 1000);
         EXPECT_FALSE(shown.back().insideAHold) << "opened inside a record's handling";
+        ASSERT_FALSE(user.seen.empty());
         EXPECT_TRUE(user.seen.back().text.startsWith("Error saveLogData: "));
     }
     echo = false;

@@ -13,10 +13,12 @@
 #include "receive_clicks.h"
 #include "support/events.h"
 #include "support/fixtures.h"
+#include "support/shown_boxes.h"
 #include "support/srecord_files.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -203,6 +205,7 @@ TEST_F(FlasherPty, NoAcknowledgementFailsTheProgramming) {
     w.Command6_Click();
     ASSERT_TRUE(waitFor([&] { return shown("Error: DOT Timeout") && w.currentFlashState() == 0; }));
     EXPECT_TRUE(captions.contains("Velkora Tuner, Programming FAILLED"));
+    ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().icon, MsgIcon::Critical);
     EXPECT_EQ(sim.bootloader().state().lines.size(), 3u);
     EXPECT_EQ(sim.bootloader().state().programmings, 0);
@@ -553,6 +556,130 @@ TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, FlasherCloseDuringUpload, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
                          [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
+
+// "Flash programmer" from the connected main window, "REBOOT and FLASH", and the flasher's close
+// at a fifth of the upload, asked in the real box and left unanswered while the programming ends:
+// by the device's closing text, or by the watchdog once the bootloader stops acknowledging. The
+// question goes with the programming and the close goes on. After the failure, "Error: DOT
+// Timeout" and then the main window's report are read, the warning in its caption, before the
+// main window takes its port back; its first poll goes out with the warning still in its caption.
+enum class UploadEnd { programmed, dotTimeout };
+
+class FlasherQuestionLeftOpen : public ::testing::TestWithParam<UploadEnd> {};
+
+TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThePortIsTakenBack) {
+    const bool fails = GetParam() == UploadEnd::dotTimeout;
+    PtyBench bench;
+    ASSERT_TRUE(bench.connected);
+    resetFlasherState();
+    bench.sim.bootloader().setRestartDelayMs(100);
+    bench.window.ComboPort->setCurrentIndex(0);
+    saveRegString(flasherRegistryKey(), "ComPort", "1");
+    QTemporaryDir dir;
+    const QByteArray text = firmwareText(fixedFirmware(3000));
+    const SRecordCheck check = checkSRecords(text);
+    ASSERT_TRUE(check.good());
+    const int total = check.lineCount();
+    const int acknowledged = total / 2;
+    if (fails) bench.sim.bootloader().setFaults({.answeredLines = acknowledged});
+    FlasherUser user;
+    user.file = dir.filePath(QStringLiteral("firmware.srec"));
+    {
+        QFile file(user.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    Prompts::setResponder(&user);
+
+    QPointer<frmProg> flasher;
+    QString question;
+    bool asked = false, questionShown = false, questionOpenAtMessage = false;
+    QStringList captionsAtMessages;
+    std::vector<bool> portOpenAtMessages;
+    user.onMessage = [&] {
+        questionOpenAtMessage = questionOpenAtMessage || shownMessageBox(question);
+        captionsAtMessages << bench.window.windowTitle();
+        portOpenAtMessages.push_back(bench.window.MSComm1->portOpen());
+    };
+    const WhenFlasherOpens look([&](frmProg* shown) {
+        flasher = shown;
+        shown->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
+        shown->btnopenFile_Click();
+        QObject::connect(shown, &QWidget::windowTitleChanged, shown, [&, shown] {
+            if (asked || shown->currentFlashState() != 3 || shown->progress() < 20) return;
+            asked = true;
+            // The user's click on the close button, answered by nobody.
+            QTimer::singleShot(0, shown, [&, shown] {
+                question = shown->closeDuringProgrammingText();
+                Prompts::setResponder(nullptr);
+                shown->close();
+                Prompts::setResponder(&user);
+                questionShown = shownMessageBox(question);
+            });
+        });
+        postClick(shown->Command6); // "REBOOT and FLASH"
+    });
+    // A question that stays up once the programming has ended keeps the flasher open: it fails
+    // the test after a few seconds, and the flasher is closed.
+    QElapsedTimer endedFor;
+    QTimer stuck;
+    stuck.setInterval(50);
+    QObject::connect(&stuck, &QTimer::timeout, [&] {
+        if (!flasher || !asked || flasher->currentFlashState() != 0) return endedFor.invalidate();
+        if (!endedFor.isValid()) endedFor.start();
+        if (!endedFor.hasExpired(5000)) return;
+        stuck.stop();
+        ADD_FAILURE() << "the flasher stayed open under its question after the programming ended";
+        flasher->done(QDialog::Rejected);
+    });
+    stuck.start();
+    // The first poll of the main window once it has its port back.
+    QString captionAtFirstPoll;
+    QObject::connect(bench.window.TimerRequestData, &QTimer::timeout, &bench.window, [&] {
+        if (captionAtFirstPoll.isEmpty()) captionAtFirstPoll = bench.window.windowTitle();
+    });
+    bench.window.cmdFlash_Click();
+
+    ASSERT_TRUE(asked) << "the upload never reached a fifth of the file";
+    EXPECT_TRUE(questionShown) << "the real box did not open";
+    EXPECT_TRUE(user.questions.isEmpty()) << "answered: " << user.questions.join(" | ").toStdString();
+    EXPECT_FALSE(questionOpenAtMessage) << "a box opened while the question was still up";
+    EXPECT_FALSE(shownMessageBox(question)) << "the question outlived the flasher";
+    EXPECT_TRUE(bench.window.MSComm1->portOpen()) << "the main window did not take its port back";
+    const ecusim::BootloaderState state = bench.sim.bootloader().state();
+    if (!fails) {
+        EXPECT_EQ(state.programmings, 1);
+        EXPECT_TRUE(user.messages.isEmpty()) << user.messages.join(" | ").toStdString();
+        Prompts::setResponder(nullptr);
+        resetFlasherState();
+        return;
+    }
+    const QString notWritten =
+        QStringLiteral("Firmware not written whole: the programming stopped after %1 of "
+                       "%2 lines. The ECU waits in its bootloader with part of the "
+                       "firmware; program it again.")
+            .arg(acknowledged + 1)
+            .arg(total);
+    const QString warning = notWritten.section(". ", 0, 0);
+    EXPECT_EQ(state.programmings, 0);
+    EXPECT_EQ(user.messages, (QStringList{"Error: DOT Timeout", notWritten}));
+    EXPECT_EQ(portOpenAtMessages, (std::vector<bool>{false, false})) << "said after the port was taken back";
+    ASSERT_EQ(captionsAtMessages.size(), 2);
+    EXPECT_EQ(captionsAtMessages[1].toStdString(), warning.toStdString());
+    EXPECT_EQ(bench.window.windowTitle().toStdString(), warning.toStdString())
+        << "the reconnect took the warning out of the caption";
+    EXPECT_TRUE(waitForEvents([&] { return !captionAtFirstPoll.isEmpty(); }, lineTimeoutMs)) << "no poll";
+    EXPECT_EQ(captionAtFirstPoll.toStdString(), warning.toStdString());
+    Prompts::setResponder(nullptr);
+    bench.window.btnConnect_Click();
+    resetFlasherState();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, FlasherQuestionLeftOpen,
+                         ::testing::Values(UploadEnd::programmed, UploadEnd::dotTimeout),
+                         [](const auto& info) {
+                             return info.param == UploadEnd::programmed ? "Programmed" : "DotTimeout";
+                         });
 
 // "Flash programmer" from the connected main window and "REBOOT and FLASH": the ECU restarts into
 // a bootloader that never answers, and the user closes the flasher while it still pokes. The main

@@ -242,8 +242,8 @@ TEST_F(GridEditWhileRunning, ATypedValueSurvivesTheLivePointAndIsWhatTheEcuGets)
 
 // Text that is no number, typed into a cell the engine runs in with "Realtime changes" ticked
 // (the keypad's plus opens the cell's editor with "+", as any character does): as the editor
-// closes, however it closes, the text is refused with a message in the user's words; the cell
-// keeps and shows the number it holds, and no cell write reaches the ECU.
+// closes, however it closes, the text is refused in the user's words in the maps window's caption,
+// without a box; the cell keeps and shows the number it holds, and no cell write reaches the ECU.
 TEST_F(GridEditWhileRunning, TextThatIsNoNumberIsRefusedAndTheCellKeepsItsNumberAndNothingGoesOut) {
     ASSERT_TRUE(bench.connected);
     ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
@@ -302,10 +302,11 @@ TEST_F(GridEditWhileRunning, TextThatIsNoNumberIsRefusedAndTheCellKeepsItsNumber
         EXPECT_EQ(fuel().Data(int16_t(c.cell.index())), held);
         EXPECT_TRUE(cellWritesSinceMark().empty()) << "a cell write went out";
         EXPECT_EQ(ecuCell(c.cell), inEcu);
-        EXPECT_EQ(messages(),
-                  QStringList{"Fuel1 map not changed at load " + grid().TextMatrix(c.cell.row, 0).trimmed() +
-                              ", " + grid().TextMatrix(0, c.cell.col).trimmed() + " rpm: " + c.problem});
-        EXPECT_FALSE(fMaps->windowTitle().contains("not sent")) << fMaps->windowTitle().toStdString();
+        EXPECT_EQ(fMaps->windowTitle().toStdString(),
+                  ("Fuel1 map not changed at load " + grid().TextMatrix(c.cell.row, 0).trimmed() + ", " +
+                   grid().TextMatrix(0, c.cell.col).trimmed() + " rpm: " + c.problem)
+                      .toStdString());
+        EXPECT_EQ(messages(), QStringList{}) << "a box said the refusal";
     }
     // A number typed into the last cell goes out as it is taken.
     postText("2.5");

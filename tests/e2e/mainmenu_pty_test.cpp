@@ -175,7 +175,7 @@ TEST_F(MainCommandsOnPty, ReadAllThenSaveAllGivesTheEcuBackWhatItHeld) {
     EXPECT_FALSE(bench.between(2, reqParamWrite).empty());
     EXPECT_GT(m.mapCellWrites(), cellWritesBefore) << "the maps are written after the parameters";
     for (const Frame& f : bench.between(2, reqParamWrite)) {
-        const int offset = f.data[0] | f.data[1] << 8;
+        const int offset = f.data.at(0) | f.data.at(1) << 8;
         EXPECT_TRUE(offset != 30 && offset != 50) << "Save All leaves the car texts alone";
     }
     EXPECT_EQ(m.eeprom(0, 9000), eepromBefore);

@@ -68,8 +68,9 @@ TEST_F(MapEditOnTheLine, ARealtimeStepOnASelectionChangesTheSimulatorsCells) {
 }
 
 // A letter typed into a cell of the map read from the ECU, with "Realtime changes" ticked and
-// live records flowing: the letter is refused as the editor closes, named by the cell's
-// breakpoints as the grid shows them; the cell keeps its number and nothing goes out.
+// live records flowing: the letter is refused as the editor closes, in the maps window's caption
+// naming the cell by its breakpoints as the grid shows them; the cell keeps its number and nothing
+// goes out.
 TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsRefusedAndNotSent) {
     ASSERT_TRUE(bench.connected);
     ScriptedPrompts prompts;
@@ -92,7 +93,6 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsRefusedAndNotSent) {
     ASSERT_TRUE(bench.pumpUntil([&] { return liveRecords >= 2; })) << "live records flow";
     const int from = bench.markers;
     ASSERT_TRUE(bench.mark());
-    const QString captionBefore = fMaps->windowTitle();
     // The letter opens the cell's editor and goes into it; Return ends the editing there, and
     // its release comes to the grid again.
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -111,9 +111,8 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsRefusedAndNotSent) {
 
     EXPECT_EQ(fuel.fg->TextMatrix(1, 7), shown) << "the cell shows the number it holds";
     EXPECT_TRUE(runQueuedPrompts());
-    EXPECT_EQ(prompts.takeMessages(),
-              QStringList{"Fuel1 map not changed at load 200, 1700 rpm: \"x\" is not a number"});
-    EXPECT_EQ(fMaps->windowTitle(), captionBefore);
+    EXPECT_EQ(prompts.takeMessages(), QStringList{}) << "a box said the refusal";
+    EXPECT_EQ(fMaps->windowTitle(), "Fuel1 map not changed at load 200, 1700 rpm: \"x\" is not a number");
     EXPECT_TRUE(bench.between(from + 1, reqMapCellWrite).empty()) << "a cell went out";
     EXPECT_EQ(bench.sim.model().mapCell(0, mapKind::wordCells, 0, 6), before);
 
@@ -132,7 +131,7 @@ TEST_F(MapEditOnTheLine, ALetterTypedWithRealtimeChangesIsRefusedAndNotSent) {
     QApplication::sendEvent(fuel.fg, &released);
     const int sentFrom = bench.markers;
     ASSERT_TRUE(bench.mark());
-    // Taken from the cell's editor, then the release of Return sends the current cell again.
+    // Taken from the cell's editor, it goes out as it is taken.
     EXPECT_FALSE(bench.between(sentFrom, reqMapCellWrite).empty());
     for (const Frame& f : bench.between(sentFrom, reqMapCellWrite))
         EXPECT_EQ(f.data, (Bytes{0, 2, 0, 6, 8, 202})) << "2250";

@@ -165,7 +165,7 @@ struct MapWrites {
 MapWrites mapWritesAfter(const PtyBench& bench, int from) {
     MapWrites w;
     for (const Frame& f : bench.between(from, reqMapCellWrite)) {
-        w.maps.insert({f.data[0], f.data[1]});
+        w.maps.insert({f.data.at(0), f.data.at(1)});
         ++w.cells;
     }
     for (const Frame& f : bench.between(from, reqApplyGroup))

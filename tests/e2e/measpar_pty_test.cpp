@@ -21,7 +21,7 @@ class OlderMeasurementsOnPty : public ::testing::Test {
     std::vector<int> pageOffsets(int from, uint8_t command) const {
         std::vector<int> out;
         for (const Frame& f : bench.between(from, command)) {
-            const int offset = f.data[0] | f.data[1] << 8;
+            const int offset = f.data.at(0) | f.data.at(1) << 8;
             if (offset >= 1800 && offset < 3100) out.push_back(offset);
         }
         return out;

@@ -39,7 +39,7 @@ class ParameterPagesOnPty : public ::testing::Test {
     std::vector<int> writtenOffsets(int from) const {
         std::vector<int> out;
         for (const Frame& f : bench.between(from, reqParamWrite))
-            out.push_back(f.data[0] | f.data[1] << 8);
+            out.push_back(f.data.at(0) | f.data.at(1) << 8);
         return out;
     }
 
@@ -60,7 +60,8 @@ class ParameterPagesOnPty : public ::testing::Test {
     bool groupCodeFollows(int offset) const {
         const std::vector<ReceivedFrame>& frames = bench.sim.received();
         for (size_t i = frames.size(); i-- > 0;)
-            if (frames[i].command == reqParamWrite && (frames[i].data[0] | frames[i].data[1] << 8) == offset)
+            if (frames[i].command == reqParamWrite &&
+                (frames[i].data.at(0) | frames[i].data.at(1) << 8) == offset)
                 return i + 1 < frames.size() && frames[i + 1].command == reqApplyGroup;
         return false;
     }
@@ -158,7 +159,7 @@ TEST_F(ParameterPagesOnPty, AValueBetweenTwoStepsOfItsParameterIsRefusedBeforeAn
         std::vector<std::string> out;
         for (const Frame& f : bench.between(bench.markers - 1, reqParamWrite))
             out.push_back(
-                std::to_string(f.data[0] | f.data[1] << 8) + ": " +
+                std::to_string(f.data.at(0) | f.data.at(1) << 8) + ": " +
                 QByteArray(reinterpret_cast<const char*>(f.data.data()) + 4, qsizetype(f.data.size() - 4))
                     .toHex(' ')
                     .toStdString());

@@ -26,7 +26,7 @@ class SettingsPagesOnPty : public ::testing::Test {
     std::vector<int> writtenOffsets(int from) const {
         std::vector<int> out;
         for (const Frame& f : bench.between(from, reqParamWrite))
-            out.push_back(f.data[0] | f.data[1] << 8);
+            out.push_back(f.data.at(0) | f.data.at(1) << 8);
         return out;
     }
     bool bluetoothUnlocked() {
@@ -173,7 +173,7 @@ TEST_F(MeasurementsOnPty, ReadAllThenSaveAllLeavesTheChannelsAsTheyWere) {
             expected.push_back(offset);
     EXPECT_EQ(generalAndMeasurements(writtenOffsets(0)), expected) << "no peak value";
     for (const Frame& f : bench.between(0, reqApplyGroup))
-        EXPECT_NE(f.data[0], measWriteGroupCode) << "the page's write-all sends no group code";
+        EXPECT_NE(f.data.at(0), measWriteGroupCode) << "the page's write-all sends no group code";
     EXPECT_EQ(bench.sim.model().eeprom(0, 9000), before);
     ASSERT_EQ(prompts.seen.size(), 1u) << "the question alone";
     EXPECT_TRUE(frmVlk4parameters::loaded()->windowTitle().startsWith("ALL Parameters WRITE DONE. "));

@@ -44,7 +44,7 @@ class IdlePagesOnPty : public SeparatorTest {
     std::vector<int> writtenOffsets(int from) const {
         std::vector<int> out;
         for (const Frame& f : bench.between(from, reqParamWrite))
-            out.push_back(f.data[0] | f.data[1] << 8);
+            out.push_back(f.data.at(0) | f.data.at(1) << 8);
         return out;
     }
     // Runs a page's read-all and waits for every answer.

@@ -82,7 +82,7 @@ class IgnitionPagesOnPty : public SeparatorTest {
     std::vector<int> offsetsOf(int from, uint8_t command) const {
         std::vector<int> out;
         for (const Frame& f : bench.between(from, command))
-            out.push_back(f.data[0] | f.data[1] << 8);
+            out.push_back(f.data.at(0) | f.data.at(1) << 8);
         return out;
     }
     std::vector<ParameterPage*> pages() {
@@ -147,7 +147,7 @@ TEST_P(IgnitionPagesOnPty, ReadThenWriteBackLeavesTheEepromAsItWasButForWhatWasT
     EXPECT_EQ(bench.sim.model().eeprom(0, 9000), before);
     std::vector<int> codes;
     for (const Frame& f : bench.between(1, reqApplyGroup))
-        codes.push_back(f.data[0]);
+        codes.push_back(f.data.at(0));
     EXPECT_EQ(codes, (std::vector<int>{16, 16, 8}));
     EXPECT_TRUE(prompts.seen.empty());
     for (auto& seen : prompts.seen)
@@ -269,7 +269,8 @@ TEST_P(IgnitionPagesOnPty, TheStartHelpTimeTakesAWholeNumberOfStepsHoweverMany) 
         ASSERT_TRUE(mark());
         std::vector<Bytes> sent;
         for (const Frame& f : bench.between(from, reqParamWrite))
-            if ((f.data[0] | f.data[1] << 8) == 5004) sent.push_back(Bytes(f.data.begin() + 2, f.data.end()));
+            if ((f.data.at(0) | f.data.at(1) << 8) == 5004)
+                sent.push_back(Bytes(f.data.begin() + 2, f.data.end()));
         EXPECT_EQ(sent, (std::vector<Bytes>{{4, 0, c.held[0], c.held[1], c.held[2], c.held[3]}}));
         EXPECT_EQ(m.eeprom(5004, 4), c.held);
         inj.txtValue[0]->clear();

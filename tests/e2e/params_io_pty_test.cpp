@@ -165,7 +165,7 @@ TEST_F(IoPagesOnPty, ReadAllThenWriteAllLeavesTheEepromAsItWasAndRestartsOnceLas
     for (const Frame& f : frames) {
         if (f.command == reqParamWrite) {
             ++writes;
-            lastWrite = f.data[0] | f.data[1] << 8;
+            lastWrite = f.data.at(0) | f.data.at(1) << 8;
             ourWrites += ours(lastWrite);
         }
         if (f.command == reqApplyGroup && f.data == Bytes{255, 0}) ++restarts;

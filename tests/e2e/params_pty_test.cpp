@@ -189,7 +189,8 @@ class PendingReads : public ::testing::Test {
     std::vector<Bytes> readsOf(int offset) const {
         std::vector<Bytes> out;
         for (const ReceivedFrame& f : bench.sim.received())
-            if (f.command == reqParamRead && (f.data[0] | f.data[1] << 8) == offset) out.push_back(f.data);
+            if (f.command == reqParamRead && (f.data.at(0) | f.data.at(1) << 8) == offset)
+                out.push_back(f.data);
         return out;
     }
     PtyBench bench;
@@ -229,7 +230,7 @@ TEST_F(PendingReads, OneAnswerServesTwoReadsOfItsOffset) {
     auto asked = std::make_shared<std::atomic<int>>(0);
     bench.sim.setResponder(reqParamRead, [asked](const Frame& r) {
         if ((*asked)++ > 0) return std::vector<Frame>{};
-        return std::vector<Frame>{Frame{msgParamValue, {r.data[0], r.data[1], 0x1B, 0x58}}};
+        return std::vector<Frame>{Frame{msgParamValue, {r.data.at(0), r.data.at(1), 0x1B, 0x58}}};
     });
     int answers = 0;
     setPacketTap([&](uint8_t c, int32_t, const std::vector<uint8_t>&) { answers += c == msgParamValue; });

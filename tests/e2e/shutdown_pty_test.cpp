@@ -20,11 +20,13 @@
 #include "params/frmVlk4Inputs.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
+#include "platform/flexgrid.h"
 #include "platform/programfolder.h"
 #include "platform/quitsignals.h"
 #include "support/files.h"
 #include "support/message_log.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,10 +36,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -639,9 +644,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
 
 // The program as its main() runs it (Main, then runProgram: the event loop and what the end has
 // left to say, with its own signal handler), with the real boxes and dialogs (no scripted
-// user), connected at the 10 ms poll and logging live records, is ended at a moment where a box
-// or a dialog is open or a write runs: by SIGTERM, or by the user's close. Each run is a process
-// of its own, so that its exit status is what the parent sees: 0, never a crash.
+// user), connected at the 10 ms poll and logging live records, is ended at a moment where a box,
+// a dialog or a context menu is open or a write runs: by SIGTERM, or by the user's close. No
+// window goes while a loop runs inside the program's own (a menu's, a dialog's). Each run is a
+// process of its own, so that its exit status is what the parent sees: 0, never a crash.
 enum class EndMoment {
     messageBox,        // the maps window's box: "Fuel1 map not sent: ..." (a map never read)
     fileDialog,        // the map file's "Open" dialog
@@ -652,6 +658,11 @@ enum class EndMoment {
     lastLogWriteFails, // the kept rows of a log that cannot be written, once more at the end
     fileNotFound,      // the "Open" dialog's own box: a name typed that no file has
     replaceQuestion,   // the "Save" dialog's own question: a file of the name chosen exists
+    fileListMenu,      // the "Open" dialog's file list, its context menu open (a right-click)
+    mapsMenu,          // the fuel map grid's scrollbar, its context menu open over the maps window
+    saveTakesReturn,   // the "Save" dialog, a new name typed and Return pressed as the end comes
+    replaceTakesYes,   // the "Save" dialog's replace question, Yes clicked as the end comes
+    unclosableDialog,  // a dialog that nothing closes: its Cancel and the shut-down's do nothing
 };
 enum class EndedBy { signal, usersClose };
 
@@ -696,6 +707,21 @@ class ShownDialogs : public QObject {
     std::function<void(QDialog*)> shown_;
 };
 
+// A dialog that nothing closes: it takes no Cancel or Escape, and the shut-down's close of it
+// does nothing either.
+class UnclosableDialog : public QDialog {
+  public:
+    using QDialog::QDialog;
+    void reject() override {}
+};
+
+// The file list of a file dialog, as it shows now (the list or the details view).
+QAbstractItemView* fileListOf(QFileDialog* dialog) {
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+        if (view->isVisible() && view->contextMenuPolicy() == Qt::CustomContextMenu) return view;
+    return nullptr;
+}
+
 // The box or dialog open now, as the user sees it.
 QString openBoxText() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -732,6 +758,10 @@ QString openBoxText() {
     }
     window->btnKartat_Click();
     frmBaseMap2& fuel = *fMaps->fInjMap;
+    // The loop the maps window goes in: none may run inside the program's own then.
+    int mapsGoneAtLoopLevel = -1;
+    QObject::connect(fMaps.data(), &QObject::destroyed,
+                     [&] { mapsGoneAtLoopLevel = QThread::currentThread()->loopLevel(); });
     const bool saveAll = c.moment == EndMoment::saveAllParameters || c.moment == EndMoment::saveAllMaps;
     if (saveAll) prepareSaveAll(*window);
     ReceiveClicks clicks(*window);
@@ -774,8 +804,18 @@ QString openBoxText() {
     bool logBoxAnswered = false;
     bool ownBoxAsked = false;
     const bool ownBox = c.moment == EndMoment::fileNotFound || c.moment == EndMoment::replaceQuestion;
+    const bool menu = c.moment == EndMoment::fileListMenu || c.moment == EndMoment::mapsMenu;
+    bool rightClicked = false;
     const QString existingMapFile = programFile("EXISTING_MAP.txt");
-    if (c.moment == EndMoment::replaceQuestion) {
+    const QString newMapFile = programFile("NEW_MAP.txt");
+    QFile::remove(newMapFile);
+    const bool replacing = c.moment == EndMoment::replaceQuestion || c.moment == EndMoment::replaceTakesYes;
+    // The Save the user accepted as the end came: the file it names.
+    const QString acceptedFile = c.moment == EndMoment::saveTakesReturn   ? newMapFile
+                                 : c.moment == EndMoment::replaceTakesYes ? existingMapFile
+                                                                          : QString();
+    bool unclosableOpenAtTheEnd = false;
+    if (replacing) {
         QFile existing(existingMapFile);
         existing.open(QIODevice::WriteOnly);
         existing.write("kept\r\n");
@@ -793,6 +833,11 @@ QString openBoxText() {
     });
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
+        if (qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            // The context menu the user opened, left open.
+            if (menu && !ending) endNow();
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -808,13 +853,40 @@ QString openBoxText() {
         const bool logging = clicks.liveRecords - logFrom >= 5;
         auto* fileDialog = qobject_cast<QFileDialog*>(modal);
         if (box && qobject_cast<QFileDialog*>(box->parentWidget())) {
-            // The file dialog's own box, left open.
-            if (logging) endNow();
-        } else if (fileDialog && ownBox && !ownBoxAsked && logging) {
+            if (c.moment == EndMoment::replaceTakesYes) {
+                // Yes clicked, and the signal taken in the same pass, before the dialog's loop
+                // has returned.
+                postClick(box->button(QMessageBox::Yes));
+                QCoreApplication::processEvents();
+                endNow();
+                QCoreApplication::processEvents();
+            } else if (logging) {
+                // The file dialog's own box, left open.
+                endNow();
+            }
+        } else if (fileDialog && (ownBox || c.moment == EndMoment::replaceTakesYes) && !ownBoxAsked &&
+                   logging) {
             // A name typed and accepted: the dialog asks through its own box.
             ownBoxAsked = true;
             fileDialog->selectFile(c.moment == EndMoment::fileNotFound ? "NoSuchMap.txt" : existingMapFile);
             QMetaObject::invokeMethod(fileDialog, "accept", Qt::QueuedConnection);
+        } else if (fileDialog && c.moment == EndMoment::saveTakesReturn && logging) {
+            // A new name typed and Return pressed, and the signal taken in the same pass, before
+            // the dialog's loop has returned.
+            fileDialog->selectFile(newMapFile);
+            auto* name = fileDialog->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) return fault("the Save dialog has no file name box");
+            postKey(name, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            endNow();
+            QCoreApplication::processEvents();
+        } else if (fileDialog && c.moment == EndMoment::fileListMenu && logging && !rightClicked) {
+            rightClicked = true;
+            QAbstractItemView* files = fileListOf(fileDialog);
+            if (!files) return fault("the Open dialog shows no file list");
+            postRightClick(files->viewport());
+        } else if (dynamic_cast<UnclosableDialog*>(modal) && logging) {
+            endNow();
         } else if (box) {
             if (c.moment == EndMoment::messageBox && text.startsWith("Fuel1 map not sent: ")) {
                 if (logging) endNow();
@@ -862,9 +934,26 @@ QString openBoxText() {
             fuel.imgLoad->click();
             break;
         case EndMoment::replaceQuestion:
+        case EndMoment::replaceTakesYes:
+        case EndMoment::saveTakesReturn:
             start.stop();
             fuel.imgSave->click();
             break;
+        case EndMoment::fileListMenu:
+            start.stop();
+            fuel.imgLoad->click();
+            break;
+        case EndMoment::mapsMenu:
+            start.stop();
+            postRightClick(fuel.fg->verticalScrollBar());
+            break;
+        case EndMoment::unclosableDialog: {
+            start.stop();
+            UnclosableDialog unclosable(window);
+            Prompts::runModal(&unclosable, [] {});
+            unclosableOpenAtTheEnd = unclosable.isVisible();
+            break;
+        }
         case EndMoment::flasher:
             start.stop();
             window->cmdFlash->click();
@@ -907,14 +996,25 @@ QString openBoxText() {
     if (window) fault("the main window is still there");
     if (logFails && c.by == EndedBy::signal && endedAfterMs > 1000)
         fault("the program ended " + std::to_string(endedAfterMs) + " ms after the signal");
-    // A box of the file dialog's own, which no close of ours may wait on longer than a moment.
-    if (ownBox && endedAfterMs > 2000)
+    // A box of the file dialog's own, or a context menu, which the shut-down closes: the program
+    // ends at once, not at the end of the wait for a loop that nothing closes.
+    if ((ownBox || menu) && endedAfterMs > 1000)
         fault("the program ended " + std::to_string(endedAfterMs) + " ms after the signal");
-    if (c.moment == EndMoment::replaceQuestion && fileBytes(existingMapFile) != "kept\r\n")
+    if (replacing && fileBytes(existingMapFile) != "kept\r\n")
         fault("the file the replace question was about was written");
+    if (QFile::exists(newMapFile)) fault("the new map file was written");
+    // No window went while a loop ran inside the program's own (a menu's, a dialog's).
+    if (mapsGoneAtLoopLevel < 0) fault("the maps window was not unloaded");
+    if (mapsGoneAtLoopLevel > 1)
+        fault("the maps window was destroyed inside a nested loop, at level " +
+              std::to_string(mapsGoneAtLoopLevel));
+    // The loop that nothing closes ended with the rest, its dialog still open.
+    if (c.moment == EndMoment::unclosableDialog && !unclosableOpenAtTheEnd)
+        fault("the dialog that nothing closes was closed");
     // What a signal's end could not show is in the day's message log too.
     const QString saidInTheLog = c.moment == EndMoment::heldMessage ? "Check engine lamp!!"
                                  : logFails                         ? "101 rows were not written and are lost"
+                                 : !acceptedFile.isEmpty()          ? notSavedAtEndText(acceptedFile)
                                                                     : QString();
     if (c.by == EndedBy::signal && !saidInTheLog.isEmpty() &&
         messageLogLines(currentDateTime()).filter(saidInTheLog).size() != 1)
@@ -979,6 +1079,14 @@ TEST_P(ProgramEnded, ShutsDownExitsZeroAndSaysWhatIsTrue) {
                      HasSubstr(transferStoppedByProgramEndText.toStdString()), Not(HasSubstr("Disconnect")),
                      Not(HasSubstr("end box")), HasSubstr("exit code 0"));
         break;
+    case EndMoment::saveTakesReturn:
+    case EndMoment::replaceTakesYes:
+        // The Save accepted as the signal came was not done, and that is said.
+        said = AllOf(ContainsRegex(std::string("Velkora Tuner: .*/") +
+                                   (c.moment == EndMoment::saveTakesReturn ? "NEW_MAP" : "EXISTING_MAP") +
+                                   "\\.txt not saved: the program ended"),
+                     Not(HasSubstr("end box")), HasSubstr("exit code 0"));
+        break;
     case EndMoment::lastLogWriteFails:
         said = AllOf(
             ContainsRegex(std::string(bySignal ? "Velkora Tuner: " : "end box: ") +
@@ -999,6 +1107,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"SIGTERMWithAFileDialogOpen", EndMoment::fileDialog, EndedBy::signal},
         EndCase{"SIGTERMWithTheFileNotFoundBoxOpen", EndMoment::fileNotFound, EndedBy::signal},
         EndCase{"SIGTERMWithTheReplaceQuestionOpen", EndMoment::replaceQuestion, EndedBy::signal},
+        EndCase{"SIGTERMWithAFileListsMenuOpen", EndMoment::fileListMenu, EndedBy::signal},
+        EndCase{"SIGTERMWithAMenuOpenOverTheMapsWindow", EndMoment::mapsMenu, EndedBy::signal},
+        EndCase{"SIGTERMAsTheSaveDialogTakesReturn", EndMoment::saveTakesReturn, EndedBy::signal},
+        EndCase{"SIGTERMAsTheReplaceQuestionTakesYes", EndMoment::replaceTakesYes, EndedBy::signal},
+        EndCase{"SIGTERMWithADialogNothingCloses", EndMoment::unclosableDialog, EndedBy::signal},
         EndCase{"SIGTERMWithTheFlasherOpen", EndMoment::flasher, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsParameters", EndMoment::saveAllParameters, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::signal},
@@ -1006,6 +1119,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"SIGTERMWhenTheLastLogWriteFails", EndMoment::lastLogWriteFails, EndedBy::signal},
         EndCase{"UsersCloseAgreedDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::usersClose},
         EndCase{"UsersCloseWithAMessageHeld", EndMoment::heldMessage, EndedBy::usersClose},
+        EndCase{"UsersCloseWithAMenuOpenOverTheMapsWindow", EndMoment::mapsMenu, EndedBy::usersClose},
         EndCase{"UsersCloseWhenTheLastLogWriteFails", EndMoment::lastLogWriteFails, EndedBy::usersClose}),
     [](const auto& info) { return info.param.name; });
 

@@ -11,6 +11,7 @@
 #include "platform/pacer.h"
 #include "support/events.h"
 #include "support/separators.h"
+#include "support/shown_boxes.h"
 #include "support/srecord_files.h"
 #include "support/user_input.h"
 
@@ -234,6 +235,7 @@ TEST_F(Flasher, StartNeedsAFileAndAnOpenPortRebootNeedsOnlyAFile) {
     EXPECT_EQ(w().chosenFile(), file);
     EXPECT_EQ(w().lblFilename->text(), file);
     EXPECT_EQ(w().lblFilename->toolTip(), file);
+    ASSERT_FALSE(bench.prompts.seen.empty());
     const PromptRequest& dialog = bench.prompts.seen.back();
     EXPECT_EQ(dialog.kind, PromptKind::OpenFile);
     EXPECT_EQ(dialog.text, "Open FLASH or EEPROM file");
@@ -459,6 +461,7 @@ TEST_F(Flasher, NoAcknowledgementInTimeFailsTheProgramming) {
     EXPECT_TRUE(w().btnFlash->isEnabled());
     EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the upload has returned
     ASSERT_EQ(bench.messages(), std::vector<QString>{"Error: DOT Timeout"});
+    ASSERT_FALSE(bench.prompts.seen.empty());
     EXPECT_EQ(bench.prompts.seen.back().icon, MsgIcon::Critical);
     EXPECT_FALSE(anyTimerActive());
 
@@ -707,6 +710,93 @@ TEST_P(FlasherClose, ClosingWhileSendingAsksFirstAndDoesWhatTheAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, FlasherClose, ::testing::Values(MsgAnswer::No, MsgAnswer::Yes),
                          [](const auto& info) { return info.param == MsgAnswer::No ? "No" : "Yes"; });
+
+// The close question left open while the programming ends, by the device's "P" or by the
+// watchdog: it is taken back unanswered, and the close it was asked for goes on. The real box
+// stays open until then, the upload going on under it; the scripted user, who answers in the
+// next pass of events, finds the programming ended by then and is never asked. Whatever the end
+// said ("Error: DOT Timeout") is shown once the question has gone.
+enum class ProgrammingEnd { programmed, dotTimeout };
+struct QuestionEndCase {
+    const char* name;
+    bool realBox;
+    ProgrammingEnd end;
+    size_t linesWritten;
+    QString notWritten;
+};
+
+void PrintTo(const QuestionEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlasherQuestionEnds : public Flasher, public ::testing::WithParamInterface<QuestionEndCase> {};
+
+TEST_P(FlasherQuestionEnds, TheCloseQuestionIsTakenBackWhenTheProgrammingEnds) {
+    const QuestionEndCase& c = GetParam();
+    bench.choose(bench.writeFile(joinLines(firmwareRecords(6))));
+    bench.connect();
+    bench.handshake();
+    w().show();
+    if (c.realBox && c.end == ProgrammingEnd::dotTimeout) bench.device.answeredLines = 4;
+    const QString question =
+        "Programming is running: 3 of 8 lines of the firmware are sent. Closing stops it and "
+        "leaves the ECU in its bootloader with part of the firmware. Close anyway?";
+    const auto endProgramming = [this, &c] {
+        if (c.end == ProgrammingEnd::programmed)
+            bench.port->feed(closingText.toLatin1());
+        else
+            w().TimerdotNotReceived_Timer();
+    };
+    bool shownReal = false;
+    bench.device.onLine = [&](int line) {
+        if (line == 3)
+            QTimer::singleShot(0, bench.window.get(), [&] {
+                if (!c.realBox) {
+                    w().close();
+                    endProgramming();
+                    return;
+                }
+                Prompts::setResponder(nullptr);
+                w().close();
+                Prompts::setResponder(&bench.prompts);
+                shownReal = shownMessageBox(question) != nullptr;
+            });
+        if (c.realBox && c.end == ProgrammingEnd::dotTimeout && line == 5)
+            QTimer::singleShot(0, bench.window.get(), endProgramming);
+    };
+    FastPacer pacer;
+    w().TimerSendFile_Timer();
+    EXPECT_TRUE(waitForEvents([&] { return !w().isVisible(); }, 2000)) << "the window stayed open";
+    EXPECT_TRUE(runQueuedPrompts());
+
+    if (c.realBox) EXPECT_TRUE(shownReal) << "the real box did not open";
+    EXPECT_FALSE(shownMessageBox(question)) << "the question outlived the programming";
+    EXPECT_EQ(bench.messages(), c.end == ProgrammingEnd::dotTimeout
+                                    ? std::vector<QString>{"Error: DOT Timeout"}
+                                    : std::vector<QString>{});
+    EXPECT_EQ(bench.linesWritten().size(), c.linesWritten);
+    EXPECT_EQ(w().currentFlashState(), 0);
+    EXPECT_FALSE(bench.port->portOpen());
+    EXPECT_FALSE(anyTimerActive());
+    if (c.end == ProgrammingEnd::programmed) EXPECT_TRUE(w().echoText().endsWith(closingText));
+    EXPECT_EQ(w().firmwareNotWrittenText(), c.notWritten);
+}
+
+QString notWrittenAfter(int lines) {
+    return QStringLiteral(
+               "Firmware not written whole: the programming stopped after %1 of 8 lines. The ECU waits in "
+               "its bootloader with part of the firmware; program it again.")
+        .arg(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, FlasherQuestionEnds,
+    ::testing::Values(
+        QuestionEndCase{"RealBoxProgrammed", true, ProgrammingEnd::programmed, 8, {}},
+        QuestionEndCase{"RealBoxDotTimeout", true, ProgrammingEnd::dotTimeout, 5, notWrittenAfter(5)},
+        QuestionEndCase{"ScriptedProgrammed", false, ProgrammingEnd::programmed, 3, {}},
+        QuestionEndCase{"ScriptedDotTimeout", false, ProgrammingEnd::dotTimeout, 3, notWrittenAfter(3)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program ends while the third line is acknowledged (the shut-down closes the flasher as the
 // main window registered it, without a question): nobody is asked, nothing more is written, and

@@ -36,7 +36,7 @@ TEST_P(OlderEEList, ListsTheOffsetsWithADescriptorAndSortsByEitherColumn) {
     EXPECT_EQ(list.columnTag(0), "ParName");
     EXPECT_EQ(list.columnTag(1), "Address");
     EXPECT_EQ(column(list, 1), (QStringList{"0030", "0518", "1029"}));
-    EXPECT_EQ(column(list, 0)[0], "frmZorv2;TextBox;txtName;0");
+    EXPECT_EQ(column(list, 0).value(0), "frmZorv2;TextBox;txtName;0");
 
     list.columnClick(1);
     EXPECT_EQ(column(list, 1), (QStringList{"1029", "0518", "0030"})) << "the first click sorts descending";
@@ -46,7 +46,7 @@ TEST_P(OlderEEList, ListsTheOffsetsWithADescriptorAndSortsByEitherColumn) {
     EXPECT_EQ(column(list, 1), (QStringList{"0030", "1029", "0518"})) << "one order for both columns";
     EXPECT_EQ(list.sortOrder, 1);
     list.columnClick(0);
-    EXPECT_EQ(column(list, 0)[0], "frmVlk4IdlePar;ComboBox;cmbLambda;null");
+    EXPECT_EQ(column(list, 0).value(0), "frmVlk4IdlePar;ComboBox;cmbLambda;null");
     EXPECT_TRUE(list.updatesEnabled());
 
     // A row click (on the "Settings" page, where the list is) puts its offset into the

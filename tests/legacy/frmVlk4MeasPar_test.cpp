@@ -85,6 +85,7 @@ TEST_F(OlderMeasurements, TwentyTwoPositionsAtTheStridesOfTheMeasurementsPage) {
     }
     for (int c = 0; c < measParPositions; ++c) {
         const std::vector<BoundParameter> p = page->channelParameters(c);
+        ASSERT_GE(p.size(), 6u);
         EXPECT_EQ(p.front().offset, 2000 + 20 * c);
         EXPECT_EQ(p[5].offset, 1800 + 4 * c);
         EXPECT_EQ(p.back().offset, 2520 + 24 * c);

@@ -161,6 +161,7 @@ TEST_P(LargeAnalyserTest, LoadLambdaSetsTheCellsItsLinesNameAndKeepsTheOthers) {
     writeBytes(path("short.lam"), "11.5\r\n  13.2 rich\r\n");
     prompts.pushText(path("short.lam"));
     w.btnloadLambdaSetpoint->click();
+    ASSERT_FALSE(prompts.seen.empty());
     EXPECT_EQ(prompts.seen.back().text, "Load Settings");
     EXPECT_EQ(setpoint(0), 11.5f);
     EXPECT_EQ(setpoint(1), 13.2f);

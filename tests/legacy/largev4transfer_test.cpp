@@ -180,10 +180,12 @@ TEST_F(LargeV4TransferTest, TheOtherReadsFollowTheirOwnPacing) {
                             {frameRow(reqMapRead, {c.map, c.kind, uint8_t(row), 100}), "sleep 25", "pump"});
         EXPECT_EQ(pacer.table(), expected);
         EXPECT_TRUE(std::find(captions.begin(), captions.end(), c.firstRowCaption) != captions.end());
+        ASSERT_FALSE(captions.empty());
         EXPECT_TRUE(captions.back().endsWith(dateText(currentDateTime().date()) + " " +
                                              systemTimeText(currentDateTime().time())));
         EXPECT_TRUE(pollActive()) << "reads leave the live poll running";
     }
+    ASSERT_GE(captions.size(), 3u);
     EXPECT_EQ(captions[1], "Downloading WBO log data: 0 %");
     EXPECT_EQ(captions[2], "Downloading WBO log data: 1 %");
 }
@@ -246,6 +248,7 @@ TEST_F(LargeV4TransferTest, TheWritesStoreOnlyWhenTheEcuAcknowledgedEveryCellAnd
 TEST_F(LargeV4TransferTest, TheWriteCaptionsCountTheCellsInTenths) {
     mapKnownCells[0].set();
     window->btnWriteFuel_Click();
+    ASSERT_GE(captions.size(), 1027u);
     EXPECT_EQ(captions[0], "Sending  fuel data");
     EXPECT_EQ(captions[1], "Sending INJ MAP: 0 %");
     EXPECT_EQ(captions[2], "Sending INJ MAP: " + numberText(0.1) + " %");
@@ -326,7 +329,7 @@ TEST_F(LargeV4TransferTest, ASecondPressWhileAWriteRunsIsRefused) {
     const std::vector<ecusim::Frame> frames = takeSentFrames(*bench.port);
     EXPECT_EQ(frames.size(), 1024u);
     EXPECT_TRUE(
-        std::all_of(frames.begin(), frames.end(), [](const ecusim::Frame& f) { return f.data[0] == 0; }));
+        std::all_of(frames.begin(), frames.end(), [](const ecusim::Frame& f) { return f.data.at(0) == 0; }));
     EXPECT_FALSE(enabledDuring);
     EXPECT_TRUE(ownEnabled(window->btnReadPWM));
 }

@@ -67,6 +67,7 @@ TEST_F(OlderBackup, ReadsEveryByteAndSavesTheImage) {
     QFile file(backupFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GT(lines.size(), 2000);
     EXPECT_EQ(lines[1010].trimmed(), QByteArray::number(1010 % 251));
     EXPECT_EQ(lines[2000].trimmed(), "0");
 

@@ -50,7 +50,7 @@ TEST_P(MapDisplayTest, TheOlderFuelGridShowsMillisecondsCutDownToThreeDecimals) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const Map m = with(c.cell, c.raw);
-        const MapCellShow shown = largeFuelCells(same(m), mode2Multiplier4())[c.cell];
+        const MapCellShow shown = largeFuelCells(same(m), mode2Multiplier4()).at(c.cell);
         EXPECT_EQ(shown.text, local(c.text));
         EXPECT_EQ(shown.foreColor, c.red ? mapTextRed : mapTextBlack);
         EXPECT_EQ(shown.toolTip, local(c.toolTip));
@@ -63,12 +63,12 @@ TEST_P(MapDisplayTest, TheFuelWindowDependsOnTheColumnAndTheInjectionMode) {
     s.injectionMode = 4;
     s.injectionTime = 0.3f;
     const Map thirty = with(0, 100);
-    EXPECT_EQ(largeFuelCells(same(thirty), s)[0].text, "30");
-    EXPECT_EQ(largeFuelCells(same(thirty), s)[0].foreColor, mapTextBlack);
+    EXPECT_EQ(largeFuelCells(same(thirty), s).at(0).text, "30");
+    EXPECT_EQ(largeFuelCells(same(thirty), s).at(0).foreColor, mapTextBlack);
     s.injectionTime = 30.001f;
     const Map above = with(0, 1);
-    EXPECT_EQ(largeFuelCells(same(above), s)[0].text, local("30.001"));
-    EXPECT_EQ(largeFuelCells(same(above), s)[0].foreColor, mapTextRed);
+    EXPECT_EQ(largeFuelCells(same(above), s).at(0).text, local("30.001"));
+    EXPECT_EQ(largeFuelCells(same(above), s).at(0).foreColor, mapTextRed);
 }
 
 TEST_P(MapDisplayTest, TheInjOffsetIsAddedInTimeOrInRawUnits) {
@@ -76,15 +76,15 @@ TEST_P(MapDisplayTest, TheInjOffsetIsAddedInTimeOrInRawUnits) {
     s.offset = 10;
     const Map m = with(0, 100);
     // Offset in time: 5.555556 + 10 x tickTime64 (0.0347222) = 5.590278.
-    EXPECT_EQ(largeFuelCells(same(m), s)[0].text, local("5.59"));
-    EXPECT_EQ(largeFuelCells(same(m), s)[1].text, local("0.034"));
+    EXPECT_EQ(largeFuelCells(same(m), s).at(0).text, local("5.59"));
+    EXPECT_EQ(largeFuelCells(same(m), s).at(1).text, local("0.034"));
 
     // Offset in raw units: 250 + 10 counts as 255, and no red test.
     s.offsetType = 1;
     s.injectionMode = 4;
     s.injectionTime = 1;
     const Map big = with(0, 250);
-    const MapCellShow shown = largeFuelCells(same(big), s)[0];
+    const MapCellShow shown = largeFuelCells(same(big), s).at(0);
     EXPECT_EQ(shown.text, "255");
     EXPECT_EQ(shown.foreColor, mapTextBlack);
     EXPECT_EQ(shown.toolTip, local("250 2426.2 hp (450cc) 0")) << "the power is still estimated";
@@ -97,31 +97,32 @@ TEST_P(MapDisplayTest, ChangedCellsAreBlueInEitherCopyAndRedOverridesBlue) {
     ecu[5] = working[5] = 40;
     for (const Map* shown : {&ecu, &working}) {
         const auto cells = largeFuelCells({*shown, ecu, working}, mode2Multiplier4());
+        ASSERT_GT(cells.size(), 5u);
         EXPECT_EQ(cells[3].foreColor, mapTextBlue);
         EXPECT_EQ(cells[5].foreColor, mapTextBlack);
         EXPECT_EQ(cells[4].foreColor, mapTextBlack);
         EXPECT_EQ(cells[3].toolTip.left(3), "50 ") << "the tool tip is the working copy's raw value";
     }
-    EXPECT_EQ(largeFuelCells({working, ecu, working}, mode2Multiplier4())[37].foreColor, mapTextRed);
-    EXPECT_EQ(largeFuelCells({ecu, ecu, working}, mode2Multiplier4())[37].foreColor, mapTextBlue);
-    EXPECT_EQ(largeIgnitionCells({ecu, ecu, working})[3].foreColor, mapTextBlue);
-    EXPECT_EQ(largePwmCells({ecu, ecu, working})[3].foreColor, mapTextBlue);
+    EXPECT_EQ(largeFuelCells({working, ecu, working}, mode2Multiplier4()).at(37).foreColor, mapTextRed);
+    EXPECT_EQ(largeFuelCells({ecu, ecu, working}, mode2Multiplier4()).at(37).foreColor, mapTextBlue);
+    EXPECT_EQ(largeIgnitionCells({ecu, ecu, working}).at(3).foreColor, mapTextBlue);
+    EXPECT_EQ(largePwmCells({ecu, ecu, working}).at(3).foreColor, mapTextBlue);
 }
 
 TEST_P(MapDisplayTest, IgnitionPwmAndWideBandTexts) {
     const Map ign = with(7, 55);
-    EXPECT_EQ(largeIgnitionCells(same(ign))[7].text, "11");
-    EXPECT_EQ(largeIgnitionCells(same(ign))[7].toolTip, "55");
-    EXPECT_EQ(v4IgnitionCells(same(ign), false)[7].text, local("5.5"));
-    EXPECT_EQ(v4IgnitionCells(same(ign), false)[7].toolTip, "55");
-    EXPECT_EQ(v4IgnitionCells(same(ign), true)[7].toolTip, "55 7");
+    EXPECT_EQ(largeIgnitionCells(same(ign)).at(7).text, "11");
+    EXPECT_EQ(largeIgnitionCells(same(ign)).at(7).toolTip, "55");
+    EXPECT_EQ(v4IgnitionCells(same(ign), false).at(7).text, local("5.5"));
+    EXPECT_EQ(v4IgnitionCells(same(ign), false).at(7).toolTip, "55");
+    EXPECT_EQ(v4IgnitionCells(same(ign), true).at(7).toolTip, "55 7");
     const Map ign3 = with(1, 3); // 3 x 0.2 lands a hair below 0.6 in single precision
-    EXPECT_EQ(largeIgnitionCells(same(ign3))[1].text, local("0.6"));
+    EXPECT_EQ(largeIgnitionCells(same(ign3)).at(1).text, local("0.6"));
 
     const Map wbo = with(9, 147);
-    EXPECT_EQ(v4WideBandCells(wbo)[9].text, local("1.47"));
-    EXPECT_EQ(v4WideBandCells(wbo)[9].toolTip, "147 9");
-    EXPECT_EQ(v4WideBandCells(wbo)[9].foreColor, mapTextBlack);
+    EXPECT_EQ(v4WideBandCells(wbo).at(9).text, local("1.47"));
+    EXPECT_EQ(v4WideBandCells(wbo).at(9).toolTip, "147 9");
+    EXPECT_EQ(v4WideBandCells(wbo).at(9).foreColor, mapTextBlack);
 
     // PWM of the older window: 2000 rpm (column 2) allows a quarter of 60 ms, 15 ms.
     Map pwm{};
@@ -129,6 +130,7 @@ TEST_P(MapDisplayTest, IgnitionPwmAndWideBandTexts) {
     pwm[22] = 300;
     pwm[10] = 100; // 6000 rpm: 5 ms
     const auto p = largePwmCells(same(pwm));
+    ASSERT_GT(p.size(), 22u);
     EXPECT_EQ(p[2].text, local("3.541"));
     EXPECT_EQ(p[22].text, local("3.541"));
     EXPECT_EQ(p[22].toolTip, "300");
@@ -136,7 +138,7 @@ TEST_P(MapDisplayTest, IgnitionPwmAndWideBandTexts) {
     EXPECT_EQ(p[10].text, local("1.388"));
     EXPECT_EQ(p[10].foreColor, mapTextBlack);
     pwm[19] = 255; // 10500 rpm: 2.857 ms
-    EXPECT_EQ(largePwmCells(same(pwm))[19].foreColor, mapTextRed);
+    EXPECT_EQ(largePwmCells(same(pwm)).at(19).foreColor, mapTextRed);
 }
 
 TEST_P(MapDisplayTest, TheFramedWindowsPwmWorkingCopyIsRedOutside95To105) {
@@ -151,6 +153,8 @@ TEST_P(MapDisplayTest, TheFramedWindowsPwmWorkingCopyIsRedOutside95To105) {
         pwm[c.cell] = c.raw;
     const auto working = v4PwmCells(same(pwm), true);
     const auto ecu = v4PwmCells(same(pwm), false);
+    ASSERT_EQ(working.size(), 1024u);
+    ASSERT_EQ(ecu.size(), 1024u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
         EXPECT_EQ(working[c.cell].foreColor, c.red ? mapTextRed : mapTextBlack);
@@ -169,6 +173,7 @@ TEST_P(MapDisplayTest, TheFramedWindowsFuelUsesTheColumnLabelsForThePower) {
     fuel[0] = 65000;  // 250 rpm column: 480 ms
     fuel[31] = 15001; // 8000 rpm: 15 ms
     const auto cells = v4FuelCells(same(fuel), labels, 450);
+    ASSERT_EQ(cells.size(), 1024u);
     EXPECT_EQ(cells[11].text, local("2.5"));
     EXPECT_EQ(cells[11].toolTip, local("2500 17.8 hp (450cc) 11"));
     EXPECT_EQ(cells[12].text, "65");
@@ -177,7 +182,7 @@ TEST_P(MapDisplayTest, TheFramedWindowsFuelUsesTheColumnLabelsForThePower) {
     EXPECT_EQ(cells[31].foreColor, mapTextRed);
 
     labels[11] = 0; // a label without a number: no power, the other parts stay
-    EXPECT_EQ(v4FuelCells(same(fuel), labels, 450)[11].toolTip, "2500  hp (450cc) 11");
+    EXPECT_EQ(v4FuelCells(same(fuel), labels, 450).at(11).toolTip, "2500  hp (450cc) 11");
 }
 
 TEST_P(MapDisplayTest, ThePowerEstimate) {

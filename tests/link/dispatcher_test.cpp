@@ -61,6 +61,32 @@ TEST_P(Dispatch, DeviceStartedCauseTexts) {
     EXPECT_EQ(messageLogLines(testNow), expected);
 }
 
+// The hardware version comes in thousandths, as the software version does; its letter and number
+// follow it.
+TEST_P(Dispatch, DeviceStartedCarriesTheHardwareVersionInThousandths) {
+    QString shown;
+    messageWindows().showVersions = [&](const QString& caption) { shown = caption; };
+    const struct {
+        uint8_t high, low;
+        double version;
+        const char* text;
+    } cases[] = {{0x05, 0xDC, 1.5, "1.5"},
+                 {0x7F, 0xFF, 32.767, "32.767"},
+                 {0x00, 0x01, 0.001, "0.001"},
+                 {0x03, 0xE8, 1, "1"},
+                 {0x00, 0x00, 0, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        shown.clear();
+        receive(msgDeviceStarted, {0x64, 0x00, 0x07, 0xD0, 0x01, 0x00, c.high, c.low, 0x41, 0x03});
+        EXPECT_FALSE(failed());
+        EXPECT_EQ(shown, "SW: 2 HW: " + local(c.text) + " A3");
+        EXPECT_EQ(eeImage[29998].value, Value(c.version));
+        EXPECT_EQ(eeImage[29997].value, Value(65));
+        EXPECT_EQ(eeImage[29996].value, Value(3));
+    }
+}
+
 // ---- msgLiveData --------------------------------------------------------------------------
 
 TEST_P(Dispatch, LiveRecordsReachTheLiveTableShortOnesWithoutAnError) {

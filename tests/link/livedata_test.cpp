@@ -66,6 +66,53 @@ TEST_F(LiveDataTest, FieldsTakeTheirFixedOrStandardConversions) {
     EXPECT_DOUBLE_EQ(parameterTable[17].raw, -1) << "item 17 is never written";
 }
 
+TEST_F(LiveDataTest, BytesThirteenAndFourteenAreThePidOutputs) {
+    const struct { uint8_t idle, boost; } cases[] = {{0, 0}, {1, 0x80}, {0x7F, 0xFF}, {0xFF, 0x01}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.idle) << " " << int(c.boost));
+        auto d = record();
+        d[13] = c.idle;
+        d[14] = c.boost;
+        parameterTable[8].scale = 0.5;
+        parameterTable[9].offset = -10;
+        decodeLiveData(d);
+        EXPECT_DOUBLE_EQ(parameterTable[8].raw, c.idle);
+        EXPECT_DOUBLE_EQ(parameterTable[8].value, c.idle * 0.5);
+        EXPECT_DOUBLE_EQ(parameterTable[9].raw, c.boost);
+        EXPECT_DOUBLE_EQ(parameterTable[9].value, c.boost - 10);
+    }
+}
+
+// Each field's value is the low four bits of its first byte and the whole second byte: twelve
+// bits, the top one included, whatever the channel in the high four bits.
+TEST_F(LiveDataTest, MultiplexedValuesTakeAllTwelveBits) {
+    const struct {
+        int field; // byte of the field's first byte
+        int index; // channel
+        int value; // 12 bits
+        int item;
+        double expected; // item's value at scale 1, offset 0 (items 3 and 23: scale 0.01)
+    } cases[] = {
+        {27, 3, 0x800, 27, 2048},  {27, 3, 0xFFF, 27, 4095},  {27, 15, 0x800, 39, 2048},
+        {27, 15, 0xFFF, 39, 4095}, {27, 8, 0x7FF, 32, 2047},  {29, 7, 0x800, 3, 20.48},
+        {29, 7, 0xFFF, 3, 40.95},  {29, 2, 0xFFF, 23, 40.95}, {29, 0, 0x800, 10, 2048},
+        {29, 15, 0xFFF, 2, 4095},  {29, 14, 0x800, 1, 2048},  {29, 13, 0xA5A, 12, 2650},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "byte " << c.field << ", channel " << c.index << ", value 0x" << std::hex << c.value);
+        parameterTable[static_cast<size_t>(c.item)].scale = 1;
+        auto d = record();
+        d[27] = 0x20; // unused channels in both fields, unless the case puts one
+        d[29] = 0x40;
+        d[static_cast<size_t>(c.field)] = static_cast<uint8_t>((c.index << 4) | (c.value >> 8));
+        d[static_cast<size_t>(c.field) + 1] = static_cast<uint8_t>(c.value & 0xFF);
+        decodeLiveData(d);
+        EXPECT_DOUBLE_EQ(parameterTable[static_cast<size_t>(c.item)].raw, c.value);
+        EXPECT_DOUBLE_EQ(parameterTable[static_cast<size_t>(c.item)].value, c.expected);
+    }
+}
+
 TEST_F(LiveDataTest, OffsetAndScaleApplyToStandardFields) {
     auto d = record();
     put16(d, 0, 3000);

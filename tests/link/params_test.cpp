@@ -96,6 +96,7 @@ TEST_F(ParamRead, SizeFollowsTheType) {
     }
     // An unknown type is queued all the same.
     EXPECT_EQ(pendingEEReads.size(), std::size(cases));
+    ASSERT_FALSE(pendingEEReads.empty());
     EXPECT_EQ(pendingEEReads.back().parType, 0);
 }
 
@@ -419,7 +420,7 @@ TEST_F(ParamRead, RetryTickResendsTwiceThenDrops) {
         framesPerTick.push_back(frames.size());
         for (const Frame& f : frames) {
             // Texts are asked again with the size of their first request.
-            const bool text = f.data[0] == 30;
+            const bool text = f.data.at(0) == 30;
             EXPECT_EQ(f, readFrame(text ? 30 : 200, text ? 19 : 2));
         }
         if (i == 2) {
@@ -463,8 +464,8 @@ class ParamWrite : public SeparatorTest {
         }
         const Bytes& d = frames[0].data;
         EXPECT_EQ(frames[0].command, reqParamWrite);
-        EXPECT_EQ(d[0] | d[1] << 8, offset);
-        EXPECT_EQ(size_t(d[2] | d[3] << 8), d.size() - 4);
+        EXPECT_EQ(d.at(0) | d.at(1) << 8, offset);
+        EXPECT_EQ(size_t(d.at(2) | d.at(3) << 8), d.size() - 4);
         return Bytes(d.begin() + 4, d.end());
     }
 

@@ -155,7 +155,7 @@ TEST_F(ReceiverFixture, NestedReceiveDuringADispatchCannotCorruptTheFrame) {
         nested = true;
         port->feed(second.left(5), false);
         newOnComm();
-        outerData = seen[0].data;
+        if (!seen.empty()) outerData = seen[0].data;
     };
     port->feed(frame(0x52, {1, 2, 3}));
     EXPECT_EQ(outerData, (std::vector<uint8_t>{1, 2, 3}));

@@ -1,6 +1,9 @@
 // Typing into the map grid as the user does, with keys and clicks delivered by the event loop to
-// the widget that has the focus in the shown maps window: a text that is no number is refused
-// while the user is still in its cell, so that nothing typed next goes astray.
+// the widget that has the focus in the shown maps window. A text that is no number is refused
+// without a box: the maps window's caption says why and the cell keeps its number, while the key
+// or click that ended the typing moves the user as it always does, so that what is typed next,
+// however far ahead of the screen, lands in the cell the user meant.
+#include "link/protocol.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
@@ -9,14 +12,21 @@
 #include "platform/prompts.h"
 #include "support/events.h"
 #include "support/fake_host.h"
+#include "support/memory_line.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 
 namespace {
@@ -26,28 +36,61 @@ struct GridCell {
     int row, col;
     int16_t index() const { return int16_t((row - 1) * 32 + col - 1); }
     bool operator==(const GridCell&) const = default;
+    auto operator<=>(const GridCell&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const GridCell& c) {
     return os << "(" << c.row << ", " << c.col << ")";
 }
 
-// What the grid was doing as a box opened: the cell the user was in, and whether a cell editor
-// was open (a cell taking keys).
-struct GridAtBox {
-    GridCell current;
-    bool editing;
+// A key as the keyboard gives it: its code, the modifiers held and the text it types.
+struct TypedKey {
+    int key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString text;
 };
 
-// Answers every box as the scripted user does, noting where the user was in the grid as it opened.
-class WatchingUser : public ScriptedPrompts {
+const TypedKey keypadPlus{Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+")};
+const TypedKey downKey{Qt::Key_Down, Qt::NoModifier, {}}, upKey{Qt::Key_Up, Qt::NoModifier, {}};
+const TypedKey tabKey{Qt::Key_Tab, Qt::NoModifier, {}};
+const TypedKey returnKey{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+
+// The keys that type text, a character each.
+std::vector<TypedKey> keysOf(const QString& text) {
+    std::vector<TypedKey> keys;
+    for (const QChar ch : text)
+        keys.push_back({ch.unicode(), Qt::NoModifier, QString(ch)});
+    return keys;
+}
+
+// How keys typed ahead come: all of them queued before the event loop runs (typed ahead of a busy
+// program), or a press or release every 15 ms, each to the window that has the keyboard as it
+// comes (typed on without looking, a few tens of milliseconds a key).
+enum class Pace { AllQueued, FifteenMsApart };
+
+// The real boxes opened while it lives (no scripted user answers them): their texts. A box still
+// open once over() holds is closed as its OK, so that a box nobody typed into ends the test
+// instead of hanging it.
+class BoxWatch {
   public:
-    PromptAnswer answer(const PromptRequest& request) override {
-        if (grid) atBoxes.push_back({{grid->Row(), grid->Col()}, grid->isEditing()});
-        return ScriptedPrompts::answer(request);
+    explicit BoxWatch(std::function<bool()> over) : over_(std::move(over)) {
+        QObject::connect(&look_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box != seen_) {
+                seen_ = box;
+                texts << box->text();
+            }
+            if (over_()) box->reject();
+        });
+        look_.start(5);
     }
-    FlexGrid* grid = nullptr;
-    std::vector<GridAtBox> atBoxes;
+    QStringList texts;
+
+  private:
+    std::function<bool()> over_;
+    QTimer look_;
+    QPointer<QMessageBox> seen_;
 };
 
 class CellTypingTest : public SeparatorTest {
@@ -58,9 +101,7 @@ class CellTypingTest : public SeparatorTest {
         markMapsLoadedWhole();
         fMaps->show();
         fMaps->activateWindow();
-        user.grid = fuel().fg;
-        for (int i = 0; i < 1024; ++i)
-            fuel().setData(int16_t(i), 1000 + i);
+        resetCells();
     }
     ~CellTypingTest() override {
         delete fMaps.data();
@@ -69,6 +110,13 @@ class CellTypingTest : public SeparatorTest {
 
     frmBaseMap2& fuel() { return *fMaps->fInjMap; }
     FlexGrid& grid() { return *fuel().fg; }
+
+    // Every cell holds a number of its own.
+    void resetCells() {
+        for (int i = 0; i < 1024; ++i)
+            fuel().setData(int16_t(i), original(i));
+    }
+    static int original(int index) { return 1000 + index; }
 
     // A key pressed and released by the user, each delivered by the event loop to the widget that
     // has the focus as it comes; the events it leaves queued (a box among them) run before the
@@ -86,9 +134,11 @@ class CellTypingTest : public SeparatorTest {
         for (QChar ch : text)
             key(ch.unicode(), Qt::NoModifier, QString(ch));
     }
+    QPointF centreOf(GridCell c) {
+        return QPointF(grid().visualRect(grid().model()->index(c.row - 1, c.col - 1)).center());
+    }
     void click(GridCell c) {
-        const QRect r = grid().visualRect(grid().model()->index(c.row - 1, c.col - 1));
-        postClick(grid().viewport(), QPointF(r.center()));
+        postClick(grid().viewport(), centreOf(c));
         settle();
     }
     static void settle() {
@@ -100,10 +150,88 @@ class CellTypingTest : public SeparatorTest {
     GridCell current() { return {grid().Row(), grid().Col()}; }
     // The value the map holds in cell c, as its grid shows it.
     QString shown(GridCell c) { return grid().TextMatrix(c.row, c.col); }
+    // The maps window's caption refusing text typed into cell c.
+    QString refusedCaption(GridCell c, const QString& typed = QStringLiteral("+")) {
+        return "Fuel1 map not changed at load " + grid().TextMatrix(c.row, 0).trimmed() + ", " +
+               grid().TextMatrix(0, c.col).trimmed() + " rpm: \"" + typed + "\" is not a number";
+    }
+
+    // Keys the user types on without looking at the screen, handed over as the window system
+    // does: each press and each release to the window that has the keyboard, which gives it to
+    // the widget with the focus as it comes. With no scripted user, a box the program opened
+    // meanwhile is a real one (boxes notes it). True once every key has come and what they
+    // queued has run; false when that took longer than 20 s.
+    bool typeAhead(const std::vector<TypedKey>& keys, Pace pace) {
+        keysGiven = false;
+        QWindow* window = fMaps->windowHandle();
+        std::vector<std::pair<QEvent::Type, TypedKey>> steps;
+        for (const TypedKey& k : keys)
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                steps.push_back({type, k});
+        QObject context;
+        const auto given = [this, &context] {
+            QMetaObject::invokeMethod(
+                &context, [this] { keysGiven = true; }, Qt::QueuedConnection);
+        };
+        if (pace == Pace::AllQueued) {
+            for (const auto& [type, k] : steps)
+                postKeyToWindow(window, type, k.key, k.modifiers, k.text);
+            given();
+        } else {
+            int at = 0;
+            for (const auto& [type, k] : steps)
+                QTimer::singleShot(at += 15, &context, [window, type, k] {
+                    QWindow* keyboard = QGuiApplication::focusWindow();
+                    postKeyToWindow(keyboard ? keyboard : window, type, k.key, k.modifiers, k.text);
+                });
+            QTimer::singleShot(at + 15, &context, given);
+        }
+        return waitForEvents([this] { return keysGiven; }, 20000) && runQueuedPrompts();
+    }
+
+    // The cell writes sent since the last call: each cell with the raw value it carried.
+    std::vector<std::pair<GridCell, int>> cellWrites() {
+        std::vector<std::pair<GridCell, int>> writes;
+        for (const ecusim::Frame& f : takeSentFrames(host.port))
+            if (f.command == reqMapCellWrite && f.data.size() == 6)
+                writes.push_back({{f.data[2] + 1, f.data[3] + 1}, f.data[4] * 256 + f.data[5]});
+        return writes;
+    }
+
+    // What typing left: each cell meant holds the value typed into it, which the ECU got last;
+    // every other cell, the refused one among them, holds its own number. The ECU got nothing for
+    // a cell no key was typed into, and for the refused one nothing but its own number (the cell
+    // the user is in when a key is released goes out as it stands).
+    void expectOnlyMeantCellsChanged(GridCell refused, const std::map<GridCell, int>& meant) {
+        const auto writes = cellWrites();
+        for (int i = 0; i < 1024; ++i) {
+            const GridCell c{i / 32 + 1, i % 32 + 1};
+            const auto typed = meant.find(c);
+            EXPECT_EQ(fuel().Data(int16_t(i)), typed == meant.end() ? original(i) : typed->second)
+                << "cell " << c;
+        }
+        for (const auto& [c, raw] : writes) {
+            const auto typed = meant.find(c);
+            if (typed == meant.end()) {
+                EXPECT_EQ(c, refused) << "cell " << c << " was written, and no key was typed into it";
+                EXPECT_EQ(raw, original(c.index())) << raw << " written into the refused cell " << c;
+            } else {
+                EXPECT_TRUE(raw == typed->second || raw == original(c.index()))
+                    << raw << " written into cell " << c << ", which was typed " << typed->second;
+            }
+        }
+        for (const auto& [c, raw] : meant) {
+            std::optional<int> last;
+            for (const auto& write : writes)
+                if (write.first == c) last = write.second;
+            EXPECT_EQ(last, raw) << "the value typed into cell " << c << " did not reach the ECU";
+        }
+    }
 
     ProgramStateGuard programState;
     FakeHost host;
-    WatchingUser user;
+    ScriptedPrompts user;
+    bool keysGiven = false;
 };
 INSTANTIATE_FOR_BOTH_SEPARATORS(CellTypingTest);
 
@@ -131,39 +259,30 @@ std::vector<Leaving> leavings() {
 }
 
 // The user means to step a cell up with the keypad's plus (which is no step key: it opens the
-// cell's editor with "+") and leaves the cell as usual. The refusal box opens while the user is
-// still in that cell, before another cell takes any key, and the cell keeps the focus after it:
-// the user, told, moves on again and the value typed next is what the next cell gets. The refused
-// cell keeps its number and nothing else changes.
-TEST_P(CellTypingTest, TextThatIsNoNumberIsRefusedBeforeTheUserMovesOnAndTheNextValueLandsWhereTyped) {
+// cell's editor with "+") and leaves the cell as usual. The text is refused without a box: the
+// maps window's caption says why and the cell keeps its number. The key or click moves the user
+// on as it does after a number (Tab into the next cell's editor), and the value typed next is
+// what the next cell gets.
+TEST_P(CellTypingTest, TextThatIsNoNumberIsRefusedInTheCaptionAndTheUserMovesOnAsUsual) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     for (const Leaving& c : leavings()) {
         SCOPED_TRACE(c.name);
         click(c.cell);
         ASSERT_EQ(current(), c.cell);
         const QString before = shown(c.cell);
-        user.atBoxes.clear();
+        fMaps->setWindowTitle(QString());
         user.takeMessages();
 
         key(Qt::Key_Plus, Qt::KeypadModifier, "+");
         ASSERT_TRUE(grid().isEditing()) << "the keypad's plus opens the cell's editor";
         c.leave(*this);
 
-        const QString where =
-            QStringLiteral("at load %1, %2 rpm")
-                .arg(grid().TextMatrix(c.cell.row, 0).trimmed(), grid().TextMatrix(0, c.cell.col).trimmed());
-        EXPECT_EQ(user.takeMessages(),
-                  QStringList{"Fuel1 map not changed " + where + ": \"+\" is not a number"});
-        ASSERT_EQ(user.atBoxes.size(), 1u);
-        EXPECT_EQ(user.atBoxes[0].current, c.cell) << "the box opened after the user had moved on";
-        EXPECT_FALSE(user.atBoxes[0].editing) << "a cell took keys before the box opened";
-        EXPECT_EQ(current(), c.cell) << "the refused cell lost the focus";
-        EXPECT_EQ(QApplication::focusWidget(), &grid());
+        EXPECT_EQ(fMaps->windowTitle().toStdString(), refusedCaption(c.cell).toStdString());
+        EXPECT_TRUE(user.takeMessages().isEmpty()) << "a box said the refusal";
         EXPECT_EQ(shown(c.cell), before);
-
-        // Told, the user moves on again and types the next value.
-        c.leave(*this);
         EXPECT_EQ(current(), c.next) << "the user is not where the moves lead";
+        EXPECT_EQ(grid().isEditing(), std::string(c.name) == "Tab");
+        EXPECT_EQ(QApplication::focusWidget() == &grid(), !grid().isEditing());
         if (current() != c.next) continue;
         typeText(local("2.5"));
         key(Qt::Key_Return);
@@ -190,6 +309,122 @@ TEST_P(CellTypingTest, ANumberTypedIsTakenAndTheUserMovesOn) {
         EXPECT_EQ(grid().isEditing(), std::string(c.name) == "Tab");
         if (grid().isEditing()) key(Qt::Key_Escape);
         EXPECT_TRUE(user.takeMessages().isEmpty());
+    }
+}
+
+// With "Realtime changes" ticked the user types the keypad's plus (or minus) into a cell and types
+// on without looking, every key pressed before the program has handled the first, or a few tens
+// of milliseconds apart: the values typed after the refused text land in the cells the keys lead
+// to, the refused cell keeps its number unless a value is typed into it again, no cell the keys
+// were not typed into is written, and no box takes a key.
+TEST_P(CellTypingTest, KeysTypedAheadOfARefusalLandInTheCellsTheyLeadTo) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    fuel().chkOnlineChanges->setChecked(true);
+    Prompts::setResponder(nullptr); // the program's own boxes, if it opened any
+    BoxWatch boxes([this] { return keysGiven; });
+    const GridCell refused{21, 6};
+    const TypedKey keypadMinus{Qt::Key_Minus, Qt::KeypadModifier, QStringLiteral("-")};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<TypedKey>> keys; // in runs
+        std::map<GridCell, int> meant;
+        GridCell last; // where the user is at the end
+    };
+    const auto text = [this](const char* t) { return keysOf(local(t)); };
+    const Case cases[] = {
+        {"+ Down 2.5 Return Down 3.0 Return",
+         {{keypadPlus, downKey}, text("2.5"), {returnKey, downKey}, text("3.0"), {returnKey}},
+         {{{22, 6}, 2500}, {{23, 6}, 3000}},
+         {23, 6}},
+        {"+ Tab 2.5 Tab 3.0 Return",
+         {{keypadPlus, tabKey}, text("2.5"), {tabKey}, text("3.0"), {returnKey}},
+         {{{21, 7}, 2500}, {{21, 8}, 3000}},
+         {21, 8}},
+        {"+ Up 2.5 Return Up 3.0 Return",
+         {{keypadPlus, upKey}, text("2.5"), {returnKey, upKey}, text("3.0"), {returnKey}},
+         {{{20, 6}, 2500}, {{19, 6}, 3000}},
+         {19, 6}},
+        {"+ Return Down 2.5 Return",
+         {{keypadPlus, returnKey, downKey}, text("2.5"), {returnKey}},
+         {{{22, 6}, 2500}},
+         {22, 6}},
+        // Return keeps the user in the cell: the value typed next is the cell's own again.
+        {"- Return 2.5 Return",
+         {{keypadMinus, returnKey}, text("2.5"), {returnKey}},
+         {{refused, 2500}},
+         refused},
+    };
+    for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pace == Pace::AllQueued ? ", all queued" : ", 15 ms apart"));
+            resetCells();
+            grid().setCurrentCell(refused.row, refused.col);
+            fMaps->activateWindow();
+            grid().setFocus();
+            ASSERT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
+            fMaps->setWindowTitle(QString());
+            cellWrites();
+            boxes.texts.clear();
+
+            std::vector<TypedKey> keys;
+            for (const auto& run : c.keys)
+                keys.insert(keys.end(), run.begin(), run.end());
+            ASSERT_TRUE(typeAhead(keys, pace));
+
+            EXPECT_TRUE(boxes.texts.isEmpty())
+                << "a box took keys typed before it was seen: " << boxes.texts.join(" | ").toStdString();
+            EXPECT_EQ(fMaps->windowTitle().toStdString(),
+                      refusedCaption(refused, keys[0].text).toStdString());
+            expectOnlyMeantCellsChanged(refused, c.meant);
+            EXPECT_EQ(current(), c.last);
+            EXPECT_FALSE(grid().isEditing());
+        }
+}
+
+// After "+" typed into a cell, a click on another cell, handed over as the window system does (the
+// focus first, which closes the cell's editor, then the press), goes where it was aimed, the "+"
+// being refused in the caption on the way without a box, and the value typed on at once, before
+// the program has handled the click's aftermath, lands in the cell clicked. The refused cell
+// keeps its number and is not written.
+TEST_P(CellTypingTest, AClickThatEndsARefusedTextGoesWhereItWasAimed) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    fuel().chkOnlineChanges->setChecked(true);
+    Prompts::setResponder(nullptr); // the program's own boxes, if it opened any
+    BoxWatch boxes([this] { return keysGiven; });
+    struct Case {
+        const char* name;
+        GridCell refused, clicked;
+    };
+    const Case cases[] = {
+        {"the next cell in the row", {8, 9}, {8, 10}},
+        {"a cell rows away", {21, 6}, {12, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCells();
+        click(c.refused);
+        ASSERT_EQ(current(), c.refused);
+        fMaps->setWindowTitle(QString());
+        key(Qt::Key_Plus, Qt::KeypadModifier, "+");
+        ASSERT_TRUE(grid().isEditing());
+        ASSERT_NE(QApplication::focusWidget(), &grid()) << "the cell's editor has the focus";
+        cellWrites();
+        boxes.texts.clear();
+        keysGiven = false;
+
+        ASSERT_TRUE(grid().viewport()->rect().contains(centreOf(c.clicked).toPoint())) << "not in view";
+        windowSystemClick(grid().viewport(), centreOf(c.clicked));
+        EXPECT_EQ(current(), c.clicked) << "the click did not go where it was aimed";
+        EXPECT_FALSE(grid().isEditing());
+        std::vector<TypedKey> keys = keysOf(local("2.5"));
+        keys.push_back(returnKey);
+        ASSERT_TRUE(typeAhead(keys, Pace::AllQueued));
+
+        EXPECT_TRUE(boxes.texts.isEmpty())
+            << "a box opened after the click: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_EQ(fMaps->windowTitle().toStdString(), refusedCaption(c.refused).toStdString());
+        expectOnlyMeantCellsChanged(c.refused, {{c.clicked, 2500}});
+        EXPECT_EQ(current(), c.clicked);
     }
 }
 

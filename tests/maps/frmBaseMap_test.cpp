@@ -245,6 +245,7 @@ TEST_P(OneMapTest, ArrowsMoveTheFocusAndCtrlArrowsStep) {
     emit e.txtFuel->KeyDown(focus, 37, 0);
     EXPECT_TRUE(cellsWithBack(e, green).empty());
     EXPECT_EQ(e.txtFuel->focusIndex(), focus);
+    ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.last(), "alku 0 Loppu 0 ");
 }
 

@@ -136,6 +136,7 @@ TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSe
         }
         EXPECT_EQ(e.blocksArrived(), c.blocks);
         EXPECT_FALSE(e.readWhole());
+        ASSERT_FALSE(captions.empty());
         EXPECT_EQ(
             captions.last(),
             QStringLiteral("Downloading data: %1 of 34 blocks received, map not read whole").arg(c.blocks));
@@ -150,6 +151,7 @@ TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSe
         EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the send has returned
         ASSERT_EQ(prompts.seen.size(), 1u);
         EXPECT_EQ(prompts.seen[0].text, "Test fuel map not sent: " + why);
+        ASSERT_FALSE(captions.empty());
         EXPECT_EQ(captions.last(), why);
         EXPECT_TRUE(host.pollSwitches.empty()) << "the poll is left alone";
     }
@@ -166,6 +168,7 @@ TEST_P(OneMapTransferTest, AReadTheEcuAnswersOnlyInPartIsNotDoneAndItsMapIsNotSe
         EXPECT_EQ(pacer.table(), expected) << "everything came: no wait but for the load source";
     }
     EXPECT_TRUE(e.readWhole());
+    ASSERT_FALSE(captions.empty());
     EXPECT_TRUE(captions.last().startsWith("Downloading data: 100 % DONE"));
     e.MapItemValue(5, 77); // not during a read
     EXPECT_TRUE(e.readWhole());
@@ -190,6 +193,7 @@ TEST_P(OneMapTransferTest, AReadWhoseLoadSourceAnswerIsLostSaysSoInsteadOfDone) 
     EXPECT_FALSE(e.readMapFromEcu());
     EXPECT_EQ(pacer.table(), expected);
     EXPECT_TRUE(e.readWhole()) << "every block came";
+    ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.last(), "Downloading data: 34 of 34 blocks received, the load source did not arrive");
     for (const QString& shown : captions)
         EXPECT_FALSE(shown.contains("DONE")) << shown.toStdString();
@@ -237,6 +241,7 @@ TEST_P(OneMapTransferTest, ReadingWithThePortClosedOnlyQueuesTheLoadSource) {
     EXPECT_TRUE(std::none_of(table.begin(), table.end(),
                              [](const std::string& row) { return row.rfind("write", 0) == 0; }));
     EXPECT_EQ(pendingEEReads.size(), 1u);
+    ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.last(), "Not connected") << "nothing of the map was read";
     EXPECT_TRUE(e.readWhole()) << "the map is left as it was";
 }
@@ -325,8 +330,11 @@ TEST_P(OneMapTransferTest, OnlyAnAcknowledgementAfterTheLastCellPacketOfEveryCel
         const Rows table = pacer.table();
         EXPECT_EQ(std::count(table.begin(), table.end(), "sleep 500"), c.waits);
         EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqApplyGroup, {1, 1})), c.stored ? 1 : 0);
+        ASSERT_FALSE(table.empty());
         EXPECT_EQ(table.back(), "sleep 100");
+        ASSERT_FALSE(captions.empty());
         EXPECT_EQ(captions.last(), c.caption);
+        ASSERT_FALSE(host.pollSwitches.empty());
         EXPECT_EQ(host.pollSwitches.back(), true);
     }
 }
@@ -356,6 +364,7 @@ TEST_P(OneMapTransferTest, AnotherEditorsRealtimeCellDuringTheSendIsNoAcknowledg
         EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqMapCellWrite, {1, 2, 0, 5, 0, 1})), 1)
             << "the realtime cell went out during the send";
         EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqApplyGroup, {1, 1})), c.stored ? 1 : 0);
+        ASSERT_FALSE(captions.empty());
         EXPECT_EQ(captions.last(), c.caption);
     }
 }
@@ -373,6 +382,7 @@ TEST_P(OneMapTransferTest, ASendWhoseLineGoesPartWayStopsThereAndSaysWhy) {
                                 [](const std::string& row) { return row.rfind("write", 0) == 0; }),
                   300);
         EXPECT_EQ(table.back(), "pump") << "nothing after the line went";
+        ASSERT_FALSE(captions.empty());
         EXPECT_EQ(captions.last(), ending.why);
     }
 }
@@ -410,6 +420,7 @@ TEST_P(OneMapTransferTest, SendingIsRefusedBeforeTheFirstPacket) {
         EXPECT_TRUE(pacer.table().empty());
         EXPECT_TRUE(host.pollSwitches.empty()) << "the poll is left alone";
         EXPECT_EQ(writeAckState, 5);
+        ASSERT_FALSE(captions.empty());
         EXPECT_EQ(captions.last(), c.caption);
     }
 }
@@ -488,6 +499,7 @@ TEST_P(OneMapTransferTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnc
     EXPECT_TRUE(pacer.table().empty());
     ASSERT_EQ(prompts.seen.size(), 1u) << "said once, not once per key";
     EXPECT_EQ(prompts.seen[0].text, why);
+    ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.last(), why);
 
     e.ComboCopyFrom->setCurrentText("Whole map");
@@ -510,6 +522,7 @@ TEST_P(OneMapTransferTest, ARealtimeValueThatDoesNotFitIsClampedAndSaidSo) {
                                    frameRow(reqMapCellWrite, {0, 1, 0, 1, 255})}));
     EXPECT_EQ(e.Data(0), 255);
     EXPECT_EQ(e.Data(1), 255);
+    ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.last(), "Cell 1: 300 does not fit, sent as 255");
 }
 

@@ -132,7 +132,9 @@ TEST_P(MapEditTest, KeysReachTheGridThroughItsKeyboardAndStepACellTypedWithNoNum
     EXPECT_EQ(fuel.fg->cellForeColor(2, 3), blue);
     EXPECT_FALSE(fuel.fg->isEditing()) << "an editing key opens no cell editor";
     QCoreApplication::processEvents();
-    EXPECT_EQ(prompts.takeMessages().size(), 1u);
+    EXPECT_TRUE(mapsCaptions.contains("Fuel1 map not changed at load 500, 300 rpm: \"abc\" is not a number"))
+        << mapsCaptions.join(" | ").toStdString();
+    EXPECT_TRUE(prompts.takeMessages().isEmpty());
 }
 
 TEST_P(MapEditTest, ShiftedPlusAndMinusKeysStepAsWithoutShift) {
@@ -342,8 +344,9 @@ TEST_P(MapEditTest, ARealtimeSendSkipsCellsThatDoNotConvert) {
 }
 
 // A text that reads as no number, taken from the cell editor, is refused at once: the cell keeps
-// and shows the number it holds, a message says in the user's words what was wrong, and the
-// release of the key that closed the editor sends nothing. A number typed is kept as the number
+// and shows the number it holds, the maps window's caption (not a box, which would take the keys
+// typed on) says in the user's words what was wrong, and the release of the key that closed the
+// editor sends nothing. A number typed is kept as the number
 // it reads as, shown as the grid shows numbers.
 TEST_P(MapEditTest, ATypedTextThatIsNoNumberIsRefusedAndTheCellKeepsItsNumber) {
     const QString other = QString(otherSeparator());
@@ -375,9 +378,9 @@ TEST_P(MapEditTest, ATypedTextThatIsNoNumberIsRefusedAndTheCellKeepsItsNumber) {
         EXPECT_EQ(fuel.fg->TextMatrix(2, 3), local("1.17"));
         EXPECT_EQ(fuel.Data(int16_t(cellIndex(2, 3))), 1170);
         QCoreApplication::processEvents();
-        EXPECT_EQ(prompts.takeMessages(),
-                  QStringList{"Fuel1 map not changed at load 500, 300 rpm: " + c.problem});
-        EXPECT_TRUE(mapsCaptions.isEmpty()) << mapsCaptions.join(" | ").toStdString();
+        EXPECT_EQ(mapsCaptions, QStringList{"Fuel1 map not changed at load 500, 300 rpm: " + c.problem})
+            << mapsCaptions.join(" | ").toStdString();
+        EXPECT_TRUE(prompts.takeMessages().isEmpty()) << "a box said the refusal";
     }
     // The next key released on the grid is the user's again: it sends the cell as it stands.
     {
@@ -446,6 +449,7 @@ TEST_P(MapEditTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
     EXPECT_TRUE(pacer.table().empty());
     ASSERT_EQ(prompts.seen.size(), 1u) << "said once, not once per key";
     EXPECT_EQ(prompts.seen[0].text, why);
+    ASSERT_FALSE(mapsCaptions.empty());
     EXPECT_EQ(mapsCaptions.last(), why);
     EXPECT_EQ(ign.fg->cellForeColor(26, 3), blue) << "the edit stays in the editor";
 

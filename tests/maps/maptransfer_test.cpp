@@ -183,6 +183,7 @@ TEST_P(MapTransferTest, WritingSendsEveryCellThenTheGroupCompletionWithThePollPa
     AckingPacer pacer(&host.port, 500, 0, 1024);
     EXPECT_TRUE(fuel.sendMapToEcu());
     const std::vector<std::string> table = pacer.table();
+    ASSERT_FALSE(table.empty());
     EXPECT_EQ(table.front(), frameRow(reqMapCellWrite, {0, 2, 0, 0, 253, 232}));
     EXPECT_EQ(table[table.size() - 11].substr(0, 29), "write BB 71 00 06 00 02 1F 1F");
     EXPECT_EQ(table, expected);
@@ -232,6 +233,7 @@ TEST_P(MapTransferTest, CellsEditedDuringTheWriteGoOutAsEditedBeforeTheMapIsStor
     AckingPacer pacer(&host.port, 500, AckingPacer::everyPause, 1024);
     EXPECT_TRUE(fuel.sendMapToEcu());
     EXPECT_EQ(pacer.table(), expected);
+    ASSERT_FALSE(mapsCaptions.empty());
     EXPECT_EQ(mapsCaptions.last(), QString::fromUtf8("kartta lähetetty ja talletettu autoon"));
     EXPECT_EQ(fuel.mapData().rawValues.at(20, 15), Value(30000));
     EXPECT_EQ(fuel.fg->TextMatrix(16, 21), "30");
@@ -255,6 +257,7 @@ TEST_P(MapTransferTest, AMapStillChangingAfterTheLastRoundIsNotStored) {
     const std::vector<std::string> table = pacer.table();
     EXPECT_EQ(std::count(table.begin(), table.end(), "sleep 500"), 4) << "the first round and three more";
     EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqApplyGroup, {1, 2})), 0);
+    ASSERT_FALSE(mapsCaptions.empty());
     EXPECT_EQ(mapsCaptions.last(), "Map changed while it was sent, not stored: send it again");
     EXPECT_EQ(fuel.transferFault(), mapsCaptions.last());
     EXPECT_EQ(host.pollSwitches, (std::vector<bool>{false, true}));
@@ -275,6 +278,7 @@ TEST_P(MapTransferTest, AWriteTheEcuConfirmedOnlyInPartIsNotStored) {
     AckingPacer pacer(&host.port, 500, 0, 300);
     EXPECT_FALSE(pwm.sendMapToEcu());
     EXPECT_EQ(pacer.table(), expected);
+    ASSERT_FALSE(mapsCaptions.empty());
     EXPECT_EQ(mapsCaptions.last(), "ECU confirmed 300 of 1024 cells, map not stored");
     EXPECT_EQ(pwm.transferFault(), mapsCaptions.last());
     EXPECT_FALSE(mapsCaptions.contains(QString::fromUtf8("kartta lähetetty ja talletettu autoon")));
@@ -312,6 +316,7 @@ TEST_P(MapTransferTest, AnotherEditorsRealtimeCellDuringTheWriteIsNoAcknowledgem
             << "the realtime cell went out during the write";
         EXPECT_EQ(std::count(table.begin(), table.end(), frameRow(reqApplyGroup, {1, 2})), c.stored ? 1 : 0);
         if (!c.stored) {
+            ASSERT_FALSE(mapsCaptions.empty());
             EXPECT_EQ(mapsCaptions.last(), "ECU confirmed 1023 of 1024 cells, map not stored");
             EXPECT_EQ(fuel.transferFault(), mapsCaptions.last());
         }
@@ -458,6 +463,7 @@ TEST_P(MapTransferTest, ReadAllAndWriteAllGoThroughSevenMapsAndSayEachDoneOneRun
         expected << QStringLiteral("MAP %1/7 Write DONE ").arg(k) + nowText();
     expected << "ALL Parameters and MAPS WRITING DONE!     " + nowText();
     EXPECT_EQ(host.captions, expected);
+    ASSERT_GE(host.captions.size(), 6);
     EXPECT_EQ(host.captions[5], "MAP 6/7 Write DONE " + nowText());
     EXPECT_TRUE(prompts.seen.empty());
 }
@@ -502,11 +508,12 @@ TEST_P(MapTransferTest, WriteAllStopsAtAMapThatWasNotWritten) {
         std::set<std::pair<int, int>> sent;
         std::vector<std::vector<uint8_t>> groups;
         for (const ecusim::Frame& f : frames) {
-            if (f.command == reqMapCellWrite) sent.insert({f.data[0], f.data[1]});
+            if (f.command == reqMapCellWrite) sent.insert({f.data.at(0), f.data.at(1)});
             if (f.command == reqApplyGroup) groups.push_back(f.data);
         }
         EXPECT_EQ(sent, c.sent);
         EXPECT_EQ(groups.size(), size_t(c.written)) << "the map not written gets no group completion";
+        ASSERT_FALSE(host.captions.empty());
         EXPECT_EQ(host.captions.last(), c.last);
         EXPECT_EQ(host.captions.size(), c.written + 1);
         for (const QString& caption : host.captions)
@@ -577,6 +584,7 @@ TEST_P(MapTransferTest, AWriteStoppedAfterCellsWentAgainCountsEachCellOnce) {
         EXPECT_EQ(fuel.confirmedCells(), c.confirmed);
         EXPECT_EQ(fuel.unconfirmedCells(), c.unconfirmed);
         const QString counted = QStringLiteral("ECU confirmed %1 of 1024 cells").arg(c.confirmed);
+        ASSERT_FALSE(host.captions.empty());
         EXPECT_EQ(host.captions.last().toStdString(),
                   ("MAP 1/7 Fuel1 map not written: " + counted + ", map not stored - Maps written: none. " +
                    "Fuel1 map not stored (" + counted +
@@ -700,6 +708,7 @@ TEST_P(MapTransferTest, AReadTheEcuAnswersOnlyInPartWaitsThenSaysHowManyBlocksCa
         EXPECT_FALSE(ign.readWhole());
         const QString caption =
             QStringLiteral("Downloading data: %1 of 34 blocks received, map not read whole").arg(c.blocks);
+        ASSERT_FALSE(mapsCaptions.empty());
         EXPECT_EQ(mapsCaptions.last(), caption);
         EXPECT_EQ(ign.transferFault(), caption);
         for (const QString& shown : mapsCaptions)
@@ -718,6 +727,7 @@ TEST_P(MapTransferTest, AReadTheEcuAnswersOnlyInPartWaitsThenSaysHowManyBlocksCa
         EXPECT_EQ(pacer.table(), expected) << "everything came: no wait but for the load source";
     }
     EXPECT_TRUE(ign.readWhole());
+    ASSERT_FALSE(mapsCaptions.empty());
     EXPECT_TRUE(mapsCaptions.last().startsWith("Downloading data: 100 % DONE"));
     ign.MapItemValue(5, 77); // not during a read
     EXPECT_TRUE(ign.readWhole());
@@ -741,6 +751,7 @@ TEST_P(MapTransferTest, AReadWhoseLoadSourceAnswerIsLostSaysSoInsteadOfDone) {
     }
     EXPECT_TRUE(ign.readWhole()) << "every block came";
     EXPECT_FALSE(ign.loadSourceArrived());
+    ASSERT_FALSE(mapsCaptions.empty());
     EXPECT_EQ(mapsCaptions.last(), caption);
     EXPECT_EQ(ign.transferFault(), caption);
     for (const QString& shown : mapsCaptions)

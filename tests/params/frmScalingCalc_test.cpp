@@ -79,6 +79,7 @@ TEST_P(ScalingCalculator, AScaleAboveOneThousandIsGroupedAndReadBackAsShown) {
     enter("0", "5", "5", "5000005");
     const QString grouped = systemLocale().toString(1220.7031, 'f', 4);
     EXPECT_NE(grouped, local("1220.7031")) << "the system groups its digits";
+    ASSERT_EQ(results().size(), 4);
     EXPECT_EQ(results()[0], grouped);
     EXPECT_EQ(results()[1], "-1220");
     EXPECT_EQ(results()[2], systemLocale().toString(1163.2502, 'f', 4));

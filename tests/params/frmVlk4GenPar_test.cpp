@@ -173,6 +173,7 @@ TEST_F(GeneralPage, WriteAllSendsOnlyWhatIsKnownAndCountsTheRest) {
     EXPECT_EQ(prompts.seen[0].text, skippedWritesText(writes));
     // No DONE: the captions say how many were written.
     const QString none = QStringLiteral("Parameters written: 0 of %1. 14:05:09").arg(writes);
+    ASSERT_FALSE(host.captions.empty());
     EXPECT_EQ(host.captions.last(), none);
     EXPECT_EQ(w.windowTitle(), none);
 

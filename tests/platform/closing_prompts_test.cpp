@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,58 @@ TEST_F(ClosingPrompts, NoBoxOpensAMessageIsKeptAndAQuestionGetsItsNoOrCancel) {
     Prompts::message("back");
     runEventsFor(10);
     EXPECT_EQ(user.takeMessages(), (QStringList{"Write anyway?", "back"}));
+}
+
+// A context menu runs a loop of its own (QMenu::exec) that no RunningDialog knows, and so does any
+// loop entered inside the outermost one: a window deleted then would go in the middle of it, so
+// each counts as open. The shut-down closes the menus, innermost first, and each loop returns
+// with nothing chosen.
+TEST_F(ClosingPrompts, AMenuOrALoopInsideTheOutermostCountsAsOpenAndTheMenusClose) {
+    QWidget window;
+    window.show();
+    QMenu menu(&window);
+    menu.addAction("Scroll here");
+    QMenu* more = menu.addMenu("More");
+    more->addAction("Top");
+    QStringList hidden;
+    QObject::connect(&menu, &QMenu::aboutToHide, [&] { hidden << "menu"; });
+    QObject::connect(more, &QMenu::aboutToHide, [&] { hidden << "more"; });
+    bool openUnderMenus = false, openAfterClose = true;
+    QTimer::singleShot(0, &menu, [&] {
+        more->popup(window.mapToGlobal(QPoint(40, 40))); // its submenu, open over it
+        openUnderMenus = Prompts::loopsOpen();
+        Prompts::closeOpenDialogs();
+        openAfterClose = QApplication::activePopupWidget() != nullptr;
+    });
+    // A menu the close missed fails the test instead of hanging it.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the menu was still open after 5 s";
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+    });
+    watchdog.start(5000);
+    EXPECT_EQ(menu.exec(window.mapToGlobal(QPoint(10, 10))), nullptr);
+    EXPECT_TRUE(openUnderMenus);
+    EXPECT_FALSE(openAfterClose);
+    EXPECT_EQ(hidden, (QStringList{"more", "menu"}));
+    EXPECT_FALSE(Prompts::loopsOpen());
+
+    // Loops with no window: the outermost is the program's own, one inside it is open.
+    std::vector<bool> openAtLevel;
+    QEventLoop outer, inner;
+    QTimer::singleShot(0, &outer, [&] {
+        openAtLevel.push_back(Prompts::loopsOpen());
+        QTimer::singleShot(0, &inner, [&] {
+            openAtLevel.push_back(Prompts::loopsOpen());
+            inner.quit();
+        });
+        inner.exec();
+        outer.quit();
+    });
+    outer.exec();
+    EXPECT_EQ(openAtLevel, (std::vector<bool>{false, true}));
 }
 
 // A click taken during a record's handling runs once the hold has ended, from the showing of

@@ -44,6 +44,22 @@ TEST_F(PromptHoldTest, AMessageWaitsForTheLastHoldAndItsEventToReturn) {
     EXPECT_EQ(user.deepest, 1);
 }
 
+// A message raised once the hold has ended, while one held under it still waits for the event
+// loop to show it, does not jump ahead of it.
+TEST_F(PromptHoldTest, AMessageRaisedWhileOthersWaitComesAfterThem) {
+    ScriptedPrompts user;
+    {
+        const PromptHold record;
+        Prompts::message("A");
+    }
+    ASSERT_EQ(Prompts::heldMessages(), 1);
+    Prompts::message("B");
+    EXPECT_TRUE(user.seen.empty()) << "shown before the one waiting";
+    EXPECT_TRUE(runQueuedPrompts());
+    EXPECT_EQ(user.takeMessages(), (QStringList{"A", "B"}));
+    EXPECT_EQ(Prompts::heldMessages(), 0);
+}
+
 TEST_F(PromptHoldTest, ABoxOpenWhileFramesComeOpensNoOtherInsideIt) {
     SlowUser user;
     // Every pass of events while a box is open handles one more record that reports a fault.
@@ -175,6 +191,7 @@ TEST_F(PromptHoldTest, AHandlerThatAsksWaitsForTheLastHold) {
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(promptTexts(user), (QStringList{"refused", "Sure?"})) << "the messages held come first";
+    ASSERT_FALSE(user.seen.empty());
     EXPECT_FALSE(user.seen.back().whileHeld);
 
     // The window that asked is gone once nothing holds: nothing is asked.

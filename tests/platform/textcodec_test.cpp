@@ -41,9 +41,10 @@ TEST(TextCodec, LinesSplitAtCrLfAndCrlf) {
         EXPECT_EQ(splitTextLines(QString::fromLatin1(c.text)), c.lines) << c.text;
 }
 
-// A file's leading UTF-8 byte-order mark (an editor's) is skipped; the same bytes anywhere else,
-// or in text that is no file, are Windows-1252 characters like any others.
-TEST(TextCodec, AFilesLeadingByteOrderMarkIsSkipped) {
+// A file's leading UTF-8 byte-order mark (an editor's) is skipped and the text after it is
+// UTF-8, as that editor saved it; a file without the mark is Windows-1252, and so are the mark's
+// bytes anywhere else, or in text that is no file.
+TEST(TextCodec, AFileWithALeadingByteOrderMarkIsUtf8) {
     const QString marks = QString::fromUtf8("ï»¿");
     struct Case {
         QByteArray bytes;
@@ -52,7 +53,13 @@ TEST(TextCodec, AFilesLeadingByteOrderMarkIsSkipped) {
     const Case cases[] = {
         {"\xEF\xBB\xBF[Par0]\r\nname\r\n", {"[Par0]", "name"}},
         {"\xEF\xBB\xBF", {}},
-        {"\xEF\xBB\xBF\xEF\xBB\xBFx", {marks + "x"}},
+        {"\xEF\xBB\xBFVesi \xC2\xB0"
+         "C\r\nVeden l\xC3\xA4mp\xC3\xB6\r\n",
+         {"Vesi °C", "Veden lämpö"}},
+        {"Vesi \xB0"
+         "C\r\nVeden l\xE4mp\xF6\r\n",
+         {"Vesi °C", "Veden lämpö"}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", {"x"}},
         {"x\r\n\xEF\xBB\xBFy", {"x", marks + "y"}},
         {"\xEF\xBBx", {QString::fromUtf8("ï»x")}},
     };

@@ -147,6 +147,7 @@ TEST(SimBootloader, AGoodFileIsAcknowledgedLineByLineAndProgrammed) {
         EXPECT_EQ(state.lines, lines);
         EXPECT_TRUE(state.refusedLines.empty());
         EXPECT_EQ(state.programmings, 1);
+        ASSERT_FALSE(state.speeds.empty());
         EXPECT_EQ(state.speeds.back(), (BootSpeed{BootMode::firmware, Bootloader::lineBaud}));
         const Bytes image = ready.boot.flashBytes(0x4000, static_cast<std::size_t>(binary.size()));
         EXPECT_EQ(
@@ -177,7 +178,7 @@ TEST(SimBootloader, ABadLineGetsNoAcknowledgementAndIsNotProgrammed) {
     EXPECT_EQ(ready.boot.state().refusedLines, (std::vector<int>{2, 3, 4, 5}));
     EXPECT_EQ(ready.boot.flash(), (std::map<std::uint32_t, std::uint8_t>{
                                       {0x10, 0xAA}, {0x11, 0xBB}, {0x40, 0xEE}, {0x41, 0xFF}}));
-    EXPECT_EQ(ready.boot.state().lines.size(), 6u);
+    ASSERT_EQ(ready.boot.state().lines.size(), 6u);
     EXPECT_EQ(ready.boot.state().lines[4].size(), 601u);
 }
 

@@ -61,7 +61,7 @@ TEST(TextMessage, AlwaysTwentyBytes) {
         EXPECT_EQ(f.data, Bytes(c.expected.begin(), c.expected.end())) << c.text;
     }
     // Bytes go as they are, including a zero first byte.
-    EXPECT_EQ(textMessage(std::string_view("\0AB", 3)).data[0], 0);
+    EXPECT_EQ(textMessage(std::string_view("\0AB", 3)).data.at(0), 0);
 }
 
 TEST(ScopeSamples, LevelByteCarriesLevelAndValue) {

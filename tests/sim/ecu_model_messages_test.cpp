@@ -139,6 +139,7 @@ TEST(EcuModel, ScopeStampsWrapAndFollowTheEngineSpeed) {
     v.rpm = 6000;
     model.setLiveValues(v);
     const auto fast = samplesOf(model.nextScopeMessage());
+    ASSERT_GE(fast.size(), 3u);
     EXPECT_LT(fast[2].stamp - fast[1].stamp, slow[2].stamp - slow[1].stamp);
     EXPECT_GE(fast[0].value, slow[0].value) << "more signal at speed";
 }

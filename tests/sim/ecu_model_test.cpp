@@ -113,6 +113,7 @@ TEST(EcuModel, LiveValuesMoveFromRecordToRecord) {
     std::set<int> rpms, loads, advances;
     for (int i = 0; i < 20; ++i) {
         const Bytes d = model.nextLiveRecord();
+        ASSERT_EQ(d.size(), 31u);
         rpms.insert(word(d, 0));
         loads.insert(word(d, 2));
         advances.insert(signedWord(d, 23));

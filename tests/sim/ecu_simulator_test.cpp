@@ -75,7 +75,8 @@ TEST_F(EcuSimulatorTest, SuccessiveRecordsMove) {
         line->write(liveRequest);
     const auto frames = line->readFrames(5);
     ASSERT_EQ(frames.size(), 5u);
-    EXPECT_NE(frames[0].data[0] * 256 + frames[0].data[1], frames[4].data[0] * 256 + frames[4].data[1]);
+    EXPECT_NE(frames[0].data.at(0) * 256 + frames[0].data.at(1),
+              frames[4].data.at(0) * 256 + frames[4].data.at(1));
 }
 
 TEST_F(EcuSimulatorTest, BadFramesFromTheProgramAreCountedNotRecorded) {
@@ -85,7 +86,7 @@ TEST_F(EcuSimulatorTest, BadFramesFromTheProgramAreCountedNotRecorded) {
     line->write(bad);
     line->write(liveRequest);
     ASSERT_TRUE(sim.waitForFrames(1, lineTimeoutMs));
-    EXPECT_EQ(sim.received()[0].command, req::reqLiveData);
+    EXPECT_EQ(sim.received().at(0).command, req::reqLiveData);
     EXPECT_EQ(sim.checkErrors(), 1u);
     EXPECT_EQ(sim.bytesReceived(), 2u + bad.size() + liveRequest.size());
     EXPECT_EQ(line->readFrames(1).size(), 1u);
@@ -99,14 +100,15 @@ TEST_F(EcuSimulatorTest, UnknownRequestIsRecordedButNotAnswered) {
     ASSERT_GE(frames.size(), 1u);
     EXPECT_EQ(frames[0].command, msg::msgLiveData);
     ASSERT_TRUE(sim.waitForFrames(2, lineTimeoutMs));
-    EXPECT_EQ(sim.received()[0].command, 0x41);
+    EXPECT_EQ(sim.received().at(0).command, 0x41);
 }
 
 TEST_F(EcuSimulatorTest, ResponderTakesPrecedenceAndCanBeRemoved) {
     sim.setResponder(req::reqParamRead, [](const Frame& request) {
         // offset back little-endian, then two value bytes
-        return std::vector<Frame>{Frame{msg::msgParamValue, {request.data[0], request.data[1], 0x12, 0x34}},
-                                  Frame{msg::msgC0, {}}};
+        return std::vector<Frame>{
+            Frame{msg::msgParamValue, {request.data.at(0), request.data.at(1), 0x12, 0x34}},
+            Frame{msg::msgC0, {}}};
     });
     line->writeFrame(req::reqParamRead, {0x32, 0x00, 0x02, 0x00});
     auto frames = line->readFrames(2);
@@ -437,6 +439,6 @@ TEST(EcuSimulator, SharesAModelTheTestCanSteer) {
     line.write(liveRequest);
     const auto frames = line.readFrames(1);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].data[0] * 256 + frames[0].data[1], 5555);
+    EXPECT_EQ(frames[0].data.at(0) * 256 + frames[0].data.at(1), 5555);
     EXPECT_EQ(&sim.model(), model.get());
 }

@@ -5,6 +5,7 @@
 #include "platform/prompts.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,6 +14,16 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+QT_BEGIN_NAMESPACE
+// QtGui's entry for a mouse event handed over by the window system (Qt's own test library clicks
+// through it): the event goes through the application's window-system handling, as a real click.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+QT_END_NAMESPACE
 
 // Lets the event loop run for a while, sleeping between events (timers, the serial line,
 // repaints), for tests that watch what happens over a stretch of time.
@@ -55,6 +66,15 @@ inline void postClick(QWidget* target, int priority = Qt::NormalEventPriority) {
     postClick(target, QPointF(target->width() / 2.0, target->height() / 2.0), priority);
 }
 
+// Posts the request for a context menu that a right click at target's middle makes (the window
+// system sends it with the press): the event loop delivers it, and a menu it opens with exec()
+// runs its own loop inside that event.
+inline void postRightClick(QWidget* target) {
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QCoreApplication::postEvent(target,
+                                new QContextMenuEvent(QContextMenuEvent::Mouse, at, target->mapToGlobal(at)));
+}
+
 // Clicks button as the user does: postClick on its middle. Returns once its clicked handlers
 // have returned; false when that took longer than timeoutMs.
 inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs,
@@ -68,6 +88,31 @@ inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs,
     const bool finished = waitForEvents([&] { return ended || !target; }, timeoutMs);
     QObject::disconnect(done);
     return finished && ended;
+}
+
+// A left click (press and release) at `at` on target, as the window system hands it over: into
+// target's window, which gives the focus to the widget clicked first (a cell editor elsewhere
+// loses it, and closes), then delivers the press to the widget under it. Returns once both were
+// handled. Each click comes well after the last, so that none makes a double click.
+inline void windowSystemClick(QWidget* target, QPointF at) {
+    static int timestamp = 0;
+    QWindow* window = target->window()->windowHandle();
+    const QPointF global = target->mapToGlobal(at);
+    const QPointF local = window->mapFromGlobal(global);
+    for (const bool press : {true, false}) {
+        timestamp += 10000;
+        qt_handleMouseEvent(window, local, global, press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                            press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier,
+                            timestamp);
+    }
+}
+
+// Posts a key press or release to window, as the window system hands a key to the window that
+// has the keyboard: the window gives it to the widget that has the focus when it comes (none
+// while a modal box blocks the window).
+inline void postKeyToWindow(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                            const QString& text) {
+    QCoreApplication::postEvent(window, new QKeyEvent(type, key, modifiers, text));
 }
 
 // Posts a key press and release to target: the event loop delivers them as the keyboard's.

@@ -245,6 +245,7 @@ TEST_P(TuningHelper, CarFilesRoundTripEveryBoxIncludingCommasAndLeadingBlanks) {
             w.carFileBoxes()[size_t(i)]->setText(typed[i]);
         prompts.pushText(path);
         w.Command2_Click();
+        ASSERT_FALSE(prompts.seen.empty());
         EXPECT_EQ(prompts.seen.back().kind, PromptKind::SaveFile);
         EXPECT_EQ(prompts.seen.back().text, "Save Car Settings");
         EXPECT_EQ(fileBytes(path), (typed.join("\r\n") + "\r\n").toLatin1());
@@ -255,6 +256,7 @@ TEST_P(TuningHelper, CarFilesRoundTripEveryBoxIncludingCommasAndLeadingBlanks) {
         saveRegString(regSettingsKey(), "CarFile", "elsewhere");
         prompts.pushText(path);
         w.Command3_Click();
+        ASSERT_FALSE(prompts.seen.empty());
         EXPECT_EQ(prompts.seen.back().kind, PromptKind::OpenFile);
         EXPECT_EQ(prompts.seen.back().text, "Open Car Settings file");
         EXPECT_EQ(boxTexts(w), typed);

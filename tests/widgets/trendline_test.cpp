@@ -57,6 +57,7 @@ TEST_F(TrendPlot, ValueGridHasAGreyLineAndALabelPerStep) {
     const auto grid = valueGrid();
     ASSERT_EQ(grid.size(), 11u) << "0 to 20 in steps of 2";
     const auto labels = textsIn(Qt::white);
+    ASSERT_GE(labels.size(), grid.size());
     for (size_t i = 0; i < grid.size(); ++i) {
         const double d = 2.0 * double(i);
         const double y = B - d * H / 20;
