@@ -422,6 +422,13 @@ class FlasherUser : public PromptResponder {
         }
         return {MsgAnswer::OK, {}};
     }
+    // Writes the firmware where the file dialog chooses it.
+    bool chooseFirmware(const QTemporaryDir& dir, const QByteArray& text) {
+        file = dir.filePath(QStringLiteral("firmware.srec"));
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    }
+
     QString file;
     MsgAnswer closeAnswer = MsgAnswer::No;
     std::vector<PromptRequest> seen;
@@ -430,6 +437,15 @@ class FlasherUser : public PromptResponder {
     std::function<void()> onQuestion;
     std::function<void()> onMessage;
 };
+
+// The connected main window, set to hand its port to the flasher, whose bootloader comes up
+// shortly after the reboot request.
+void prepareHandOver(PtyBench& bench) {
+    resetFlasherState();
+    bench.sim.bootloader().setRestartDelayMs(100);
+    bench.window.ComboPort->setCurrentIndex(0);
+    saveRegString(flasherRegistryKey(), "ComPort", "1");
+}
 
 class FlasherCloseDuringUpload : public ::testing::TestWithParam<MsgAnswer> {};
 
@@ -441,10 +457,7 @@ class FlasherCloseDuringUpload : public ::testing::TestWithParam<MsgAnswer> {};
 TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
     PtyBench bench;
     ASSERT_TRUE(bench.connected);
-    resetFlasherState();
-    bench.sim.bootloader().setRestartDelayMs(100);
-    bench.window.ComboPort->setCurrentIndex(0);
-    saveRegString(flasherRegistryKey(), "ComPort", "1");
+    prepareHandOver(bench);
     QTemporaryDir dir;
     const QByteArray text = firmwareText(fixedFirmware(4000));
     const SRecordCheck check = checkSRecords(text);
@@ -452,12 +465,7 @@ TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
     const int total = check.lineCount();
     ASSERT_GT(total, 100);
     FlasherUser user;
-    user.file = dir.filePath(QStringLiteral("firmware.srec"));
-    {
-        QFile file(user.file);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    ASSERT_TRUE(user.chooseFirmware(dir, text));
     user.closeAnswer = GetParam();
     Prompts::setResponder(&user);
 
@@ -571,10 +579,7 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
     const bool fails = GetParam() == UploadEnd::dotTimeout;
     PtyBench bench;
     ASSERT_TRUE(bench.connected);
-    resetFlasherState();
-    bench.sim.bootloader().setRestartDelayMs(100);
-    bench.window.ComboPort->setCurrentIndex(0);
-    saveRegString(flasherRegistryKey(), "ComPort", "1");
+    prepareHandOver(bench);
     QTemporaryDir dir;
     const QByteArray text = firmwareText(fixedFirmware(3000));
     const SRecordCheck check = checkSRecords(text);
@@ -583,12 +588,7 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
     const int acknowledged = total / 2;
     if (fails) bench.sim.bootloader().setFaults({.answeredLines = acknowledged});
     FlasherUser user;
-    user.file = dir.filePath(QStringLiteral("firmware.srec"));
-    {
-        QFile file(user.file);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    ASSERT_TRUE(user.chooseFirmware(dir, text));
     Prompts::setResponder(&user);
 
     QPointer<frmProg> flasher;
@@ -688,19 +688,11 @@ INSTANTIATE_TEST_SUITE_P(Ends, FlasherQuestionLeftOpen,
 TEST(FlasherHandOver, ClosedBeforeTheRequestedBootloaderAnsweredTheMainWindowSaysWhereTheEcuMayBe) {
     PtyBench bench;
     ASSERT_TRUE(bench.connected);
-    resetFlasherState();
-    bench.sim.bootloader().setRestartDelayMs(100);
+    prepareHandOver(bench);
     bench.sim.bootloader().setFaults({.silent = true});
-    bench.window.ComboPort->setCurrentIndex(0);
-    saveRegString(flasherRegistryKey(), "ComPort", "1");
     QTemporaryDir dir;
     FlasherUser user;
-    user.file = dir.filePath(QStringLiteral("firmware.srec"));
-    {
-        QFile file(user.file);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(firmwareText(fixedFirmware(300)));
-    }
+    ASSERT_TRUE(user.chooseFirmware(dir, firmwareText(fixedFirmware(300))));
     Prompts::setResponder(&user);
     QString mainCaptionAtReport;
     bool portOpenAtReport = true;
