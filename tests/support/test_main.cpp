@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -47,17 +46,6 @@ std::chrono::milliseconds timeLimit() {
     const double seconds = qEnvironmentVariable("VELKORA_TEST_TIME_LIMIT").toDouble(&ok);
     if (ok && seconds > 0) return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     return std::chrono::seconds(300);
-}
-
-// Closes what a hanging case may be waiting on: the toolkit's boxes and the program's dialogs
-// (as their Cancel or No), and the popups (menus, drop-down lists) with their own loops.
-void closeWhatWaits() {
-    Prompts::closeOpenDialogs();
-    for (int i = 0; i < 100; ++i) {
-        QWidget* popup = QApplication::activePopupWidget();
-        if (!popup) break;
-        popup->close();
-    }
 }
 
 class CaseTimeLimit : public ::testing::EmptyTestEventListener {
@@ -147,7 +135,9 @@ class CaseTimeLimit : public ::testing::EmptyTestEventListener {
             ADD_FAILURE() << "time limit: " << name << " still runs after "
                           << std::chrono::duration_cast<std::chrono::seconds>(limit_).count()
                           << " s; its boxes and dialogs are closed so that it ends";
-        closeWhatWaits();
+        // What a hanging case may be waiting on: the menus and other popups, the toolkit's boxes
+        // and the program's dialogs (as their Cancel or No), as the program's shut-down closes them.
+        Prompts::closeOpenDialogs();
     }
 
     const std::chrono::milliseconds limit_;
