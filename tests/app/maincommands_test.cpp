@@ -27,13 +27,13 @@
 #include "support/memory_line.h"
 #include "support/message_log.h"
 #include "support/program_state.h"
+#include "support/shown_boxes.h"
 #include "support/user_input.h"
 #include "support/windows.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -439,16 +439,6 @@ TEST_F(MainCommands, ACloseDuringSaveAllAsksFirstAndDoesWhatTheAnswerSays) {
     }
 }
 
-// The close question as the program asks it (its real box, which nobody answers here), when
-// open; nullptr when none is.
-QMessageBox* openCloseQuestion() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w);
-            box && box->isVisible() && box->text() == closeDuringWriteText)
-            return box;
-    return nullptr;
-}
-
 // "Save All" is one write from its Yes to the restart's answer: a close during it that nobody
 // answers (among the parameters, with the skipped writes' message between them and the maps, or
 // among the first map's cells), and one during the wait for the restart's answer, where nothing
@@ -530,7 +520,7 @@ TEST_F(MainCommands, ACloseThatNobodyAgreedToLetsSaveAllRunWholeAndSaysNoStop) {
             else
                 acceptedAtOnce = window->close();
             Prompts::setResponder(&prompts);
-            question = openCloseQuestion();
+            question = shownMessageBox(closeDuringWriteText);
             asked = question;
         });
         window->btnSaveAll->click();
@@ -636,7 +626,7 @@ TEST_F(MainCommands, TheCloseQuestionOfSaveAllIsTakenBackOnlyOnceSaveAllHasRetur
         Prompts::setResponder(nullptr); // the real box, which nobody answers
         window->close();
         Prompts::setResponder(&prompts);
-        question = openCloseQuestion();
+        question = shownMessageBox(closeDuringWriteText);
     });
     window->btnSaveAll->click();
     const QString account = window->statusCaption();

@@ -25,6 +25,7 @@
 #include "platform/quitsignals.h"
 #include "support/files.h"
 #include "support/message_log.h"
+#include "support/shown_boxes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -439,11 +440,7 @@ TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt)
             otherBoxes << box->text();
             box->button(QMessageBox::Ok)->click();
         }
-        if (!question)
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w);
-                    box && box->isVisible() && box->text() == closeDuringWriteText)
-                    question = box;
+        if (!question) question = shownMessageBox(closeDuringWriteText);
         if (question && !keyed && c.key != CloseKey::none) {
             keyed = true;
             QWidget* focus = question->focusWidget();
