@@ -145,8 +145,11 @@ TEST_F(IniTest, AByteOrderMarkBeforeTheFirstHeaderIsNoPartOfIt) {
     EXPECT_EQ(status, iniSectionFound);
     EXPECT_EQ(readIniSectionInPlace(path(), "Par0").headerLine, 1);
 
-    EXPECT_EQ(writeIniSection(path(), "Par0", {"Engine speed"}), iniWritten);
-    EXPECT_EQ(lines(), "[Par0]|Engine speed||[Par1]|TPS");
+    // Written back as it was read: UTF-8 behind its mark.
+    EXPECT_EQ(writeIniSection(path(), "Par0", {QString::fromUtf8("λ")}), iniWritten);
+    EXPECT_EQ(bytes(),
+              "\xEF\xBB\xBF[Par0]\r\n" + QString::fromUtf8("λ").toUtf8() + "\r\n\r\n[Par1]\r\nTPS\r\n");
+    EXPECT_EQ(read("Par0", status), QStringList({QString::fromUtf8("λ")}));
 }
 
 TEST_F(IniTest, AFileThatCannotBeReadRaisesAnError) {
@@ -175,10 +178,26 @@ TEST_F(IniTest, ReplacingASectionKeepsTheOthers) {
     EXPECT_EQ(lines(), "[Par0]|a|[Par1]|n1|n2||[Par2]|c");
 }
 
-TEST_F(IniTest, OtherSectionsAreCopiedTrimmedWithCommentsAndEmptyLines) {
-    write("; head\r\n  [A]  \r\n  x ; keep  \r\n\r\n[B]\r\nold\r\n");
-    EXPECT_EQ(writeIniSection(path(), "B", {"new"}), iniWritten);
-    EXPECT_EQ(lines(), "; head|[A]|x ; keep||[B]|new");
+// Lines outside the section keep every byte: blanks, comments, empty lines and their own line
+// ends; a last line without one gets CRLF only where the new section follows it.
+TEST_F(IniTest, OtherLinesAreCopiedAsTheyStand) {
+    const struct {
+        QByteArray before;
+        const char* section;
+        QByteArray after;
+    } cases[] = {
+        {"; head\r\n  [A]  \r\n  x ; keep  \r\n\r\n[B]\r\nold\r\n", "B",
+         "; head\r\n  [A]  \r\n  x ; keep  \r\n\r\n[B]\r\nnew\r\n"},
+        {"[A]\nold\n[B]\rx\r\n\ty", "A", "[A]\nnew\r\n\r\n[B]\rx\r\n\ty"},
+        {"[A]\nx", "C", "[A]\nx\r\n\r\n[C]\r\nnew\r\n"},
+        {" [B] ; note", "B", " [B] ; note\r\nnew\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        write(c.before);
+        EXPECT_EQ(writeIniSection(path(), c.section, {"new"}), iniWritten);
+        EXPECT_EQ(bytes(), c.after);
+    }
 }
 
 TEST_F(IniTest, AppendingASectionTheFileLacks) {
