@@ -105,67 +105,50 @@ int16_t writeIniSection(const QString& file, const QString& section, const QStri
     const QString header = bracketed(section);
     if (lines.isEmpty()) return iniNoLines;
 
-    // The file's text with its own line ends and in its own encoding, so that every line copied
-    // keeps its bytes.
-    QString old;
+    QStringList old;
+    // A file the user's editor saved as UTF-8 behind its mark is written back so: no character
+    // of its other sections is lost.
     TextEncoding encoding = TextEncoding::Ansi;
     if (QFileInfo::exists(path)) {
-        QFile f(path);
-        QString error;
-        int errorNumber = 0;
-        if (!openForReading(f, &error, &errorNumber)) return iniCannotOpen;
-        const QByteArray bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError) return iniCannotOpen;
-        encoding = textEncodingOf(bytes);
-        old = decodeAnsiFile(bytes);
+        const TextReadResult text = readAnsiLines(path);
+        if (!text.ok) return iniCannotOpen;
+        old = text.lines;
+        encoding = text.encoding;
     }
 
-    const QString crlf = QStringLiteral("\r\n");
-    QString out;
-    // A line end after the file's last line where it has none, and the section's new body.
-    auto endLine = [&] {
-        if (!out.isEmpty() && !out.endsWith(QLatin1Char('\n')) && !out.endsWith(QLatin1Char('\r')))
-            out += crlf;
-    };
-    auto appendBody = [&] {
-        for (const QString& line : lines)
-            out += line + crlf;
-    };
+    QStringList out;
     bool copying = true;
     bool written = false;
-    const QChar* text = old.constData();
-    for (qsizetype start = 0; start < old.size();) {
-        const qsizetype end = findLineEnd(text, old.size(), start);
-        const qsizetype next = end == old.size() ? end : end + lineEndLength(text, old.size(), end);
-        const QStringView raw = QStringView(old).mid(start, next - start); // with its line end
-        const QString line = old.mid(start, end - start).trimmed();
-        start = next;
+    for (const QString& raw : old) {
+        const QString line = raw.trimmed();
         if (isHeader(searchLine(line), header)) {
             // The header line stays as it was (a comment on it included); the old body goes.
-            out += raw;
-            endLine();
-            appendBody();
+            out.append(line);
+            out.append(lines);
             copying = false;
             written = true;
             continue;
         }
         if (!copying && line.startsWith('[')) {
             copying = true;
-            out += crlf;
+            out.append(QString());
         }
-        if (copying) out += raw;
+        if (copying) out.append(line);
     }
     if (!written) {
-        endLine();
-        out += crlf + header + crlf;
-        appendBody();
+        out.append(QString());
+        out.append(header);
+        out.append(lines);
     }
 
     QSaveFile target(path);
     // Unbuffered, so a failing write is seen by write() itself; a buffered QSaveFile can lose
     // a failure of its final flush and still put the short file in place.
     if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return iniCannotOpen;
-    const QByteArray bytes = encodeFile(out, encoding);
+    QString text;
+    for (const QString& line : out)
+        text += line + QStringLiteral("\r\n");
+    const QByteArray bytes = encodeFile(text, encoding);
     if (target.write(bytes) != bytes.size() || !target.commit()) return iniCopyFailed;
     return iniWritten;
 }

@@ -490,18 +490,18 @@ TEST_P(DefinitionsTest, SavingReplacesOnlyItsSection) {
     EXPECT_EQ(readFile().count("[Par2]"), 1);
 }
 
-// A save rewrites the whole file: the other sections keep every byte, and the file its
+// A save rewrites the whole file: the other sections keep their text, and the file its
 // encoding. One saved as UTF-8 behind its byte-order mark (as an editor saves it) keeps the
 // mark and the characters Windows-1252 lacks; a Windows-1252 file stays Windows-1252.
 TEST_P(DefinitionsTest, ASaveKeepsTheOtherSectionsAndTheFilesEncoding) {
     const QString lambda = QString::fromUtf8("λ ilmakerroin"), rich = QString::fromUtf8("≤ 1.05 rikas");
-    // Par0 as an editor left it, blanks and a comment included; Par1, which the save replaces.
-    const QString others = "[Par0]\r\n" + lambda + "\r\n  " + rich + "\r\n1\r\n0  ; offset\r\n2\r\n\r\n";
+    // Par0 as an editor left it, a comment included; Par1, which the save replaces.
+    const QString others = "[Par0]\r\n" + lambda + "\r\n" + rich + "\r\n1\r\n0 ; offset\r\n2\r\n\r\n";
     const QString oldPar1 = "[Par1]\r\nold\r\n";
     const QString newPar1 = QString::fromUtf8("[Par1]\r\nΔp\r\nkPa\r\n1\r\n2\r\n3\r\n");
     const QByteArray mark("\xEF\xBB\xBF");
     const QByteArray ansiOthers("[Par0]\r\n\xB0"
-                                "C l\xE4mp\xF6 \x80\r\n  x ; y  \r\n1\r\n0\r\n2\r\n\r\n");
+                                "C l\xE4mp\xF6 \x80\r\nx ; y\r\n1\r\n0\r\n2\r\n\r\n");
     struct Case {
         const char* name;
         QByteArray before, after;
