@@ -44,6 +44,6 @@ if command -v clang++ >/dev/null; then
 fi
 
 # Each suite runs in one process; the pty suites mostly wait on the line's real pauses, so even
-# with few compile jobs at least four run at once. CTEST_PARALLEL_LEVEL, when set, decides.
-test_jobs=${CTEST_PARALLEL_LEVEL:-$((jobs < 4 ? 4 : jobs))}
+# with few compile jobs at least four run at once.
+test_jobs=$((jobs < 4 ? 4 : jobs))
 ctest --test-dir "$build" --output-on-failure -j "$test_jobs" --timeout 1500
