@@ -12,7 +12,8 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_TESTS=OFF >/dev/null
 # Moc's bookkeeping misses a header that moved to another folder; rescanning is cheap.
 find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-cmake --build "$build" -j "$(nproc)" --target velkora-tuner velkora-ecusim
+# As many compile jobs as cores, unless the user chose a number (a machine shared with others).
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target velkora-tuner velkora-ecusim
 
 if [ "${1:-}" = "--sim" ]; then
     shift

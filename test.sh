@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 # The tree stays formatted with the project's .clang-format.
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-jobs=$(nproc)
+# As many compile jobs as cores, unless the user chose a number (a machine shared with others).
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -43,6 +44,6 @@ if command -v clang++ >/dev/null; then
 fi
 
 # Each suite runs in one process; the pty suites mostly wait on the line's real pauses, so even
-# on a machine with few cores at least four run at once.
+# with few compile jobs at least four run at once.
 test_jobs=$((jobs < 4 ? 4 : jobs))
 ctest --test-dir "$build" --output-on-failure -j "$test_jobs" --timeout 1500

@@ -25,8 +25,9 @@ bool saveECUEEData() {
     const QString path = programFile(ecuEEFileName(currentDateTime()));
     try {
         // The file is opened for appending; it is rebuilt whole through a temporary file so
-        // that a failure part-way leaves the earlier lines as they were.
+        // that a failure part-way leaves the earlier lines as they were, in their encoding.
         QStringList lines;
+        TextEncoding encoding = TextEncoding::Ansi;
         if (QFileInfo::exists(path)) {
             const TextReadResult existing = readAnsiLines(path);
             if (!existing.ok) {
@@ -34,12 +35,13 @@ bool saveECUEEData() {
                 return false;
             }
             lines = existing.lines;
+            encoding = existing.encoding;
         }
         for (int i = 0; i < eeImageSize; ++i) {
             const eeImageEntry& entry = eeBackupImage[i];
             if (!entry.value.isEmpty()) lines.append(eepromFileLine(i, entry));
         }
-        const TextWriteResult written = writeAnsiLinesAtomic(path, lines);
+        const TextWriteResult written = writeAnsiLinesAtomic(path, lines, encoding);
         if (!written.ok) showFileError(operation, written.error, written.errorNumber);
         return written.ok;
     } catch (const std::exception& e) {

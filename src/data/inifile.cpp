@@ -106,10 +106,14 @@ int16_t writeIniSection(const QString& file, const QString& section, const QStri
     if (lines.isEmpty()) return iniNoLines;
 
     QStringList old;
+    // A file the user's editor saved as UTF-8 behind its mark is written back so: no character
+    // of its other sections is lost.
+    TextEncoding encoding = TextEncoding::Ansi;
     if (QFileInfo::exists(path)) {
         const TextReadResult text = readAnsiLines(path);
         if (!text.ok) return iniCannotOpen;
         old = text.lines;
+        encoding = text.encoding;
     }
 
     QStringList out;
@@ -141,11 +145,10 @@ int16_t writeIniSection(const QString& file, const QString& section, const QStri
     // Unbuffered, so a failing write is seen by write() itself; a buffered QSaveFile can lose
     // a failure of its final flush and still put the short file in place.
     if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return iniCannotOpen;
-    QByteArray bytes;
-    for (const QString& line : out) {
-        bytes += encodeAnsi(line);
-        bytes += "\r\n";
-    }
+    QString text;
+    for (const QString& line : out)
+        text += line + QStringLiteral("\r\n");
+    const QByteArray bytes = encodeFile(text, encoding);
     if (target.write(bytes) != bytes.size() || !target.commit()) return iniCopyFailed;
     return iniWritten;
 }

@@ -42,9 +42,11 @@ struct IniSectionInPlace {
 IniSectionInPlace readIniSectionInPlace(const QString& file, const QString& section);
 
 // Replaces the section's body with lines, or appends the section (after one empty line) when
-// the file lacks it; a missing file is created. Other sections are copied, trimmed, with their
-// comments and empty lines. The new file takes the old one's place in one atomic rename, so a
-// failure (status 3 or 4) leaves the file exactly as it was.
+// the file lacks it; a missing file is created (Windows-1252). Other sections are copied,
+// trimmed, with their comments and empty lines, and the file keeps its encoding (UTF-8 behind its
+// byte-order mark, or Windows-1252), so that their characters stay as they were. The new file
+// takes the old one's place in one atomic rename, so a failure (status 3 or 4) leaves the file
+// exactly as it was.
 int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines);
 
 // The system's temporary folder and a fresh temporary file name in it; the file is not created.

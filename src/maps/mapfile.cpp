@@ -199,21 +199,33 @@ class MapFileCursor {
         return f;
     }
 
-    // The next number as a whole number; a token that is no number or not whole is passed over
-    // and raises a type mismatch, the end of the file raises past end, a number beyond 32 bits
-    // overflow.
+    // The next number of a block as a whole number; a token that is no number or not whole is
+    // passed over and raises a type mismatch, the end of the file raises past end, a number
+    // beyond 32 bits overflow.
     int32_t number() { return wholeValue(fileNumber().value); }
 
-    // The next number as the file has it; errors as number's, but any number is taken.
-    FileNumber fileNumber() {
-        for (;;) {
-            if (atEnd()) throw pastEndOfFile();
+    // Whether the block being read has no more numbers: the file has ended, or the next thing
+    // to read is a line that begins with "#" (a map header, an axis line) or the parameter
+    // list's line. Such a line belongs to what follows the block, however short the block.
+    bool blockEnded() {
+        for (; !atEnd(); nextLine()) {
             const QString& text = lines_[line_];
+            if (column_ == 0) {
+                const QString start = text.trimmed();
+                if (start.startsWith(QLatin1Char('#')) || start.startsWith(QLatin1String("PARAM")))
+                    return true;
+            }
             while (column_ < text.size() && (isBlank(text[column_]) || text[column_] == QLatin1Char(',')))
                 ++column_;
-            if (column_ < text.size()) break;
-            nextLine();
+            if (column_ < text.size()) return false;
         }
+        return true;
+    }
+
+    // The next number as the file has it; errors as number's, but any number is taken. At the
+    // block's end (blockEnded) nothing is read: a type mismatch, or past end at the file's end.
+    FileNumber fileNumber() {
+        if (blockEnded()) throw atEnd() ? pastEndOfFile() : typeMismatchError();
         const QString& text = lines_[line_];
         const qsizetype start = column_;
         while (column_ < text.size() && !isBlank(text[column_]) && text[column_] != QLatin1Char(','))
@@ -267,10 +279,10 @@ struct LoadedBlock {
 };
 
 // A 1024-cell block into the editor the header names. A failure in the first row ends the
-// load; after it, a cell that does not read (no number, the end of the file) keeps its value,
-// is not counted, and the rest goes on. A number the map cannot hold (a fraction, or one its
-// send would refuse, beyond its cell's width) is not taken either: the cell keeps its value, the
-// number is kept for the message.
+// load; after it, a cell that does not read (no number, the end of the file, a block cut short
+// by the line that follows it) keeps its value, is not counted, and the rest goes on. A number
+// the map cannot hold (a fraction, or one its send would refuse, beyond its cell's width) is not
+// taken either: the cell keeps its value, the number is kept for the message.
 LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
     LoadedBlock block{nullptr, name, 0};
     for (int r = 0; r < 32; ++r) {

@@ -26,7 +26,9 @@ QString savedNotWholeText(const QString& path, const QStringList& maps);
 // Reads the file named by openFileName into the editors named in it (keys without regard to
 // case), the axes (RPM into every editor, load into "Fuel1 map" only), eeImage and the controls
 // the descriptors name. Header lines are read as fields split at commas; map rows as numbers
-// separated by any run of blanks, commas and line ends. A parameter line is filed under its
+// separated by any run of blanks, commas and line ends, up to the block's count or a line that
+// begins with "#" or "PARAMS", whichever comes first: a block cut short takes nothing of the
+// lines after it, which are read as what they are. A parameter line is filed under its
 // field 0; its descriptor is its last field and its value everything between field 1 and the
 // descriptor, so a value holding "#" comes back whole. Before the parameter list the windows
 // whose controls it fills are loaded (see setMapFileWindowsLoader).
@@ -36,7 +38,8 @@ QString savedNotWholeText(const QString& path, const QStringList& maps);
 // parameter list has begun. Such a stop shows one message naming the file, the stage, what was
 // being read and what was not loaded (a map block's first row, an axis line, a file without
 // "PARAMS"). An unknown map header shows "Tuntematon kartta" instead; cells of a block that do
-// not read after its first row (no number, the end of the file) keep their values.
+// not read after its first row (no number, the end of the file or of a block cut short) keep
+// their values.
 //
 // A map is loaded whole (setReadWhole) when its block gave every cell, the axis lines the file
 // has gave it all their 32 values and the file does not mark it saved not read whole; otherwise

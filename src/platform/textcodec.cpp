@@ -69,11 +69,23 @@ QByteArray encodeAnsi(const QString& text) {
     return out;
 }
 
+namespace {
+constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+}
+
+TextEncoding textEncodingOf(const QByteArray& bytes) {
+    return bytes.startsWith(byteOrderMark) ? TextEncoding::Utf8WithMark : TextEncoding::Ansi;
+}
+
 QString decodeAnsiFile(const QByteArray& bytes) {
-    // An editor that saves the mark has saved the text after it as UTF-8 too.
-    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    if (bytes.startsWith(byteOrderMark)) return QString::fromUtf8(bytes.mid(byteOrderMark.size()));
+    if (textEncodingOf(bytes) == TextEncoding::Utf8WithMark)
+        return QString::fromUtf8(bytes.mid(byteOrderMark.size()));
     return decodeAnsi(bytes);
+}
+
+QByteArray encodeFile(const QString& text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8WithMark) return byteOrderMark.toByteArray() + text.toUtf8();
+    return encodeAnsi(text);
 }
 
 QStringList splitTextLines(const QString& text) {
@@ -112,13 +124,15 @@ TextReadResult readAnsiLines(const QString& path) {
     TextReadResult r;
     QFile f(path);
     if (!openForReading(f, &r.error, &r.errorNumber)) return r;
-    r.lines = splitTextLines(decodeAnsiFile(f.readAll()));
+    const QByteArray bytes = f.readAll();
+    r.encoding = textEncodingOf(bytes);
+    r.lines = splitTextLines(decodeAnsiFile(bytes));
     r.ok = f.error() == QFileDevice::NoError;
     if (!r.ok) readError(f, &r.error, &r.errorNumber);
     return r;
 }
 
-TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lines) {
+TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lines, TextEncoding encoding) {
     TextWriteResult r;
     QSaveFile f(path);
     // Unbuffered: a buffered save file can report success after its final flush failed and
@@ -128,11 +142,10 @@ TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lin
         r.errorNumber = numberFor(f.error());
         return r;
     }
-    QByteArray bytes;
-    for (const QString& l : lines) {
-        bytes += encodeAnsi(l);
-        bytes += "\r\n";
-    }
+    QString text;
+    for (const QString& l : lines)
+        text += l + QStringLiteral("\r\n");
+    const QByteArray bytes = encodeFile(text, encoding);
     if (f.write(bytes) != bytes.size() || !f.commit()) {
         r.error = f.errorString();
         r.errorNumber = numberFor(f.error());

@@ -1,16 +1,24 @@
 #pragma once
-// The program's text files are Windows-1252 ("ANSI"). Lines are written with CRLF; CR, CRLF
-// and LF are all accepted on reading.
+// The program's text files are Windows-1252 ("ANSI"); one a user's editor saved as UTF-8 behind
+// a byte-order mark is read so, and rewritten so. Lines are written with CRLF; CR, CRLF and LF
+// are all accepted on reading.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 QString decodeAnsi(const QByteArray& bytes);
-// The text of a file's bytes: Windows-1252, unless they begin with a UTF-8 byte-order mark, which
-// an editor saves before a text it saved as UTF-8: then the text after the mark is read as UTF-8.
-QString decodeAnsiFile(const QByteArray& bytes);
 // Characters that Windows-1252 cannot hold become "?".
 QByteArray encodeAnsi(const QString& text);
+
+// How a file's bytes hold its text: Windows-1252, or UTF-8 behind the byte-order mark that an
+// editor saves before a text it saved as UTF-8. A file the program rewrites keeps its encoding,
+// so that no character of it is lost.
+enum class TextEncoding { Ansi, Utf8WithMark };
+TextEncoding textEncodingOf(const QByteArray& bytes);
+// The text of a file's bytes, in the encoding they are in (the mark is no part of it).
+QString decodeAnsiFile(const QByteArray& bytes);
+// A file's bytes holding text in the encoding, the mark included.
+QByteArray encodeFile(const QString& text, TextEncoding encoding);
 
 // Splits text at CR, LF or CRLF. A last line without a line end is kept; an empty last
 // piece after the final line end is not a line.
@@ -30,6 +38,7 @@ template <class Char> qsizetype lineEndLength(const Char* text, qsizetype size, 
 struct TextReadResult {
     bool ok = false;
     QStringList lines;
+    TextEncoding encoding = TextEncoding::Ansi;
     QString error; // description when !ok
     int errorNumber = 0;
 };
@@ -52,9 +61,10 @@ struct TextWriteResult {
     // to meanwhile).
     qint64 leftInFile = 0;
 };
-// Writes each line followed by CRLF, through a temporary file renamed over the target, so a
-// failure part-way never destroys an existing file of the same name.
-TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lines);
+// Writes each line followed by CRLF in the encoding, through a temporary file renamed over the
+// target, so a failure part-way never destroys an existing file of the same name.
+TextWriteResult writeAnsiLinesAtomic(const QString& path, const QStringList& lines,
+                                     TextEncoding encoding = TextEncoding::Ansi);
 // Appends text (already holding its own CRLFs) to a file, creating it when missing. A failure
 // part-way (a full disk) leaves the file as it was before, wherever it can be cut back and still
 // ends with just this append's bytes; what another writer appended meanwhile is never cut away.

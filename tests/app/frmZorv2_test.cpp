@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/serialport.h"
 #include "support/events.h"
+#include "support/files.h"
 #include "support/program_state.h"
 #include "support/separators.h"
 #include "support/windows.h"
@@ -142,6 +143,38 @@ TEST_F(MainWindow, StartUpRestoresTheListsFromTheRegistry) {
         EXPECT_EQ(w.lblState->text(), "");
         window.reset();
     }
+}
+
+// A user's registry.ini as the program keeps it, written out literally rather than through the
+// key the program builds: the settings live under "Software\Velkora Tuner\Settings", which
+// the store keeps in its section [Software] as "Velkora%20Tuner\Settings\<value>".
+TEST_F(MainWindow, TheSettingsAreReadFromAndStoredUnderTheirRegistryKey) {
+    const QString file = dir.filePath("registry.ini");
+    RegistryStore::setRegistryFile(file);
+    writeBytes(file,
+               "[Software]\r\nVelkora%20Tuner\\Settings\\Port=3\r\nVelkora%20Tuner\\Settings\\Speed=5\r\n"
+               "Velkora%20Tuner\\Settings\\Refresh=4\r\n");
+    frmZorv2& w = load();
+    EXPECT_EQ(w.ComboPort->currentText(), "COM4");
+    EXPECT_EQ(w.ComboBaud->currentText(), "115200");
+    EXPECT_EQ(w.ComboRefresh->currentText(), "100");
+    w.ComboPort->setCurrentIndex(1);
+    w.ComboBaud->setCurrentIndex(4);
+    w.ComboRefresh->setCurrentIndex(2);
+    EXPECT_TRUE(w.close());
+    const QStringList lines = QString::fromLatin1(fileBytes(file)).split('\n');
+    // The section each line stands in.
+    auto sectionOf = [&](const QString& line) {
+        QString section;
+        for (const QString& l : lines) {
+            if (l.startsWith('[')) section = l;
+            if (l == line) return section;
+        }
+        return QStringLiteral("<no such line>");
+    };
+    for (const char* line : {"Velkora%20Tuner\\Settings\\Port=1", "Velkora%20Tuner\\Settings\\Speed=4",
+                             "Velkora%20Tuner\\Settings\\Refresh=2"})
+        EXPECT_EQ(sectionOf(line), "[Software]") << line << "\n" << lines.join('\n').toStdString();
 }
 
 TEST_F(MainWindow, StartUpSetsCaptionsLedsAndTrends) {

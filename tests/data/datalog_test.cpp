@@ -44,13 +44,17 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The file's lines without their CRLF.
-QList<QByteArray> fileLines(const QString& path) {
-    QList<QByteArray> lines = fileBytes(path).split('\n');
+// The lines of a file's bytes without their CRLF.
+QList<QByteArray> linesOf(const QByteArray& bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     for (QByteArray& l : lines)
         if (l.endsWith('\r')) l.chop(1);
     return lines;
+}
+
+QList<QByteArray> fileLines(const QString& path) {
+    return linesOf(fileBytes(path));
 }
 
 // Lines as text, for readable comparisons.
@@ -238,30 +242,58 @@ TEST_F(DataLogTest, AFileThatCannotBeCutBackGetsOnlyTheRowsItLacks) {
 
 // Another writer's line lands in the data-log file while a batch fails part-way: the file is not
 // cut back over it. The rows the file took whole are not kept (they would be there twice); the
-// rest start on a line of their own after it, each once and whole.
+// rest start on a line of their own after it, each once and whole. Where the disk cut the batch
+// decides which rows the file took whole, by the row's width of 280 characters and CRLF.
 TEST_F(DataLogTest, ALineAnotherWriterAddedAsTheBatchFailedStaysAndNoRowIsThereTwice) {
     const QString path = programFile("DATA_260305_1407.txt");
-    const QList<QByteArray> first = fillBatch(1);
-    ASSERT_TRUE(saveLogData());
-    ScriptedPrompts prompts;
-    const QList<QByteArray> second = fillBatch(2);
-    {
-        FileSizeLimit full(rlim_t(101 * rowBytes + 40 * rowBytes + 98));
-        WriterAtTheLimit other(path, "their line\r\n");
-        EXPECT_FALSE(saveLogData());
-        EXPECT_TRUE(other.wrote());
-    }
-    EXPECT_EQ(logCount, 61);
-    runEventsFor(0);
-    ASSERT_EQ(prompts.takeMessages().size(), 1);
+    struct Case {
+        const char* what;
+        qint64 fits; // bytes of the second batch the disk still takes
+        int kept;    // rows kept to be written again
+        bool torn;   // the file ends inside a row: the kept rows start on a line of their own
+    };
+    const Case cases[] = {
+        {"nothing", 0, 101, false},
+        {"exactly at the end of row 40", 40 * rowBytes, 61, false},
+        {"inside row 41", 40 * rowBytes + 98, 61, true},
+        {"inside row 41, 250 of its bytes", 40 * rowBytes + 250, 61, true},
+        {"one byte before row 41's end", 41 * rowBytes - 1, 61, true},
+    };
+    auto bytesOf = [](const QList<QByteArray>& rows) {
+        QByteArray bytes;
+        for (const QByteArray& row : rows)
+            bytes += row + "\r\n";
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        const QList<QByteArray> first = fillBatch(1);
+        ASSERT_TRUE(saveLogData());
+        ScriptedPrompts prompts;
+        const QList<QByteArray> second = fillBatch(2);
+        {
+            FileSizeLimit full(rlim_t(101 * rowBytes + c.fits));
+            WriterAtTheLimit other(path, "their line\r\n");
+            EXPECT_FALSE(saveLogData());
+            EXPECT_TRUE(other.wrote());
+        }
+        EXPECT_EQ(logCount, c.kept);
+        runEventsFor(0);
+        const QStringList shown = prompts.takeMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(QString("Its last %1 rows were not written").arg(c.kept)))
+            << shown[0].toStdString();
 
-    ASSERT_TRUE(saveLogData());
-    const QList<QByteArray> third = fillBatch(3);
-    ASSERT_TRUE(saveLogData());
-    const QList<QByteArray> expected = first + second.mid(0, 40) +
-                                       QList<QByteArray>{second[40].left(98) + "their line", ""} +
-                                       second.mid(40) + third;
-    EXPECT_EQ(text(fileLines(path)), text(expected));
+        ASSERT_TRUE(saveLogData());
+        const QList<QByteArray> third = fillBatch(3);
+        ASSERT_TRUE(saveLogData());
+        const QByteArray expected = bytesOf(first) + bytesOf(second).left(c.fits) + "their line\r\n" +
+                                    (c.torn ? "\r\n" : "") + bytesOf(second.mid(101 - c.kept)) +
+                                    bytesOf(third);
+        EXPECT_EQ(text(fileLines(path)), text(linesOf(expected)));
+        EXPECT_TRUE(fileBytes(path) == expected) << "the line ends too";
+    }
 }
 
 // The day's message log is shared by every instance of the program: a line that cannot be

@@ -154,6 +154,17 @@ TEST_F(EEPROMWriteTest, ASecondBackupInTheSameMinuteIsAddedToTheEnd) {
     EXPECT_TRUE(prompts.seen.empty());
 }
 
+// An earlier file of the minute saved as UTF-8 behind its mark (an editor's) stays so: its
+// lines keep characters Windows-1252 lacks, and the new lines follow in UTF-8.
+TEST_F(EEPROMWriteTest, AnEarlierFileInUtf8StaysUtf8) {
+    const QByteArray mark("\xEF\xBB\xBF");
+    writeBytes(path, mark + QString::fromUtf8("30;λ auto;frmZorv2;TextBox;txtName;0\r\n").toUtf8());
+    eeBackupImage[31] = {Value(QString::fromUtf8("≤ 1")), "", 31, false};
+    EXPECT_TRUE(saveECUEEData());
+    EXPECT_EQ(fileBytes(path),
+              mark + QString::fromUtf8("30;λ auto;frmZorv2;TextBox;txtName;0\r\n31;≤ 1;\r\n").toUtf8());
+}
+
 TEST_F(EEPROMWriteTest, AnEmptyBackupCreatesAnEmptyFileOrLeavesOneAsItWas) {
     saveECUEEData();
     ASSERT_TRUE(QFile::exists(path));

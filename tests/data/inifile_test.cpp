@@ -145,8 +145,11 @@ TEST_F(IniTest, AByteOrderMarkBeforeTheFirstHeaderIsNoPartOfIt) {
     EXPECT_EQ(status, iniSectionFound);
     EXPECT_EQ(readIniSectionInPlace(path(), "Par0").headerLine, 1);
 
-    EXPECT_EQ(writeIniSection(path(), "Par0", {"Engine speed"}), iniWritten);
-    EXPECT_EQ(lines(), "[Par0]|Engine speed||[Par1]|TPS");
+    // Written back as it was read: UTF-8 behind its mark.
+    EXPECT_EQ(writeIniSection(path(), "Par0", {QString::fromUtf8("λ")}), iniWritten);
+    EXPECT_EQ(bytes(),
+              "\xEF\xBB\xBF[Par0]\r\n" + QString::fromUtf8("λ").toUtf8() + "\r\n\r\n[Par1]\r\nTPS\r\n");
+    EXPECT_EQ(read("Par0", status), QStringList({QString::fromUtf8("λ")}));
 }
 
 TEST_F(IniTest, AFileThatCannotBeReadRaisesAnError) {

@@ -490,6 +490,47 @@ TEST_P(DefinitionsTest, SavingReplacesOnlyItsSection) {
     EXPECT_EQ(readFile().count("[Par2]"), 1);
 }
 
+// A save rewrites the whole file: the other sections keep their text, and the file its
+// encoding. One saved as UTF-8 behind its byte-order mark (as an editor saves it) keeps the
+// mark and the characters Windows-1252 lacks; a Windows-1252 file stays Windows-1252.
+TEST_P(DefinitionsTest, ASaveKeepsTheOtherSectionsAndTheFilesEncoding) {
+    const QString lambda = QString::fromUtf8("λ ilmakerroin"), rich = QString::fromUtf8("≤ 1.05 rikas");
+    // Par0 as an editor left it, a comment included; Par1, which the save replaces.
+    const QString others = "[Par0]\r\n" + lambda + "\r\n" + rich + "\r\n1\r\n0 ; offset\r\n2\r\n\r\n";
+    const QString oldPar1 = "[Par1]\r\nold\r\n";
+    const QString newPar1 = QString::fromUtf8("[Par1]\r\nΔp\r\nkPa\r\n1\r\n2\r\n3\r\n");
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray ansiOthers("[Par0]\r\n\xB0"
+                                "C l\xE4mp\xF6 \x80\r\nx ; y\r\n1\r\n0\r\n2\r\n\r\n");
+    struct Case {
+        const char* name;
+        QByteArray before, after;
+        QString name0, description0;
+    };
+    const Case cases[] = {
+        {"UTF-8 behind its mark", mark + (others + oldPar1).toUtf8(), mark + (others + newPar1).toUtf8(),
+         lambda, rich},
+        {"Windows-1252", ansiOthers + oldPar1.toLatin1(),
+         ansiOthers + QString(newPar1).replace(QString::fromUtf8("Δ"), "?").toLatin1(),
+         QString::fromUtf8("°C lämpö €"), "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.before);
+        f.close();
+        parameterTable[1] = definition(QString::fromUtf8("Δp"), "kPa", 1, 2, 3);
+        saveParamDef(1, dir.path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.after);
+        clearGlobals();
+        loadParameterSettings(dir.path());
+        EXPECT_EQ(parameterTable[0].name, c.name0);
+        EXPECT_EQ(parameterTable[0].description, c.description0);
+    }
+}
+
 TEST_P(DefinitionsTest, AnEmptyDescriptionKeepsItsPosition) {
     parameterTable[0] = definition("RPM", "", 10, 0, 9999);
     saveParamDef(0, dir.path());

@@ -325,6 +325,23 @@ TEST_F(OlderLiveDisplay, TheCombinedProcedureRedrawsEverySixthFrameOrOncePerSeco
     EXPECT_EQ(counts(), (std::array<long long, 2>{before[0] + 1, before[1] + 1}));
 }
 
+// Packets a second: the first frame of a new second shows the count of the second before and
+// starts the count again at 0; each further frame of the same second adds 1.
+TEST_F(OlderLiveDisplay, TheCombinedProcedureShowsTheFramesOfTheSecondBefore) {
+    const Bytes frame{0x0B, 0xB8, 90, 30, 125, 51, 37, 128, 40, 0x37, 0x21, 0, 0, 7, 9, 20, 61};
+    const struct {
+        int second, frames;
+        const char* shown; // after the second's frames
+    } seconds[] = {{9, 5, "0"}, {10, 3, "4"}, {11, 1, "2"}, {13, 2, "0"}, {14, 1, "1"}};
+    for (const auto& s : seconds) {
+        SCOPED_TRACE(s.second);
+        bench.now.setTime(QTime(14, 5, s.second));
+        for (int n = 0; n < s.frames; ++n)
+            bench.window.legacyUpdateData(frame);
+        EXPECT_EQ(bench.window.lblPackets->text(), QString(s.shown));
+    }
+}
+
 TEST_F(OlderLiveDisplay, ClosedThrottleAtSpeedAddsNoLambdaSample) {
     parameterTable[0].offset = 0;
     parameterTable[0].scale = 1;

@@ -35,11 +35,12 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 
-// A 1024-cell block whose cell i holds value(i), written with single blanks.
-QString block(const QString& header, const std::function<int(int)>& value) {
+// A 1024-cell block whose cell i holds value(i), written with single blanks; the row cutRow, if
+// any, cut to its first 20 values.
+QString block(const QString& header, const std::function<int(int)>& value, int cutRow = -1) {
     QString text = header + crlf;
     for (int r = 0; r < 32; ++r) {
-        for (int j = 0; j < 32; ++j)
+        for (int j = 0; j < (r == cutRow ? 20 : 32); ++j)
             text += QString::number(value(32 * r + j)) + ' ';
         text += crlf;
     }
@@ -437,6 +438,78 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
         EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
     }
     EXPECT_TRUE(fMaps->fInjMap2->readWhole()) << "a map the file does not hold keeps its mark";
+}
+
+// A block with a row cut short (a hand edit, a file cut by a mail program) ends at the line
+// after it: its numbers run on into its next rows, and the cells the block no longer reaches
+// keep their values and are counted as missing. No cell takes a number of the next map's block,
+// which loads whole, and neither an axis line nor the parameter list is passed over.
+TEST_P(MapFileTest, ABlockCutShortEndsAtTheLineAfterIt) {
+    openMapsWindow();
+    const std::vector<MapEditor*> editors = mapColl.editors();
+    ASSERT_EQ(editors.size(), 8u);
+    // Each map's numbers apart from every other's: Fuel1 1000.., the other 16-bit maps 10000 k..,
+    // the 8-bit maps below 200.
+    auto cell = [](size_t k, int i) {
+        return k == 0 ? 1000 + i : k < 4 ? 10000 * int(k) + i : (i + int(k)) % 200;
+    };
+    QString axis;
+    for (int k = 0; k < 32; ++k)
+        axis += " " + QString::number(700 + k) + " ";
+    struct Case {
+        const char* name;
+        size_t blocks;             // the file holds the blocks of the first maps
+        std::map<size_t, int> cut; // map, the row of its block cut to 20 values
+        bool axis;                 // an RPM axis line follows the blocks
+    };
+    const Case cases[] = {
+        {"Fuel1 cut, then every other block", 8, {{0, 5}}, true},
+        {"Fuel1 and the last row of Fuel2 cut", 8, {{0, 5}, {2, 31}}, false},
+        {"the last block cut before the list", 2, {{1, 31}}, false},
+        {"the last block cut before an axis line", 1, {{0, 31}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        QString said = "The map file was not loaded completely: " + openFileName;
+        for (size_t k = 0; k < c.blocks; ++k) {
+            const auto cut = c.cut.find(k);
+            const int cutRow = cut == c.cut.end() ? -1 : cut->second;
+            text += block(
+                "#MAP;" + editors[k]->MapName() + ";1024", [&](int i) { return cell(k, i); }, cutRow);
+            if (cutRow >= 0)
+                said += "\n\"" + editors[k]->MapName() +
+                        "\" not read whole: 1012 of 1024 cells came from the file.";
+        }
+        if (c.axis) text += "#SECTORX;" + axis + crlf;
+        text += "PARAMS" + crlf + "30#30#Abc#frmZorv2;TextBox;txtName;0" + crlf;
+
+        prompts.seen.clear();
+        markMapsLoadedWhole();
+        eeImage[30] = eeImageEntry();
+        for (MapEditor* editor : editors) {
+            for (int i = 0; i < 1024; ++i)
+                editor->setData(int16_t(i), 3);
+            for (int k = 0; k < 32; ++k)
+                editor->MapXItemValue(k, 500);
+        }
+        EXPECT_EQ(load(text), 0);
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].text, said);
+        EXPECT_EQ(eeImage[30].value, Value("Abc")) << "the parameter list is read";
+        EXPECT_EQ(editors[0]->getSectorXItemValue(31), c.axis ? 731 : 500);
+        for (size_t k = 0; k < 8; ++k) {
+            SCOPED_TRACE(editors[k]->MapName().toStdString());
+            const auto cut = c.cut.find(k);
+            // The numbers the block holds, in the order the file has them; none when it has none.
+            std::vector<int> numbers;
+            for (int i = 0; k < c.blocks && i < 1024; ++i)
+                if (cut == c.cut.end() || i / 32 != cut->second || i % 32 < 20) numbers.push_back(cell(k, i));
+            for (size_t i = 0; i < 1024; ++i)
+                ASSERT_EQ(editors[k]->Data(int16_t(i)), i < numbers.size() ? numbers[i] : 3) << i;
+            EXPECT_EQ(editors[k]->readWhole(), cut == c.cut.end());
+        }
+    }
 }
 
 // A number a cell cannot hold, one its map's send would refuse (outside 0..65535 on the 16-bit
