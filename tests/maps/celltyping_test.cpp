@@ -534,6 +534,7 @@ TEST_P(CellTypingTest, KeysTypedDuringAReadAreRefusedWithoutABoxAndSaidAfterIt) 
         SCOPED_TRACE(pace == Pace::AllQueued ? "queued" : "15 ms apart");
         resetCells();
         giveTheEcuItsMap(ecu);
+        fMaps->showTypingRefused(QString());
         cellWrites();
         // What each cell may hold afterwards (the ECU's value, or the one typed for it), and
         // what its refusal says.
