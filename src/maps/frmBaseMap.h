@@ -102,7 +102,7 @@ class frmBaseMap : public QWidget, public MapEditor {
     // ---- Handlers -----------------------------------------------------------------------------
     // The cells' keys, clicks and focus go to the shared key controller (keys()); a key release
     // runs its selection part there, then this: the realtime cell writes (none for a map not
-    // read whole: RealtimeRefusal says why), and the changed flag cleared.
+    // read whole: realtimeRefused says why), and the changed flag cleared.
     void txtFuel_KeyUp(int index, int keyCode, int shift);
     void HScroll1_Change();
     void VScroll1_Change();
@@ -210,7 +210,6 @@ class frmBaseMap : public QWidget, public MapEditor {
     bool changed_ = false;
     bool loaded_ = false;
     MapReadMarks readMarks_;
-    RealtimeRefusal realtimeRefusal_;
     double cellW_ = 645;
     double cellH_ = 285;
     GridEditor editor_;

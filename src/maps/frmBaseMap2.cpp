@@ -254,15 +254,17 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
     // What is typed replaces the element with the number it reads as, so that the cell shows
     // the number it holds. Not while the map's read runs (as a rescale, a copy or a map file are
     // not): an answer still to come would replace it unseen, and a read that ends whole would
-    // pass it off as the ECU's. Nor a text that is no number: the maps window's caption says why,
-    // not a box, which would take the keys the user types on, unseen, while the key that ended
-    // the typing moves the user on as usual. Refused, the text is not taken and the cell keeps
-    // what it holds. (Typed during a send, it goes out in the send's next round.)
+    // pass it off as the ECU's. Nor a text that is no number. Either refusal is said in the maps
+    // window's caption and status line (sayTypingRefused), not in a box, which would take the
+    // keys the user types on, unseen, while the key that ended the typing moves the user on as
+    // usual. Refused, the text is not taken and the cell keeps what it holds. (Typed during a
+    // send, it goes out in the send's next round.)
     b.store = [this, array](int column, int row, const QString& typed) {
         const QString load = fg->TextMatrix(row + 1, 0), rpm = fg->TextMatrix(0, column + 1);
-        if (map_.readMarks.readRunning() &&
-            refusedDuringTransfer(*this, QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
-                                             .arg(typed, load.trimmed(), rpm.trimmed()))) {
+        if (map_.readMarks.readRunning()) {
+            sayTypingRefused(
+                refusedDuringTransferText(*this, QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
+                                                     .arg(typed, load.trimmed(), rpm.trimmed())));
             editorKey_ = true;
             throw TypingRefused();
         }
@@ -270,7 +272,7 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
         try {
             number = typedCellNumber(MapName(), typed, load, rpm);
         } catch (const TypedTextRefused& refused) {
-            showNamedMapsCaption(refused.message());
+            sayTypingRefused(refused.message());
             editorKey_ = true;
             throw;
         }

@@ -170,7 +170,7 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // A key released on the grid: with no Shift, the port open and "Realtime changes" ticked,
     // every selected cell goes to the ECU, row by row, 15 ms apart when there is more than one.
     // A cell that does not convert is skipped and named in the maps window's caption. A map not
-    // read whole sends nothing (RealtimeRefusal says why).
+    // read whole sends nothing (realtimeRefused says why).
     void fg_KeyUp(int key, Qt::KeyboardModifiers modifiers);
     // A value typed into grid cell (row, col) was taken when its cell editor closed: with the
     // port open and "Realtime changes" ticked it goes to the ECU at once, as a key release
@@ -247,7 +247,6 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     int32_t axisValue(int row, int col) const;
 
     MapData map_;
-    RealtimeRefusal realtimeRefusal_;
     QString transferFault_;
     int sentCells_ = 0;
     int confirmedCells_ = 0;

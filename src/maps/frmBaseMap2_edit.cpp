@@ -99,9 +99,10 @@ bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 n
     const Selection s = selection();
     // Not while the map's read runs, as typing is not: the ECU's answers still to come would
     // put its values over the change without a word.
-    if (map_.readMarks.readRunning() &&
-        refusedDuringTransfer(*this, keyChangeText(edit, *fg, s.r1, s.r2, s.c1, s.c2)))
+    if (map_.readMarks.readRunning()) {
+        sayTypingRefused(refusedDuringTransferText(*this, keyChangeText(edit, *fg, s.r1, s.r2, s.c1, s.c2)));
         return true;
+    }
     // Grid row g, column h shows element (h - 1, g - 1).
     auto value = [this](int g, int h) -> Value& { return map_.mapValues.at(h - 1, g - 1); };
 
@@ -177,7 +178,7 @@ void frmBaseMap2::realtimeChange(const Selection& s) {
     // Nothing goes out while the map's read runs: no edit is taken then, and a cell whose row is
     // still to come would give the ECU the value the read is about to replace.
     if (hostPortOpen() && chkOnlineChanges->isChecked() && !map_.readMarks.readRunning() &&
-        !realtimeRefusal_.refuses(readWhole(), MapName()))
+        !realtimeRefused(readWhole(), MapName()))
         sendCells(s);
     if (self) showChange(s);
 }
@@ -228,13 +229,8 @@ void frmBaseMap2::sendCells(const Selection& s) {
 }
 
 void frmBaseMap2::btnCopyFrom_Click() {
-    const MapEditor* source = nullptr;
-    try {
-        source = mapColl.Item(ComboCopyFrom->currentText());
-    } catch (const std::exception&) {
-        return;
-    }
-    if (copyRefused(*this, *source)) return;
+    const MapEditor* source = copySource(*this, ComboCopyFrom->currentText());
+    if (!source || copyRefused(*this, *source)) return;
     for (int i = 0; i < 1024; ++i)
         skipOnError([&] {
             const auto v = float(source->getMapItemValue(i));

@@ -174,7 +174,7 @@ bool frmBaseMap::sendMapToEcu() {
 
 void frmBaseMap::txtFuel_KeyUp(int index, int, int shift) {
     if (shift == 0 && hostPortOpen() && changed_ && chkOnlineChanges->isChecked() &&
-        !realtimeRefusal_.refuses(readWhole(), MapName()))
+        !realtimeRefused(readWhole(), MapName()))
         sendRealtimeCells(index);
     changed_ = false;
 }
@@ -214,13 +214,8 @@ void frmBaseMap::btnYItemSave_Click() {
 }
 
 void frmBaseMap::btnCopyFrom_Click() {
-    const MapEditor* source = nullptr;
-    try {
-        source = mapColl.Item(ComboCopyFrom->currentText());
-    } catch (const std::exception&) {
-        return;
-    }
-    if (copyRefused(*this, *source)) return;
+    const MapEditor* source = copySource(*this, ComboCopyFrom->currentText());
+    if (!source || copyRefused(*this, *source)) return;
     for (int i = 0; i < cellCount; ++i)
         skipOnError([&] { working_[size_t(i)] = source->getMapItemValue(i); });
     // The cells are the source's now, and as much the ECU's map as the source's were.

@@ -103,10 +103,15 @@ frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
     editorStack_ = named(new QStackedWidget(this), "editorStack");
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
+    // The panels as wide as their texts, the rest of the bar the refusal's, which is as long as
+    // a sentence.
     for (const char* name : {"Panel1", "Panel2"}) {
         panels_.push_back(label(StatusBar1, name, QString()));
-        StatusBar1->addWidget(panels_.back(), 1);
+        StatusBar1->addWidget(panels_.back());
     }
+    lblRefused = label(StatusBar1, "lblRefused", QString());
+    lblRefused->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addWidget(lblRefused, 1);
     Timer1 = timer(this, "Timer1", 1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     connect(TabStrip1, &QTabBar::currentChanged, this, [this] {
@@ -144,7 +149,6 @@ void frmMaps_V4::Form_Load() {
                               fInjMap->height());
     layout_ = QSize(fInjMap->width() + twipsToPixels(100), fInjMap->height() + twipsToPixels(1500));
     fitScreenWidth(availableScreenWidth(this));
-    TabStrip1->resize(fInjMap->width(), TabStrip1->height());
     for (const EditorDesign& d : editorDesigns)
         parColl.push_back(this->*d.member);
     loaded_ = true;
@@ -174,6 +178,9 @@ QString frmMaps_V4::sizeText() const {
 
 void frmMaps_V4::fitScreenWidth(int pixels) {
     fitWindowToScreenWidth(this, layout_, pixels);
+    // Its tabs share its width: on a narrow screen the last one's name would lie beyond the
+    // window's edge.
+    if (fInjMap) TabStrip1->resize(std::min(fInjMap->width(), windowShownWidth(this)), TabStrip1->height());
     // A hidden window gets its resize event only when it shows.
     if (loaded_) Form_Resize();
 }
@@ -203,6 +210,10 @@ void frmMaps_V4::Timer1_Timer() {
 
 QString frmMaps_V4::simpleText() const {
     return simpleText_;
+}
+
+void frmMaps_V4::showTypingRefused(const QString& text) {
+    lblRefused->setText(text);
 }
 
 QString frmMaps_V4::panelText(int panel) const {

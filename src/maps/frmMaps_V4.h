@@ -100,8 +100,8 @@ class frmMaps_V4 : public QWidget {
 
     // Gives the window its layout's size on a screen `pixels` wide (the width it leaves to
     // windows): as laid out where it fits, else as wide as the screen leaves it, scrolling
-    // sideways to the grid's scroll bar and the last tab. The window is laid out for its screen
-    // when it is made.
+    // sideways to the grid's scroll bar, its tab strip as wide as the window shows so that every
+    // tab's name is in view. The window is laid out for its screen when it is made.
     void fitScreenWidth(int pixels);
 
     // False when editor is one of the window's editors and another one is shown.
@@ -109,6 +109,9 @@ class frmMaps_V4 : public QWidget {
 
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
+    // The status bar's line for the last typing into a map that was refused: it stays, whatever
+    // the captions of transfers say after it.
+    void showTypingRefused(const QString& text);
     // The status bar's simple-mode text, " size " and the window's inner width and height in
     // twips, set by each resize. The bar shows its two panels, one text each, never this text
     // over them.
@@ -117,6 +120,8 @@ class frmMaps_V4 : public QWidget {
     QTabBar* TabStrip1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;
+    // On the status bar after its two panels: the last refusal of typing (showTypingRefused).
+    QLabel* lblRefused = nullptr;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,7 @@
 #include "link/host.h"
 #include "link/params.h"
 #include "link/protocol.h"
+#include "mapcoll.h"
 #include "mapdata.h"
 #include "mapeditor.h"
 #include "mapfile.h"
@@ -176,12 +177,19 @@ const QString transferRunningText =
     QStringLiteral("read or send with the ECU is running; try again when it has ended");
 }
 
+QString refusedDuringTransferText(const MapEditor& editor, const QString& refused) {
+    return editor.MapName() + QLatin1Char(' ') + refused + QStringLiteral(": its ") + transferRunningText;
+}
+
 bool refusedDuringTransfer(const MapEditor& editor, const QString& refused) {
     if (!editor.transferRunning()) return false;
-    Prompts::message(editor.MapName() + QLatin1Char(' ') + refused + QStringLiteral(": its ") +
-                         transferRunningText,
-                     MsgButtons::OK, MsgIcon::Exclamation);
+    Prompts::message(refusedDuringTransferText(editor, refused), MsgButtons::OK, MsgIcon::Exclamation);
     return true;
+}
+
+void sayTypingRefused(const QString& text) {
+    showNamedMapsCaption(text);
+    if (fMaps) fMaps->showTypingRefused(text);
 }
 
 double typedCellNumber(const QString& mapName, const QString& typed, const QString& load,
@@ -192,6 +200,16 @@ double typedCellNumber(const QString& mapName, const QString& typed, const QStri
         QStringLiteral("%1 not changed at load %2, %3 rpm: %4")
             .arg(mapName, load.trimmed(), rpm.trimmed(),
                  problem == QStringLiteral("no number") ? QStringLiteral("no number was typed") : problem));
+}
+
+const MapEditor* copySource(const MapEditor& target, const QString& name) {
+    try {
+        return mapColl.Item(name);
+    } catch (const std::exception&) {
+        showNamedMapsCaption(
+            QStringLiteral("Nothing copied into %1: \"%2\" is no map's name").arg(target.MapName(), name));
+        return nullptr;
+    }
 }
 
 bool copyRefused(const MapEditor& target, const MapEditor& source) {
@@ -212,16 +230,9 @@ QString realtimeNotSentText(const QString& mapName) {
     return mapName + QStringLiteral(" realtime changes not sent: ") + mapNotReadWholeText;
 }
 
-bool RealtimeRefusal::refuses(bool readWhole, const QString& mapName) {
-    if (readWhole) {
-        said_ = false;
-        return false;
-    }
+bool realtimeRefused(bool readWhole, const QString& mapName) {
+    if (readWhole) return false;
     showNamedMapsCaption(realtimeNotSentText(mapName));
-    if (!said_) {
-        said_ = true;
-        Prompts::message(realtimeNotSentText(mapName), MsgButtons::OK, MsgIcon::Exclamation);
-    }
     return true;
 }
 
@@ -300,11 +311,14 @@ void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName) {
         // A cleared list is text that is none of the sources too; only "not read" (nothing
         // chosen yet, nothing typed) goes without a word.
         const QString typed = list->currentText();
-        if (typed != notReadText)
-            Prompts::message(QStringLiteral("Nothing was written. %1: the load source \"%2\" is none of the "
-                                            "sources in its list.")
-                                 .arg(mapName, typed),
-                             MsgButtons::OK, MsgIcon::Exclamation);
+        if (typed == notReadText) return;
+        // The list shows again what the ECU holds, as far as the editor knows it.
+        const QString held = loadSourceEntry(list);
+        list->setEditText(held.isEmpty() ? notReadText : held);
+        Prompts::message(QStringLiteral("Nothing was written. %1: the load source \"%2\" is none of the "
+                                        "sources in its list.")
+                             .arg(mapName, typed),
+                         MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
     // Text that spells an entry chooses it, so the list (and the marker) now hold what is sent.

@@ -80,10 +80,16 @@ void sayMapNotSent(const QString& mapName);
 
 // A map whose read or send runs takes nothing but the ECU's answers until it ends (a rescale, a
 // copy or a map file would count as the read's answers, or change a map half sent): refused is
-// what the user asked for ("not rescaled"), said in a message naming the map:
+// what the user asked for ("not rescaled"), said naming the map:
 // "Fuel1 map not rescaled: its read or send with the ECU is running; try again when it has ended".
-// True when editor's transfer runs.
+QString refusedDuringTransferText(const MapEditor& editor, const QString& refused);
+// A click refused so says it in a message. True when editor's transfer runs.
 bool refusedDuringTransfer(const MapEditor& editor, const QString& refused);
+// Typing into a map refused (a text or a step key during the map's read, a text that is no
+// number): said in the maps window's caption and in its status line, which no transfer's
+// progress overwrites, so that a refusal said while a transfer runs can still be read once it has
+// ended. Never in a box: a box would take the keys the user types on, unseen.
+void sayTypingRefused(const QString& text);
 // A text typed into a cell that reads as no number is refused, with a message naming the map, the
 // cell and what is wrong: "Fuel1 map not changed at load 200, 1700 rpm: "+" is not a number".
 class TypedTextRefused : public std::runtime_error {
@@ -97,6 +103,10 @@ class TypedTextRefused : public std::runtime_error {
 };
 // The number the text reads as; a text refused raises TypedTextRefused with that message.
 double typedCellNumber(const QString& mapName, const QString& typed, const QString& load, const QString& rpm);
+// The editor "copy from" copies into target from: the one mapColl holds under name; none when
+// name is no map's, which the maps window's caption says: "Nothing copied into Fuel2 map: "Fuel3"
+// is no map's name".
+const MapEditor* copySource(const MapEditor& target, const QString& name);
 // "copy from" source into target: refused while either map's transfer runs ("Fuel1 map not
 // copied into Fuel2 map: Fuel1 map's read or send with the ECU is running; ..."), and while the
 // source is not read whole (its cells are not all the ECU's: "Fuel1 map not copied into Fuel2
@@ -107,17 +117,10 @@ bool copyRefused(const MapEditor& target, const MapEditor& source);
 // the ECU a map of which the rest is not what the editor shows.
 // "Ignition1 map realtime changes not sent: map not read whole from the ECU; read it ..."
 QString realtimeNotSentText(const QString& mapName);
-// Each editor's refusal of its realtime sends: every key release that would send while the map
-// is not read whole is refused and says so in the maps window's caption; the first of a run of
-// refused releases says it in a message too, not every key.
-class RealtimeRefusal {
-  public:
-    // True when the release must send nothing (the map is not read whole).
-    bool refuses(bool readWhole, const QString& mapName);
-
-  private:
-    bool said_ = false;
-};
+// A key release that would send while the map is not read whole is refused and says so in the
+// maps window's caption, never in a box (the user types on, and the typed values stay in their
+// cells). True when the release must send nothing.
+bool realtimeRefused(bool readWhole, const QString& mapName);
 
 // Runs a transfer of editor's map (of kind: a read or a write) in its own slot, its captions
 // telling that map, or says in the maps window's caption why it cannot.
@@ -157,7 +160,8 @@ void fillLoadSourceList(QComboBox* list);
 
 // "Change": writes the load source chosen in list (its entry's position) as the byte at offset.
 // Text typed over the list that spells none of its entries (the list cleared included) is
-// refused: a message names the map, the load source and the text, and nothing is sent. Text that
+// refused: a message names the map, the load source and the text, nothing is sent, and the list
+// shows again the entry the editor works with (loadSourceEntry; "not read" without one). Text that
 // spells an entry chooses it. Nothing is sent, and nothing said, while the list still shows
 // "not read".
 void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName);

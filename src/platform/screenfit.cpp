@@ -77,6 +77,13 @@ QWidget* windowContent(QWidget* window) {
     return area ? area->widget() : window;
 }
 
+int windowShownWidth(QWidget* window) {
+    const QScrollArea* area = scrollAreaOf(window);
+    if (!area) return window->width();
+    const bool bar = area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    return area->width() - (bar ? area->verticalScrollBar()->sizeHint().width() : 0);
+}
+
 namespace {
 std::optional<QSize>& screenStandIn() {
     static std::optional<QSize> size;

@@ -29,6 +29,9 @@ void fitWindowToScreenWidth(QWidget* window, QSize layout, int screenPixels);
 // The widget that holds a window's controls: the scroll area's content while the window
 // scrolls, else the window itself.
 QWidget* windowContent(QWidget* window);
+// How much of a window's layout's width it shows at once: the window's width, or while it
+// scrolls, its scroll area's without the vertical scroll bar.
+int windowShownWidth(QWidget* window);
 // The size the screen of `window` (the primary screen without one) leaves to windows; without
 // any screen, more than any window needs.
 QSize availableScreenSize(const QWidget* window);

@@ -228,7 +228,8 @@ const Case cases[] = {
          ign.chkOnlineChanges->setChecked(true);
          ign.fg->setCurrentCell(3, 4);
          ASSERT_TRUE(t.key(ign.fg, Qt::Key_Down));
-         EXPECT_EQ(t.messages(), QStringList{realtimeNotSentText("Ignition1 map")});
+         EXPECT_EQ(t.messages(), QStringList{}) << "a box took the typing";
+         EXPECT_EQ(t.mapsCaption(), realtimeNotSentText("Ignition1 map"));
          frmBaseMap2& fuel2 = *fMaps->fInjMap2;
          EcuTruthMaps::showTab(fuel2);
          fuel2.ComboCopyFrom->setCurrentText("Ignition1 map");

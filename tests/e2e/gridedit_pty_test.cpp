@@ -12,7 +12,6 @@
 #include "platform/prompts.h"
 #include "sim/map_store.h"
 #include "support/events.h"
-#include "support/slow_user.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -401,7 +400,7 @@ TEST_F(GridEditWhileRunning, WithRealtimeChangesEveryKeyActsOnTheHighlightedCell
 // A cell's editor opened while the map is read, the cell's row arriving under it: left as it
 // opened, it shows what arrived and its closing stores and sends nothing; typed into, it keeps
 // what is typed, which its closing after the read stores (and sends with "Realtime changes"), and
-// which its closing during the read does not store, saying so.
+// which its closing during the read does not store, saying so in the status line without a box.
 TEST_F(GridEditWhileRunning, AnEditorOpenOverAReadShowsWhatArrivesAndStoresOnlyWhatIsTyped) {
     ASSERT_TRUE(bench.connected);
     ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
@@ -457,11 +456,11 @@ TEST_F(GridEditWhileRunning, AnEditorOpenOverAReadShowsWhatArrivesAndStoresOnlyW
         int expected = ecuBefore;
         if (c.end == End::ReturnDuringTheRead) {
             EXPECT_FALSE(grid().isEditing());
-            EXPECT_EQ(messages(),
-                      QStringList{"Fuel1 map not changed to \"" + local(c.typed) + "\" at load " +
-                                  grid().TextMatrix(c.cell.row, 0) + ", " + grid().TextMatrix(0, c.cell.col) +
-                                  " rpm: its read or send with the ECU is running; try "
-                                  "again when it has ended"});
+            EXPECT_EQ(messages(), QStringList{}) << "a box took the typing";
+            EXPECT_EQ(fMaps->lblRefused->text(),
+                      "Fuel1 map not changed to \"" + local(c.typed) + "\" at load " +
+                          grid().TextMatrix(c.cell.row, 0) + ", " + grid().TextMatrix(0, c.cell.col) +
+                          " rpm: its read or send with the ECU is running; try again when it has ended");
         } else {
             ASSERT_TRUE(grid().isEditing());
             auto* editor = qobject_cast<QLineEdit*>(focused());
@@ -537,29 +536,17 @@ TEST_F(GridEditWhileRunning, AnEditDuringTheMapSendEndsInTheEcuOrTheSendSaysItDi
 }
 
 // During a read of the map the user types a value into a cell and presses Return, then steps
-// another cell with "+", "Realtime changes" ticked: both are refused, and the read never waits
-// on a refusal. Every request of the read goes out and it ends whole before a box is shown, the
-// ECU's values stand in both cells, and nothing of the refused edits reaches the ECU.
-TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
+// another cell with "+", "Realtime changes" ticked: both are refused without a box, and the read
+// never waits on a refusal. Every request of the read goes out and it ends whole, the ECU's values
+// stand in both cells, nothing of the refused edits reaches the ECU, and the maps window's status
+// line still says the last refusal after the read's last caption.
+TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallItAndAreSaidAfterIt) {
     ASSERT_TRUE(bench.connected);
     ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
     fuel().chkOnlineChanges->setChecked(true);
     const GridCell typedCell{20, 7}, steppedCell{24, 9};
     ASSERT_TRUE(bench.mark());
     const int readFrom = bench.markers; // the frames from the marker just put on the line
-    // Each box: whether the read still ran and how many read requests the ECU had when it
-    // opened, the box staying open for a few live records.
-    SlowUser user;
-    struct AtOpen {
-        bool reading;
-        size_t requests;
-    };
-    std::vector<AtOpen> atOpen;
-    user.whileOpen = [&] {
-        atOpen.push_back(
-            {fuel().mapData().readMarks.readRunning(), bench.between(readFrom, reqMapRead).size()});
-        liveRecordsPass(2);
-    };
     // The cell as a refusal names it, by the axes the grid shows as it is refused (the axes of
     // the read may not have arrived yet).
     const auto cellAt = [&](GridCell c) {
@@ -567,7 +554,7 @@ TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
                grid().TextMatrix(0, c.col).trimmed() +
                " rpm: its read or send with the ECU is running; try again when it has ended";
     };
-    QString typedAt, steppedAt;
+    QString steppedAt;
     std::deque<std::function<void()>> during = {
         [&] {
             postClickCell(grid(), typedCell);
@@ -575,10 +562,7 @@ TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
         },
         [] { postKey(Qt::Key_F2); },
         [] { postText("2.25"); },
-        [&] {
-            postKey(Qt::Key_Return);
-            typedAt = cellAt(typedCell);
-        },
+        [&] { postKey(Qt::Key_Return); },
         [&] {
             postClickCell(grid(), steppedCell);
             QCoreApplication::sendPostedEvents();
@@ -592,17 +576,9 @@ TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallIt) {
     EXPECT_TRUE(during.empty()) << "the steps did not all come during the read";
     EXPECT_TRUE(caption.startsWith("Downloading data: 100 % DONE")) << caption.toStdString();
     EXPECT_TRUE(fuel().readWhole());
+    EXPECT_EQ(messages(), QStringList{}) << "a box took the typing";
+    EXPECT_EQ(fMaps->lblRefused->text(), "Fuel1 map not changed by \"+\"" + steppedAt);
 
-    const QStringList shown = user.takeMessages();
-    EXPECT_EQ(shown, (QStringList{"Fuel1 map not changed to \"" + local("2.25") + "\"" + typedAt,
-                                  "Fuel1 map not changed by \"+\"" + steppedAt}))
-        << shown.join("\n").toStdString();
-    ASSERT_EQ(atOpen.size(), 2u);
-    for (const AtOpen& box : atOpen) {
-        EXPECT_FALSE(box.reading) << "a box opened during the read";
-        EXPECT_EQ(box.requests, 34u) << "the read's requests had not all gone out when a box opened";
-    }
-    EXPECT_EQ(user.deepest, 1);
     ASSERT_TRUE(bench.mark());
     EXPECT_EQ(bench.between(readFrom, reqMapRead).size(), 34u);
     EXPECT_TRUE(bench.between(readFrom, reqMapCellWrite).empty()) << "a refused edit reached the ECU";

@@ -252,7 +252,7 @@ const NoWriteCase cases[] = {
          keyOnGrid(ign.fg, Qt::Key_Down);
          keyOnGrid(ign.fg, Qt::Key_Plus);
      },
-     {realtimeNotSentText("Ignition1 map")},
+     {}, // no box: the user types on
      realtimeNotSentText("Ignition1 map")},
     {"RealtimeInTheOneMapEditor",
      "Realtime changes in the one-map editor on a half-read map: plus on row 25",
@@ -272,7 +272,7 @@ const NoWriteCase cases[] = {
          emit e.txtFuel->KeyDown(cell, 187, 0);
          emit e.txtFuel->KeyUp(cell, 187, 0);
      },
-     {realtimeNotSentText("Test fuel map")},
+     {}, // no box: the user types on
      realtimeNotSentText("Test fuel map")},
     {"CopyFromAHalfReadMap",
      "\"copy from\" a half-read Ignition1 map into Ignition2 map, then its send",

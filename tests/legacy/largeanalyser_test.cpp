@@ -380,6 +380,12 @@ TEST_P(LargeAnalyserTest, InjScaleRescalesTheSharedFuelMapAndRepaintsTheWindow) 
     EXPECT_EQ(fuelMapOut[0], 200);
     EXPECT_EQ(fuelMapOut[319], 200);
     EXPECT_EQ(w.txtFuel->foreColor(319), QColor(0, 0, 255)) << "repainted as changed";
+    // Rounded down, from a fraction of one half and more too.
+    fuelMapOut[7] = 1003;
+    dialog.txtInjectorOld->setText("500");
+    dialog.txtInjectorNew->setText("600");
+    dialog.btnInjectorChange->click();
+    EXPECT_EQ(fuelMapOut[7], 835) << "835.83";
     w.close();
     EXPECT_FALSE(dialog.isVisible());
 }

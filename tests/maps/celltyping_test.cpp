@@ -9,7 +9,9 @@
 #include "maps/mapcoll.h"
 #include "partial_reads.h"
 #include "platform/flexgrid.h"
+#include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "sim/map_store.h"
 #include "support/events.h"
 #include "support/fake_host.h"
 #include "support/memory_line.h"
@@ -20,14 +22,17 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -61,6 +66,11 @@ std::vector<TypedKey> keysOf(const QString& text) {
     for (const QChar ch : text)
         keys.push_back({ch.unicode(), Qt::NoModifier, QString(ch)});
     return keys;
+}
+
+// The raw value of a fuel map cell typed as text (with "." for its decimal point).
+int typedRaw(const QString& text) {
+    return int(std::lround(text.toDouble() * 1000));
 }
 
 // How keys typed ahead come: all of them queued before the event loop runs (typed ahead of a busy
@@ -130,6 +140,23 @@ class CellTypingTest : public SeparatorTest {
         }
         settle();
     }
+    // The keys that put each of texts into a cell of its own down a column: the main keyboard's plus
+    // (the step key) for "+", else the text in the locale's decimal separator and Return; Down between
+    // them.
+    static std::vector<TypedKey> keysDownTheColumn(const std::vector<QString>& texts) {
+        std::vector<TypedKey> keys;
+        for (const QString& text : texts) {
+            if (!keys.empty()) keys.push_back(downKey);
+            if (text == "+") {
+                keys.push_back({Qt::Key_Plus, Qt::NoModifier, text});
+                continue;
+            }
+            const std::vector<TypedKey> typed = keysOf(local(text));
+            keys.insert(keys.end(), typed.begin(), typed.end());
+            keys.push_back(returnKey);
+        }
+        return keys;
+    }
     static void typeText(const QString& text) {
         for (QChar ch : text)
             key(ch.unicode(), Qt::NoModifier, QString(ch));
@@ -163,12 +190,18 @@ class CellTypingTest : public SeparatorTest {
     // queued has run; false when that took longer than 20 s.
     bool typeAhead(const std::vector<TypedKey>& keys, Pace pace) {
         keysGiven = false;
+        QObject context;
+        handOver(keys, pace, context);
+        return waitForEvents([this] { return keysGiven; }, 20000) && runQueuedPrompts();
+    }
+    // The keys handed over from now on, as typeAhead does, while context lives; keysGiven holds
+    // once every key has come.
+    void handOver(const std::vector<TypedKey>& keys, Pace pace, QObject& context) {
         QWindow* window = fMaps->windowHandle();
         std::vector<std::pair<QEvent::Type, TypedKey>> steps;
         for (const TypedKey& k : keys)
             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
                 steps.push_back({type, k});
-        QObject context;
         const auto given = [this, &context] {
             QMetaObject::invokeMethod(
                 &context, [this] { keysGiven = true; }, Qt::QueuedConnection);
@@ -186,7 +219,37 @@ class CellTypingTest : public SeparatorTest {
                 });
             QTimer::singleShot(at + 15, &context, given);
         }
-        return waitForEvents([this] { return keysGiven; }, 20000) && runQueuedPrompts();
+    }
+    // The user clicks a transfer's picture (the map's read or send), then, as it runs, cell, and
+    // types on without looking: `during`, then `after`. Queued, `during` comes with the clicks
+    // and `after` as the transfer's last caption (the one `last` holds for) is shown, so that
+    // it comes just after the transfer's end; 15 ms apart, all of them one after the other from
+    // the clicks on. True once every key has come, the transfer has ended and what they queued
+    // has run.
+    bool typeThroughTransfer(QPushButton* picture, GridCell cell, std::vector<TypedKey> during,
+                             const std::vector<TypedKey>& after, Pace pace,
+                             const std::function<bool(const QString&)>& last) {
+        keysGiven = false;
+        QObject context;
+        postClick(picture);
+        postClick(grid().viewport(), centreOf(cell));
+        if (pace == Pace::FifteenMsApart) during.insert(during.end(), after.begin(), after.end());
+        handOver(during, pace, context);
+        if (pace == Pace::AllQueued)
+            QObject::connect(fMaps, &QWidget::windowTitleChanged, &context, [&](const QString& caption) {
+                if (!last(caption)) return;
+                keysGiven = false;
+                handOver(after, pace, context);
+            });
+        return waitForEvents([this] { return keysGiven && !fuel().transferRunning(); }, 20000) &&
+               runQueuedPrompts();
+    }
+    // The status line's text, when it can be read there whole.
+    QString statusLine() {
+        const QLabel* line = fMaps->lblRefused;
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << "the line is cut";
+        return line->text();
     }
 
     // The cell writes sent since the last call: each cell with the raw value it carried.
@@ -425,6 +488,187 @@ TEST_P(CellTypingTest, AClickThatEndsARefusedTextGoesWhereItWasAimed) {
         EXPECT_EQ(fMaps->windowTitle().toStdString(), refusedCaption(c.refused).toStdString());
         expectOnlyMeantCellsChanged(c.refused, {{c.clicked, 2500}});
         EXPECT_EQ(current(), c.clicked);
+    }
+}
+
+// The ECU's map for the reads below: axes as the grid shows them before any read (so that a
+// refusal names a cell by the same breakpoints during the read and after it), cells of their own.
+int ecuValue(int index) {
+    return 2000 + 10 * index;
+}
+void giveTheEcuItsMap(MemoryEcu& ecu) {
+    std::vector<uint16_t> load, rpm;
+    for (int k = 1; k <= 32; ++k) {
+        load.push_back(uint16_t(250 * k));
+        rpm.push_back(uint16_t(100 * k));
+    }
+    ecu.model.setMapAxis(0, ecusim::mapKind::loadAxis, load);
+    ecu.model.setMapAxis(0, ecusim::mapKind::rpmAxis, rpm);
+    for (int i = 0; i < 1024; ++i)
+        ecu.model.setMapCell(0, ecusim::mapKind::wordCells, i / 32, i % 32, uint16_t(ecuValue(i)));
+}
+const QString transferRunningReason =
+    QStringLiteral(": its read or send with the ECU is running; try again when it has ended");
+
+// "Realtime changes" ticked, the map read once, the user presses its read button, clicks a cell
+// and types down the column without looking (values, or the step key "+"), a key at a time 15 ms
+// apart over the read's end, or queued as the read starts and again as it ends. What is typed
+// during the read is refused without a box, the cell keeping the ECU's value; what is typed after
+// it is taken and sent whole; the keys move the user as they lead either way; the status line
+// says the last refusal once the read has ended.
+TEST_P(CellTypingTest, KeysTypedDuringAReadAreRefusedWithoutABoxAndSaidAfterIt) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    MemoryEcu ecu(host.port);
+    fuel().chkOnlineChanges->setChecked(true);
+    Prompts::setResponder(nullptr); // the program's own boxes, if it opened any
+    BoxWatch boxes([this] { return keysGiven && !fuel().transferRunning(); });
+    // Down the column, a cell each ("+": the step key); queued, the first four come during the
+    // read and the others after it.
+    const std::vector<QString> typed = {"2.5", "+", "3.7", "4.2", "+", "6.4", "7.1", "+", "9.3"};
+    const size_t queuedDuring = 4;
+    const GridCell first{3, 5};
+    const auto readEnded = [](const QString& caption) {
+        return caption.startsWith("Downloading data: 100 % DONE");
+    };
+    for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart}) {
+        SCOPED_TRACE(pace == Pace::AllQueued ? "queued" : "15 ms apart");
+        resetCells();
+        giveTheEcuItsMap(ecu);
+        fMaps->showTypingRefused(QString());
+        cellWrites();
+        // What each cell may hold afterwards (the ECU's value, or the one typed for it), and
+        // what its refusal says.
+        std::map<GridCell, std::set<int>> allowed;
+        std::map<QString, GridCell> refusals;
+        for (size_t k = 0; k < typed.size(); ++k) {
+            const GridCell cell{first.row + int(k), first.col};
+            const bool step = typed[k] == "+";
+            const int ecu = ecuValue(cell.index());
+            allowed[cell] = {ecu, step ? ecu + 10 : typedRaw(typed[k])};
+            const QString what = step ? "by \"+\"" : "to \"" + local(typed[k]) + "\"";
+            refusals["Fuel1 map not changed " + what + " at load " + grid().TextMatrix(cell.row, 0) + ", " +
+                     grid().TextMatrix(0, cell.col) + " rpm" + transferRunningReason] = cell;
+        }
+        std::vector<TypedKey> during = keysDownTheColumn({typed.begin(), typed.begin() + queuedDuring});
+        during.push_back(downKey);
+        const std::vector<TypedKey> after = keysDownTheColumn({typed.begin() + queuedDuring, typed.end()});
+
+        ASSERT_TRUE(typeThroughTransfer(fuel().imgHae, first, during, after, pace, readEnded));
+
+        EXPECT_TRUE(boxes.texts.isEmpty()) << "a box opened: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_TRUE(fuel().readWhole());
+        EXPECT_EQ(current(), (GridCell{first.row + int(typed.size()) - 1, first.col}))
+            << "the user is not where the keys lead";
+        EXPECT_FALSE(grid().isEditing());
+        const auto writes = cellWrites();
+        for (int i = 0; i < 1024; ++i) {
+            const GridCell cell{i / 32 + 1, i % 32 + 1};
+            const auto meant = allowed.find(cell);
+            const int now = fuel().Data(int16_t(i));
+            if (meant == allowed.end())
+                EXPECT_EQ(now, ecuValue(i)) << "cell " << cell << ", in which nothing was typed";
+            else
+                EXPECT_TRUE(meant->second.count(now)) << now << " in cell " << cell;
+            EXPECT_EQ(ecu.model.mapCell(0, ecusim::mapKind::wordCells, i / 32, i % 32), now)
+                << "the ECU holds another value in cell " << cell;
+        }
+        for (const auto& [cell, raw] : writes) {
+            const auto meant = allowed.find(cell);
+            ASSERT_NE(meant, allowed.end())
+                << "cell " << cell << " was written, and no key was typed into it";
+            EXPECT_TRUE(meant->second.count(raw)) << raw << " written into cell " << cell;
+        }
+        // Queued, what came during the read was refused and what came after it was taken.
+        if (pace == Pace::AllQueued)
+            for (size_t k = 0; k < typed.size(); ++k) {
+                const GridCell cell{first.row + int(k), first.col};
+                EXPECT_EQ(fuel().Data(cell.index()) == ecuValue(cell.index()), k < queuedDuring)
+                    << "cell " << cell;
+            }
+        const QString said = statusLine();
+        const auto refused = refusals.find(said);
+        ASSERT_NE(refused, refusals.end()) << "the status line says: " << said.toStdString();
+        EXPECT_EQ(fuel().Data(refused->second.index()), ecuValue(refused->second.index()));
+        if (pace == Pace::AllQueued) {
+            EXPECT_EQ(refused->second, (GridCell{first.row + int(queuedDuring) - 1, first.col}))
+                << "not the last refusal";
+        }
+    }
+}
+
+// "Realtime changes" ticked on a map not read whole: the values typed down the column, queued or
+// 15 ms a key, each stay in the cell they were typed into; nothing is sent, the caption says why,
+// and no box takes a key.
+TEST_P(CellTypingTest, ValuesTypedWithRealtimeChangesOnAMapNotReadWholeStayInTheirCells) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    fuel().setReadWhole(false);
+    fuel().chkOnlineChanges->setChecked(true);
+    Prompts::setResponder(nullptr); // the program's own boxes, if it opened any
+    BoxWatch boxes([this] { return keysGiven; });
+    const GridCell first{10, 8};
+    const std::vector<QString> typed = {"2.5", "3.7", "4.2", "5.3"};
+    const std::vector<TypedKey> keys = keysDownTheColumn(typed);
+    std::map<GridCell, int> meant;
+    for (size_t k = 0; k < typed.size(); ++k)
+        meant[{first.row + int(k), first.col}] = typedRaw(typed[k]);
+    for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart}) {
+        SCOPED_TRACE(pace == Pace::AllQueued ? "queued" : "15 ms apart");
+        resetCells();
+        grid().setCurrentCell(first.row, first.col);
+        fMaps->activateWindow();
+        grid().setFocus();
+        ASSERT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
+        cellWrites();
+        boxes.texts.clear();
+
+        ASSERT_TRUE(typeAhead(keys, pace));
+
+        EXPECT_TRUE(boxes.texts.isEmpty()) << "a box opened: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_TRUE(cellWrites().empty()) << "a cell of a map not read whole was sent";
+        for (int i = 0; i < 1024; ++i) {
+            const GridCell cell{i / 32 + 1, i % 32 + 1};
+            const auto value = meant.find(cell);
+            EXPECT_EQ(fuel().Data(int16_t(i)), value == meant.end() ? original(i) : value->second)
+                << "cell " << cell;
+        }
+        EXPECT_EQ(current(), (GridCell{first.row + int(typed.size()) - 1, first.col}));
+        EXPECT_EQ(fMaps->windowTitle(), realtimeNotSentText("Fuel1 map"));
+    }
+}
+
+// A text that is no number typed into a cell while the map is sent (the keypad's plus, then on
+// down the column with a value): refused without a box, and the status line still says why after
+// the send's last caption; the value typed next lands in the next cell and goes out with the map.
+TEST_P(CellTypingTest, ATextRefusedDuringASendIsSaidAfterTheSendsLastCaption) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    MemoryEcu ecu(host.port);
+    FastPacer pacer;                // the send's pauses pass at once; the keys still come between its cells
+    Prompts::setResponder(nullptr); // the program's own boxes, if it opened any
+    BoxWatch boxes([this] { return keysGiven && !fuel().transferRunning(); });
+    const QString sent = QString::fromUtf8("kartta lähetetty ja talletettu autoon");
+    const GridCell refused{21, 6}, next{22, 6};
+    std::vector<TypedKey> keys = {keypadPlus, downKey};
+    const std::vector<TypedKey> text = keysOf(local("2.5"));
+    keys.insert(keys.end(), text.begin(), text.end());
+    keys.push_back(returnKey);
+    for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart}) {
+        SCOPED_TRACE(pace == Pace::AllQueued ? "queued" : "15 ms apart");
+        resetCells();
+        fMaps->showTypingRefused(QString());
+        boxes.texts.clear();
+
+        ASSERT_TRUE(typeThroughTransfer(fuel().imgVie, refused, keys, {}, pace,
+                                        [&](const QString& caption) { return caption == sent; }));
+
+        EXPECT_TRUE(boxes.texts.isEmpty()) << "a box opened: " << boxes.texts.join(" | ").toStdString();
+        EXPECT_EQ(statusLine().toStdString(), refusedCaption(refused).toStdString());
+        EXPECT_EQ(fuel().Data(refused.index()), original(refused.index()));
+        EXPECT_EQ(fuel().Data(next.index()), 2500);
+        EXPECT_EQ(current(), next);
+        if (pace == Pace::AllQueued) {
+            EXPECT_EQ(fMaps->windowTitle(), sent);
+            EXPECT_EQ(ecu.model.mapCell(0, ecusim::mapKind::wordCells, next.row - 1, next.col - 1), 2500);
+        }
     }
 }
 

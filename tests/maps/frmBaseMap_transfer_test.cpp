@@ -465,10 +465,10 @@ TEST_P(OneMapTransferTest, RealtimeChangesSendTheEditedCellsOnRelease) {
 }
 
 // "Realtime changes" on a map not read whole: no key release sends, an arrow key's neither; the
-// first refused release of a run says why in a message, the others in the caption only. A copy
+// caption says why, never a box (the user types on), and the edits stay in their cells. A copy
 // of a half-read map is refused and changes nothing; a copy of a whole one makes the map whole,
 // and it sends again.
-TEST_P(OneMapTransferTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
+TEST_P(OneMapTransferTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidInTheCaption) {
     const QString why = "Test ign map realtime changes not sent: map not read whole from the ECU; read it "
                         "again (or load it from a map file) first";
     ScriptedPrompts prompts;
@@ -497,10 +497,12 @@ TEST_P(OneMapTransferTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnc
     press(e, 5, 40); // Down
     press(e, 37, 187);
     EXPECT_TRUE(pacer.table().empty());
-    ASSERT_EQ(prompts.seen.size(), 1u) << "said once, not once per key";
-    EXPECT_EQ(prompts.seen[0].text, why);
+    EXPECT_TRUE(runQueuedPrompts());
+    EXPECT_TRUE(prompts.seen.empty()) << "a box said it";
     ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.last(), why);
+    EXPECT_EQ(e.Data(5), 101) << "the edits stay in their cells";
+    EXPECT_EQ(e.Data(37), 101);
 
     e.ComboCopyFrom->setCurrentText("Whole map");
     e.btnCopyFrom->click();
@@ -508,7 +510,7 @@ TEST_P(OneMapTransferTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnc
     emit e.txtFuel->MouseDown(5, 1, 0, 0, 0);
     press(e, 5, 187);
     EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {1, 2, 0, 5, 0, 1})}));
-    EXPECT_EQ(prompts.seen.size(), 1u);
+    EXPECT_TRUE(prompts.seen.empty());
 }
 
 TEST_P(OneMapTransferTest, ARealtimeValueThatDoesNotFitIsClampedAndSaidSo) {

@@ -83,9 +83,15 @@ TEST_P(InjScaleTest, ChangeScalesEveryCellByOldOverNew) {
         const char *oldStored, *newStored;
     };
     const Case cases[] = {
-        {"500", "600", 6000, 5000, "500", "600"},   {"500", "600", 1001, 834, "500", "600"},
-        {"600", "300", 20000, 35000, "600", "300"}, {"600", "300", 1234, 2468, "600", "300"},
-        {"450.7", "600", 6000, 4507, "450", "600"}, {" 550cc", "550", 777, 777, "550", "550"},
+        {"500", "600", 6000, 5000, "500", "600"},
+        {"500", "600", 1001, 834, "500", "600"},
+        // Rounded down from a fraction of one half and more too: 835.83, 1501.5.
+        {"500", "600", 1003, 835, "500", "600"},
+        {"600", "400", 1001, 1501, "600", "400"},
+        {"600", "300", 20000, 35000, "600", "300"},
+        {"600", "300", 1234, 2468, "600", "300"},
+        {"450.7", "600", 6000, 4507, "450", "600"},
+        {" 550cc", "550", 777, 777, "550", "550"},
     };
     for (const Case& c : cases) {
         editor->MapItemValue(0, c.raw);
@@ -147,6 +153,13 @@ TEST_P(InjScaleTest, WithoutAnEditorTheSharedFuelArrayIsScaled) {
     EXPECT_EQ(fuelMapOut[159], 2002);
     EXPECT_EQ(fuelMapOut[160], 1000);
     EXPECT_EQ(editor->getMapItemValue(0), 0);
+    // Rounded down, from a fraction of one half and more too: 835.83, 1501.5.
+    fuelMapOut[0] = 1003;
+    change("500", "600");
+    EXPECT_EQ(fuelMapOut[0], 835);
+    fuelMapOut[0] = 1001;
+    change("600", "400");
+    EXPECT_EQ(fuelMapOut[0], 1501);
 }
 
 // Opened for an editor that has been closed since, the dialog neither rescales the large

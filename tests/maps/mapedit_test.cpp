@@ -421,19 +421,21 @@ TEST_P(MapEditTest, CopyFromTakesTheOtherEditorsRawValuesAndKeepsTheColours) {
     EXPECT_EQ(ignition.fg->cellForeColor(2, 7), black);
     EXPECT_TRUE(pacer.table().empty()) << "copying sends nothing";
 
-    // A name typed over the list that names no editor copies nothing.
+    // A name typed over the list that names no editor copies nothing, and the caption says so.
     frmBaseMap2& fuel2 = *fMaps->fInjMap2;
     fuel2.setData(5, 77);
     fuel2.ComboCopyFrom->setEditText("no such map");
     fuel2.btnCopyFrom->click();
     EXPECT_EQ(fuel2.Data(5), 77);
     EXPECT_EQ(fuel2.Data(37), 0);
+    ASSERT_FALSE(mapsCaptions.isEmpty());
+    EXPECT_EQ(mapsCaptions.last(), "Nothing copied into Fuel2 map: \"no such map\" is no map's name");
+    EXPECT_TRUE(prompts.seen.empty());
 }
 
 // "Realtime changes" on a map not read whole: no key release sends, an arrow key's neither; the
-// first refused release of a run says why in a message, the others in the caption only. A map
-// read whole sends again, and a later refusal says it anew.
-TEST_P(MapEditTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
+// caption says why, never a box (the user types on). A map read whole sends again.
+TEST_P(MapEditTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidInTheCaption) {
     const QString why = "Ignition1 map realtime changes not sent: map not read whole from the ECU; read it "
                         "again (or load it from a map file) first";
     frmBaseMap2& ign = *fMaps->fIgnMap;
@@ -447,8 +449,8 @@ TEST_P(MapEditTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
     release(ign.fg, Qt::Key_Down);
     release(ign.fg, Qt::Key_Return);
     EXPECT_TRUE(pacer.table().empty());
-    ASSERT_EQ(prompts.seen.size(), 1u) << "said once, not once per key";
-    EXPECT_EQ(prompts.seen[0].text, why);
+    EXPECT_TRUE(runQueuedPrompts());
+    EXPECT_TRUE(prompts.seen.empty()) << "a box said it";
     ASSERT_FALSE(mapsCaptions.empty());
     EXPECT_EQ(mapsCaptions.last(), why);
     EXPECT_EQ(ign.fg->cellForeColor(26, 3), blue) << "the edit stays in the editor";
@@ -456,10 +458,7 @@ TEST_P(MapEditTest, RealtimeChangesOfAMapNotReadWholeAreNotSentAndSaidOnce) {
     ign.setReadWhole(true);
     release(ign.fg, Qt::Key_Return);
     EXPECT_EQ(pacer.table(), (Rows{frameRow(reqMapCellWrite, {1, 2, 26, 2, 0, 0})}));
-    ign.setReadWhole(false);
-    release(ign.fg, Qt::Key_Return);
-    EXPECT_EQ(pacer.table().size(), 1u);
-    EXPECT_EQ(prompts.seen.size(), 2u);
+    EXPECT_TRUE(prompts.seen.empty());
 }
 
 // "copy from" takes the source's read mark with its cells: a copy of a half-read map is not
@@ -509,8 +508,9 @@ TEST_P(MapEditTest, ChangeWritesTheChosenLoadSourceByte) {
 }
 
 // Text typed over the load-source list: "Change" writes the entry it spells exactly, Return
-// pressed or not; text that spells none is refused with a message and writes nothing. The
-// live marker keeps to the entry last read or sent, whatever is typed.
+// pressed or not; text that spells none is refused with a message and writes nothing, and the
+// list shows again the entry last read or sent ("not read" without one). The live marker keeps
+// to that entry, whatever is typed.
 TEST_P(MapEditTest, ChangeTakesTypedTextOnlyWhenItSpellsALoadSource) {
     struct Case {
         const char* name;
@@ -528,6 +528,7 @@ TEST_P(MapEditTest, ChangeTakesTypedTextOnlyWhenItSpellsALoadSource) {
         {"an entry in other letters", map, "throttle", {}, map, true},
         {"an entry without its blanks", map, "RPM", {}, map, true},
         {"the list cleared", throttle, "", {}, throttle, true},
+        {"text that is no entry over \"not read\"", -1, "garbage", {}, -1, true},
     };
     frmBaseMap2& pwm3 = *fMaps->f8bitMap3;
     QComboBox* list = pwm3.ComboYSourceItem[0];
@@ -554,7 +555,8 @@ TEST_P(MapEditTest, ChangeTakesTypedTextOnlyWhenItSpellsALoadSource) {
             EXPECT_EQ(prompts.seen[0].text, QString("Nothing was written. pwm map3: the load source \"") +
                                                 c.typed + "\" is none of the sources in its list.");
             EXPECT_EQ(prompts.seen[0].buttons, MsgButtons::OK);
-            EXPECT_EQ(list->currentText(), c.typed) << "the typed text stays for the user to mend";
+            EXPECT_EQ(list->currentText(), c.after < 0 ? QString("not read") : list->itemText(c.after))
+                << "the list shows what the ECU holds";
         } else {
             EXPECT_TRUE(prompts.seen.empty());
         }

@@ -1,7 +1,7 @@
 // The maps window on a screen 1024 x 768 pixels with a 40-pixel panel: the window and its title
-// bar fit the height the screen leaves, and its scroll bars bring the grid's own scroll bar, the
-// last tab and the status bar into view. On screens 1280 and 1366 pixels wide, as short, it is as
-// laid out.
+// bar fit the height the screen leaves, every tab's name is in view as it opens, and its scroll
+// bars bring the grid's own scroll bar, the last tab and the status bar into view. On screens 1280 and 1366
+// pixels wide, as short, it is as laid out.
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
@@ -12,7 +12,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -63,9 +65,26 @@ TEST_F(MapsWindowOnAShortScreen, FitsItsHeightAndScrollsToTheGridsScrollBarTheLa
     EXPECT_LE(area->horizontalScrollBar()->mapTo(fMaps, QPoint(0, area->horizontalScrollBar()->height())).y(),
               fMaps->height());
 
+    // Every tab and its whole name in view as the window opens, without scrolling: the tab
+    // strip is as wide as the window shows, no scroll button of its own hides a tab.
+    const QTabBar* tabs = fMaps->TabStrip1;
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+    for (const QToolButton* button : tabs->findChildren<QToolButton*>())
+        EXPECT_FALSE(button->isVisible()) << "the tab strip scrolls its tabs";
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        const QRect tab = tabs->tabRect(i);
+        const QRect shown = tab.translated(tabs->mapTo(area->viewport(), QPoint(0, 0)));
+        EXPECT_TRUE(area->viewport()->rect().contains(shown))
+            << shown.left() << " .. " << shown.right() << " of " << area->viewport()->width();
+        // As the style lays a tab out: the name with the padding on both its sides.
+        const int whole = tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)) +
+                          tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+        EXPECT_GE(tab.width(), whole) << "the name is cut";
+    }
+
     QScrollBar* rows = fMaps->fInjMap->fg->verticalScrollBar();
     ASSERT_TRUE(rows->isVisible());
-    const QTabBar* tabs = fMaps->TabStrip1;
     struct Target {
         const char* name;
         const QWidget* widget;
@@ -93,6 +112,7 @@ TEST_F(MapsWindowOnAShortScreen, FitsItsHeightAndScrollsToTheGridsScrollBarTheLa
         EXPECT_EQ(fMaps->size(), laidOut);
         EXPECT_EQ(fMaps->findChild<QScrollArea*>(), nullptr);
         EXPECT_EQ(fMaps->StatusBar1->y(), fMaps->height() - 50);
+        EXPECT_EQ(fMaps->TabStrip1->width(), fMaps->fInjMap->width());
     }
 }
 
