@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "fittedtext.h"
 #include "programlook.h"
+#include "prompts.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -192,17 +193,43 @@ class FlexGridDelegate : public QStyledItemDelegate {
     // still open on the text (a refused "-" and a "2.5" typed next making "-2.5").
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QWidget*>(object);
+        auto* grid = qobject_cast<FlexGrid*>(parent());
         if (editor && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            const int key = keyEvent->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
-                if (auto* grid = qobject_cast<FlexGrid*>(parent())) emit grid->editorClosedByKey();
+                if (grid) emit grid->editorClosedByKey();
                 return true;
+            }
+            // Typing into a cell, Left and Right move to the next cell as in a spreadsheet: the
+            // key goes on to the grid unhandled, as Up and Down do, which takes the typing.
+            const bool plain =
+                !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+            if ((key == Qt::Key_Left || key == Qt::Key_Right) && plain &&
+                !editor->property(correcting).toBool()) {
+                keyEvent->ignore();
+                return true;
+            }
+        }
+        // The toolkit stores an editor's text as it loses the focus. Lost to another window (a
+        // box or dialog that opened by itself), what is typed may be half a number and the keys
+        // that would end it go elsewhere: it is dropped whole. Lost within the window (a click
+        // on another cell or control), the user ended the typing, and it is stored.
+        if (editor && grid && event->type() == QEvent::FocusOut) {
+            const QWidget* now = QApplication::focusWidget();
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason ||
+                (now && now->window() != editor->window())) {
+                grid->dropTyping(editor);
+                return false;
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
+
+    // Set on an editor opened on its cell's text to correct it: Left and Right move its cursor.
+    static constexpr const char* correcting = "flexGridCorrecting";
 
     // Only an editor the user typed into stores into its cell: one not typed into has nothing
     // of the user's to store, and storing its text would put back what the cell held when it
@@ -609,6 +636,41 @@ void FlexGrid::finishEditing() {
     if (!editor) return;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+namespace {
+// Holds what the program would show by itself for as long as its editor lives or until it closes.
+class EditorTyping : public QObject {
+  public:
+    explicit EditorTyping(QWidget* editor) : QObject(editor) { setObjectName(name); }
+    static constexpr const char* name = "flexGridTyping";
+
+  private:
+    TypingHold hold_;
+};
+} // namespace
+
+bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool wasEditing = isEditing();
+    if (!QTableView::edit(index, trigger, event)) return false;
+    QWidget* editor = indexWidget(index);
+    if (wasEditing || !editor) return true;
+    editor->setProperty(FlexGridDelegate::correcting, trigger == EditKeyPressed || trigger == DoubleClicked);
+    new EditorTyping(editor);
+    return true;
+}
+
+void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // What waited for the typing's end may show once this has returned.
+    delete editor->findChild<QObject*>(EditorTyping::name, Qt::FindDirectChildrenOnly);
+    QTableView::closeEditor(editor, hint);
+}
+
+void FlexGrid::dropTyping(QWidget* editor) {
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    // The window's focus widget is the grid again, not the editor gone: the keys typed once the
+    // window has the focus again go to the cells.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void FlexGrid::keyReleaseEvent(QKeyEvent* event) {

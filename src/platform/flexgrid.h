@@ -12,6 +12,14 @@
 // not put the cell's text back into it. An editor not typed into shows what its cell holds,
 // following a value that arrives under it, and stores nothing when it closes.
 //
+// Only the user's own keys and clicks store typing: Return, Enter, Tab, the arrows, a click
+// elsewhere in the window. In an editor opened by typing into a cell (or by the editor's Tab
+// into the next), Left and Right end the typing and move as Up and Down do; one opened on the
+// cell's text to correct it (F2) keeps them for its text cursor. While an editor
+// is open the program shows nothing by itself (TypingHold); an editor that loses the focus to
+// another window all the same (a question that cannot wait) drops its typing whole, the cell
+// keeping its value, and the grid has the focus when the window has it again.
+//
 // The grid knows nothing of the values in the array: the binding says how to show element
 // (column, row) and how to store a typed text into it, with column and row counted without the
 // fixed ones. A text the binding refuses (its store throws) leaves the element as it was, and
@@ -172,6 +180,8 @@ class FlexGrid : public QTableView {
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
   private:
     friend class FlexGridModel;
@@ -197,6 +207,8 @@ class FlexGrid : public QTableView {
     // Takes what is typed into an open cell editor and closes it, before the current cell moves
     // away from it.
     void finishEditing();
+    // Closes a cell editor without storing what is typed into it.
+    void dropTyping(QWidget* editor);
     // The grid cell under a viewport position, -1 where there is none.
     int cellRowAt(int y) const;
     int cellColAt(int x) const;

@@ -112,9 +112,55 @@ void answerNoUnlessChosen(QMessageBox* box) {
     }
 }
 
+// Set on a message box while it takes no key.
+const char* const keylessProperty = "velkoraKeyless";
+
+// Keeps every key from a box until it has been shown for Prompts::keylessMs: one typed before the
+// user could have seen the box (typed on without looking, or queued behind a busy program) would
+// answer it unread, or type into it. Its buttons, its mnemonics and Escape all wait alike.
+class KeysAfterSight : public QObject {
+  public:
+    explicit KeysAfterSight(QWidget* box) : QObject(box), box_(box) {
+        box->setProperty(keylessProperty, true);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched == box_ && !timing_) {
+                timing_ = true;
+                QTimer::singleShot(Prompts::keylessMs, this, [this] {
+                    QCoreApplication::instance()->removeEventFilter(this);
+                    box_->setProperty(keylessProperty, false);
+                });
+            }
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == box_) {
+                // Taken here: no shortcut of the box or of a window under it acts on it either.
+                event->accept();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+  private:
+    QWidget* const box_;
+    bool timing_ = false;
+};
+
 QMessageBox* newMessageBox(const PromptRequest& r, QWidget* parent) {
     auto* box = new QMessageBox(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
     answerNoUnlessChosen(box);
+    new KeysAfterSight(box);
     return box;
 }
 
@@ -173,6 +219,7 @@ PromptAnswer realDialog(const PromptRequest& r) {
 
 struct HeldMessages {
     int holds = 0;
+    int typing = 0; // TypingHold
     // Boxes open, held ones and those shown at once alike: a held one waits until none is, so
     // that one box is open at a time and none opens inside another.
     int open = 0;
@@ -200,39 +247,46 @@ PromptAnswer answerNow(const PromptRequest& r) {
     return responder() ? responder()->answer(r) : realDialog(r);
 }
 
-// The queued call that shows what was held. It is posted ahead of every event of normal
-// priority: a receive event's closing pass may already have queued the next receive event (its
-// record came during the pass), and a show queued behind it would run inside that receive's
-// hold, find it, and be queued again behind the next one, for as long as records keep coming.
-class HeldMessagesCall : public QObject {
+// Runs call from an event of its own, posted ahead of every event of normal priority: a receive
+// event's closing pass may already have queued the next receive event (its record came during
+// the pass), and a call queued behind it would run inside that receive's hold, for as long as
+// records keep coming. Calls posted so run in the order they were posted.
+class PostedCall : public QObject {
   public:
-    static QEvent::Type type() {
-        static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return t;
-    }
-    static void post() {
-        static QPointer<HeldMessagesCall> receiver;
-        if (!receiver) receiver = new HeldMessagesCall(QCoreApplication::instance());
-        QCoreApplication::postEvent(receiver, new QEvent(type()), Qt::HighEventPriority);
+    static void post(std::function<void()> call) {
+        static QPointer<PostedCall> receiver;
+        if (!receiver) receiver = new PostedCall(QCoreApplication::instance());
+        QCoreApplication::postEvent(receiver, new Event(std::move(call)), Qt::HighEventPriority);
     }
     bool event(QEvent* e) override {
         if (e->type() != type()) return QObject::event(e);
-        held().scheduled = false;
-        Prompts::showHeldMessages();
+        static_cast<Event*>(e)->call();
         return true;
     }
 
   private:
     using QObject::QObject;
+    static QEvent::Type type() {
+        static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    struct Event : QEvent {
+        explicit Event(std::function<void()> c) : QEvent(PostedCall::type()), call(std::move(c)) {}
+        std::function<void()> call;
+    };
 };
 
 void scheduleHeldMessages() {
     HeldMessages& h = held();
-    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0 || h.open > 0) return;
+    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0 || h.open > 0 || h.typing > 0)
+        return;
     if (h.closing) return; // the program's end takes them
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
     h.scheduled = true;
-    HeldMessagesCall::post();
+    PostedCall::post([] {
+        held().scheduled = false;
+        Prompts::showHeldMessages();
+    });
 }
 
 // Once the last box open has closed, what was held meanwhile is shown.
@@ -267,11 +321,11 @@ PromptAnswer ask(PromptRequest r) {
         if (!known) h.waiting.push_back(std::move(r));
         return {MsgAnswer::OK, {}};
     }
-    // A message that only informs waits until nothing holds it and no other box is open, and one
-    // asked for while such messages still wait to be shown comes after them, in the order they
-    // were raised.
+    // A message that only informs waits until nothing holds it, no other box is open and no cell
+    // editor holds typing, and one asked for while such messages still wait to be shown comes
+    // after them, in the order they were raised.
     if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK &&
-        (h.holds > 0 || h.open > 0 || !h.waiting.empty())) {
+        (h.holds > 0 || h.open > 0 || h.typing > 0 || !h.waiting.empty())) {
         const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
             return w.text == r.text && w.title == r.title;
         });
@@ -301,12 +355,25 @@ bool PromptHold::active() {
     return held().holds > 0;
 }
 
+TypingHold::TypingHold() {
+    ++held().typing;
+}
+
+TypingHold::~TypingHold() {
+    // resetHeld() may have forgotten it already.
+    if (HeldMessages& h = held(); h.typing > 0 && --h.typing == 0) scheduleHeldMessages();
+}
+
+bool Prompts::takesKeys(const QWidget* box) {
+    return !box->property(keylessProperty).toBool();
+}
+
 bool Prompts::sayHeldMessages() {
     HeldMessages& h = held();
     // One box at a time, none in the middle of a hold: what waits is shown once the box open now
     // has closed, or the hold has ended. A box shown from here may see the program close: what is
     // kept from then on is the program's end's to say.
-    while (h.holds == 0 && h.open == 0 && !h.closing && !h.waiting.empty()) {
+    while (h.holds == 0 && h.open == 0 && h.typing == 0 && !h.closing && !h.waiting.empty()) {
         const PromptRequest r = std::move(h.waiting.front());
         h.waiting.pop_front();
         ++h.open;
@@ -320,7 +387,7 @@ void Prompts::showHeldMessages() {
     HeldMessages& h = held();
     if (h.closing) return; // the program's end takes them
     sayHeldMessages();
-    if (h.holds > 0 || h.open > 0 || h.closing || h.askers.empty()) return;
+    if (h.holds > 0 || h.open > 0 || h.typing > 0 || h.closing || h.askers.empty()) return;
     // A handler that asks runs outside every box: its question is a box like any other, and a
     // window it opens (the flasher) shows the boxes raised while it is open. The next handler
     // gets a queued call of its own, so it does not wait for that window to close either.
@@ -528,13 +595,17 @@ class QuestionWithoutWaiting : public QObject {
         if (askerLives) then(a);
     }
 
-    // Unanswered: its box closes, its `then` never runs; the asker is told when tell holds.
+    // Unanswered: its box closes, its `then` never runs; the asker is told when tell holds, from
+    // an event of its own, never inside what ended it (the asker's own call, the box's click,
+    // where the asker could delete the box under itself). Posted before the box's end lets what
+    // waited behind it be shown, so the asker still goes on first.
     void takeBack(bool tell) {
         if (ended_) return;
-        const bool askerLives = context_;
-        std::function<void()> withdrawn = std::move(withdrawn_);
+        if (tell && context_ && withdrawn_)
+            PostedCall::post([context = context_, withdrawn = std::move(withdrawn_)] {
+                if (context) withdrawn();
+            });
         end();
-        if (tell && askerLives && withdrawn) withdrawn();
     }
 
   private:

@@ -58,7 +58,10 @@ inline QString notSavedAtEndText(const QString& file) {
 class Prompts {
   public:
     // A question with Yes and No (the program asks none other) answers No to Return and Escape:
-    // its Yes stops or overwrites something, and only an explicit Yes may do that.
+    // its Yes stops or overwrites something, and only an explicit Yes may do that. A message box
+    // takes no key for its first keylessMs once it shows: a key typed before the user could have
+    // seen it (a Return meant for a map cell, typed on without looking) answers nothing.
+    static constexpr int keylessMs = 500;
     static MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::OK,
                              MsgIcon icon = MsgIcon::None, const QString& title = programTitle);
     // Empty text when cancelled, as an input box answers.
@@ -67,6 +70,8 @@ class Prompts {
     // The chosen path, or empty when cancelled. filter is a Qt name filter ("Text (*.txt);;All (*)").
     static QString openFile(const QString& title, const QString& filter, const QString& initial = QString());
     static QString saveFile(const QString& title, const QString& filter, const QString& initial = QString());
+    // False while a message box is in its first moment (keylessMs), when no key reaches it.
+    static bool takesKeys(const QWidget* box);
 
     // A question that must not wait for its answer, as one asked while a transfer runs: the box
     // opens without a modal loop of its own (the transfer goes on under it) and `then` gets the
@@ -77,7 +82,8 @@ class Prompts {
     // a programming that still runs): it is looked at every few milliseconds from the event loop,
     // and before an answer is taken. Once it no longer holds, the question is taken back
     // unanswered, `then` never runs, and `withdrawn` runs instead (from an event of its own, never
-    // inside the asker's call that ended what it asked about): the asker goes on as it wishes.
+    // inside the asker's call that ended what it asked about, nor inside the box's own click): the
+    // asker goes on as it wishes. An answer given once it no longer holds counts as taken back.
     static QPointer<QObject> askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
                                                QObject* context, std::function<void(MsgAnswer)> then,
                                                std::function<bool()> stillAsked = {},
@@ -104,8 +110,8 @@ class Prompts {
     // Shows now the messages that wait, in the order they were raised, each answered before the
     // next, and returns once they are: for a caller that must not go on before the user has read
     // them (the main window taking its port back after the flasher). Runs no handler that
-    // askWhenNotHeld kept. False, showing nothing, while a hold holds, a box is open or the
-    // program closes: they stay held.
+    // askWhenNotHeld kept. False, showing nothing, while a hold holds, a box is open, a cell
+    // editor holds typing (TypingHold) or the program closes: they stay held.
     static bool sayHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
@@ -170,6 +176,19 @@ class PromptHold {
     PromptHold& operator=(const PromptHold&) = delete;
     // True while any hold lives.
     static bool active();
+};
+
+// A cell editor holds the user's typing while this lives. Nothing the program would show by
+// itself opens meanwhile: the messages and the handlers that wait to ask wait, as behind a
+// PromptHold, until the user's own keys (or click) have ended the typing, since a box opened over
+// it takes the focus and the keys typed on. (A question that cannot wait opens; the editor drops
+// its typing whole as it loses the focus to it.)
+class TypingHold {
+  public:
+    TypingHold();
+    ~TypingHold();
+    TypingHold(const TypingHold&) = delete;
+    TypingHold& operator=(const TypingHold&) = delete;
 };
 
 // Marks a real dialog whose modal loop (exec) runs while this lives. A window deleted while

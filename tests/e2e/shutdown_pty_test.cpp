@@ -441,7 +441,9 @@ TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt)
             box->button(QMessageBox::Ok)->click();
         }
         if (!question) question = shownMessageBox(closeDuringWriteText);
-        if (question && !keyed && c.key != CloseKey::none) {
+        // The key once the box takes keys: one typed before the user could have seen it counts
+        // for nothing.
+        if (question && !keyed && c.key != CloseKey::none && Prompts::takesKeys(question)) {
             keyed = true;
             QWidget* focus = question->focusWidget();
             ASSERT_NE(focus, nullptr);

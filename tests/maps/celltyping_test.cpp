@@ -3,6 +3,8 @@
 // without a box: the maps window's caption says why and the cell keeps its number, while the key
 // or click that ended the typing moves the user as it always does, so that what is typed next,
 // however far ahead of the screen, lands in the cell the user meant.
+#include "data/datalog.h"
+#include "data/globals.h"
 #include "link/protocol.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
@@ -58,6 +60,7 @@ struct TypedKey {
 const TypedKey keypadPlus{Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+")};
 const TypedKey downKey{Qt::Key_Down, Qt::NoModifier, {}}, upKey{Qt::Key_Up, Qt::NoModifier, {}};
 const TypedKey tabKey{Qt::Key_Tab, Qt::NoModifier, {}};
+const TypedKey leftKey{Qt::Key_Left, Qt::NoModifier, {}}, rightKey{Qt::Key_Right, Qt::NoModifier, {}};
 const TypedKey returnKey{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
 
 // The keys that type text, a character each.
@@ -91,11 +94,16 @@ class BoxWatch {
                 seen_ = box;
                 texts << box->text();
             }
-            if (over_()) box->reject();
+            if (!over_()) return;
+            ++leftOpen;
+            box->reject();
         });
         look_.start(5);
     }
     QStringList texts;
+
+    // Boxes still open when over() came to hold: none of the keys typed before answered them.
+    int leftOpen = 0;
 
   private:
     std::function<bool()> over_;
@@ -375,6 +383,38 @@ TEST_P(CellTypingTest, ANumberTypedIsTakenAndTheUserMovesOn) {
     }
 }
 
+// With "Realtime changes" ticked, a cell editor closed by Return, the keypad's Enter or Tab
+// writes its cell once when typed into and not at all when not: the release of the key that
+// closed it sends nothing more (Tab's comes to the next cell's editor).
+TEST_P(CellTypingTest, ACommittedCellIsWrittenOnce) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    fuel().chkOnlineChanges->setChecked(true);
+    const GridCell cell{6, 9};
+    const struct {
+        const char* name;
+        TypedKey key;
+    } closings[] = {{"Return", returnKey},
+                    {"the keypad's Enter", {Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r")}},
+                    {"Tab", tabKey}};
+    for (const auto& [name, closing] : closings)
+        for (const bool typed : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (typed ? ", typed into" : ", not typed into"));
+            resetCells();
+            click(cell);
+            if (typed)
+                typeText(local("3.25"));
+            else
+                key(Qt::Key_F2);
+            ASSERT_TRUE(grid().isEditing());
+            cellWrites();
+            key(closing.key, closing.modifiers, closing.text);
+            std::vector<std::pair<GridCell, int>> expected;
+            if (typed) expected.push_back({cell, 3250});
+            EXPECT_EQ(cellWrites(), expected);
+            if (grid().isEditing()) key(Qt::Key_Escape);
+        }
+}
+
 // With "Realtime changes" ticked the user types the keypad's plus (or minus) into a cell and types
 // on without looking, every key pressed before the program has handled the first, or a few tens
 // of milliseconds apart: the values typed after the refused text land in the cells the keys lead
@@ -407,6 +447,12 @@ TEST_P(CellTypingTest, KeysTypedAheadOfARefusalLandInTheCellsTheyLeadTo) {
          {{keypadPlus, upKey}, text("2.5"), {returnKey, upKey}, text("3.0"), {returnKey}},
          {{{20, 6}, 2500}, {{19, 6}, 3000}},
          {19, 6}},
+        // Left and Right end the typing as Up and Down do: the "+" is refused in its cell.
+        {"+ Right 2.5 Return",
+         {{keypadPlus, rightKey}, text("2.5"), {returnKey}},
+         {{{21, 7}, 2500}},
+         {21, 7}},
+        {"+ Left 2.5 Return", {{keypadPlus, leftKey}, text("2.5"), {returnKey}}, {{{21, 5}, 2500}}, {21, 5}},
         {"+ Return Down 2.5 Return",
          {{keypadPlus, returnKey, downKey}, text("2.5"), {returnKey}},
          {{{22, 6}, 2500}},
@@ -441,6 +487,94 @@ TEST_P(CellTypingTest, KeysTypedAheadOfARefusalLandInTheCellsTheyLeadTo) {
             expectOnlyMeantCellsChanged(refused, c.meant);
             EXPECT_EQ(current(), c.last);
             EXPECT_FALSE(grid().isEditing());
+        }
+}
+
+// The user has typed "2" into a cell, with "Realtime changes" ticked, when a box opens by itself,
+// and types on without looking ".5 Return Down 3.0 Return", queued or 15 ms a key. A message
+// waits until the user's own Return has ended the typing, and 2.5 goes out; a question that
+// cannot wait opens at once, and the "2" is dropped whole, its cell keeping its number. Either
+// way the box takes none of the keys typed before the user could see it, no frame carries 2.0,
+// and no cell gets a value not typed whole for it.
+TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    fuel().chkOnlineChanges->setChecked(true);
+    Prompts::setResponder(nullptr);
+    BoxWatch boxes([this] { return keysGiven; });
+    const GridCell cell{11, 9}, below{12, 9};
+    QObject asker;
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        bool waits; // for the typing's end
+    };
+    const Case cases[] = {
+        {"a message held while a frame was handled, as the hold ends",
+         [] {
+             const PromptHold frame;
+             Prompts::message(QStringLiteral("Error: ECU text message"));
+         },
+         true},
+        {"the data log's failure",
+         [] {
+             setDataLogNameSource([] { return QStringLiteral("no/such/folder/log"); });
+             logCount = 3;
+             saveLogData();
+         },
+         true},
+        {"a question asked without waiting",
+         [&asker] {
+             Prompts::askWithoutWaiting(QStringLiteral("Programming is running. Close anyway?"),
+                                        MsgButtons::YesNo, MsgIcon::Exclamation, &asker, [](MsgAnswer) {});
+         },
+         false},
+    };
+    std::vector<TypedKey> keys = keysOf(local(".5"));
+    keys.push_back(returnKey);
+    keys.push_back(downKey);
+    for (const TypedKey& k : keysOf(local("3.0")))
+        keys.push_back(k);
+    keys.push_back(returnKey);
+    for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pace == Pace::AllQueued ? ", all queued" : ", 15 ms apart"));
+            resetCells();
+            click(cell);
+            typeText(QStringLiteral("2"));
+            ASSERT_TRUE(grid().isEditing());
+            cellWrites();
+            boxes.texts.clear();
+            boxes.leftOpen = 0;
+
+            QTimer::singleShot(0, &asker, c.open);
+            ASSERT_TRUE(typeAhead(keys, pace));
+            setDataLogNameSource({});
+            logCount = 0;
+
+            EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
+            EXPECT_EQ(boxes.leftOpen, 1) << "a key typed before the box was seen answered it";
+            const auto writes = cellWrites();
+            for (const auto& [to, raw] : writes) {
+                EXPECT_NE(raw, 2000) << "the half-typed \"2\" went out to " << to;
+                const bool typedWhole =
+                    (to == cell && raw == 2500 && c.waits) || (to == below && raw == 3000);
+                EXPECT_TRUE(typedWhole || raw == original(to.index())) << raw << " went out to " << to;
+            }
+            for (int i = 0; i < 1024; ++i) {
+                const GridCell at{i / 32 + 1, i % 32 + 1};
+                const int value = fuel().Data(int16_t(i));
+                if (at == cell)
+                    EXPECT_EQ(value, c.waits ? 2500 : original(i));
+                else if (at != below || value != 3000)
+                    EXPECT_EQ(value, original(i)) << "cell " << at;
+            }
+            if (c.waits)
+                EXPECT_TRUE(!writes.empty() && writes.front() == std::pair(cell, 2500))
+                    << "2.5, typed whole, did not reach the ECU";
+            // Once the box has gone and the window has the keyboard again, the keys go to the cells.
+            EXPECT_FALSE(grid().isEditing());
+            fMaps->activateWindow();
+            EXPECT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
         }
 }
 

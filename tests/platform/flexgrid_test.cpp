@@ -12,7 +12,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -281,6 +283,61 @@ TEST_F(FlexGridTest, EveryKeyThatMovesTheHighlightMovesTheCurrentCell) {
     QCoreApplication::processEvents();
     EXPECT_EQ(array[size_t(1)], 5);
     EXPECT_EQ(current(), std::pair(1, 3));
+}
+
+// Typing into a cell, Left and Right end the typing and move to the cell beside, as Up and Down
+// do; in an editor opened on the cell's text to correct it they move the text cursor.
+TEST_F(FlexGridTest, LeftAndRightMoveOnFromTypingAndWithinAnEditorOpenedToCorrect) {
+    struct Opening {
+        const char* name;
+        std::function<void()> open;
+        bool typing;
+    };
+    const Opening openings[] = {
+        {"a key typed into the cell", [&] { press(Qt::Key_7, Qt::NoModifier, QStringLiteral("7")); }, true},
+        {"F2",
+         [&] {
+             QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+             QApplication::sendEvent(&grid, &f2);
+         },
+         false},
+    };
+    // The key to the cell editor when one is open, else to the grid, as the keyboard gives it.
+    auto key = [&](int k, const QString& text = QString()) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, k, Qt::NoModifier, text);
+            QWidget* editor = grid.indexWidget(grid.currentIndex());
+            QApplication::sendEvent(editor && editor->isVisible() ? editor : &grid, &event);
+        }
+        QCoreApplication::processEvents();
+    };
+    bindArray();
+    for (const Opening& o : openings)
+        for (const int dc : {1, -1}) {
+            SCOPED_TRACE(std::string(o.name) + (dc > 0 ? ", Right" : ", Left"));
+            for (int k = 0; k < 1024; ++k)
+                array[size_t(k)] = k;
+            grid.setFocus();
+            grid.setCurrentCell(3, 3);
+            o.open();
+            ASSERT_TRUE(grid.isEditing());
+            key(dc > 0 ? Qt::Key_Right : Qt::Key_Left);
+            key(Qt::Key_5, QStringLiteral("5"));
+            key(Qt::Key_Return);
+            EXPECT_FALSE(grid.isEditing());
+            if (o.typing) {
+                EXPECT_EQ(array[66], 7);
+                EXPECT_EQ(array[size_t(66 + dc)], 5);
+                EXPECT_EQ(grid.Col(), 3 + dc);
+            } else {
+                // All selected as it opens: Right puts the cursor at the text's end, Left one
+                // character before it.
+                EXPECT_EQ(array[66], dc > 0 ? 665 : 656);
+                EXPECT_EQ(array[size_t(66 + dc)], 66 + dc);
+                EXPECT_EQ(grid.Col(), 3);
+            }
+            EXPECT_EQ(grid.Row(), 3);
+        }
 }
 
 TEST_F(FlexGridTest, CellGeometryIsInTwips) {

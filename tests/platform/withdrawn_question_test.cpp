@@ -70,7 +70,7 @@ TEST_F(WithdrawnQuestion, AScriptedQuestionWhoseReasonPassedBeforeTheAnswerIsNot
     ScriptedPrompts user;
     ask();
     running = false;
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitForEvents([&] { return withdrawn > 0; }, 2000));
     EXPECT_EQ(withdrawn, 1);
     EXPECT_FALSE(answer);
     EXPECT_TRUE(user.seen.empty());
@@ -82,6 +82,29 @@ TEST_F(WithdrawnQuestion, AScriptedQuestionWhoseReasonPassedBeforeTheAnswerIsNot
     QCoreApplication::processEvents();
     EXPECT_EQ(answer, MsgAnswer::No);
     EXPECT_EQ(withdrawn, 1);
+}
+
+// The user answers the real box after what it asked about has passed, before the check that would
+// have taken it back: the answer counts for nothing, as if the box had been taken back then. The
+// asker is told once, in an event of its own, not inside the box's click, whose box the asker
+// could delete under it.
+TEST_F(WithdrawnQuestion, ALateAnswerIsTakenAsTheQuestionTakenBack) {
+    for (const MsgAnswer clicked : {MsgAnswer::Yes, MsgAnswer::No}) {
+        SCOPED_TRACE(clicked == MsgAnswer::Yes ? "Yes" : "No");
+        running = true;
+        withdrawn = 0;
+        answer.reset();
+        ask();
+        QMessageBox* box = shownMessageBox(question);
+        ASSERT_TRUE(box);
+        running = false;
+        box->button(clicked == MsgAnswer::Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        EXPECT_EQ(withdrawn, 0) << "the asker was told inside the box's click";
+        EXPECT_TRUE(waitForEvents([&] { return withdrawn > 0; }, 2000));
+        runEventsFor(30);
+        EXPECT_FALSE(answer) << "the late answer came";
+        EXPECT_EQ(withdrawn, 1);
+    }
 }
 
 // The asker takes its question back itself (the close went on another way): it is not told, and
