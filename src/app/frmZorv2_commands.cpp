@@ -335,11 +335,24 @@ void frmZorv2::btnSaveAll_Click() {
         Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
-    const WritesSent parameterWrites = parameters ? parameters->writesSent() : WritesSent();
+    if (!self) return;
+    const WritesSent parameterWrites = parametersAlive ? parametersAlive->writesSent() : WritesSent();
+    const bool withMaps = !fMaps.isNull();
+    if (closeAgreed_ || unloadDone_) {
+        // The program's end came in the box between the parts (the parameters left out, or the
+        // parameter window never loaded); its close has let go of the line. Nothing more is
+        // started: what went is said, at the end, as a stopped write's account is.
+        QString text = transferStoppedByProgramEndText + QStringLiteral(" - ") +
+                       (parameters ? writesSentText(parameterWrites) : parametersNotLoadedText);
+        if (withMaps) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
+        if (restart.pending()) text += QStringLiteral(" - ") + restartNotSentText;
+        setStatusCaption(text);
+        Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     // The ECU acknowledges no parameter write: only an acknowledgement of a map cell sent after
     // them shows that the parameters arrived.
     const int32_t acknowledgedBefore = writeAckCount, cellWritesBefore = mapCellWritesSent;
-    const bool withMaps = !fMaps.isNull();
     if (withMaps) fMaps->WriteAll();
     if (!self) return;
     // What each map got is taken before any pass of events: the program's close, agreed to
