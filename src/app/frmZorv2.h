@@ -288,7 +288,9 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // Hidden "Command8": the meter test window.
     void Command8_Click();
     // "Flash programmer": the port is handed to a new flasher window, shown modally, and taken
-    // back afterwards when it had been open.
+    // back afterwards when it had been open. Where a programming left the ECU (in its
+    // bootloader, or programmed whole) is said in the caption, and a whole one in the message
+    // log too.
     void cmdFlash_Click();
 
     // ---- Commands of the main window ----------------------------------------------------------
