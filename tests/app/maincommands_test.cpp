@@ -698,7 +698,7 @@ TEST_F(MainCommands, ASignalInTheBoxBetweenSaveAllsPartsStartsNoFurtherPart) {
         Prompts::setResponder(&prompts);
 
         ASSERT_TRUE(signalled) << "the box between the parts did not open";
-        // The parameter window is unloaded with the main window.
+        // Taken now: the parameter window goes with the main window.
         QString account =
             transferStoppedByProgramEndText + " - " +
             (c.parametersLoaded ? twoParametersWritten().chopped(3)
