@@ -468,9 +468,10 @@ void frmZorv2::closeStoppingWhatRuns() {
     Prompts::withdraw(std::exchange(closeQuestion_, nullptr));
     // The wait for the restart's answer is not stopped: the write it ends went whole, and the
     // wait is short. The window closes once it is over (closeOnceUnwound).
-    if (SequenceRun::running() && !restartWaitRuns_) {
+    if ((SequenceRun::running() || saveAllRuns_) && !restartWaitRuns_) {
         // As "Disconnect" pressed during it: the transfer sends nothing more and the port
-        // closes; its account says that the program's end stopped it.
+        // closes; its account says that the program's end stopped it. Between the parts of
+        // "Save All" (a box open there) the line goes too, and no further part starts.
         stopRunningTransfer(TransferStop::programEnd);
         skipOnError([&] { closeConnection(); });
     }

@@ -280,14 +280,17 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // ends saying so in the caption and a message: the maps written and not written (after a
     // lost line too, before the restart not sent), or that no parameter was written. It is one
     // write from its Yes to its return: a close asks first until the restart has gone out, and
-    // then waits for the restart's answer.
+    // then waits for the restart's answer. A close agreed to, or a signal, between its parts (in
+    // the box there) starts no further part: its account names what went, and the program's end.
     void btnSaveAll_Click();
     // "Disp": one more big-value window.
     void Command6_Click();
     // Hidden "Command8": the meter test window.
     void Command8_Click();
     // "Flash programmer": the port is handed to a new flasher window, shown modally, and taken
-    // back afterwards when it had been open.
+    // back afterwards when it had been open. Where a programming left the ECU (in its
+    // bootloader, or programmed whole) is said in the caption, and a whole one in the message
+    // log too.
     void cmdFlash_Click();
 
     // ---- Commands of the main window ----------------------------------------------------------

@@ -68,6 +68,12 @@ const QString readAllValuesNotArrivedText =
     QStringLiteral("MAPS READ, but %1 parameter value(s) did not arrive     ");
 const QString alsoValuesNotArrivedText = QStringLiteral("; %1 parameter value(s) did not arrive either");
 
+// What the caption says of where the flasher left the ECU: the first sentence of what it did not
+// write, or that the firmware was programmed; empty when neither.
+QString flasherOutcomeCaption(const QString& notWritten, const QString& programmed) {
+    return notWritten.isEmpty() ? programmed : notWritten.section(QStringLiteral(". "), 0, 0);
+}
+
 // The backup reads every even offset up to this one.
 constexpr int backupLastOffset = 10000;
 
@@ -335,11 +341,24 @@ void frmZorv2::btnSaveAll_Click() {
         Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
-    const WritesSent parameterWrites = parameters ? parameters->writesSent() : WritesSent();
+    if (!self) return;
+    const WritesSent parameterWrites = parametersAlive ? parametersAlive->writesSent() : WritesSent();
+    const bool withMaps = !fMaps.isNull();
+    if (closeAgreed_ || unloadDone_) {
+        // The program's end came in the box between the parts (the parameters left out, or the
+        // parameter window never loaded); its close has let go of the line. Nothing more is
+        // started: what went is said, at the end, as a stopped write's account is.
+        QString text = transferStoppedByProgramEndText + QStringLiteral(" - ") +
+                       (parameters ? writesSentText(parameterWrites) : parametersNotLoadedText);
+        if (withMaps) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
+        if (restart.pending()) text += QStringLiteral(" - ") + restartNotSentText;
+        setStatusCaption(text);
+        Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     // The ECU acknowledges no parameter write: only an acknowledgement of a map cell sent after
     // them shows that the parameters arrived.
     const int32_t acknowledgedBefore = writeAckCount, cellWritesBefore = mapCellWritesSent;
-    const bool withMaps = !fMaps.isNull();
     if (withMaps) fMaps->WriteAll();
     if (!self) return;
     // What each map got is taken before any pass of events: the program's close, agreed to
@@ -417,30 +436,38 @@ void frmZorv2::cmdFlash_Click() {
     // The flasher opens the same device on its own port, so this one lets go of it first.
     const bool wasOpen = MSComm1 && MSComm1->portOpen();
     if (wasOpen) btnConnect_Click();
-    QString notWritten;
+    QString notWritten, programmed;
     {
         frmProg flasher(this);
         flasher.iComPort = static_cast<int16_t>(listIndex(ComboPort) + 1);
+        // Where a programming left the ECU is in the caption as soon as it ends, before any box
+        // its end raises ("Error: DOT Timeout", shown while the flasher closes under its question).
+        connect(&flasher, &frmProg::programmingEnded, this, [this, &flasher] {
+            const QString caption =
+                flasherOutcomeCaption(flasher.firmwareNotWrittenText(), flasher.firmwareProgrammedText());
+            if (!caption.isEmpty()) setStatusCaption(caption);
+        });
         // A shut-down waits for it to close, and closes it without a question: a programming
         // that runs stops, and the flasher lets go of its port.
         Prompts::runModal(&flasher, [&flasher] { flasher.closeStoppingProgramming(); });
         notWritten = flasher.firmwareNotWrittenText();
+        programmed = flasher.firmwareProgrammedText();
     }
     // A programming cut short leaves the ECU in its bootloader: said before the port is taken
     // back, so that what the window then shows is not taken for a working ECU. What the flasher
     // raised and is still held ("Error: DOT Timeout") comes first, as it came first; the port is
-    // taken back only once the user has read them all.
-    const QString warning = notWritten.section(QStringLiteral(". "), 0, 0);
-    if (!notWritten.isEmpty()) {
-        setStatusCaption(warning);
-        Prompts::message(notWritten, MsgButtons::OK, MsgIcon::Exclamation);
-    }
+    // taken back only once the user has read them all. A whole programming is said too, and
+    // kept in the message log.
+    const QString caption = flasherOutcomeCaption(notWritten, programmed);
+    if (!caption.isEmpty()) setStatusCaption(caption);
+    if (!notWritten.isEmpty()) Prompts::message(notWritten, MsgButtons::OK, MsgIcon::Exclamation);
+    if (!programmed.isEmpty()) skipOnError([&] { logMessage(QStringLiteral(" ") + programmed); });
     Prompts::sayHeldMessages();
     // Closed by the program's shut-down: nothing goes on the line any more.
     if (closeAgreed_ || unloadDone_) return;
     if (wasOpen && !MSComm1->portOpen()) {
         btnConnect_Click();
         // The new connection's caption would say nothing of where the ECU was left.
-        if (!warning.isEmpty() && MSComm1->portOpen()) setStatusCaption(warning);
+        if (!caption.isEmpty() && MSComm1->portOpen()) setStatusCaption(caption);
     }
 }

@@ -83,6 +83,10 @@ class frmProg : public QDialog {
     // nothing asked the ECU to leave its program or the programming ended well. The main window
     // says it once the flasher has closed.
     QString firmwareNotWrittenText() const;
+    // What the last programming gave the ECU when it ended with the device's "P" and nothing
+    // has asked the ECU to leave its program since: the firmware went in whole and the ECU
+    // restarts with it. Empty otherwise. The main window says it once the flasher has closed.
+    QString firmwareProgrammedText() const;
     // The question a close asks while programming runs.
     QString closeDuringProgrammingText() const;
 
@@ -114,6 +118,12 @@ class frmProg : public QDialog {
 
     // The echo box's text.
     QString echoText() const;
+
+  signals:
+    // A programming has ended, with the device's "P" or by the watchdog: what it left in the ECU
+    // (firmwareNotWrittenText, firmwareProgrammedText) is known. Emitted before any box the end
+    // raises.
+    void programmingEnded();
 
   public slots:
     void btnCon_Click();
@@ -192,6 +202,9 @@ class frmProg : public QDialog {
     // "REBOOT and FLASH" asked the running firmware to restart into its bootloader, and the
     // bootloader has not answered since: the ECU may sit there, no longer running its program.
     bool rebootRequested_ = false;
+    // The file the last programming wrote whole, by the device's "P"; empty once the ECU was
+    // asked into its bootloader again (a new programming, a reboot request).
+    QString programmedFile_;
     int linesSent_ = 0;
     int linesInFile_ = 0;
     bool uploading_ = false;        // the upload's loop runs

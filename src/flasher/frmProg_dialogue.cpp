@@ -134,6 +134,7 @@ void frmProg::takeCharacter(char c) {
         flashState = 2;
         bootloaderReached_ = true;
         rebootRequested_ = false;
+        programmedFile_.clear();
         linesSent_ = 0;
         linesInFile_ = 0;
         Timerresettobootprg->stop();
@@ -159,7 +160,9 @@ void frmProg::takeCharacter(char c) {
             btnFlash->setText(startText);
             flashState = 0;
             bootloaderReached_ = false;
+            programmedFile_ = QFileInfo(firmwareFile).fileName();
             TimerdotNotReceived->stop();
+            emit programmingEnded();
         }
         break;
     default:
@@ -251,6 +254,7 @@ void frmProg::TimerdotNotReceived_Timer() {
     TimerdotNotReceived->stop();
     btnFlash->setText(startText);
     btnFlash->setEnabled(true);
+    emit programmingEnded();
     Prompts::message(QStringLiteral("Error: DOT Timeout"), MsgButtons::OK, MsgIcon::Critical);
 }
 
@@ -285,6 +289,12 @@ QString frmProg::firmwareNotWrittenText() const {
     return QStringLiteral("Firmware not confirmed: all %1 lines were sent, but the ECU did not report them "
                           "programmed. It may hold part of the firmware; program it again.")
         .arg(linesInFile_);
+}
+
+QString frmProg::firmwareProgrammedText() const {
+    if (programmedFile_.isEmpty()) return {};
+    return QStringLiteral("Firmware programmed: the ECU reported %1 programmed and restarts with it")
+        .arg(programmedFile_);
 }
 
 QString frmProg::closeDuringProgrammingText() const {
@@ -361,6 +371,7 @@ void frmProg::Command6_Click() {
     skipOnError([&] {
         sendComPacket(reqBootloader, guard->data(), static_cast<int16_t>(guard->size()));
         rebootRequested_ = true;
+        programmedFile_.clear();
         MSComm1->drainOutput(drainTimeoutMs);
     });
     sleepMs(rebootRequestSettleMs);

@@ -34,6 +34,7 @@
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -644,6 +645,95 @@ TEST_F(MainCommands, TheCloseQuestionOfSaveAllIsTakenBackOnlyOnceSaveAllHasRetur
     EXPECT_FALSE(account.contains(transferStoppedByProgramEndText)) << account.toStdString();
     frmZorv2::sayWhatIsLeft();
     EXPECT_EQ(prompts.takeMessages().filter(account).size(), 1) << "the account was not shown at the close";
+}
+
+// A signal while the box between "Save All"'s parts is open (the count of the parameters it left
+// out, or "Asetuksia ei avattu" with the parameter window never loaded): the line goes at once,
+// nothing follows on it (no cell, store or restart), the window closes within a second, and
+// what went is said once on standard error and once in the message log, with the program's end
+// as the cause.
+TEST_F(MainCommands, ASignalInTheBoxBetweenSaveAllsPartsStartsNoFurtherPart) {
+    // Answers "Save All"'s question Yes; every box after it is the real one.
+    class YesThenRealBoxes : public PromptResponder {
+      public:
+        PromptAnswer answer(const PromptRequest&) override {
+            Prompts::setResponder(nullptr);
+            return {MsgAnswer::Yes, {}};
+        }
+    };
+    struct Case {
+        const char* name;
+        bool parametersLoaded;
+        const char* box; // what the box between the parts says
+    };
+    const Case cases[] = {{"the parameters left out", true, " parameter(s) not written: never read"},
+                          {"the parameter window never loaded", false, "Asetuksia ei avattu"}};
+    const QString maps = " - Maps written: none. Not written: Fuel1 map, Ignition1 map, Fuel2 map, Ignition2 "
+                         "map, xMap0, xMap1, pwm map3.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!window) SetUp();
+        port->setPortOpen(true);
+        fillMaps();
+        if (c.parametersLoaded) chooseAnInputSetting();
+        const qsizetype logBefore = messageLogLines(currentDateTime()).size();
+        bool unloaded = false;
+        QObject::connect(window.get(), &frmZorv2::unloaded, [&] { unloaded = true; });
+        AckingPacer acking(port, 500, AckingPacer::everyPause, 1024);
+        std::vector<std::string> rowsAtSignal;
+        bool signalled = false, lineOpenAfterSignal = true;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (signalled || !box || !box->text().contains(c.box)) return;
+            signalled = true;
+            rowsAtSignal = acking.table();
+            window->closeOnSignal();
+            lineOpenAfterSignal = port->portOpen();
+        });
+        user.start(2);
+        YesThenRealBoxes yes;
+        Prompts::setResponder(&yes);
+        window->btnSaveAll->click();
+        Prompts::setResponder(&prompts);
+
+        ASSERT_TRUE(signalled) << "the box between the parts did not open";
+        // Taken now: the parameter window goes with the main window.
+        QString account =
+            transferStoppedByProgramEndText + " - " +
+            (c.parametersLoaded ? twoParametersWritten().chopped(3)
+                                : "Parameters not written: Asetuksia ei avattu, lataa asetukset ensin") +
+            maps;
+        if (c.parametersLoaded)
+            account +=
+                " - ECU not restarted: restart it with \"Restart device\" before the input settings take "
+                "effect";
+        EXPECT_FALSE(lineOpenAfterSignal) << "the line was kept after the signal";
+        EXPECT_EQ(acking.table(), rowsAtSignal) << "something went on the line after the signal";
+        int parameters = 0, cells = 0, groups = 0;
+        for (const ecusim::Frame& f : takeSentFrames(*port)) {
+            parameters += f.command == reqParamWrite;
+            cells += f.command == reqMapCellWrite;
+            groups += f.command == reqApplyGroup;
+        }
+        EXPECT_EQ(parameters, c.parametersLoaded ? 2 : 0);
+        EXPECT_EQ(cells, 0);
+        EXPECT_EQ(groups, 0) << "a map stored or the ECU restarted";
+        ASSERT_TRUE(waitForEvents([&] { return unloaded; }, 1000))
+            << "the program did not end within a second";
+        EXPECT_EQ(window->statusCaption(), account);
+        testing::internal::CaptureStderr();
+        frmZorv2::sayWhatIsLeft();
+        const QStringList stderrLines =
+            QString::fromStdString(testing::internal::GetCapturedStderr()).split('\n');
+        EXPECT_EQ(stderrLines.count(programTitle + ": " + account), 1)
+            << stderrLines.join('\n').toStdString();
+        const QStringList logged = messageLogLines(currentDateTime()).mid(logBefore);
+        EXPECT_EQ(logged.filter(account).size(), 1) << logged.join('\n').toStdString();
+        EXPECT_TRUE(prompts.takeMessages().filter(account).isEmpty()) << "a box opened after the signal";
+        window.reset();
+        unloadEveryWindow();
+    }
 }
 
 // After a "Read ALL" that stopped before its third map, the maps write-all stops at the first map

@@ -13,6 +13,7 @@
 #include "receive_clicks.h"
 #include "support/events.h"
 #include "support/fixtures.h"
+#include "support/message_log.h"
 #include "support/shown_boxes.h"
 #include "support/srecord_files.h"
 
@@ -569,8 +570,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, FlasherCloseDuringUpload, ::testing::Values(Ms
 // at a fifth of the upload, asked in the real box and left unanswered while the programming ends:
 // by the device's closing text, or by the watchdog once the bootloader stops acknowledging. The
 // question goes with the programming and the close goes on. After the failure, "Error: DOT
-// Timeout" and then the main window's report are read, the warning in its caption, before the
-// main window takes its port back; its first poll goes out with the warning still in its caption.
+// Timeout" and then the main window's report are read, the warning in its caption from the
+// first of them on, before the main window takes its port back; its first poll goes out with the
+// warning still in its caption. After the closing text the main window says, in its caption and
+// once in the message log, that the firmware was programmed.
 enum class UploadEnd { programmed, dotTimeout };
 
 class FlasherQuestionLeftOpen : public ::testing::TestWithParam<UploadEnd> {};
@@ -590,6 +593,7 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
     FlasherUser user;
     ASSERT_TRUE(user.chooseFirmware(dir, text));
     Prompts::setResponder(&user);
+    const qsizetype logBefore = messageLogLines(currentDateTime()).size();
 
     QPointer<frmProg> flasher;
     QString question;
@@ -650,7 +654,15 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
     if (!fails) {
         EXPECT_EQ(state.programmings, 1);
         EXPECT_TRUE(user.messages.isEmpty()) << user.messages.join(" | ").toStdString();
+        const QString programmed = QStringLiteral(
+            "Firmware programmed: the ECU reported firmware.srec programmed and restarts with it");
+        EXPECT_EQ(bench.window.windowTitle().toStdString(), programmed.toStdString());
+        const QStringList logged = messageLogLines(currentDateTime()).mid(logBefore);
+        EXPECT_EQ(logged.filter(programmed).size(), 1) << logged.join('\n').toStdString();
+        EXPECT_TRUE(waitForEvents([&] { return !captionAtFirstPoll.isEmpty(); }, lineTimeoutMs)) << "no poll";
+        EXPECT_EQ(captionAtFirstPoll.toStdString(), programmed.toStdString());
         Prompts::setResponder(nullptr);
+        bench.window.btnConnect_Click();
         resetFlasherState();
         return;
     }
@@ -664,8 +676,7 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
     EXPECT_EQ(state.programmings, 0);
     EXPECT_EQ(user.messages, (QStringList{"Error: DOT Timeout", notWritten}));
     EXPECT_EQ(portOpenAtMessages, (std::vector<bool>{false, false})) << "said after the port was taken back";
-    ASSERT_EQ(captionsAtMessages.size(), 2);
-    EXPECT_EQ(captionsAtMessages[1].toStdString(), warning.toStdString());
+    EXPECT_EQ(captionsAtMessages, (QStringList{warning, warning})) << "a box came before the warning";
     EXPECT_EQ(bench.window.windowTitle().toStdString(), warning.toStdString())
         << "the reconnect took the warning out of the caption";
     EXPECT_TRUE(waitForEvents([&] { return !captionAtFirstPoll.isEmpty(); }, lineTimeoutMs)) << "no poll";
@@ -744,7 +755,8 @@ TEST(FlasherHandOver, ClosedBeforeTheRequestedBootloaderAnsweredTheMainWindowSay
 // The flasher opened by a click taken while a live record is handled opens once that handling
 // has returned, and a box raised while it is open is shown while it is open: a bootloader that
 // stops acknowledging ends the programming with "Error: DOT Timeout", raised in the middle of
-// the upload and shown once the upload has returned, while the user is still in the flasher.
+// the upload and shown once the upload has returned, while the user is still in the flasher; the
+// main window's caption already says where the ECU was left.
 TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIsOpen) {
     PtyBench bench;
     ScriptedPrompts prompts;
@@ -772,6 +784,7 @@ TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIs
     };
 
     bool opened = false, failed = false, shownWhileOpen = false;
+    QString mainCaptionWhileOpen;
     const WhenFlasherOpens look([&](frmProg* flasher) {
         opened = true;
         flasher->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
@@ -781,6 +794,7 @@ TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIs
         failed = waitForEvents([&] { return flasher->currentFlashState() == 0; }, flashTimeoutMs);
         // The user reads the box in the flasher (the watchdog closes no window).
         shownWhileOpen = waitForEvents(timedOut, lineTimeoutMs);
+        mainCaptionWhileOpen = bench.window.windowTitle();
         flasher->reject();
     });
     ASSERT_TRUE(clicks.clickDuringReceive(bench.window.cmdFlash));
@@ -799,6 +813,7 @@ TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIs
     ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
     EXPECT_EQ(texts.mid(0, 2), (QStringList{"Open FLASH or EEPROM file", "Error: DOT Timeout"}));
     EXPECT_TRUE(texts[2].startsWith("Firmware not written whole: ")) << texts[2].toStdString();
+    EXPECT_EQ(mainCaptionWhileOpen.toStdString(), texts[2].section(". ", 0, 0).toStdString());
     resetFlasherState();
 }
 

@@ -314,6 +314,13 @@ void prepareSaveAll(frmZorv2& window) {
 // What the whole "Save All" sends: the Inputs page's twelve values, the fuel map's cells and its
 // store code, then the restart.
 constexpr int inputsWritten = 12;
+// The account of a "Save All" that the program's end stopped between its parts.
+const QString saveAllStoppedBetweenItsParts = transferStoppedByProgramEndText +
+                                              " - Parameters written: 12 of 838 - Maps written: none. Not "
+                                              "written: Fuel1 map, Ignition1 map, Fuel2 map, "
+                                              "Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: "
+                                              "restart it with \"Restart device\" before the "
+                                              "input settings take effect";
 const Bytes storeCode{1, 2};
 const Bytes restartCode{255, 0};
 
@@ -510,16 +517,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, CloseQuestionBox,
 
 // A close during "Save All"'s wait for the ECU's answer to its restart, where nothing is left to
 // stop: no question is asked, the close waits for the answer (the wait is bounded) and goes on
-// once "Save All" has said how it went; nothing the program says tells of a stop or of an ECU not
-// restarted.
-class CloseDuringTheRestartWait : public ProgramOnPty {};
+// once "Save All" has said how it went. An ECU that answers once the user has closed: nothing the
+// program says tells of a stop or of an ECU not restarted. One that leaves the restart unanswered:
+// the close goes on at the end of the bounded wait, and "Save All"'s account, said once, adds that
+// the ECU was not restarted; nothing tells of a stop.
+class CloseDuringTheRestartWait : public ProgramOnPty, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(CloseDuringTheRestartWait, WaitsForTheAnswerAndSaysWhatHappened) {
+TEST_P(CloseDuringTheRestartWait, WaitsForTheAnswerAndSaysWhatHappened) {
+    const bool answers = GetParam();
     ASSERT_TRUE(connected);
     prepareSaveAll(*window);
     MainWindowWatch watch(window);
     const qsizetype logBefore = messageLogLines(currentDateTime()).size();
-    // The ECU takes the restart, and answers it once the user has closed the window.
+    // The ECU takes the restart, and answers it once the user has closed the window, if at all.
     std::atomic<bool> restartArrived{false};
     sim.setResponder(reqApplyGroup, [&](const Frame& request) -> std::vector<Frame> {
         if (request.data == restartCode) {
@@ -535,7 +545,7 @@ TEST_F(CloseDuringTheRestartWait, WaitsForTheAnswerAndSaysWhatHappened) {
         closed = true;
         titles.emplace();
         closeTaken = window->close();
-        sim.sendDeviceStarted(ecusim::resetCause::external);
+        if (answers) sim.sendDeviceStarted(ecusim::resetCause::external);
     });
     user.start(2);
     clicks->clickAtNextRecord(window->btnSaveAll);
@@ -551,18 +561,30 @@ TEST_F(CloseDuringTheRestartWait, WaitsForTheAnswerAndSaysWhatHappened) {
     EXPECT_EQ(framesWith(sim, reqApplyGroup, restartCode), 1);
     frmZorv2::sayWhatIsLeft();
     const QStringList logged = messageLogLines(currentDateTime()).mid(logBefore);
-    EXPECT_EQ(logged.filter("Device Started").size(), 1) << logged.join('\n').toStdString();
-    // "Save All"'s account, shown before the close went on: one page of parameters, the fuel map.
+    EXPECT_EQ(logged.filter("Device Started").size(), answers ? 1 : 0) << logged.join('\n').toStdString();
+    // "Save All"'s account, shown before the close went on: one page of parameters, the fuel map,
+    // and the restart left unanswered.
     QStringList said = prompts.takeMessages();
+    const QString notRestarted =
+        " - ECU not restarted: restart it with \"Restart device\" before the input settings take effect";
+    EXPECT_EQ(said.filter(QRegularExpression("^Parameters written: 12 of .*Maps written: Fuel1 map\\..*" +
+                                             QRegularExpression::escape(notRestarted) + "$"))
+                  .size(),
+              answers ? 0 : 1)
+        << said.join('\n').toStdString();
     EXPECT_EQ(
         said.filter(QRegularExpression("^Parameters written: 12 of .*Maps written: Fuel1 map\\.")).size(), 1)
         << said.join('\n').toStdString();
     said << logged << titles->titles << watch.caption;
     for (const QString& text : said) {
         EXPECT_FALSE(text.contains("stopped", Qt::CaseInsensitive)) << text.toStdString();
-        EXPECT_FALSE(text.contains("not restarted")) << text.toStdString();
+        if (answers) EXPECT_FALSE(text.contains("not restarted")) << text.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ecu, CloseDuringTheRestartWait, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "Answers" : "LeavesTheRestartUnanswered";
+});
 
 // A signal that ends the program (a logout, kill, Ctrl+C in the terminal) runs the shut-down the
 // user's close runs, while live records are logged: the data-log rows still buffered reach
@@ -653,6 +675,7 @@ enum class EndMoment {
     flasher,           // the flasher, shown modally with the main window's port let go
     saveAllParameters, // "Save All", among its parameter writes
     saveAllMaps,       // "Save All", among the fuel map's cells
+    saveAllBetween,    // "Save All", the box of the parameters it left out open before its maps
     heldMessage,       // a receive pass that holds back the ECU's text
     lastLogWriteFails, // the kept rows of a log that cannot be written, once more at the end
     fileNotFound,      // the "Open" dialog's own box: a name typed that no file has
@@ -761,7 +784,8 @@ QString openBoxText() {
     int mapsGoneAtLoopLevel = -1;
     QObject::connect(fMaps.data(), &QObject::destroyed,
                      [&] { mapsGoneAtLoopLevel = QThread::currentThread()->loopLevel(); });
-    const bool saveAll = c.moment == EndMoment::saveAllParameters || c.moment == EndMoment::saveAllMaps;
+    const bool saveAll = c.moment == EndMoment::saveAllParameters || c.moment == EndMoment::saveAllMaps ||
+                         c.moment == EndMoment::saveAllBetween;
     if (saveAll) prepareSaveAll(*window);
     ReceiveClicks clicks(*window);
 
@@ -782,9 +806,16 @@ QString openBoxText() {
     bool ending = false;
     QElapsedTimer sinceEnd;
     size_t rawAtEnd = 0;
+    // The end that must come within a second: the main window is gone by then.
+    QTimer endBound;
+    endBound.setSingleShot(true);
+    QObject::connect(&endBound, &QTimer::timeout, [&] {
+        if (window) fault("the main window was still there a second after the signal");
+    });
     auto endNow = [&] {
         if (ending) return;
         ending = true;
+        if (c.moment == EndMoment::saveAllBetween) endBound.start(1000);
         // The flasher has the main window's port closed: nothing is on its way.
         if (window->MSComm1->portOpen() && !markLine(sim, 0)) fault("the marker did not reach the ECU");
         rawAtEnd = sim.rawReceived().size();
@@ -889,6 +920,10 @@ QString openBoxText() {
         } else if (box) {
             if (c.moment == EndMoment::messageBox && text.startsWith("Fuel1 map not sent: ")) {
                 if (logging) endNow();
+            } else if (c.moment == EndMoment::saveAllBetween && isSkippedWritesText(text)) {
+                // Taken in while the box is open: the user reads it.
+                endNow();
+                QCoreApplication::processEvents();
             } else if (box->button(QMessageBox::Yes)) {
                 box->button(QMessageBox::Yes)->click();
             } else {
@@ -959,6 +994,7 @@ QString openBoxText() {
             break;
         case EndMoment::saveAllParameters:
         case EndMoment::saveAllMaps:
+        case EndMoment::saveAllBetween:
             start.stop();
             window->btnSaveAll->click();
             break;
@@ -1014,7 +1050,8 @@ QString openBoxText() {
     const QString saidInTheLog = c.moment == EndMoment::heldMessage ? "Check engine lamp!!"
                                  : logFails                         ? "101 rows were not written and are lost"
                                  : !acceptedFile.isEmpty()          ? notSavedAtEndText(acceptedFile)
-                                                                    : QString();
+                                 : c.moment == EndMoment::saveAllBetween ? saveAllStoppedBetweenItsParts
+                                                                         : QString();
     if (c.by == EndedBy::signal && !saidInTheLog.isEmpty() &&
         messageLogLines(currentDateTime()).filter(saidInTheLog).size() != 1)
         fault("not in the message log once: " + saidInTheLog.toStdString());
@@ -1043,6 +1080,16 @@ QString openBoxText() {
     std::fprintf(stderr, "%sexit code %d\n", faults.c_str(), exitCode);
     std::fflush(stderr);
     ::_exit(faults.empty() ? exitCode : 3);
+}
+
+// Standard error with exactly one line that pattern matches whole: a line said twice fails too.
+::testing::Matcher<const std::string&> saidOnce(const QString& pattern) {
+    const QRegularExpression line(QRegularExpression::anchoredPattern(pattern));
+    return ::testing::Truly([line](const std::string& said) {
+        const QStringList lines = QString::fromStdString(said).split('\n');
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString& l) { return line.match(l).hasMatch(); }) == 1;
+    });
 }
 
 class ProgramEnded : public ::testing::TestWithParam<EndCase> {
@@ -1078,12 +1125,17 @@ TEST_P(ProgramEnded, ShutsDownExitsZeroAndSaysWhatIsTrue) {
                      HasSubstr(transferStoppedByProgramEndText.toStdString()), Not(HasSubstr("Disconnect")),
                      Not(HasSubstr("end box")), HasSubstr("exit code 0"));
         break;
+    case EndMoment::saveAllBetween:
+        // What went, once: no part started after the signal.
+        said = AllOf(saidOnce(QRegularExpression::escape("Velkora Tuner: " + saveAllStoppedBetweenItsParts)),
+                     Not(HasSubstr("end box")), HasSubstr("exit code 0"));
+        break;
     case EndMoment::saveTakesReturn:
     case EndMoment::replaceTakesYes:
         // The Save accepted as the signal came was not done, and that is said.
-        said = AllOf(ContainsRegex(std::string("Velkora Tuner: .*/") +
-                                   (c.moment == EndMoment::saveTakesReturn ? "NEW_MAP" : "EXISTING_MAP") +
-                                   "\\.txt not saved: the program ended"),
+        said = AllOf(saidOnce(QStringLiteral("Velkora Tuner: .*/") +
+                              (c.moment == EndMoment::saveTakesReturn ? "NEW_MAP" : "EXISTING_MAP") +
+                              "\\.txt not saved: the program ended"),
                      Not(HasSubstr("end box")), HasSubstr("exit code 0"));
         break;
     case EndMoment::lastLogWriteFails:
@@ -1114,6 +1166,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"SIGTERMWithTheFlasherOpen", EndMoment::flasher, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsParameters", EndMoment::saveAllParameters, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::signal},
+        EndCase{"SIGTERMInTheBoxBetweenSaveAllsParts", EndMoment::saveAllBetween, EndedBy::signal},
         EndCase{"SIGTERMWithAMessageHeld", EndMoment::heldMessage, EndedBy::signal},
         EndCase{"SIGTERMWhenTheLastLogWriteFails", EndMoment::lastLogWriteFails, EndedBy::signal},
         EndCase{"UsersCloseAgreedDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::usersClose},

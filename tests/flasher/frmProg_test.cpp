@@ -715,7 +715,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, FlasherClose, ::testing::Values(MsgAnswer::No,
 // watchdog: it is taken back unanswered, and the close it was asked for goes on. The real box
 // stays open until then, the upload going on under it; the scripted user, who answers in the
 // next pass of events, finds the programming ended by then and is never asked. Whatever the end
-// said ("Error: DOT Timeout") is shown once the question has gone.
+// said ("Error: DOT Timeout") is shown once the question has gone; that the programming ended is
+// told once, before that box (the main window puts where the ECU was left in its caption then).
 enum class ProgrammingEnd { programmed, dotTimeout };
 struct QuestionEndCase {
     const char* name;
@@ -764,6 +765,9 @@ TEST_P(FlasherQuestionEnds, TheCloseQuestionIsTakenBackWhenTheProgrammingEnds) {
         if (c.realBox && c.end == ProgrammingEnd::dotTimeout && line == 5)
             QTimer::singleShot(0, bench.window.get(), endProgramming);
     };
+    std::vector<size_t> messagesWhenEnded;
+    QObject::connect(&w(), &frmProg::programmingEnded,
+                     [&] { messagesWhenEnded.push_back(bench.messages().size()); });
     FastPacer pacer;
     w().TimerSendFile_Timer();
     EXPECT_TRUE(waitForEvents([&] { return !w().isVisible(); }, 2000)) << "the window stayed open";
@@ -780,6 +784,11 @@ TEST_P(FlasherQuestionEnds, TheCloseQuestionIsTakenBackWhenTheProgrammingEnds) {
     EXPECT_FALSE(anyTimerActive());
     if (c.end == ProgrammingEnd::programmed) EXPECT_TRUE(w().echoText().endsWith(closingText));
     EXPECT_EQ(w().firmwareNotWrittenText(), c.notWritten);
+    EXPECT_EQ(w().firmwareProgrammedText(),
+              c.end == ProgrammingEnd::programmed
+                  ? "Firmware programmed: the ECU reported firmware.srec programmed and restarts with it"
+                  : QString());
+    EXPECT_EQ(messagesWhenEnded, std::vector<size_t>{0}) << "told after the box, or not once";
 }
 
 QString notWrittenAfter(int lines) {
