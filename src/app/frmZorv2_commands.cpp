@@ -310,6 +310,15 @@ void frmZorv2::btnSaveAll_Click() {
     // A restart the parameters ask for goes out once, after the last map: an ECU restarting
     // while map cells arrive would lose them.
     DeferredRestarts restart;
+    // A write stopped before its maps: after what went of the parameters (head), that no map was
+    // written and that the input settings sent still wait for a restart, in the caption and a
+    // message.
+    auto sayStoppedBeforeTheMaps = [&](QString text, bool maps) {
+        if (maps) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
+        if (restart.pending()) text += QStringLiteral(" - ") + restartNotSentText;
+        setStatusCaption(text);
+        Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
+    };
     // Pages never loaded hold nothing that was read: writing them would send nothing of worth.
     // The maps are written all the same.
     frmVlk4parameters* parameters = frmVlk4parameters::loaded();
@@ -333,12 +342,9 @@ void frmZorv2::btnSaveAll_Click() {
         const bool mapsLeft = !fMaps.isNull();
         doEvents();
         if (!self) return;
-        QString text = statusCaption() + QStringLiteral(" - ") + writesUnconfirmedText(writes, true);
-        if (mapsLeft) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
         // The input settings that went out before the stop wait for a restart all the same.
-        if (restart.pending()) text += QStringLiteral(" - ") + restartNotSentText;
-        setStatusCaption(text);
-        Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
+        sayStoppedBeforeTheMaps(statusCaption() + QStringLiteral(" - ") + writesUnconfirmedText(writes, true),
+                                mapsLeft);
         return;
     }
     if (!self) return;
@@ -348,12 +354,9 @@ void frmZorv2::btnSaveAll_Click() {
         // The program's end came in the box between the parts (the parameters left out, or the
         // parameter window never loaded); its close has let go of the line. Nothing more is
         // started: what went is said, at the end, as a stopped write's account is.
-        QString text = transferStoppedByProgramEndText + QStringLiteral(" - ") +
-                       (parameters ? writesSentText(parameterWrites) : parametersNotLoadedText);
-        if (withMaps) text += QStringLiteral(" - ") + frmMaps_V4::noMapWrittenText();
-        if (restart.pending()) text += QStringLiteral(" - ") + restartNotSentText;
-        setStatusCaption(text);
-        Prompts::message(text, MsgButtons::OK, MsgIcon::Exclamation);
+        sayStoppedBeforeTheMaps(transferStoppedByProgramEndText + QStringLiteral(" - ") +
+                                    (parameters ? writesSentText(parameterWrites) : parametersNotLoadedText),
+                                withMaps);
         return;
     }
     // The ECU acknowledges no parameter write: only an acknowledgement of a map cell sent after

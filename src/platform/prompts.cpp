@@ -231,6 +231,9 @@ struct HeldMessages {
         std::function<void()> ask;
     };
     std::deque<Asker> askers; // askWhenNotHeld
+
+    // Nothing held may be shown now: a hold holds, a box is open or a cell editor holds typing.
+    bool mustWait() const { return holds > 0 || open > 0 || typing > 0; }
 };
 
 HeldMessages& held() {
@@ -278,8 +281,7 @@ class PostedCall : public QObject {
 
 void scheduleHeldMessages() {
     HeldMessages& h = held();
-    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.holds > 0 || h.open > 0 || h.typing > 0)
-        return;
+    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.mustWait()) return;
     if (h.closing) return; // the program's end takes them
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
     h.scheduled = true;
@@ -325,7 +327,7 @@ PromptAnswer ask(PromptRequest r) {
     // editor holds typing, and one asked for while such messages still wait to be shown comes
     // after them, in the order they were raised.
     if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK &&
-        (h.holds > 0 || h.open > 0 || h.typing > 0 || !h.waiting.empty())) {
+        (h.mustWait() || !h.waiting.empty())) {
         const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
             return w.text == r.text && w.title == r.title;
         });
@@ -373,7 +375,7 @@ bool Prompts::sayHeldMessages() {
     // One box at a time, none in the middle of a hold: what waits is shown once the box open now
     // has closed, or the hold has ended. A box shown from here may see the program close: what is
     // kept from then on is the program's end's to say.
-    while (h.holds == 0 && h.open == 0 && h.typing == 0 && !h.closing && !h.waiting.empty()) {
+    while (!h.mustWait() && !h.closing && !h.waiting.empty()) {
         const PromptRequest r = std::move(h.waiting.front());
         h.waiting.pop_front();
         ++h.open;
@@ -387,7 +389,7 @@ void Prompts::showHeldMessages() {
     HeldMessages& h = held();
     if (h.closing) return; // the program's end takes them
     sayHeldMessages();
-    if (h.holds > 0 || h.open > 0 || h.typing > 0 || h.closing || h.askers.empty()) return;
+    if (h.mustWait() || h.closing || h.askers.empty()) return;
     // A handler that asks runs outside every box: its question is a box like any other, and a
     // window it opens (the flasher) shows the boxes raised while it is open. The next handler
     // gets a queued call of its own, so it does not wait for that window to close either.
