@@ -119,6 +119,10 @@ void answerNoUnlessChosen(QMessageBox* box) {
 const char* const keylessProperty = "velkoraKeyless";
 
 void scheduleHeldMessages();
+// Runs call once the events queued by now have been delivered. A program that was busy (or a
+// loaded machine) gets the keys typed meanwhile only after it: a timer that ran out meanwhile
+// looks at the keyboard again once they have come, not before, and so finds that no pause came.
+void afterQueuedEvents(std::function<void()> call);
 
 // The keyboard as the whole program sees it: one filter on the application, which sees every key
 // before any widget of any window takes it (a box, a text box, a cell editor alike). It notes when
@@ -152,7 +156,7 @@ class Keyboard : public QObject {
     // What waits for the typing's pause is looked at again in ms (a key meanwhile makes it wait
     // on); a timer, not a poll.
     void lookAgainIn(int ms) { pause_.start(ms); }
-    bool looksAgain() const { return pause_.isActive(); }
+    bool looksAgain() const { return pause_.isActive() || looking_; }
 
     void forget() {
         lastKey_.invalidate();
@@ -185,11 +189,18 @@ class Keyboard : public QObject {
     explicit Keyboard(QObject* parent) : QObject(parent) {
         pause_.setSingleShot(true);
         pause_.setTimerType(Qt::PreciseTimer);
-        connect(&pause_, &QTimer::timeout, this, [] { scheduleHeldMessages(); });
+        connect(&pause_, &QTimer::timeout, this, [this] {
+            looking_ = true;
+            afterQueuedEvents([this] {
+                looking_ = false;
+                scheduleHeldMessages();
+            });
+        });
     }
 
     QElapsedTimer lastKey_;
     QTimer pause_;
+    bool looking_ = false; // the pause ran out: looked at once the events queued have come
 };
 
 // The keyboard is watched from the application's start: a key typed before the first box is
@@ -228,13 +239,16 @@ class KeysAfterSight : public QObject {
     // The moment ends once no key has come for keylessMs since the box showed; a key in it
     // starts it again.
     void lookAgain() {
-        const qint64 quiet = std::min(shown_.elapsed(), Keyboard::quietMs());
-        if (quiet < Prompts::keylessMs) {
-            moment_.start(int(Prompts::keylessMs - quiet));
-            return;
-        }
-        box_->removeEventFilter(this);
-        box_->setProperty(keylessProperty, false);
+        afterQueuedEvents([alive = QPointer<QObject>(this), this] {
+            if (!alive) return;
+            const qint64 quiet = std::min(shown_.elapsed(), Keyboard::quietMs());
+            if (quiet < Prompts::keylessMs) {
+                moment_.start(int(Prompts::keylessMs - quiet));
+                return;
+            }
+            box_->removeEventFilter(this);
+            box_->setProperty(keylessProperty, false);
+        });
     }
 
     QWidget* const box_;
@@ -326,9 +340,13 @@ struct HeldMessages {
     };
     std::deque<Asker> askers; // askWhenNotHeld
 
-    // Nothing held may be shown now: a hold holds, a box is open, a cell editor holds typing or
-    // a key was pressed in the last Prompts::typingPauseMs. Only the user ends the last two.
-    bool mustWait() const { return holds > 0 || open > 0 || typing > 0 || Keyboard::pauseLeftMs() > 0; }
+    // No box may open now: a hold holds, a box is open or a cell editor holds typing.
+    bool boxesWait() const { return holds > 0 || open > 0 || typing > 0; }
+    // Nothing held may be shown now: as boxesWait, or a key was pressed in the last
+    // Prompts::typingPauseMs. What is held opens by itself, at no click or key of the user's of
+    // that moment, so it waits for a pause in the typing too; a box the user's own click or key
+    // raises at once does not.
+    bool mustWait() const { return boxesWait() || Keyboard::pauseLeftMs() > 0; }
 };
 
 HeldMessages& held() {
@@ -351,10 +369,10 @@ PromptAnswer answerNow(const PromptRequest& r) {
 // records keep coming. Calls posted so run in the order they were posted.
 class PostedCall : public QObject {
   public:
-    static void post(std::function<void()> call) {
+    static void post(std::function<void()> call, int priority = Qt::HighEventPriority) {
         static QPointer<PostedCall> receiver;
         if (!receiver) receiver = new PostedCall(QCoreApplication::instance());
-        QCoreApplication::postEvent(receiver, new Event(std::move(call)), Qt::HighEventPriority);
+        QCoreApplication::postEvent(receiver, new Event(std::move(call)), priority);
     }
     bool event(QEvent* e) override {
         if (e->type() != type()) return QObject::event(e);
@@ -374,12 +392,17 @@ class PostedCall : public QObject {
     };
 };
 
+// Posted behind every event of normal priority queued by then.
+void afterQueuedEvents(std::function<void()> call) {
+    PostedCall::post(std::move(call), Qt::LowEventPriority);
+}
+
 void scheduleHeldMessages() {
     HeldMessages& h = held();
     if (h.scheduled || (h.waiting.empty() && h.askers.empty())) return;
     if (h.closing) return; // the program's end takes them
     // The end of a hold, of a box or of an editor's typing schedules again.
-    if (h.holds > 0 || h.open > 0 || h.typing > 0) return;
+    if (h.boxesWait()) return;
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
     // The user is typing: looked at again once the keyboard may have paused.
     if (const int left = Keyboard::pauseLeftMs(); left > 0) return Keyboard::get()->lookAgainIn(left);
@@ -426,7 +449,7 @@ PromptAnswer ask(PromptRequest r) {
     // editor holds typing, and one asked for while such messages still wait to be shown comes
     // after them, in the order they were raised.
     if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK &&
-        (h.mustWait() || !h.waiting.empty())) {
+        (h.boxesWait() || !h.waiting.empty())) {
         const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
             return w.text == r.text && w.title == r.title;
         });

@@ -575,6 +575,10 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
             if (c.waits) {
                 expectOnlyMeantCellsChanged(cell, typedDown);
                 EXPECT_FALSE(grid().isEditing());
+                // Once the box has gone and the window has the keyboard again, the keys go to the
+                // cells.
+                fMaps->activateWindow();
+                EXPECT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
                 continue;
             }
             // The editor kept the "2" under the box, and nothing went out.
