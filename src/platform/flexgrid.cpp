@@ -641,10 +641,10 @@ void FlexGrid::finishEditing() {
 }
 
 namespace {
-// Holds what the program would show by itself for as long as its editor lives or until it closes.
-// While its window is hidden (closed by the user, minimised) the editor keeps its text but holds
-// nothing back: no box can open over typing nobody can see, and what waits is not kept from the
-// user until the window shows again.
+// Holds what the program would show by itself from the first key typed into its editor until the
+// editor closes. While its window is hidden (closed by the user, minimised) the editor keeps its
+// text but holds nothing back: no box can open over typing nobody can see, and what waits is not
+// kept from the user until the window shows again.
 class EditorTyping : public QObject {
   public:
     explicit EditorTyping(QWidget* editor) : QObject(editor) {
