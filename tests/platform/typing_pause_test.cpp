@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -216,6 +217,31 @@ TEST_F(TypingPause, ABoxTakesKeysOnlyOnceTheKeyboardHasPausedForItsFirstMoment) 
         EXPECT_TRUE(waitForEvents([&] { return answer.has_value(); }, 2000)) << "the box took no key after";
         EXPECT_EQ(answer, MsgAnswer::No);
     }
+}
+
+// The program is busy as the box's first moment would end, and the user types Return meanwhile:
+// the key comes only once the program is done, with the moment's own timer. It still starts the
+// moment again, and answers nothing.
+TEST_F(TypingPause, AKeyTypedWhileTheProgramWasBusyStillStartsTheMomentAgain) {
+    QObject asker;
+    std::optional<MsgAnswer> answer;
+    Prompts::askWithoutWaiting(QStringLiteral("Close anyway?"), MsgButtons::YesNo, MsgIcon::Exclamation,
+                               &asker, [&](MsgAnswer a) { answer = a; });
+    const QPointer<QMessageBox> box = shownMessageBox(QStringLiteral("Close anyway?"));
+    ASSERT_TRUE(box);
+    QWidget* keys = box->focusWidget() ? box->focusWidget() : box.data();
+    // Busy from before the key is typed until after the moment would have ended: the key's
+    // event is queued as the timers that ran out meanwhile run.
+    QTimer::singleShot(Prompts::keylessMs - 100, Qt::PreciseTimer, box, [] { QThread::msleep(300); });
+    QTimer::singleShot(Prompts::keylessMs - 50, Qt::PreciseTimer, box,
+                       [keys] { postKey(keys, Qt::Key_Return); });
+    runEventsFor(Prompts::keylessMs + 300);
+    EXPECT_FALSE(answer) << "the key typed while the program was busy answered the box";
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(waitForEvents([&] { return Prompts::takesKeys(box); }, 5000));
+    keyOn(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key_Return);
+    EXPECT_TRUE(waitForEvents([&] { return answer.has_value(); }, 2000));
+    EXPECT_EQ(answer, MsgAnswer::No);
 }
 
 // A handler that waited to ask (a file dialog clicked during a read) opens its dialog later than
