@@ -642,28 +642,40 @@ void FlexGrid::finishEditing() {
 
 namespace {
 // Holds what the program would show by itself from the first key typed into its editor until the
-// editor closes. While its window is hidden (closed by the user, minimised) the editor keeps its
-// text but holds nothing back: no box can open over typing nobody can see, and what waits is not
-// kept from the user until the window shows again.
+// editor closes, while the user types there: not while its window is hidden (closed by the user,
+// minimised), where no box can open over typing nobody can see, nor while another window is the
+// active one (the user clicked the main window, or a box, or another application), where a click
+// the user made there (a command that asks first) must not wait for typing the user left. The
+// editor keeps its text meanwhile, and holds again once its window is shown and active again.
 class EditorTyping : public QObject {
   public:
-    explicit EditorTyping(QWidget* editor) : QObject(editor) {
+    explicit EditorTyping(QWidget* editor) : QObject(editor), editor_(editor) {
         setObjectName(name);
         hold_.emplace();
         editor->installEventFilter(this);
+        editor->window()->installEventFilter(this);
     }
     static constexpr const char* name = "flexGridTyping";
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide)
+        switch (event->type()) {
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate:
             hold_.reset();
-        else if (event->type() == QEvent::Show && !hold_)
-            hold_.emplace();
+            break;
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (!hold_ && editor_->isVisible()) hold_.emplace();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
   private:
+    QWidget* const editor_;
     std::optional<TypingHold> hold_;
 };
 

@@ -492,12 +492,14 @@ bool Prompts::takesKeys(const QWidget* box) {
     return !box->property(keylessProperty).toBool();
 }
 
-bool Prompts::sayHeldMessages() {
+namespace {
+// Shows what waits, unless something holds it: one box at a time, none in the middle of a hold
+// (what waits is shown once the box open now has closed, or the hold has ended), and, for what
+// opens by itself, none before the typing has paused. A box shown from here may see the program
+// close: what is kept from then on is the program's end's to say.
+bool sayWaiting(bool afterTypingPause) {
     HeldMessages& h = held();
-    // One box at a time, none in the middle of a hold: what waits is shown once the box open now
-    // has closed, or the hold has ended. A box shown from here may see the program close: what is
-    // kept from then on is the program's end's to say.
-    while (!h.mustWait() && !h.closing && !h.waiting.empty()) {
+    while (!(afterTypingPause ? h.mustWait() : h.boxesWait()) && !h.closing && !h.waiting.empty()) {
         const PromptRequest r = std::move(h.waiting.front());
         h.waiting.pop_front();
         ++h.open;
@@ -508,11 +510,16 @@ bool Prompts::sayHeldMessages() {
     if (!h.waiting.empty()) scheduleHeldMessages();
     return h.waiting.empty();
 }
+} // namespace
+
+bool Prompts::sayHeldMessages() {
+    return sayWaiting(false);
+}
 
 void Prompts::showHeldMessages() {
     HeldMessages& h = held();
     if (h.closing) return; // the program's end takes them
-    sayHeldMessages();
+    sayWaiting(true);
     if (h.closing || h.askers.empty()) return;
     if (h.mustWait()) return scheduleHeldMessages();
     // A handler that asks runs outside every box: its question is a box like any other, and a

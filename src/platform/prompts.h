@@ -123,9 +123,10 @@ class Prompts {
     // Shows now the messages that wait, in the order they were raised, each answered before the
     // next, and returns once they are: for a caller that must not go on before the user has read
     // them (the main window taking its port back after the flasher). Runs no handler that
-    // askWhenNotHeld kept. False, showing nothing, while a hold holds, a box is open, a cell
-    // editor holds typing (TypingHold), the typing has not paused (typingPauseMs) or the program
-    // closes: they stay held, and are shown once that is over.
+    // askWhenNotHeld kept. It is called at the user's own moment (the flasher the user closed),
+    // so it does not wait for the typing's pause: each box still takes no key before the keyboard
+    // has paused. False, showing nothing, while a hold holds, a box is open, a cell editor holds
+    // typing (TypingHold) or the program closes: they stay held, and are shown once that is over.
     static bool sayHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
