@@ -122,7 +122,7 @@ class frmMaps_V4 : public QWidget {
     // takes it away: it stands until withdrawn or replaced.
     void showNotice(const QString& text);
     // The notice no longer holds (logging started again, connected again): cleared when the
-    // status bar still shows text.
+    // status bar still shows that text.
     void withdrawNotice(const QString& text);
     // A command of the user's that sends or saves the maps' cells (a map's send, "Save All",
     // saving a map file) first takes what is typed into an open cell editor of any map, as Return
