@@ -378,7 +378,8 @@ bool blockNumber(const QString& text, double& value) {
 // (a fraction, or one its send would refuse, beyond its cell's width) is not taken either: the
 // cell keeps its value, the number is kept for the message.
 LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
-    LoadedBlock block{nullptr, name, 0};
+    LoadedBlock block;
+    block.name = name;
     const std::vector<BlockLine> lines = cursor.blockLines();
     std::array<const QString*, 1024> at{};
     placeValues(block, lines, at);

@@ -618,8 +618,13 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
                     for (size_t j = 0; j < 32 && j < lines[k][r].size(); ++j)
                         want[32 * r + j] = lines[k][r][j];
             }
-            for (size_t i = 0; i < 1024; ++i)
-                ASSERT_EQ(editors[k]->Data(int16_t(i)), want[i]) << "cell " << i;
+            // The first cell that differs, if any, with what it holds: the other cases still run.
+            size_t i = 0;
+            while (i < 1024 && editors[k]->Data(int16_t(i)) == want[i])
+                ++i;
+            if (i < 1024)
+                ADD_FAILURE() << "cell " << i << " holds " << editors[k]->Data(int16_t(i)) << ", not "
+                              << want[i];
             const bool damaged =
                 k < c.blocks && (c.said.join('\n').contains("\"" + editors[k]->MapName() + "\""));
             EXPECT_EQ(editors[k]->readWhole(), !damaged);

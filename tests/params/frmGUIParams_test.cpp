@@ -490,7 +490,9 @@ TEST_P(ChannelEditor, ASaveTheFileDoesNotTakeIsSaidAndChangesNothing) {
         choose(5);
         p.txtParName->setText("Boost");
         p.txtParScale->setText(local("0.25"));
-        if (c.readOnly) ASSERT_TRUE(QFile::setPermissions(parFile(), QFileDevice::ReadOwner));
+        if (c.readOnly) {
+            ASSERT_TRUE(QFile::setPermissions(parFile(), QFileDevice::ReadOwner));
+        }
         {
             std::optional<FileSizeLimit> disk;
             if (c.diskLimit) disk.emplace(c.diskLimit);
