@@ -55,6 +55,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -134,6 +135,55 @@ TEST_F(MainCommands, SaveAllAsksFirstAndWritesNothingUnlessTheParametersAreThere
     EXPECT_EQ(prompts.seen[1].text, "Asetuksia ei avattu, lataa asetukset ensin");
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(frmVlk4parameters::loaded(), nullptr) << "Save All loads nothing";
+}
+
+// "Read ALL" against an ECU that leaves some parameter values unanswered: where its "DONE" would
+// stand, the caption counts them, one as well as many; a maps read that stopped at a map names the
+// map, and the values are said after it.
+TEST_F(MainCommands, ReadAllSaysHowManyParameterValuesDidNotArrive) {
+    struct Case {
+        const char* what;
+        std::set<int> unanswered; // parameter offsets the ECU does not answer
+        int mapBlocks;            // map blocks answered before the ECU falls silent (-1: all)
+        QString caption;          // followed by the time where the read ran to its end
+        bool ranToTheEnd;
+    };
+    const QString stoppedAtIgnition1 = "MAP 2/7 Ignition1 map not read whole: 20 of 34 blocks received";
+    const Case cases[] = {
+        {"every value", {}, -1, "ALL Parameters and MAPS READ DONE!     ", true},
+        {"one value missing", {1000}, -1, "MAPS READ, but 1 parameter value(s) did not arrive     ", true},
+        {"three values missing",
+         {204, 1000, 4300},
+         -1,
+         "MAPS READ, but 3 parameter value(s) did not arrive     ",
+         true},
+        {"every value, a map stopped", {}, 34 + 20, stoppedAtIgnition1, false},
+        {"one value missing, a map stopped",
+         {1000},
+         34 + 20,
+         stoppedAtIgnition1 + "; 1 parameter value(s) did not arrive either",
+         false},
+    };
+    port->setPortOpen(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryEcu ecu(*port);
+        ecu.alterAnswers = [&c](const ecusim::Frame& request, std::vector<ecusim::Frame>& answers) {
+            if (request.command == reqParamRead &&
+                c.unanswered.count(request.data.at(0) | request.data.at(1) << 8))
+                answers.clear();
+        };
+        if (c.mapBlocks >= 0) ecu.silenceAfter(reqMapRead, c.mapBlocks);
+        FastPacer fast;
+        window->btnReadAll->click();
+
+        ASSERT_TRUE(frmVlk4parameters::loaded());
+        EXPECT_EQ(frmVlk4parameters::loaded()->valuesNotArrived(), int(c.unanswered.size()));
+        ASSERT_TRUE(fMaps);
+        EXPECT_EQ(fMaps->ranToTheEnd(), c.ranToTheEnd);
+        EXPECT_EQ(window->statusCaption(), c.ranToTheEnd ? c.caption + nowText() : c.caption);
+        EXPECT_TRUE(window->btnReadAll->isEnabled());
+    }
 }
 
 // A maps window whose eight maps hold data, each as a whole map file leaves it (only maps read
