@@ -100,56 +100,127 @@ IniSectionInPlace readIniSectionInPlace(const QString& file, const QString& sect
     return readSection(file, section, true);
 }
 
-int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines) {
+namespace {
+// One line of a file as its bytes: its text and its line end (empty for a last line without one).
+struct RawLine {
+    QByteArray text;
+    QByteArray end;
+};
+
+QList<RawLine> rawLines(const QByteArray& bytes) {
+    QList<RawLine> lines;
+    const char* chars = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    while (start < n) {
+        const qsizetype end = findLineEnd(chars, n, start);
+        const qsizetype endLength = end == n ? 0 : lineEndLength(chars, n, end);
+        lines.append({bytes.mid(start, end - start), bytes.mid(end, endLength)});
+        start = end + endLength;
+    }
+    return lines;
+}
+
+// The line without the blanks and tabs around it. Only these: the line's other bytes (a no-break
+// space that a UTF-8 character's last byte reads as in Windows-1252, say) are part of its text.
+QByteArray withoutBlanks(const QByteArray& line) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype first = 0, last = line.size();
+    while (first < last && blank(line[first]))
+        ++first;
+    while (last > first && blank(line[last - 1]))
+        --last;
+    return line.mid(first, last - first);
+}
+
+void say(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+} // namespace
+
+int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines,
+                        QString* error) {
     const QString path = file.trimmed();
     const QString header = bracketed(section);
     if (lines.isEmpty()) return iniNoLines;
 
-    QStringList old;
-    // A file the user's editor saved as UTF-8 behind its mark is written back so: no character
-    // of its other sections is lost.
-    TextEncoding encoding = TextEncoding::Ansi;
+    // The other sections are copied as the bytes they are, their blanks and tabs around them
+    // trimmed: whatever the file's encoding (UTF-8 without its mark reads as Windows-1252), no
+    // character of them changes, and the file keeps its mark and its line ends.
+    QByteArray old;
     if (QFileInfo::exists(path)) {
-        const TextReadResult text = readAnsiLines(path);
-        if (!text.ok) return iniCannotOpen;
-        old = text.lines;
-        encoding = text.encoding;
+        QFile f(path);
+        QString why;
+        int number = 0;
+        if (!openForReading(f, &why, &number)) {
+            say(error, why);
+            return iniCannotOpen;
+        }
+        old = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            readError(f, &why, &number);
+            say(error, why);
+            return iniCannotOpen;
+        }
     }
+    const TextEncoding encoding = textEncodingOf(old);
+    const QByteArray mark = markOf(encoding);
+    const QList<RawLine> oldLines = rawLines(old.mid(mark.size()));
+    // Lines the writer adds end as the file's first line does (CRLF in a file without one).
+    QByteArray lineEnd = QByteArrayLiteral("\r\n");
+    for (const RawLine& raw : oldLines)
+        if (!raw.end.isEmpty()) {
+            lineEnd = raw.end;
+            break;
+        }
 
-    QStringList out;
+    QByteArray out = mark;
+    bool endsItsLine = true; // what out holds ends with a line end
+    auto put = [&](const QByteArray& text, const QByteArray& end) {
+        out += text + end;
+        endsItsLine = !end.isEmpty();
+    };
+    auto putSection = [&] {
+        for (const QString& line : lines)
+            put(encodeIn(line, encoding), lineEnd);
+    };
     bool copying = true;
     bool written = false;
-    for (const QString& raw : old) {
-        const QString line = raw.trimmed();
+    for (const RawLine& raw : oldLines) {
+        const QByteArray kept = withoutBlanks(raw.text);
+        const QString line = decodeIn(kept, encoding).trimmed();
         if (isHeader(searchLine(line), header)) {
             // The header line stays as it was (a comment on it included); the old body goes.
-            out.append(line);
-            out.append(lines);
+            put(kept, raw.end.isEmpty() ? lineEnd : raw.end);
+            putSection();
             copying = false;
             written = true;
             continue;
         }
         if (!copying && line.startsWith('[')) {
             copying = true;
-            out.append(QString());
+            put(QByteArray(), lineEnd);
         }
-        if (copying) out.append(line);
+        if (copying) put(kept, raw.end);
     }
     if (!written) {
-        out.append(QString());
-        out.append(header);
-        out.append(lines);
+        if (!endsItsLine) out += lineEnd;
+        put(QByteArray(), lineEnd);
+        put(encodeIn(header, encoding), lineEnd);
+        putSection();
     }
 
     QSaveFile target(path);
     // Unbuffered, so a failing write is seen by write() itself; a buffered QSaveFile can lose
     // a failure of its final flush and still put the short file in place.
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return iniCannotOpen;
-    QString text;
-    for (const QString& line : out)
-        text += line + QStringLiteral("\r\n");
-    const QByteArray bytes = encodeFile(text, encoding);
-    if (target.write(bytes) != bytes.size() || !target.commit()) return iniCopyFailed;
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        say(error, target.errorString());
+        return iniCannotOpen;
+    }
+    if (target.write(out) != out.size() || !target.commit()) {
+        say(error, target.errorString());
+        return iniCopyFailed;
+    }
     return iniWritten;
 }
 

@@ -42,12 +42,15 @@ struct IniSectionInPlace {
 IniSectionInPlace readIniSectionInPlace(const QString& file, const QString& section);
 
 // Replaces the section's body with lines, or appends the section (after one empty line) when
-// the file lacks it; a missing file is created (Windows-1252). Other sections are copied,
-// trimmed, with their comments and empty lines, and the file keeps its encoding (UTF-8 behind its
-// byte-order mark, or Windows-1252), so that their characters stay as they were. The new file
-// takes the old one's place in one atomic rename, so a failure (status 3 or 4) leaves the file
-// exactly as it was.
-int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines);
+// the file lacks it; a missing file is created (Windows-1252, CRLF). Other sections are copied
+// byte for byte, only the blanks and tabs around each line trimmed, with their comments and
+// empty lines and their line ends; the file keeps its encoding (UTF-8 behind its byte-order mark,
+// or Windows-1252: a UTF-8 file without the mark too, as its bytes stay), and the lines written
+// take the encoding and the line end the file has. The new file takes the old one's place in one
+// atomic rename, so a failure (status 3 or 4) leaves the file exactly as it was; error, when
+// given, then receives why (the system's description).
+int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines,
+                        QString* error = nullptr);
 
 // The system's temporary folder and a fresh temporary file name in it; the file is not created.
 QString tempFilePath();

@@ -264,14 +264,23 @@ void loadParameterSettings(const QString& folder) {
     readInjectorSize(injectorFile, QStringLiteral("NewInjector"), defaultNewInjectorSize, newInjectorSize);
 }
 
-void saveParamDef(int16_t index) {
-    saveParamDef(index, programFolder());
+QString saveParamDef(int16_t index) {
+    return saveParamDef(index, programFolder());
 }
 
-void saveParamDef(int16_t index, const QString& folder) {
-    if (index < 0 || index >= parameterCount) return;
+QString saveParamDef(int16_t index, const QString& folder) {
+    if (index < 0 || index >= parameterCount) return QString();
     const parameterRecord& r = parameterTable[size_t(index)];
     const QStringList lines = {definitionTextLine(r.name), definitionTextLine(r.description),
                                numberText(r.scale), numberText(r.offset), numberText(r.warning)};
-    writeIniSection(QDir(folder).filePath(parameterSettingsFileName), parSection(index), lines);
+    const QString path = QDir(folder).filePath(parameterSettingsFileName);
+    QString why;
+    if (writeIniSection(path, parSection(index), lines, &why) == iniWritten) return QString();
+    return definitionNotSavedText(QDir::toNativeSeparators(path), why);
+}
+
+QString definitionNotSavedText(const QString& file, const QString& reason) {
+    return QStringLiteral(
+               "Not saved: %1 could not be written (%2). The channel keeps its earlier definition.")
+        .arg(file, reason);
 }

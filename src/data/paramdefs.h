@@ -44,10 +44,12 @@ void loadParameterSettings();
 void loadParameterSettings(const QString& folder);
 
 // Writes record index (0 .. 50) as section "Par<index>" of Settings_par.ini in the program's
-// folder (or in folder). Numbers are written in the system's format. Reports nothing; a failed
-// write leaves the file as it was.
-void saveParamDef(int16_t index);
-void saveParamDef(int16_t index, const QString& folder);
+// folder (or in folder). Numbers are written in the system's format. A failed write leaves the
+// file as it was and returns what the user is told (definitionNotSavedText); "" when written.
+QString saveParamDef(int16_t index);
+QString saveParamDef(int16_t index, const QString& folder);
+// "Not saved: <file> could not be written (<reason>). The channel keeps its earlier definition."
+QString definitionNotSavedText(const QString& file, const QString& reason);
 
 // ---- The five-line form of one definition --------------------------------------------------
 // A name or description goes into its line as it stands, unless the section reader would not

@@ -174,6 +174,25 @@ bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+// What stands between two values of a map row.
+bool isSeparator(QChar c) {
+    return isBlank(c) || c == QLatin1Char(',');
+}
+
+// A line that begins with "#" (a map header, an axis line) or with "PARAM" (the parameter
+// list's line), blanks before it or not, as the header reader takes it: it belongs to what
+// follows a block, never to the block's numbers.
+bool endsBlock(const QString& text) {
+    const QString start = text.trimmed();
+    return start.startsWith(QLatin1Char('#')) || start.startsWith(QLatin1String("PARAM"));
+}
+
+// One line of a map block: its line in the file (from 1) and its values as the file has them.
+struct BlockLine {
+    int fileLine = 0;
+    QStringList values;
+};
+
 // The file's text read the three ways the loader takes it: fields (up to a comma or the line
 // end, blanks before them skipped), numbers (whatever blanks, commas and line ends stand
 // before them) and whole lines.
@@ -210,12 +229,8 @@ class MapFileCursor {
     bool blockEnded() {
         for (; !atEnd(); nextLine()) {
             const QString& text = lines_[line_];
-            if (column_ == 0) {
-                const QString start = text.trimmed();
-                if (start.startsWith(QLatin1Char('#')) || start.startsWith(QLatin1String("PARAM")))
-                    return true;
-            }
-            while (column_ < text.size() && (isBlank(text[column_]) || text[column_] == QLatin1Char(',')))
+            if (column_ == 0 && endsBlock(text)) return true;
+            while (column_ < text.size() && isSeparator(text[column_]))
                 ++column_;
             if (column_ < text.size()) return false;
         }
@@ -228,7 +243,7 @@ class MapFileCursor {
         if (blockEnded()) throw atEnd() ? pastEndOfFile() : typeMismatchError();
         const QString& text = lines_[line_];
         const qsizetype start = column_;
-        while (column_ < text.size() && !isBlank(text[column_]) && text[column_] != QLatin1Char(','))
+        while (column_ < text.size() && !isSeparator(text[column_]))
             ++column_;
         FileNumber n{text.mid(start, column_ - start)};
         bool ok = false;
@@ -237,16 +252,37 @@ class MapFileCursor {
         return n;
     }
 
-    // Passes over the blanks after a block's last number and its line end.
-    void skipLineEnd() {
-        if (atEnd()) return;
-        const QString& text = lines_[line_];
-        while (column_ < text.size() && isBlank(text[column_]))
-            ++column_;
-        if (column_ >= text.size())
+    // The values from here to the block's end (blockEnded), one list for each line that holds
+    // any, as the file has them (the texts between blanks and commas). The cursor is left at the
+    // line that ends the block, or at the file's end.
+    std::vector<BlockLine> blockLines() {
+        std::vector<BlockLine> lines;
+        while (!blockEnded()) {
+            const QString& text = lines_[line_];
+            BlockLine line{int(line_) + 1, {}};
+            while (column_ < text.size()) {
+                if (isSeparator(text[column_])) {
+                    ++column_;
+                    continue;
+                }
+                const qsizetype start = column_;
+                while (column_ < text.size() && !isSeparator(text[column_]))
+                    ++column_;
+                line.values << text.mid(start, column_ - start);
+            }
+            lines.push_back(std::move(line));
             nextLine();
-        else if (text[column_] == QLatin1Char(','))
-            ++column_;
+        }
+        return lines;
+    }
+
+    // Passes over whatever values stand between a block's last cell and the line that ends the
+    // block, so that the line is read for what it is; returns how many there were.
+    int passOverRest() {
+        int count = 0;
+        for (const BlockLine& line : blockLines())
+            count += int(line.values.size());
+        return count;
     }
 
     // The rest of the current line, whole.
@@ -268,6 +304,14 @@ class MapFileCursor {
     qsizetype column_ = 0;
 };
 
+// A row of a block laid out in rows that does not hold its 32 values: its place and how many it
+// holds.
+struct DamagedRow {
+    int row = 0;      // from 0
+    int fileLine = 0; // from 1
+    int values = 0;
+};
+
 // A 1024-cell block as the file gave it to its editor (none when no editor has its name).
 struct LoadedBlock {
     MapEditor* editor = nullptr;
@@ -276,49 +320,143 @@ struct LoadedBlock {
     bool fileEnded = false; // the file ended inside the block
     // Numbers the map cannot send, by cell index: not taken, their cells keep their values.
     std::vector<RefusedValue> refused;
+    // Laid out in rows: the rows that do not hold 32 values, and how many rows the block has.
+    bool inRows = false;
+    std::vector<DamagedRow> damagedRows;
+    int rows = 0;
+    // Values the file holds after the block's last cell, before the line that ends it.
+    int passedOver = 0;
 };
 
-// A 1024-cell block into the editor the header names. A failure in the first row ends the
-// load; after it, a cell that does not read (no number, the end of the file, a block cut short
-// by the line that follows it) keeps its value, is not counted, and the rest goes on. A number
-// the map cannot hold (a fraction, or one its send would refuse, beyond its cell's width) is not
-// taken either: the cell keeps its value, the number is kept for the message.
-LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
-    LoadedBlock block{nullptr, name, 0};
-    for (int r = 0; r < 32; ++r) {
-        std::array<std::optional<FileNumber>, 32> read{};
-        for (int j = 0; j < 32; ++j) {
-            auto take = [&] { read[size_t(j)] = cursor.fileNumber(); };
-            if (r == 0)
-                take();
-            else
-                skipOnError(take);
-            if (read[size_t(j)])
-                skipOnError([&] { mapReadBuffer[size_t(32 * r + j)] = wholeValue(read[size_t(j)]->value); });
-        }
-        if (r == 0) skipOnError([&] { block.editor = mapColl.Item(name); });
-        if (!block.editor) continue; // read past: no editor of that name
-        for (int j = 0; j < 32; ++j) {
-            if (!read[size_t(j)]) continue;
-            const int index = 32 * r + j;
-            int32_t raw = 0;
-            try {
-                raw = wholeValue(read[size_t(j)]->value);
-                block.editor->sentValueOf(raw);
-            } catch (const std::exception&) {
-                block.refused.push_back({index, read[size_t(j)]->text});
+// Where a block's cells stand in the file. The writer puts each row on a line of its own, and
+// a line end is the only mark the file has of where a row begins: so a block of which any line
+// holds a row's 32 values is read a line to a row, and a row with a value too many or too few
+// leaves every other row where the file puts it. A block with no such line (its numbers run on
+// over lines and commas, as the reader has always taken them) is read as one run of numbers.
+void placeValues(LoadedBlock& block, const std::vector<BlockLine>& lines,
+                 std::array<const QString*, 1024>& at) {
+    at.fill(nullptr);
+    block.inRows =
+        std::any_of(lines.begin(), lines.end(), [](const BlockLine& l) { return l.values.size() == 32; });
+    if (block.inRows) {
+        block.rows = int(lines.size());
+        for (size_t r = 0; r < lines.size(); ++r) {
+            const QStringList& values = lines[r].values;
+            if (r >= 32) {
+                block.passedOver += int(values.size());
                 continue;
             }
-            skipOnError([&] {
-                block.editor->setData(int16_t(index), raw);
-                ++block.cells;
-            });
+            if (values.size() != 32)
+                block.damagedRows.push_back({int(r), lines[r].fileLine, int(values.size())});
+            for (qsizetype j = 0; j < values.size() && j < 32; ++j)
+                at[32 * r + size_t(j)] = &values[j];
         }
+        return;
+    }
+    size_t k = 0;
+    for (const BlockLine& line : lines)
+        for (const QString& value : line.values) {
+            if (k < at.size())
+                at[k++] = &value;
+            else
+                ++block.passedOver;
+        }
+}
+
+// A value of a block as a number; false when it is none.
+bool blockNumber(const QString& text, double& value) {
+    bool ok = false;
+    value = QLocale::c().toDouble(text, &ok);
+    return ok;
+}
+
+// A 1024-cell block into the editor the header names, up to the line that ends it (a line that
+// begins with "#" or "PARAM", blanks before it or not). A first row the file does not give whole
+// or that holds a value that is no number ends the load; after it, a cell that does not read (no
+// number, a row short of its values, a block cut short) keeps its value and is not counted.
+// Values after the block's last cell are passed over and counted. A number the map cannot hold
+// (a fraction, or one its send would refuse, beyond its cell's width) is not taken either: the
+// cell keeps its value, the number is kept for the message.
+LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
+    LoadedBlock block;
+    block.name = name;
+    const std::vector<BlockLine> lines = cursor.blockLines();
+    std::array<const QString*, 1024> at{};
+    placeValues(block, lines, at);
+    std::array<std::optional<double>, 1024> read{};
+    for (size_t i = 0; i < at.size(); ++i) {
+        double value = 0;
+        if (at[i] && blockNumber(*at[i], value)) read[i] = value;
+        // The first row's values must all be there and numbers (a short first row of a block
+        // laid out in rows is a damaged row like any other).
+        if (i < 32 && !read[i] && (at[i] || !block.inRows))
+            throw cursor.atEnd() && !at[i] ? pastEndOfFile() : typeMismatchError();
+    }
+    skipOnError([&] { block.editor = mapColl.Item(name); });
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (!read[i]) continue;
+        skipOnError([&] { mapReadBuffer[i] = wholeValue(*read[i]); });
+        if (!block.editor) continue; // read past: no editor of that name
+        const int index = int(i);
+        int32_t raw = 0;
+        try {
+            raw = wholeValue(*read[i]);
+            block.editor->sentValueOf(raw);
+        } catch (const std::exception&) {
+            block.refused.push_back({index, *at[i]});
+            continue;
+        }
+        skipOnError([&] {
+            block.editor->setData(int16_t(index), raw);
+            ++block.cells;
+        });
     }
     if (block.editor) skipOnError([&] { block.editor->populateFuelOUT(); });
     block.fileEnded = cursor.atEnd() && block.cells < 1024;
-    cursor.skipLineEnd();
     return block;
+}
+
+QString valuesText(int count) {
+    return count == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(count);
+}
+
+QString valuesAfterTheLastCell(int count) {
+    return valuesText(count) + QStringLiteral(" after its last cell not taken");
+}
+
+// How many damaged rows a message names; the rest it counts.
+constexpr size_t damagedRowsNamed = 10;
+
+// What is wrong with the shape of a block: each row (by its place in the block and its line in
+// the file) that does not hold 32 values, rows missing where a line ended the block, values
+// after its last cell. Empty when it has the shape the writer gives it.
+QStringList shapeDamage(const LoadedBlock& block) {
+    QStringList damage;
+    for (size_t i = 0; i < block.damagedRows.size() && i < damagedRowsNamed; ++i) {
+        const DamagedRow& row = block.damagedRows[i];
+        QString text = QStringLiteral("row %1 (line %2 of the file) holds %3, not 32: ")
+                           .arg(row.row + 1)
+                           .arg(row.fileLine)
+                           .arg(valuesText(row.values));
+        if (row.values > 32)
+            text += valuesText(row.values - 32) + QStringLiteral(" after its 32nd not taken");
+        else
+            text += QStringLiteral("its last %1 cells keep their values").arg(32 - row.values);
+        damage << text;
+    }
+    if (block.damagedRows.size() > damagedRowsNamed)
+        damage << QStringLiteral("%1 more rows do not hold 32 values")
+                      .arg(block.damagedRows.size() - damagedRowsNamed);
+    // A block the file's end cut short says so by the maps it names as not loaded at all.
+    if (block.inRows && block.rows < 32 && !block.fileEnded) {
+        const QString kept = block.rows == 31
+                                 ? QStringLiteral("row 32 keeps its values")
+                                 : QStringLiteral("rows %1 to 32 keep their values").arg(block.rows + 1);
+        damage << QStringLiteral("the block holds %1 of its 32 rows: ").arg(block.rows) + kept +
+                      QStringLiteral(", and the rows after a row left out stand a row too high");
+    }
+    if (block.passedOver > 0) damage << valuesAfterTheLastCell(block.passedOver);
+    return damage;
 }
 
 // The one editor a map file's load axis goes to.
@@ -345,6 +483,13 @@ struct LoadedMaps {
     QStringList notReadWhole;
     QString rpmAxisOf;
     QString loadAxisOf;
+    // Older blocks (they go to no editor) that held values after their last cell.
+    struct OlderBlock {
+        QString name;
+        int cells = 0;
+        int passedOver = 0;
+    };
+    std::vector<OlderBlock> olderPassedOver;
 
     static bool sameMap(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -400,6 +545,7 @@ struct LoadedMaps {
             QStringList why;
             if (!came.isEmpty())
                 why << came.join(QStringLiteral(", ")) + QStringLiteral(" came from the file");
+            why << shapeDamage(block);
             if (!block.refused.empty())
                 why << QStringLiteral("not taken, as the map cannot hold them: ") +
                            namedValues(block.refused, [&](const RefusedValue& v) {
@@ -418,6 +564,10 @@ struct LoadedMaps {
                 line += QLatin1Char(' ') + note;
             lines << line;
         }
+        for (const OlderBlock& older : olderPassedOver)
+            lines << QLatin1Char('"') + older.name +
+                         QStringLiteral("\" (a block of %1 cells): ").arg(older.cells) +
+                         valuesAfterTheLastCell(older.passedOver) + QLatin1Char('.');
         if (const QString axes = refusedAxesText(); !axes.isEmpty()) lines << axes;
         if (!endedIn) return lines.join(QLatin1Char('\n'));
         QStringList missing;
@@ -433,10 +583,12 @@ struct LoadedMaps {
     }
 };
 
-void readOldBlock(MapFileCursor& cursor, const BlockShape& shape) {
+// An older block into fuelMapIn, as one run of numbers; returns how many values stood after its
+// last cell (passed over, so that the line that ends the block is read for what it is).
+int readOldBlock(MapFileCursor& cursor, const BlockShape& shape) {
     for (int i = 0; i < shape.cells; ++i)
         fuelMapIn[size_t(i)] = cursor.number();
-    cursor.skipLineEnd();
+    return cursor.passOverRest();
 }
 
 // The values of an axis line: its text after the label, split at any run of blanks. A text
@@ -636,7 +788,8 @@ int16_t loadMapFile() {
                     // stops the load.
                     stop = blockStop(QStringLiteral("a row of \""), parts[1],
                                      QStringLiteral("missing, no number or not whole"));
-                    readOldBlock(cursor, *old);
+                    if (const int passed = readOldBlock(cursor, *old))
+                        loaded.olderPassedOver.push_back({parts[1], old->cells, passed});
                     mapRead = true;
                 } else {
                     return reportStop(stage, unknownHeaderStop(field), QStringLiteral("Tuntematon kartta"),

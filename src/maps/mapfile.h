@@ -26,9 +26,12 @@ QString savedNotWholeText(const QString& path, const QStringList& maps);
 // Reads the file named by openFileName into the editors named in it (keys without regard to
 // case), the axes (RPM into every editor, load into "Fuel1 map" only), eeImage and the controls
 // the descriptors name. Header lines are read as fields split at commas; map rows as numbers
-// separated by any run of blanks, commas and line ends, up to the block's count or a line that
-// begins with "#" or "PARAMS", whichever comes first: a block cut short takes nothing of the
-// lines after it, which are read as what they are. A parameter line is filed under its
+// separated by blanks and commas, up to a line that begins with "#" or "PARAM" (blanks before it
+// or not): a block cut short takes nothing of the lines after it, which are read as what they
+// are, and values after a block's last cell are passed over and counted. A 1024-cell block of
+// which any line holds 32 values is read a line to a row, so a row with too many or too few
+// values leaves the other rows where the file puts them; one laid out otherwise is read as one
+// run of numbers over its lines. A parameter line is filed under its
 // field 0; its descriptor is its last field and its value everything between field 1 and the
 // descriptor, so a value holding "#" comes back whole. Before the parameter list the windows
 // whose controls it fills are loaded (see setMapFileWindowsLoader).
@@ -41,10 +44,12 @@ QString savedNotWholeText(const QString& path, const QStringList& maps);
 // not read after its first row (no number, the end of the file or of a block cut short) keep
 // their values.
 //
-// A map is loaded whole (setReadWhole) when its block gave every cell, the axis lines the file
-// has gave it all their 32 values and the file does not mark it saved not read whole; otherwise
+// A map is loaded whole (setReadWhole) when its block gave every cell, each of its rows held
+// exactly its 32 values and nothing stood after its last cell, the axis lines the file has gave
+// it all their 32 values and the file does not mark it saved not read whole; otherwise
 // it is left not read whole, so that it is not written to the ECU, and the load's message (also
-// after a load that read to the end) names each such map with why, and the maps after the
+// after a load that read to the end) names each such map with why (each damaged row by its place
+// in the block and its line in the file), and the maps after the
 // first of them that the file did not load at all. The file's axis values are known to be the
 // ECU's only on the map the file names as their own; every other axis they went to is not.
 // Refused (nothing read, result 0, a message naming the map) while a map's read or send runs.

@@ -308,12 +308,19 @@ std::optional<int> saveChannelDefinition(const QComboBox* selector, const Channe
         return std::nullopt;
     }
     parameterRecord& record = parameterTable[size_t(*index)];
+    const parameterRecord before = record;
     record.name = boxes.name->text();
     record.description = boxes.description->text();
     record.offset = numbers[0];
     record.scale = numbers[1];
     record.warning = numbers[2];
-    saveParamDef(static_cast<int16_t>(*index));
+    // A definition the file did not take is not shown as saved: the channel keeps what the file
+    // holds, everywhere it is shown, and the user is told why (from the user's own click).
+    if (const QString failed = saveParamDef(static_cast<int16_t>(*index)); !failed.isEmpty()) {
+        record = before;
+        Prompts::message(failed, MsgButtons::OK, MsgIcon::Exclamation);
+        return std::nullopt;
+    }
     return index;
 }
 

@@ -71,8 +71,9 @@ struct ChannelEditorBoxes {
 // "Save Param" of a channel editor: the record its selector has chosen (chosenRecord) takes the
 // boxes' name, description, offset, scale and warning limit, each number read by readNumber, and
 // its section of the channel definitions file is written. No record chosen, a box that holds no
-// number, or a scale of 0 is refused with a message, and nothing changes. The record saved, or
-// nothing when refused.
+// number, or a scale of 0 is refused with a message, and nothing changes; a write that fails is
+// said (the file and why) and the record goes back to what it was. The record saved, or nothing
+// when refused or not written.
 std::optional<int> saveChannelDefinition(const QComboBox* selector, const ChannelEditorBoxes& boxes,
                                          bool (*readNumber)(const QString& text, double& number));
 

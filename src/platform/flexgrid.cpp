@@ -742,3 +742,7 @@ void FlexGrid::mousePressEvent(QMouseEvent* event) {
     else
         setCurrentCell(row, col);
 }
+
+void FlexGrid::takeTyping() {
+    finishEditing();
+}

@@ -78,14 +78,24 @@ TextEncoding textEncodingOf(const QByteArray& bytes) {
 }
 
 QString decodeAnsiFile(const QByteArray& bytes) {
-    if (textEncodingOf(bytes) == TextEncoding::Utf8WithMark)
-        return QString::fromUtf8(bytes.mid(byteOrderMark.size()));
-    return decodeAnsi(bytes);
+    const TextEncoding encoding = textEncodingOf(bytes);
+    return decodeIn(bytes.mid(markOf(encoding).size()), encoding);
 }
 
 QByteArray encodeFile(const QString& text, TextEncoding encoding) {
-    if (encoding == TextEncoding::Utf8WithMark) return byteOrderMark.toByteArray() + text.toUtf8();
-    return encodeAnsi(text);
+    return markOf(encoding) + encodeIn(text, encoding);
+}
+
+QByteArray markOf(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8WithMark ? byteOrderMark.toByteArray() : QByteArray();
+}
+
+QString decodeIn(const QByteArray& bytes, TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8WithMark ? QString::fromUtf8(bytes) : decodeAnsi(bytes);
+}
+
+QByteArray encodeIn(const QString& text, TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8WithMark ? text.toUtf8() : encodeAnsi(text);
 }
 
 QStringList splitTextLines(const QString& text) {

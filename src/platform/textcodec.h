@@ -19,6 +19,12 @@ TextEncoding textEncodingOf(const QByteArray& bytes);
 QString decodeAnsiFile(const QByteArray& bytes);
 // A file's bytes holding text in the encoding, the mark included.
 QByteArray encodeFile(const QString& text, TextEncoding encoding);
+// The mark a file of the encoding begins with ("" for Windows-1252).
+QByteArray markOf(TextEncoding encoding);
+// Text and bytes in the encoding, without the mark: for a writer that keeps a file's lines as
+// their bytes and decodes or encodes only the lines it looks at or adds.
+QString decodeIn(const QByteArray& bytes, TextEncoding encoding);
+QByteArray encodeIn(const QString& text, TextEncoding encoding);
 
 // Splits text at CR, LF or CRLF. A last line without a line end is kept; an empty last
 // piece after the final line end is not a line.

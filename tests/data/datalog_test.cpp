@@ -136,12 +136,20 @@ TEST_F(DataLogTest, BatchesAppendToTheNamedFile) {
 TEST_F(DataLogTest, AFailedWriteKeepsTheRowsStopsTheLoggingAndSaysSo) {
     ScriptedPrompts prompts;
     int stopped = 0;
-    setDataLogFailureHook([&] { ++stopped; });
+    QString said;
+    setDataLogFailureHook([&](const QString& line) {
+        ++stopped;
+        said = line;
+        EXPECT_TRUE(prompts.seen.empty()) << "said at once, before the message";
+    });
     setDataLogNameSource([] { return QStringLiteral("no/such/folder/log"); });
     logCount = 3;
     EXPECT_FALSE(saveLogData());
     EXPECT_EQ(logCount, 3) << "the rows not written are kept";
     EXPECT_EQ(stopped, 1);
+    EXPECT_TRUE(said.startsWith("logging stopped: the data log log.txt cannot be written ("))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains('\n'));
     ASSERT_EQ(prompts.seen.size(), 1u);
     const QString text = prompts.seen[0].text;
     EXPECT_TRUE(text.startsWith("Error saveLogData: ")) << text.toStdString();
@@ -176,7 +184,7 @@ TEST_F(DataLogTest, ALogThatFillsMidBatchHoldsEveryRowOnceAndWhole) {
         QFile::remove(path);
         ScriptedPrompts prompts;
         int stopped = 0;
-        setDataLogFailureHook([&] { ++stopped; });
+        setDataLogFailureHook([&](const QString&) { ++stopped; });
 
         QList<QByteArray> expected = fillBatch(1);
         ASSERT_TRUE(saveLogData());
@@ -294,6 +302,59 @@ TEST_F(DataLogTest, ALineAnotherWriterAddedAsTheBatchFailedStaysAndNoRowIsThereT
         EXPECT_EQ(text(fileLines(path)), text(linesOf(expected)));
         EXPECT_TRUE(fileBytes(path) == expected) << "the line ends too";
     }
+}
+
+// A batch to log A fails part-way and leaves A ending inside a row; the user types another log
+// name and logs on. B gets its rows from its first line on, with no empty line before them, and A
+// keeps its mark: its next rows, when the user goes back to it, start on a line of their own.
+TEST_F(DataLogTest, TheTornMarkOfOneLogStaysWithThatLog) {
+    const QString pathA = programFile("DATA_260305_1407.txt");
+    const QString pathB = programFile("DATA_260305_1409.txt");
+    QFile::remove(pathB);
+    QString name = QStringLiteral("DATA_260305_1407");
+    setDataLogNameSource([&name] { return name; });
+    auto bytesOf = [](const QList<QByteArray>& rows) {
+        QByteArray bytes;
+        for (const QByteArray& row : rows)
+            bytes += row + "\r\n";
+        return bytes;
+    };
+    constexpr qint64 fits = 40 * rowBytes + 98; // inside row 41 of the second batch
+
+    const QList<QByteArray> first = fillBatch(1);
+    ASSERT_TRUE(saveLogData());
+    const QList<QByteArray> second = fillBatch(2);
+    {
+        ScriptedPrompts prompts;
+        FileSizeLimit full(rlim_t(101 * rowBytes + fits));
+        WriterAtTheLimit other(pathA, "their line\r\n");
+        EXPECT_FALSE(saveLogData());
+        ASSERT_TRUE(other.wrote());
+        runEventsFor(0);
+        ASSERT_EQ(prompts.takeMessages().size(), 1);
+    }
+    ASSERT_EQ(logCount, 61);
+
+    // Logging on under the new name: the kept rows, then a batch.
+    name = QStringLiteral("DATA_260305_1409");
+    ASSERT_TRUE(saveLogData());
+    const QList<QByteArray> third = fillBatch(3);
+    ASSERT_TRUE(saveLogData());
+    // Back to the first name.
+    name = QStringLiteral("DATA_260305_1407");
+    const QList<QByteArray> fourth = fillBatch(4);
+    ASSERT_TRUE(saveLogData());
+
+    const QByteArray expectedA =
+        bytesOf(first) + bytesOf(second).left(fits) + "their line\r\n" + "\r\n" + bytesOf(fourth);
+    const QByteArray expectedB = bytesOf(second.mid(40)) + bytesOf(third);
+    // Where the batches meet, line by line, then every byte.
+    EXPECT_EQ(text(fileLines(pathA).mid(140, 4)), text(linesOf(expectedA).mid(140, 4)))
+        << "A's lines from its last whole row of the failed batch on";
+    EXPECT_TRUE(fileBytes(pathA) == expectedA) << "log A";
+    EXPECT_EQ(text(fileLines(pathB).mid(0, 2)), text(linesOf(expectedB).mid(0, 2))) << "B's first lines";
+    EXPECT_TRUE(fileBytes(pathB) == expectedB) << "log B";
+    QFile::remove(pathB);
 }
 
 // The day's message log is shared by every instance of the program: a line that cannot be

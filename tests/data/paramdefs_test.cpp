@@ -531,6 +531,40 @@ TEST_P(DefinitionsTest, ASaveKeepsTheOtherSectionsAndTheFilesEncoding) {
     }
 }
 
+// A UTF-8 file saved without its byte-order mark (a Linux editor's default) reads as
+// Windows-1252, where a character's last byte A0 is the no-break space: a save of one channel
+// keeps every byte of the other sections, such characters at a line's end and a no-break space
+// inside a line included, and the file's own line ends, also where its last line has none.
+TEST_P(DefinitionsTest, AUtf8FileWithoutItsMarkKeepsEveryByteOfTheOtherSections) {
+    const QString par0 = QString::fromUtf8("[Par0]\nPaine Π\nà\nraja ≠\nР\n10\u00A0kPa ; paine\n2\n\n");
+    const QString oldPar1 = "[Par1]\nold\n\n";
+    const QString newPar1 = "[Par1]\nBoost\nkPa\n1\n2\n3\n\n";
+    const QString par2 = QString::fromUtf8("[Par2]\nРазгон ≠\nà");
+    struct Case {
+        const char* name;
+        QString lineEnd;
+        QString last; // after the last line
+    };
+    const Case cases[] = {
+        {"CRLF, the last line ended", "\r\n", "\r\n"},
+        {"LF, the last line without its end", "\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = [&](const QString& text) { return QString(text).replace("\n", c.lineEnd).toUtf8(); };
+        const QByteArray before = bytes(par0 + oldPar1 + par2) + c.last.toUtf8();
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        parameterTable[1] = definition("Boost", "kPa", 1, 2, 3);
+        EXPECT_EQ(saveParamDef(1, dir.path()), "");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes(par0 + newPar1 + par2) + c.last.toUtf8());
+        f.close();
+    }
+}
+
 TEST_P(DefinitionsTest, AnEmptyDescriptionKeepsItsPosition) {
     parameterTable[0] = definition("RPM", "", 10, 0, 9999);
     saveParamDef(0, dir.path());

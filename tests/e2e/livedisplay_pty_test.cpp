@@ -134,7 +134,6 @@ TEST_F(LiveDisplayOnPty, EveryAnsweredRecordIsDisplayedAtTheFastestPoll) {
     clock.start();
     runEventsFor(seconds * 1000);
     const double elapsed = clock.elapsed() / 1000.0;
-    const double heapEnd = heapInUseMiB(), rssEnd = residentMiB();
     const double rate = (displayed - displayedStart) / elapsed;
 
     // Stop polling and wait for the answers still on their way: every request sent has reached
@@ -145,6 +144,9 @@ TEST_F(LiveDisplayOnPty, EveryAnsweredRecordIsDisplayedAtTheFastestPoll) {
     ASSERT_TRUE(markLine(sim, 0));
     const long long answers = sim.model().liveRecordsSent();
     waitForEvents([&] { return received >= answers && displayed >= received; }, 4 * lineTimeoutMs);
+    // The memory figures once those are in: records still on the way, with what they hold in the
+    // line's buffers and the queued events, are no growth of the program's own.
+    const double heapEnd = heapInUseMiB(), rssEnd = residentMiB();
 
     const size_t requests = requestsSeen();
     // Counted with the records displayed after the stop.

@@ -21,10 +21,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -806,6 +808,151 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionEndCase{"ScriptedProgrammed", false, ProgrammingEnd::programmed, 3, {}},
         QuestionEndCase{"ScriptedDotTimeout", false, ProgrammingEnd::dotTimeout, 3, notWrittenAfter(3)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A user who notes each message box as it is shown and answers it from the queue.
+class MessageUser : public ScriptedPrompts {
+  public:
+    PromptAnswer answer(const PromptRequest& request) override {
+        if (request.kind == PromptKind::Message && onMessage) onMessage(request);
+        return ScriptedPrompts::answer(request);
+    }
+    std::function<void(const PromptRequest&)> onMessage;
+};
+
+// The watchdog with no close question open and no upload running: the end is told before the
+// "Error: DOT Timeout" box opens, so the main window's caption already says where the ECU was left
+// while the box shows, whether the scripted user answers it at once or the real box waits.
+TEST_F(Flasher, AWatchdogOutsideTheUploadTellsItsEndBeforeItsBox) {
+    struct Case {
+        const char* what;
+        std::function<void()> reach; // from a connected flasher with a file chosen
+        bool realBox;
+        QString notWritten;
+    };
+    const QString noLineSent =
+        "Firmware not written: the programming stopped before its first line was sent. "
+        "The ECU waits in its bootloader; program it again.";
+    const auto bootloaderReady = [this] { bench.handshake(); };
+    const auto cutByAHangUp = [this] {
+        bench.device.hangUpAtLine = 3;
+        bench.handshake();
+        FastPacer pacer;
+        w().TimerSendFile_Timer();
+        ASSERT_TRUE(runQueuedPrompts()); // the lost line's box
+        bench.prompts.seen.clear();
+    };
+    const Case cases[] = {
+        {"the bootloader ready, scripted box", bootloaderReady, false, noLineSent},
+        {"the bootloader ready, real box", bootloaderReady, true, noLineSent},
+        {"an upload cut by a hang-up, scripted box", cutByAHangUp, false, notWrittenAfter(3)},
+        {"an upload cut by a hang-up, real box", cutByAHangUp, true, notWrittenAfter(3)},
+    };
+    const QString dotTimeout = "Error: DOT Timeout";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench.window.reset();
+        bench.device = {};
+        bench.linesHeard = 0;
+        bench.prompts.seen.clear();
+        Prompts::setResponder(&bench.prompts);
+        bench.choose(bench.writeFile(joinLines(firmwareRecords(6))));
+        bench.connect();
+        c.reach();
+        w().show();
+        // The main window's stand-in: its caption takes what the flasher left at the signal.
+        QString mainCaption;
+        int ends = 0;
+        std::optional<MessageUser> user;
+        if (!c.realBox) user.emplace();
+        QObject::connect(&w(), &frmProg::programmingEnded, [&] {
+            ++ends;
+            mainCaption = w().firmwareNotWrittenText();
+        });
+        std::optional<QString> captionWhileBoxShows;
+        QTimer look;
+        if (c.realBox) {
+            Prompts::setResponder(nullptr);
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (QMessageBox* box = shownMessageBox(dotTimeout)) {
+                    captionWhileBoxShows = mainCaption;
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            look.start(5);
+        } else {
+            user->onMessage = [&](const PromptRequest& r) {
+                if (r.text == dotTimeout) captionWhileBoxShows = mainCaption;
+            };
+        }
+        w().TimerdotNotReceived_Timer();
+        look.stop();
+        user.reset();
+        Prompts::setResponder(&bench.prompts);
+
+        ASSERT_TRUE(captionWhileBoxShows.has_value()) << "the box did not show";
+        EXPECT_EQ(*captionWhileBoxShows, c.notWritten) << "the end was told only after the box";
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(w().windowTitle(), "Velkora Tuner, Programming FAILLED");
+        EXPECT_EQ(w().firmwareNotWrittenText(), c.notWritten);
+    }
+}
+
+// Once a file was programmed, the flasher no longer says so after the ECU was asked into its
+// bootloader again: a reboot request, a new handshake, or a new handshake that then times out.
+// The main window reads what it says at each end of a programming and as the flasher closes.
+TEST_F(Flasher, AProgrammingSaidWholeIsNoLongerSaidOnceTheEcuWasAskedAgain) {
+    struct Case {
+        const char* what;
+        std::function<void()> after;
+        QString notWritten;
+    };
+    const QString rebootNotAnswered =
+        "Firmware not sent: the ECU was asked to restart into its bootloader, and the flasher closed before "
+        "the bootloader answered. No firmware was sent. If the ECU does not answer, switch it off and on, "
+        "or open the flasher and program it.";
+    const QString noLineSent =
+        "Firmware not written: the programming stopped before its first line was sent. "
+        "The ECU waits in its bootloader; program it again.";
+    const Case cases[] = {
+        {"a reboot request", [this] { w().Command6_Click(); }, rebootNotAnswered},
+        {"a new handshake", [this] { bench.handshake(); }, noLineSent},
+        {"a new handshake, then a DOT timeout",
+         [this] {
+             bench.handshake();
+             w().TimerdotNotReceived_Timer();
+         },
+         noLineSent},
+    };
+    const QString programmed =
+        "Firmware programmed: the ECU reported firmware.srec programmed and restarts with it";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench.window.reset();
+        bench.device = {};
+        bench.linesHeard = 0;
+        bench.choose(bench.writeFile(joinLines(firmwareRecords(2))));
+        bench.connect();
+        bench.handshake();
+        {
+            FastPacer pacer;
+            w().TimerSendFile_Timer();
+        }
+        FlasherBench::settle();
+        ASSERT_TRUE(w().echoText().endsWith(closingText));
+        ASSERT_EQ(w().firmwareProgrammedText(), programmed);
+
+        std::vector<QString> saidAtEnds;
+        QObject::connect(&w(), &frmProg::programmingEnded,
+                         [&] { saidAtEnds.push_back(w().firmwareProgrammedText()); });
+        c.after();
+        FlasherBench::settle();
+        EXPECT_EQ(w().firmwareProgrammedText(), "");
+        EXPECT_EQ(w().firmwareNotWrittenText(), c.notWritten);
+        for (const QString& said : saidAtEnds)
+            EXPECT_EQ(said, "");
+        bench.prompts.seen.clear();
+    }
+}
 
 // The program ends while the third line is acknowledged (the shut-down closes the flasher as the
 // main window registered it, without a question): nobody is asked, nothing more is written, and

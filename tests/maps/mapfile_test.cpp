@@ -440,12 +440,16 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
     EXPECT_TRUE(fMaps->fInjMap2->readWhole()) << "a map the file does not hold keeps its mark";
 }
 
-// A block with a row cut short (a hand edit, a file cut by a mail program) ends at the line
-// after it: its numbers run on into its next rows, and the cells the block no longer reaches
-// keep their values and are counted as missing. No cell takes a number of the next map's block,
-// which loads whole, and neither an axis line nor the parameter list is passed over.
-TEST_P(MapFileTest, ABlockCutShortEndsAtTheLineAfterIt) {
+// A damaged block (a row with values too many or too few, a row left out, a block cut short
+// before a header with blanks before it, values run on over lines with some too many) keeps its
+// damage to itself: each line of a block laid out in rows is its own row, so the other rows stand
+// where the file puts them; values after the block's last cell are passed over, so the line after
+// it is read for what it is and every later map loads. The damaged map is never marked read
+// whole, so its send takes nothing, and the message names the map and the row.
+TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
     openMapsWindow();
+    host.port.setPortOpen(true);
+    fMaps->show();
     const std::vector<MapEditor*> editors = mapColl.editors();
     ASSERT_EQ(editors.size(), 8u);
     // Each map's numbers apart from every other's: Fuel1 1000.., the other 16-bit maps 10000 k..,
@@ -453,33 +457,128 @@ TEST_P(MapFileTest, ABlockCutShortEndsAtTheLineAfterIt) {
     auto cell = [](size_t k, int i) {
         return k == 0 ? 1000 + i : k < 4 ? 10000 * int(k) + i : (i + int(k)) % 200;
     };
+    // The lines of a map's block, each the values it holds.
+    using Lines = std::vector<std::vector<int>>;
+    auto wholeLines = [&](size_t k) {
+        Lines lines(32);
+        for (int i = 0; i < 1024; ++i)
+            lines[size_t(i / 32)].push_back(cell(k, i));
+        return lines;
+    };
     QString axis;
     for (int k = 0; k < 32; ++k)
         axis += " " + QString::number(700 + k) + " ";
+    // "row 6 (line 7 of the file) holds ..." of Fuel1's block, which comes first.
+    auto fuelRow = [](int row, const QString& holds) {
+        return QString("row %1 (line %2 of the file) holds %3").arg(row).arg(row + 1).arg(holds);
+    };
+    const QString fuel = "\"Fuel1 map\" not read whole: ";
     struct Case {
         const char* name;
-        size_t blocks;             // the file holds the blocks of the first maps
-        std::map<size_t, int> cut; // map, the row of its block cut to 20 values
-        bool axis;                 // an RPM axis line follows the blocks
+        std::function<void(std::vector<Lines>&)> damage; // changes the lines of the eight blocks
+        QStringList said;                                // the message's lines after its first
+        size_t blocks = 8;                               // the file holds the blocks of the first maps
+        bool runOn = false;                              // Fuel1's values run on over lines of 7
+        std::map<size_t, QString> indent{};              // blanks before a block's header
+        QString before{};                                // text before the blocks
+        bool axis = false;                               // an RPM axis line follows the blocks
     };
+    auto extra = [](size_t k, size_t row, std::vector<int> values) {
+        return
+            [=](std::vector<Lines>& b) { b[k][row].insert(b[k][row].end(), values.begin(), values.end()); };
+    };
+    auto cut = [](size_t k, size_t row) { return [=](std::vector<Lines>& b) { b[k][row].resize(20); }; };
     const Case cases[] = {
-        {"Fuel1 cut, then every other block", 8, {{0, 5}}, true},
-        {"Fuel1 and the last row of Fuel2 cut", 8, {{0, 5}, {2, 31}}, false},
-        {"the last block cut before the list", 2, {{1, 31}}, false},
-        {"the last block cut before an axis line", 1, {{0, 31}}, true},
+        {.name = "a middle row with a value too many",
+         .damage = extra(0, 5, {900}),
+         .said = {fuel + fuelRow(6, "33 values, not 32: 1 value after its 32nd not taken.")}},
+        {.name = "a middle row with three values too many",
+         .damage = extra(0, 5, {900, 901, 902}),
+         .said = {fuel + fuelRow(6, "35 values, not 32: 3 values after its 32nd not taken.")}},
+        {.name = "the last row with a value too many",
+         .damage = extra(0, 31, {900}),
+         .said = {fuel + fuelRow(32, "33 values, not 32: 1 value after its 32nd not taken.")}},
+        {.name = "the last row with three values too many",
+         .damage = extra(0, 31, {900, 901, 902}),
+         .said = {fuel + fuelRow(32, "35 values, not 32: 3 values after its 32nd not taken.")}},
+        {.name = "a middle row cut short",
+         .damage = cut(0, 5),
+         .said = {fuel + "1012 of 1024 cells came from the file; " +
+                  fuelRow(6, "20 values, not 32: its last 12 cells keep their values.")}},
+        {.name = "a row left out",
+         .damage = [](std::vector<Lines>& b) { b[0].erase(b[0].begin() + 10); },
+         .said = {fuel +
+                  "992 of 1024 cells came from the file; the block holds 31 of its 32 rows: row 32 keeps "
+                  "its values, and the rows after a row left out stand a row too high."}},
+        {.name = "a short block before a header with blanks before it",
+         .damage = [](std::vector<Lines>& b) { b[0].resize(20); },
+         .said = {fuel +
+                  "640 of 1024 cells came from the file; the block holds 20 of its 32 rows: rows 21 to 32 "
+                  "keep their values, and the rows after a row left out stand a row too high."},
+         .indent = {{1, "  "}}},
+        {.name = "a short block before a header with a tab before it",
+         .damage = [](std::vector<Lines>& b) { b[0].resize(20); },
+         .said = {fuel +
+                  "640 of 1024 cells came from the file; the block holds 20 of its 32 rows: rows 21 to 32 "
+                  "keep their values, and the rows after a row left out stand a row too high."},
+         .indent = {{1, "\t"}}},
+        {.name = "Fuel1 and the last row of Fuel2 cut short",
+         .damage =
+             [&](std::vector<Lines>& b) {
+                 cut(0, 5)(b);
+                 cut(2, 31)(b);
+             },
+         .said =
+             {fuel + "1012 of 1024 cells came from the file; " +
+                  fuelRow(6, "20 values, not 32: its last 12 cells keep their values."),
+              "\"Fuel2 map\" not read whole: 1012 of 1024 cells came from the file; row 32 (line 99 of the "
+              "file) holds 20 values, not 32: its last 12 cells keep their values."}},
+        {.name = "the last block's last row cut short before the list",
+         .damage = cut(1, 31),
+         .said =
+             {"\"Ignition1 map\" not read whole: 1012 of 1024 cells came from the file; row 32 (line 66 of "
+              "the file) holds 20 values, not 32: its last 12 cells keep their values."},
+         .blocks = 2},
+        {.name = "the last block's last row cut short before an axis line",
+         .damage = cut(0, 31),
+         .said = {fuel + "1012 of 1024 cells came from the file; " +
+                  fuelRow(32, "20 values, not 32: its last 12 cells keep their values.")},
+         .blocks = 1,
+         .axis = true},
+        {.name = "values run on over lines, three too many",
+         .damage = extra(0, 31, {900, 901, 902}),
+         .said = {fuel + "3 values after its last cell not taken."},
+         .runOn = true},
+        {.name = "an older block with two values too many before the maps",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {"\"old\" (a block of 320 cells): 2 values after its last cell not taken."},
+         .before = "#MAP;old;320" + crlf + oldRows(320, 20).chopped(2) + " 7 8" + crlf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QString text;
-        QString said = "The map file was not loaded completely: " + openFileName;
+        std::vector<Lines> lines;
+        for (size_t k = 0; k < c.blocks; ++k)
+            lines.push_back(wholeLines(k));
+        c.damage(lines);
+        QString text = c.before;
         for (size_t k = 0; k < c.blocks; ++k) {
-            const auto cut = c.cut.find(k);
-            const int cutRow = cut == c.cut.end() ? -1 : cut->second;
-            text += block(
-                "#MAP;" + editors[k]->MapName() + ";1024", [&](int i) { return cell(k, i); }, cutRow);
-            if (cutRow >= 0)
-                said += "\n\"" + editors[k]->MapName() +
-                        "\" not read whole: 1012 of 1024 cells came from the file.";
+            const auto indent = c.indent.find(k);
+            text += (indent == c.indent.end() ? QString() : indent->second) + "#MAP;" +
+                    editors[k]->MapName() + ";1024" + crlf;
+            std::vector<int> values;
+            for (const std::vector<int>& line : lines[k])
+                values.insert(values.end(), line.begin(), line.end());
+            if (k == 0 && c.runOn) {
+                for (size_t i = 0; i < values.size(); ++i)
+                    text += QString::number(values[i]) + (i % 7 == 6 ? crlf : QStringLiteral(" "));
+                text += crlf;
+                continue;
+            }
+            for (const std::vector<int>& line : lines[k]) {
+                for (int value : line)
+                    text += " " + QString::number(value) + " ";
+                text += crlf;
+            }
         }
         if (c.axis) text += "#SECTORX;" + axis + crlf;
         text += "PARAMS" + crlf + "30#30#Abc#frmZorv2;TextBox;txtName;0" + crlf;
@@ -487,6 +586,7 @@ TEST_P(MapFileTest, ABlockCutShortEndsAtTheLineAfterIt) {
         prompts.seen.clear();
         markMapsLoadedWhole();
         eeImage[30] = eeImageEntry();
+        fuelMapIn[319] = 0;
         for (MapEditor* editor : editors) {
             for (int i = 0; i < 1024; ++i)
                 editor->setData(int16_t(i), 3);
@@ -495,20 +595,49 @@ TEST_P(MapFileTest, ABlockCutShortEndsAtTheLineAfterIt) {
         }
         EXPECT_EQ(load(text), 0);
         ASSERT_EQ(prompts.seen.size(), 1u);
-        EXPECT_EQ(prompts.seen[0].text, said);
+        EXPECT_EQ(prompts.seen[0].text,
+                  QStringList(QStringList{"The map file was not loaded completely: " + openFileName} + c.said)
+                      .join('\n'));
         EXPECT_EQ(eeImage[30].value, Value("Abc")) << "the parameter list is read";
         EXPECT_EQ(editors[0]->getSectorXItemValue(31), c.axis ? 731 : 500);
+        if (!c.before.isEmpty()) {
+            EXPECT_EQ(fuelMapIn[319], 320);
+        }
         for (size_t k = 0; k < 8; ++k) {
             SCOPED_TRACE(editors[k]->MapName().toStdString());
-            const auto cut = c.cut.find(k);
-            // The numbers the block holds, in the order the file has them; none when it has none.
-            std::vector<int> numbers;
-            for (int i = 0; k < c.blocks && i < 1024; ++i)
-                if (cut == c.cut.end() || i / 32 != cut->second || i % 32 < 20) numbers.push_back(cell(k, i));
-            for (size_t i = 0; i < 1024; ++i)
-                ASSERT_EQ(editors[k]->Data(int16_t(i)), i < numbers.size() ? numbers[i] : 3) << i;
-            EXPECT_EQ(editors[k]->readWhole(), cut == c.cut.end());
+            // Where the file puts each cell's value: a line to a row, or one run over the lines.
+            std::vector<int> want(1024, 3);
+            if (k < c.blocks && k == 0 && c.runOn) {
+                std::vector<int> values;
+                for (const std::vector<int>& line : lines[k])
+                    values.insert(values.end(), line.begin(), line.end());
+                for (size_t i = 0; i < 1024 && i < values.size(); ++i)
+                    want[i] = values[i];
+            } else if (k < c.blocks) {
+                for (size_t r = 0; r < 32 && r < lines[k].size(); ++r)
+                    for (size_t j = 0; j < 32 && j < lines[k][r].size(); ++j)
+                        want[32 * r + j] = lines[k][r][j];
+            }
+            // The first cell that differs, if any, with what it holds: the other cases still run.
+            size_t i = 0;
+            while (i < 1024 && editors[k]->Data(int16_t(i)) == want[i])
+                ++i;
+            if (i < 1024)
+                ADD_FAILURE() << "cell " << i << " holds " << editors[k]->Data(int16_t(i)) << ", not "
+                              << want[i];
+            const bool damaged =
+                k < c.blocks && (c.said.join('\n').contains("\"" + editors[k]->MapName() + "\""));
+            EXPECT_EQ(editors[k]->readWhole(), !damaged);
         }
+        // The damaged map's send refuses it: no cell goes out.
+        if (fMaps->fInjMap->readWhole()) continue;
+        prompts.seen.clear();
+        takeSentFrames(host.port);
+        fMaps->fInjMap->imgVie->click();
+        for (const ecusim::Frame& f : takeSentFrames(host.port))
+            EXPECT_NE(f.command, reqMapCellWrite);
+        ASSERT_TRUE(runQueuedPrompts());
+        EXPECT_EQ(prompts.takeMessages(), QStringList{"Fuel1 map not sent: " + mapNotReadWholeText});
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -458,6 +461,56 @@ TEST_P(ChannelEditor, AFieldThatIsNoNumberOrAZeroScaleOrNoEntryChangesNothing) {
     EXPECT_EQ(prompts.seen[0].text, noRecordChosenText);
     EXPECT_EQ(parameterTable[3], record);
     EXPECT_EQ(fileBytes(parFile()), before);
+}
+
+// A save the file does not take (a read-only file, a full disk) is said, with the file and why,
+// and nothing shows it as done: the channel keeps its definition, the list its name, and the
+// file its bytes.
+TEST_P(ChannelEditor, ASaveTheFileDoesNotTakeIsSaidAndChangesNothing) {
+    frmGUIParams& p = page();
+    choose(5);
+    p.btnSaveParam->click(); // the file holds the section from now on
+    ASSERT_TRUE(prompts.seen.empty());
+    const QByteArray before = fileBytes(parFile());
+    const parameterRecord record = parameterTable[5];
+    const QString name = p.Combo1->itemText(5);
+    struct Case {
+        const char* name;
+        bool readOnly;    // the file is made read-only
+        rlim_t diskLimit; // or files may grow no larger than this (0: no limit)
+    };
+    const Case cases[] = {
+        {"a read-only file", true, 0},
+        {"a full disk", false, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The superuser writes a read-only file all the same: that case holds for other users.
+        if (c.readOnly && geteuid() == 0) continue;
+        choose(5);
+        p.txtParName->setText("Boost");
+        p.txtParScale->setText(local("0.25"));
+        if (c.readOnly) {
+            ASSERT_TRUE(QFile::setPermissions(parFile(), QFileDevice::ReadOwner));
+        }
+        {
+            std::optional<FileSizeLimit> disk;
+            if (c.diskLimit) disk.emplace(c.diskLimit);
+            p.btnSaveParam->click();
+        }
+        QFile::setPermissions(parFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        const QString said = prompts.seen[0].text;
+        prompts.seen.clear();
+        const QString start = "Not saved: " + QDir::toNativeSeparators(parFile()) + " could not be written (";
+        const QString end = "). The channel keeps its earlier definition.";
+        EXPECT_TRUE(said.startsWith(start) && said.endsWith(end) && said.size() > start.size() + end.size())
+            << said.toStdString();
+        EXPECT_EQ(fileBytes(parFile()), before);
+        EXPECT_EQ(parameterTable[5], record);
+        EXPECT_EQ(p.Combo1->itemText(5), name);
+        EXPECT_EQ(p.Combo1->currentText(), name);
+    }
 }
 
 // The user renames a channel on the settings tab: the list shows the new name at once, in its

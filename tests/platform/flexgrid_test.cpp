@@ -518,4 +518,58 @@ TEST_P(CellEditorAcrossWindows, KeepsItsTextAndCursorAndTheTypingGoesOnAfter) {
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(CellEditorAcrossWindows);
 
+// In a cell typed into, Left and Right with Ctrl are the text's own keys (a jump over a word):
+// the typing goes on in the cell. Plain, they end it and move on to the cell beside.
+TEST_F(FlexGridTest, ArrowsWithCtrlStayInATypedCellPlainOnesLeaveIt) {
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    const Key ctrlLeft{Qt::Key_Left, Qt::ControlModifier, {}},
+        ctrlRight{Qt::Key_Right, Qt::ControlModifier, {}};
+    const Key left{Qt::Key_Left, Qt::NoModifier, {}}, right{Qt::Key_Right, Qt::NoModifier, {}};
+    auto digit = [](char d) { return Key{Qt::Key_0 + (d - '0'), Qt::NoModifier, QString(QChar(d))}; };
+    struct Case {
+        const char* what;
+        std::vector<Key> keys; // after "123" typed into the cell at row 3, column 3
+        int cell;              // the value of that cell after Return
+        int col;               // the current column after Return
+        int beside;            // the value of the cell the keys moved to, when they did
+    };
+    const Case cases[] = {
+        {"Ctrl+Left, Ctrl+Right", {ctrlLeft, digit('4'), ctrlRight, digit('5')}, 41235, 3, 0},
+        {"Ctrl+Right, Ctrl+Left", {ctrlRight, digit('4'), ctrlLeft, digit('5')}, 51234, 3, 0},
+        {"Left", {left, digit('4')}, 123, 2, 4},
+        {"Right", {right, digit('4')}, 123, 4, 4},
+    };
+    bindArray();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(array.begin(), array.end(), 0);
+        grid.setFocus();
+        grid.setCurrentCell(3, 3);
+        // Each key to the cell editor when one is open, else to the grid, as the keyboard gives it.
+        auto type = [&](const Key& k) {
+            for (QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(kind, k.key, k.modifiers, k.text);
+                QWidget* editor = grid.indexWidget(grid.currentIndex());
+                QApplication::sendEvent(editor && editor->isVisible() ? editor : &grid, &event);
+            }
+            QCoreApplication::processEvents();
+        };
+        for (const char d : {'1', '2', '3'})
+            type(digit(d));
+        ASSERT_TRUE(grid.isEditing());
+        for (const Key& k : c.keys)
+            type(k);
+        type({Qt::Key_Return, Qt::NoModifier, {}});
+        EXPECT_FALSE(grid.isEditing());
+        EXPECT_EQ(array[66], c.cell);
+        EXPECT_EQ(grid.Col(), c.col);
+        EXPECT_EQ(grid.Row(), 3);
+        if (c.col != 3) EXPECT_EQ(array[size_t(64 + c.col - 1)], c.beside);
+    }
+}
+
 } // namespace

@@ -82,6 +82,36 @@ TEST_F(TrendPlot, ANegativeMinimumLiftsTheZeroLineByATenth) {
     EXPECT_EQ(textsIn(Qt::white).front().text, "-10 ");
 }
 
+// Each value grid line is labelled with the whole part of its value rounded down, below zero as
+// above it: a line at -2.5 is labelled -3, not -2.
+TEST_F(TrendPlot, ANegativeGridValueIsLabelledRoundedDown) {
+    struct Case {
+        int16_t maxY;
+        std::vector<QString> firstLabels; // from the bottom line up
+    };
+    const Case cases[] = {
+        {25, {"-3 ", " 0 ", " 2 ", " 5 ", " 7 "}},
+        {5, {"-1 ", " 0 ", " 0 ", " 1 ", " 1 "}},
+        {15, {"-2 ", " 0 ", " 1 ", " 3 ", " 4 "}},
+        {100, {"-10 ", " 0 ", " 10 ", " 20 ", " 30 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxY);
+        box.clearOperations();
+        plot.minY = -1;
+        plot.maxY = c.maxY;
+        plot.Resolution = 10;
+        plot.DrawTrend(table, false);
+        ASSERT_EQ(valueGrid().size(), 12u);
+        const auto labels = textsIn(Qt::white);
+        ASSERT_GE(labels.size(), c.firstLabels.size());
+        std::vector<QString> first;
+        for (size_t i = 0; i < c.firstLabels.size(); ++i)
+            first.push_back(labels[i].text);
+        EXPECT_EQ(first, c.firstLabels);
+    }
+}
+
 TEST_F(TrendPlot, TimeGridEverySixtySamplesAndTheBox) {
     plot.maxY = 20;
     plot.DrawTrend(table, false);
