@@ -189,6 +189,33 @@ class Desktop : public ::testing::Test {
         EXPECT_EQ(wrong, 0) << "cells that do not hold what was typed for them";
     }
 
+    // The cell writes the ECU took, with "Realtime changes", against the values typed: each
+    // typed value once, as the last write of its cell; any other write only a cell's value as it
+    // stood before (a key moving to a cell sends what the cell holds), never a value not typed
+    // whole for its cell.
+    static void expectWritesOf(const std::vector<CellWrite>& writes, const std::vector<CellWrite>& typed) {
+        for (const auto& [cell, raw] : writes) {
+            bool typedForIt = false;
+            for (const auto& [at, value] : typed)
+                typedForIt = typedForIt || (at == cell && value == raw);
+            EXPECT_TRUE(typedForIt || raw == original(cell.index()))
+                << raw << " went to cell " << cell << ", which was typed neither for it nor held by it";
+        }
+        for (const auto& [cell, raw] : typed) {
+            int times = 0;
+            std::optional<int> last;
+            for (const auto& [at, value] : writes)
+                if (at == cell) {
+                    times += value == raw ? 1 : 0;
+                    last = value;
+                }
+            EXPECT_EQ(times, 1) << raw << ", typed for cell " << cell << ", reached the ECU " << times
+                                << " times";
+            EXPECT_EQ(last, raw) << "the ECU's last write of cell " << cell
+                                 << " is not what was typed for it";
+        }
+    }
+
     // Logging to a file ticked on, as the user ticks it.
     void startLogging() {
         bench.window.txtDatalogFile->setText(QStringLiteral("DATA_desk"));
@@ -309,7 +336,7 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
         expectCellsHold(typed);
         const std::vector<CellWrite> writes = cellWritesSince(from);
         if (c.realtime)
-            EXPECT_EQ(writes, typed) << "the ECU did not get each value once in the row it was typed for";
+            expectWritesOf(writes, typed);
         else
             EXPECT_TRUE(writes.empty()) << "a cell sent without \"Realtime changes\"";
         EXPECT_FALSE(grid().isEditing());
@@ -402,7 +429,7 @@ TEST_F(BoxesOpenedByThemselves, AnEditorNobodyTypedIntoHoldsNoMessage) {
         EXPECT_GE(box.shownAt, captionAt) << "the caption did not say it first";
         expectAnsweredByClick(box);
     }
-    EXPECT_EQ(cellWritesSince(from), (std::vector<CellWrite>{{cell, 2500}}));
+    expectWritesOf(cellWritesSince(from), {{cell, 2500}});
     EXPECT_FALSE(bench.window.chkDatalog->isChecked()) << "logging did not stop";
 }
 
@@ -448,7 +475,7 @@ TEST_F(TypingAcrossWindows, AValueTypedInTwoPartsAroundAVisitToTheMainWindowIsOn
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(" | ").toStdString();
         expectCellsHold({{cell, 2500}});
         EXPECT_EQ(grid().TextMatrix(cell.row, cell.col), local("2.5"));
-        EXPECT_EQ(cellWritesSince(from), (std::vector<CellWrite>{{cell, 2500}}));
+        expectWritesOf(cellWritesSince(from), {{cell, 2500}});
     }
 }
 
@@ -507,11 +534,12 @@ TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
     const std::vector<uint8_t> held = model().eeprom(200, 20);
     QLineEdit* box = page.txtGen.at(0);
 
-    // The Tabs from the box to Write, as the page's focus chain has them.
+    // The Tabs from the box to Write, as the page's focus chain has them (a list's own text field
+    // passes its focus on to the list).
     QStringList tabs;
     for (QWidget* w = box->nextInFocusChain(); w != box && tabs.size() < 30; w = w->nextInFocusChain()) {
         if (w->window() != &parameters || !w->isVisible() || !w->isEnabled() ||
-            !(w->focusPolicy() & Qt::TabFocus))
+            !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
             continue;
         tabs << "Tab";
         if (w == page.btnGenWrite) break;
