@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -73,6 +74,31 @@ class Ticker {
 
   private:
     QTimer timer_;
+};
+
+// Counts the presses of a key that the window system repeated while it was held down.
+class RepeatedPresses : public QObject {
+  public:
+    explicit RepeatedPresses(int key) : key_(key) { qApp->installEventFilter(this); }
+    ~RepeatedPresses() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // A key event goes on to the parents of a widget that leaves it: counted once, by the
+        // moment the window system made it.
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == key_ && key->isAutoRepeat() && key->timestamp() != last_) {
+            last_ = key->timestamp();
+            ++count;
+        }
+        return false;
+    }
+
+  private:
+    const int key_;
+    quint64 last_ = 0;
 };
 
 // The main window connected to the simulated ECU at the 10 ms poll, on the desktop, with the real
@@ -362,6 +388,7 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
         const int from = markNow();
         const QStringList meanwhile =
             c.byClick ? DesktopUser::clickCommands(screenMiddle(bench.window.btnSaveAll)) : QStringList{};
+        const RepeatedPresses repeated(Qt::Key_Return);
         user.hold("Return", 1200, meanwhile);
         if (!c.byClick) {
             // Once the key repeats.
@@ -371,6 +398,7 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
             return user.idle() && boxes.boxes.size() >= (c.byClick ? 2u : 1u) && boxes.open() == 0;
         })) << boxes.texts().join(" | ").toStdString();
         EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+        EXPECT_GE(repeated.count, 5) << "the held key was not repeated";
         const ShownBoxes::Box& box = boxes.boxes.front();
         if (c.byClick) {
             EXPECT_EQ(box.text,
