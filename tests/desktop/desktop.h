@@ -79,12 +79,15 @@ class DesktopUser {
     // A left click at a point of the screen.
     void click(QPoint at) { run(clickCommands(at), false); }
     void click(const QWidget* w) { click(screenMiddle(w)); }
-    // A key held down (the X server repeats it, as a keyboard does): after heldMs, `meanwhile`
-    // (xdotool commands: a click, say) while it is still down, then heldMs more, then let go.
-    void hold(const QString& key, int heldMs, const QStringList& meanwhile = {}) {
-        const QString held = QString::number(heldMs / 1000.0);
-        run(QStringList{QStringLiteral("keydown"), key, QStringLiteral("sleep"), held} + meanwhile +
-                QStringList{QStringLiteral("sleep"), held, QStringLiteral("keyup"), key},
+    // A key held down (the X server repeats it when asked to: setKeyRepeat): after downMs,
+    // `meanwhile` (xdotool commands: a click, say) while it is still down, then afterMs more,
+    // then let go.
+    void hold(const QString& key, int downMs, const QStringList& meanwhile, int afterMs) {
+        run(QStringList{QStringLiteral("keydown"), key, QStringLiteral("sleep"),
+                        QString::number(downMs / 1000.0)} +
+                meanwhile +
+                QStringList{QStringLiteral("sleep"), QString::number(afterMs / 1000.0),
+                            QStringLiteral("keyup"), key},
             true);
     }
     // The xdotool commands of a click at a point of the screen, for hold()'s meanwhile.
@@ -97,6 +100,15 @@ class DesktopUser {
         run({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
              QString::number(window->window()->winId())},
             false);
+    }
+
+    // A key held down repeats (as on a desktop: after 250 ms, 30 times a second), or not: the
+    // keys typed at a pace are pressed and let go, and a busy machine that lets one go late
+    // must not make more of it. Returns once the X server has it.
+    static bool setKeyRepeat(bool on) {
+        if (!on) return QProcess::execute(QStringLiteral("xset"), {"r", "off"}) == 0;
+        return QProcess::execute(QStringLiteral("xset"), {"r", "on"}) == 0 &&
+               QProcess::execute(QStringLiteral("xset"), {"r", "rate", "250", "30"}) == 0;
     }
 
     bool idle() const { return !process_ && queue_.empty(); }
@@ -167,6 +179,7 @@ class ShownBoxes : public QObject {
         qint64 shownAt = -1;
         qint64 closedAt = -1;
         qint64 clickedAt = -1; // when the test's user began to click it
+        qint64 lastClickAt = -1;
     };
 
     explicit ShownBoxes(DesktopUser& user) : user_(user) {
@@ -217,15 +230,21 @@ class ShownBoxes : public QObject {
     }
 
   private:
+    // Clicks once the window manager has placed the box and given it the keyboard (or it has
+    // shown for a while), and again should a click not have reached it.
     void answer() {
         if (!answerWith || !user_.idle()) return;
+        const qint64 now = desktopNow();
         for (Box& b : boxes) {
-            if (b.closedAt >= 0 || b.clickedAt >= 0 || !b.dialog || !b.dialog->isVisible()) continue;
+            if (b.closedAt >= 0 || !b.dialog || !b.dialog->isVisible()) continue;
+            if (b.lastClickAt >= 0 && now - b.lastClickAt < 2000) continue;
+            if (now - b.shownAt < (b.dialog->isActiveWindow() ? 200 : 1500)) continue;
             auto* box = qobject_cast<QMessageBox*>(b.dialog.data());
             if (!box) continue;
             QAbstractButton* target = answerWith(*box);
             if (!target) continue;
-            b.clickedAt = desktopNow();
+            if (b.clickedAt < 0) b.clickedAt = now;
+            b.lastClickAt = now;
             user_.click(target);
             return;
         }

@@ -59,9 +59,9 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; the
     cat "$work/wm.log" >&2
     exit 1
 fi
-# A held key repeats, as on a desktop: after 250 ms, 30 times a second.
-xset r on
-xset r rate 250 30
+# A held key does not repeat unless a test asks for it (tests/desktop/desktop.h): a key typed at a
+# pace and let go late on a busy machine would be repeated.
+xset r off
 
 export QT_QPA_PLATFORM=xcb VELKORA_TEST_PLATFORM=xcb
 # A case that hangs fails within two minutes (support/test_main.cpp).

@@ -118,6 +118,7 @@ class Desktop : public ::testing::Test {
     }
     ~Desktop() override {
         user.wait(10000);
+        DesktopUser::setKeyRepeat(false);
         boxes.answerWith = nullptr;
         Prompts::closeOpenDialogs();
         runEventsFor(50);
@@ -389,7 +390,9 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
         const QStringList meanwhile =
             c.byClick ? DesktopUser::clickCommands(screenMiddle(bench.window.btnSaveAll)) : QStringList{};
         const RepeatedPresses repeated(Qt::Key_Return);
-        user.hold("Return", 1200, meanwhile);
+        ASSERT_TRUE(DesktopUser::setKeyRepeat(true));
+        // Long enough after the click for a box taking keys half a second after it showed.
+        user.hold("Return", 1200, meanwhile, 2000);
         if (!c.byClick) {
             // Once the key repeats.
             QTimer::singleShot(700, &bench.window, [this] { bench.sim.sendText(ecuText); });
@@ -397,6 +400,7 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
         ASSERT_TRUE(bench.pumpUntil([&] {
             return user.idle() && boxes.boxes.size() >= (c.byClick ? 2u : 1u) && boxes.open() == 0;
         })) << boxes.texts().join(" | ").toStdString();
+        EXPECT_TRUE(DesktopUser::setKeyRepeat(false));
         EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
         EXPECT_GE(repeated.count, 5) << "the held key was not repeated";
         const ShownBoxes::Box& box = boxes.boxes.front();
