@@ -583,16 +583,19 @@ TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
     ASSERT_TRUE(bench.pumpUntil([&] { return QApplication::focusWidget() == box; }));
     boxes.boxes.clear();
     const int from = markNow();
+    // The ECU's text goes out as the box comes to hold "70", at the key that makes it so.
     bool sent = false;
-    const Ticker arrival([&] {
-        if (sent || box->text() != "70") return;
-        sent = true;
-        bench.sim.sendText(ecuText);
-    });
+    const QMetaObject::Connection arrival =
+        QObject::connect(box, &QLineEdit::textChanged, [&](const QString& text) {
+            if (sent || text != "70") return;
+            sent = true;
+            bench.sim.sendText(ecuText);
+        });
     user.keys(QStringList{"ctrl+a", "7", "0", "0", "0"} + tabs + QStringList{"space"}, 150);
     ASSERT_TRUE(bench.pumpUntil([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
         << boxes.texts().join(" | ").toStdString();
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+    QObject::disconnect(arrival);
     EXPECT_TRUE(sent) << "the box never held \"70\"";
     // The page's writes, once they have all come (a write that never came fails below).
     waitForEvents([&] { return framesOf(bench.sim, reqParamWrite) >= 5; }, 5000);
