@@ -1,7 +1,7 @@
 // Every test program runs with a QApplication on the offscreen platform (or the one
-// VELKORA_TEST_PLATFORM names) and a private
-// program folder and configuration folder, so no test touches the user's own files, and in the
-// program's own look, so every machine measures and draws text the same. A test in which a box
+// VELKORA_TEST_PLATFORM names: a desktop suite's X server) and a private program folder and
+// configuration folder, so no test touches the user's own files, and in the program's own look,
+// so every machine measures and draws text the same. A test in which a box
 // would have waited on the user in the middle of a received frame's handling or a transfer (a
 // question, input box or file dialog asked while a PromptHold held) fails.
 //
