@@ -372,7 +372,9 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
 
 // The user holds Return down in the maps grid, the X server repeating it, as a box opens: an ECU
 // text arriving, or "Save All"'s question opened by a click meanwhile. Neither takes the held key:
-// the ECU text opens once the key is let go, the question stays open until the user clicks it.
+// the ECU text opens once the key is let go, the question stays open until the user clicks it
+// (it opens at once, or once the key is let go when the click came while a live record was
+// handled and "Save All" asked once that had returned).
 TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
     ASSERT_NO_FATAL_FAILURE(openMaps());
     ASSERT_TRUE(bench.connected);
@@ -407,7 +409,6 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
         if (c.byClick) {
             EXPECT_EQ(box.text,
                       QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
-            EXPECT_LT(box.shownAt, user.lastKeyAt()) << "the question did not open while the key was down";
         } else {
             EXPECT_TRUE(box.text.startsWith(QString::fromStdString(ecuText))) << box.text.toStdString();
             EXPECT_GT(box.shownAt, user.lastKeyAt()) << "the ECU text opened while the key was down";
@@ -529,13 +530,15 @@ TEST_F(TypingAcrossWindows, SaveAllClickedInTheMainWindowTakesTheValueBeingTyped
     const QMetaObject::Connection done =
         QObject::connect(bench.window.btnSaveAll, &QPushButton::clicked, [&] { ended = true; });
     user.click(bench.window.btnSaveAll);
+    // Its question comes, however the click came (also while a live record was handled, when
+    // "Save All" asks once that has returned), and its boxes are answered.
     ASSERT_TRUE(bench.pumpUntil([&] {
-        return ended && user.idle() && boxes.open() == 0 && !Prompts::showIsQueued();
-    })) << boxes.texts().join(" | ").toStdString();
+        return ended && user.idle() && !boxes.boxes.empty() && boxes.open() == 0 &&
+               Prompts::heldMessages() == 0 && !Prompts::showIsQueued();
+    })) << "\"Save All\" did not ask, or its boxes stayed: "
+        << boxes.texts().join(" | ").toStdString();
     QObject::disconnect(done);
-    ASSERT_TRUE(runQueuedPrompts());
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
-    ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(boxes.boxes.front().text,
               QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
     for (const ShownBoxes::Box& b : boxes.boxes)
