@@ -227,6 +227,7 @@ void frmZorv2::btnConnect_Click() {
             // What the caption said of the last connection (how it ended, a transfer stopped by
             // Disconnect) is over on this one.
             setWindowTitle(mainWindowCaption);
+            noticeInMaps(lineLostNotice_, QString());
             connectionMade();
             TimerRequestData->start();
             // An ECU of the older protocol is asked for its version until it answers.
@@ -278,6 +279,8 @@ void frmZorv2::handleLineLost(const QString& reason) {
     skipOnError([] { dropPendingEEReads(); });
     skipOnError([&] {
         setWindowTitle(systemTimeText(currentDateTime().time()) + "  Error Connection lost: " + reason);
+        // The maps window's status bar says it too, while a box about it waits for the typing.
+        noticeInMaps(lineLostNotice_, windowTitle());
     });
 }
 

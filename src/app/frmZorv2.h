@@ -268,8 +268,10 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // is unlocked. Rows kept from a write that failed are written first when it is ticked.
     void chkDatalog_Click();
     // A write of the data log failed: logging stops (the box unticked, the name box unlocked)
-    // without writing anything more.
-    void stopDataLog();
+    // without writing anything more, and `said` (what the failure's message, which waits for the
+    // typing to pause, says first) is said at once, with the time, in the caption and on the maps
+    // window's status bar, where it stands until logging is started again.
+    void stopDataLog(const QString& said);
     // "Read ALL": the car info and car name, then every parameter page (the parameter window
     // loaded, not shown).
     void btnReadAll_Click();
@@ -358,6 +360,9 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     void saveAllEnded();
     // From a close on no box opens: what is held back from before it is said at the end.
     void beginShutDown();
+    // text on the maps window's status bar (its notice) in place of what `kept` said there, or
+    // nothing more said there when text is empty; kept then holds text.
+    static void noticeInMaps(QString& kept, const QString& text);
 
     // Live-display state kept from record to record; all of it starts at zero.
     std::array<int16_t, 16> prevLedState{}; // 1 when the LED's bit was set in the previous record
@@ -374,5 +379,9 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // "Save All" has sent the restart and waits for its answer: nothing is left to stop.
     bool restartWaitRuns_ = false;
     bool closeWhenSaveAllEnds_ = false; // a close came during that wait
+    // What the maps window's status bar says of the line lost, and of the data log stopped, until
+    // connected (logging) again.
+    QString lineLostNotice_;
+    QString dataLogNotice_;
     QElapsedTimer closeWaitStarted_;
 };

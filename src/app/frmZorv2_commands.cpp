@@ -99,6 +99,8 @@ void frmZorv2::chkDatalog_Click() {
         txtDatalogFile->setReadOnly(true);
         colours.setColor(QPalette::Base, palette().color(QPalette::Button));
         txtDatalogFile->setPalette(colours);
+        // Logging again: that it stopped no longer holds.
+        noticeInMaps(dataLogNotice_, QString());
         // Rows a failed write kept go first, to the file named now (a failure again stops it).
         skipOnError([] {
             if (logCount > 0) saveLogData();
@@ -115,7 +117,12 @@ void frmZorv2::chkDatalog_Click() {
     txtDatalogFile->setPalette(colours);
 }
 
-void frmZorv2::stopDataLog() {
+void frmZorv2::stopDataLog(const QString& said) {
+    // The failure's message waits until the user's typing pauses; that logging stopped is said
+    // now, where the user looks.
+    const QString line = systemTimeText(currentDateTime().time()) + QStringLiteral("  ") + said;
+    setStatusCaption(line);
+    noticeInMaps(dataLogNotice_, line);
     if (!chkDatalog->isChecked()) return;
     {
         // Nothing to write: the write has just failed, and its rows stay kept.
@@ -126,6 +133,14 @@ void frmZorv2::stopDataLog() {
     txtDatalogFile->setReadOnly(false);
     colours.setColor(QPalette::Base, palette().color(QPalette::Base));
     txtDatalogFile->setPalette(colours);
+}
+
+void frmZorv2::noticeInMaps(QString& kept, const QString& text) {
+    if (fMaps) {
+        if (!kept.isEmpty()) fMaps->withdrawNotice(kept);
+        if (!text.isEmpty()) fMaps->showNotice(text);
+    }
+    kept = text;
 }
 
 void frmZorv2::Command6_Click() {
@@ -302,6 +317,10 @@ void frmZorv2::btnSaveAll_Click() {
         return;
     }
     const QPointer<frmZorv2> self(this);
+    // The maps go as the user left them: a value still being typed into a cell (the user having
+    // come here without Return) is taken first, as Return would take it. Only here, at the
+    // user's Yes: what is typed while the parameters go out is the user's to end.
+    if (fMaps) fMaps->takeTyping();
     // One write from here to the restart's answer: a close asks, or waits, until it has returned.
     saveAllRuns_ = true;
     const auto ended = qScopeGuard([self] {

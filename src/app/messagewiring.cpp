@@ -54,8 +54,8 @@ void installHostHooks(frmZorv2& mainWindow) {
 
     setDataLogNameSource(
         [box = QPointer<QLineEdit>(mainWindow.txtDatalogFile)] { return box ? box->text() : QString(); });
-    setDataLogFailureHook([main] {
-        if (main) main->stopDataLog();
+    setDataLogFailureHook([main](const QString& said) {
+        if (main) main->stopDataLog(said);
     });
 
     for (QWidget* starter :

@@ -7,6 +7,8 @@
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 
+#include <QFileInfo>
+
 namespace {
 std::function<QString()>& nameSource() {
     static std::function<QString()> s;
@@ -19,13 +21,13 @@ QString& tornLogFile() {
     static QString path;
     return path;
 }
-std::function<void()>& failureHook() {
-    static std::function<void()> h;
+std::function<void(const QString&)>& failureHook() {
+    static std::function<void(const QString&)> h;
     return h;
 }
 } // namespace
 
-void setDataLogFailureHook(std::function<void()> hook) {
+void setDataLogFailureHook(std::function<void(const QString& said)> hook) {
     failureHook() = std::move(hook);
 }
 
@@ -78,7 +80,10 @@ bool saveLogData(bool programEnding) {
     }
     // As the program ends nothing can write them later.
     logCount = programEnding ? 0 : kept;
-    if (!programEnding && failureHook()) failureHook()();
+    if (!programEnding && failureHook())
+        failureHook()(QStringLiteral("logging stopped: the data log %1 cannot be written (%2 %3)")
+                          .arg(QFileInfo(path).fileName(), result.error.trimmed())
+                          .arg(result.errorNumber));
     const QString failed = QStringLiteral("Error saveLogData: ") + result.error +
                            QString::number(result.errorNumber) +
                            QStringLiteral("\nThe data log %1 cannot be written: ").arg(path);

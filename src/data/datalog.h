@@ -10,9 +10,11 @@ void setDataLogNameSource(std::function<QString()> source);
 // The full path of the data-log file the rows would be written to now.
 QString dataLogFilePath();
 
-// What a failed write of the data log does to the logging (the main window stops it); none
-// installed: nothing.
-void setDataLogFailureHook(std::function<void()> hook);
+// What a failed write of the data log does to the logging (the main window stops it and says
+// `said` at once where the user looks, while the message waits for the typing to pause); none
+// installed: nothing. `said` is one line: "logging stopped: the data log DATA.txt cannot be
+// written (" the error's description and number ")".
+void setDataLogFailureHook(std::function<void(const QString& said)> hook);
 
 // Appends logBuffer rows 0 .. logCount - 1 (columns 0 to 27, ten characters each, CRLF) to the
 // data-log file and empties the buffer; true when they were written. A failure keeps the rows,

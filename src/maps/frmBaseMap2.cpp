@@ -262,9 +262,9 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
     b.store = [this, array](int column, int row, const QString& typed) {
         const QString load = fg->TextMatrix(row + 1, 0), rpm = fg->TextMatrix(0, column + 1);
         if (map_.readMarks.readRunning()) {
-            sayTypingRefused(
-                refusedDuringTransferText(*this, QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
-                                                     .arg(typed, load.trimmed(), rpm.trimmed())));
+            sayTypingRefused(MapName(), refusedDuringTransferText(
+                                            *this, QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
+                                                       .arg(typed, load.trimmed(), rpm.trimmed())));
             editorKey_ = true;
             throw TypingRefused();
         }
@@ -272,7 +272,7 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
         try {
             number = typedCellNumber(MapName(), typed, load, rpm);
         } catch (const TypedTextRefused& refused) {
-            sayTypingRefused(refused.message());
+            sayTypingRefused(MapName(), refused.message());
             editorKey_ = true;
             throw;
         }

@@ -100,7 +100,8 @@ bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 n
     // Not while the map's read runs, as typing is not: the ECU's answers still to come would
     // put its values over the change without a word.
     if (map_.readMarks.readRunning()) {
-        sayTypingRefused(refusedDuringTransferText(*this, keyChangeText(edit, *fg, s.r1, s.r2, s.c1, s.c2)));
+        sayTypingRefused(MapName(),
+                         refusedDuringTransferText(*this, keyChangeText(edit, *fg, s.r1, s.r2, s.c1, s.c2)));
         return true;
     }
     // Grid row g, column h shows element (h - 1, g - 1).
@@ -169,7 +170,9 @@ void frmBaseMap2::fg_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
 
 void frmBaseMap2::fg_CellTyped(int row, int col) {
     // The cell editor's value goes out as it is taken, however the editor closed (Return, Tab,
-    // a click on another cell): the key that closed it may be released elsewhere.
+    // a click on another cell): the key that closed it may be released elsewhere. A refusal of
+    // the map's typing said before no longer holds.
+    typingRefusalEnds(MapName());
     realtimeChange({row, row, col, col});
 }
 
@@ -266,6 +269,8 @@ void frmBaseMap2::imgHae_Click() {
 }
 
 void frmBaseMap2::imgVie_Click() {
+    // The map goes as the user left it: a value still being typed goes with it.
+    takeMapsTyping();
     showButtonPressed(imgVie, imgViepressed);
     TimerVie->start();
     sendMapToEcu();

@@ -119,6 +119,7 @@ int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
 
 bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
+    typingRefusalEnds(MapName());
     showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this),
@@ -135,6 +136,7 @@ bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
 
 bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
+    typingRefusalEnds(MapName());
     transferFault_.clear();
     sentCells_ = 0;
     confirmedCells_ = 0;

@@ -10,6 +10,7 @@
 #include "mapeditorparts.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/flexgrid.h"
 #include "platform/repaintpacer.h"
 #include "platform/screenfit.h"
 
@@ -112,6 +113,9 @@ frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
     lblRefused = label(StatusBar1, "lblRefused", QString());
     lblRefused->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(lblRefused, 1);
+    lblNotice = label(StatusBar1, "lblNotice", QString());
+    StatusBar1->addPermanentWidget(lblNotice);
+    lblNotice->hide();
     Timer1 = timer(this, "Timer1", 1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     connect(TabStrip1, &QTabBar::currentChanged, this, [this] {
@@ -212,8 +216,29 @@ QString frmMaps_V4::simpleText() const {
     return simpleText_;
 }
 
-void frmMaps_V4::showTypingRefused(const QString& text) {
+void frmMaps_V4::showTypingRefused(const QString& mapName, const QString& text) {
+    refusedMap_ = mapName;
     lblRefused->setText(text);
+}
+
+void frmMaps_V4::typingRefusalEnds(const QString& mapName) {
+    if (mapName != refusedMap_) return;
+    refusedMap_.clear();
+    lblRefused->clear();
+}
+
+void frmMaps_V4::showNotice(const QString& text) {
+    lblNotice->setText(text);
+    lblNotice->setVisible(!text.isEmpty());
+}
+
+void frmMaps_V4::withdrawNotice(const QString& text) {
+    if (lblNotice->text() == text) showNotice(QString());
+}
+
+void frmMaps_V4::takeTyping() {
+    for (frmBaseMap2* editor : parColl)
+        if (editor) editor->fg->takeTyping();
 }
 
 QString frmMaps_V4::panelText(int panel) const {

@@ -109,9 +109,26 @@ class frmMaps_V4 : public QWidget {
 
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
-    // The status bar's line for the last typing into a map that was refused: it stays, whatever
-    // the captions of transfers say after it.
-    void showTypingRefused(const QString& text);
+    // The status bar's line for the last typing into a map that was refused (mapName's): it
+    // stays, whatever the captions of transfers say after it, until that map's next typed value
+    // is taken or its next transfer starts (typingRefusalEnds), so that it never says a transfer
+    // runs when none does.
+    void showTypingRefused(const QString& mapName, const QString& text);
+    // mapName's typed value was taken, or its transfer starts: a refusal of its typing no longer
+    // holds, and the status line no longer says it.
+    void typingRefusalEnds(const QString& mapName);
+    // What waits to be said in a box (the data log stopped, the line lost), said at once on the
+    // status bar beside the refusal line and apart from it, so that no refusal or typed value
+    // takes it away: it stands until withdrawn or replaced.
+    void showNotice(const QString& text);
+    // The notice no longer holds (logging started again, connected again): cleared when the
+    // status bar still shows that text.
+    void withdrawNotice(const QString& text);
+    // A command of the user's that sends or saves the maps' cells (a map's send, "Save All",
+    // saving a map file) first takes what is typed into an open cell editor of any map, as Return
+    // would: stored, and sent at once where "Realtime changes" sends a typed value. Nothing the
+    // program starts by itself calls it: typing is the user's to end.
+    void takeTyping();
     // The status bar's simple-mode text, " size " and the window's inner width and height in
     // twips, set by each resize. The bar shows its two panels, one text each, never this text
     // over them.
@@ -122,6 +139,8 @@ class frmMaps_V4 : public QWidget {
     QTimer* Timer1 = nullptr;
     // On the status bar after its two panels: the last refusal of typing (showTypingRefused).
     QLabel* lblRefused = nullptr;
+    // At the status bar's right end, shown while it says something: what waits (showNotice).
+    QLabel* lblNotice = nullptr;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -139,6 +158,8 @@ class frmMaps_V4 : public QWidget {
     QSize layout_;
     std::vector<QLabel*> panels_;
     QString simpleText_;
+    // The map whose typing the refusal line refuses.
+    QString refusedMap_;
     bool loaded_ = false;
     bool ranToTheEnd_ = false;
     // How each map of the last write-all ended, in its order, with the cells the ECU confirmed

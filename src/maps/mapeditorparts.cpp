@@ -187,9 +187,17 @@ bool refusedDuringTransfer(const MapEditor& editor, const QString& refused) {
     return true;
 }
 
-void sayTypingRefused(const QString& text) {
+void sayTypingRefused(const QString& mapName, const QString& text) {
     showNamedMapsCaption(text);
-    if (fMaps) fMaps->showTypingRefused(text);
+    if (fMaps) fMaps->showTypingRefused(mapName, text);
+}
+
+void typingRefusalEnds(const QString& mapName) {
+    if (fMaps) fMaps->typingRefusalEnds(mapName);
+}
+
+void takeMapsTyping() {
+    if (fMaps) fMaps->takeTyping();
 }
 
 double typedCellNumber(const QString& mapName, const QString& typed, const QString& load,
@@ -303,6 +311,9 @@ void fillLoadSourceList(QComboBox* list) {
     list->setCurrentIndex(0);
     list->setCurrentIndex(-1);
     list->setEditText(notReadText);
+    // The list is the load-source byte's control from the start: what "Change" sends is filed as
+    // what the ECU holds, before any read as after one.
+    trackUserEdits(list);
 }
 
 void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName) {
@@ -312,9 +323,11 @@ void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName) {
         // chosen yet, nothing typed) goes without a word.
         const QString typed = list->currentText();
         if (typed == notReadText) return;
-        // The list shows again what the ECU holds, as far as the editor knows it.
-        const QString held = loadSourceEntry(list);
-        list->setEditText(held.isEmpty() ? notReadText : held);
+        // The list (and the marker with it) shows again what the ECU holds as far as the editor
+        // knows it, not an entry picked before the text was typed over it.
+        const int held = heldLoadSource(list, offset);
+        list->setCurrentIndex(held);
+        if (held < 0) list->setEditText(notReadText);
         Prompts::message(QStringLiteral("Nothing was written. %1: the load source \"%2\" is none of the "
                                         "sources in its list.")
                              .arg(mapName, typed),
@@ -324,6 +337,15 @@ void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName) {
     // Text that spells an entry chooses it, so the list (and the marker) now hold what is sent.
     if (index != list->currentIndex()) list->setCurrentIndex(index);
     skipOnError([&] { writeParam(int16_t(offset), list, parByte, 0, 0); });
+}
+
+int heldLoadSource(const QComboBox* list, int32_t offset) {
+    if (offset < 0 || offset >= eeImageSize) return -1;
+    // The read's answer and a write sent are both filed in the image.
+    const Value& held = eeImage[size_t(offset)].value;
+    if (!held.isNumber()) return -1;
+    const double entry = held.toDouble();
+    return entry >= 0 && entry < list->count() && entry == std::floor(entry) ? int(entry) : -1;
 }
 
 QString loadSourceEntry(const QComboBox* list) {
@@ -341,12 +363,19 @@ void loadMapFileFromDialog() {
     if (!path.isEmpty()) loadMapFile();
 }
 
-void saveMapFileFromDialog() {
-    if (Prompts::askWhenNotHeld(qApp, [] { saveMapFileFromDialog(); })) return;
+namespace {
+void askAndSaveMapFile() {
+    if (Prompts::askWhenNotHeld(qApp, [] { askAndSaveMapFile(); })) return;
     const QString path = saveFileDialog(programFolder(), QStringLiteral("EcuMap.txt"),
                                         QStringLiteral("TXT Files|*.txt"), QStringLiteral("*.txt"));
     saveFileName = path;
     if (!path.isEmpty()) saveMapFile();
+}
+} // namespace
+
+void saveMapFileFromDialog() {
+    takeMapsTyping();
+    askAndSaveMapFile();
 }
 
 void showButtonPressed(QWidget* button, QWidget* pressed) {

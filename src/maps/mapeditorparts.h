@@ -88,8 +88,13 @@ bool refusedDuringTransfer(const MapEditor& editor, const QString& refused);
 // Typing into a map refused (a text or a step key during the map's read, a text that is no
 // number): said in the maps window's caption and in its status line, which no transfer's
 // progress overwrites, so that a refusal said while a transfer runs can still be read once it has
-// ended. Never in a box: a box would take the keys the user types on, unseen.
-void sayTypingRefused(const QString& text);
+// ended, until mapName's next typed value is taken or its next transfer starts
+// (typingRefusalEnds). Never in a box: a box would take the keys the user types on, unseen.
+void sayTypingRefused(const QString& mapName, const QString& text);
+void typingRefusalEnds(const QString& mapName);
+// What is typed into an open cell editor of the maps window, taken as Return would take it, first
+// thing in a command of the user's that sends or saves the cells; nothing without a maps window.
+void takeMapsTyping();
 // A text typed into a cell that reads as no number is refused, with a message naming the map, the
 // cell and what is wrong: "Fuel1 map not changed at load 200, 1700 rpm: "+" is not a number".
 class TypedTextRefused : public std::runtime_error {
@@ -161,17 +166,22 @@ void fillLoadSourceList(QComboBox* list);
 // "Change": writes the load source chosen in list (its entry's position) as the byte at offset.
 // Text typed over the list that spells none of its entries (the list cleared included) is
 // refused: a message names the map, the load source and the text, nothing is sent, and the list
-// shows again the entry the editor works with (loadSourceEntry; "not read" without one). Text that
-// spells an entry chooses it. Nothing is sent, and nothing said, while the list still shows
-// "not read".
+// (and so the live marker) shows again the entry the ECU holds (heldLoadSource; "not read"
+// without one), not an entry picked before the text was typed. Text that spells an entry chooses
+// it. Nothing is sent, and nothing said, while the list still shows "not read".
 void writeLoadSource(QComboBox* list, int32_t offset, const QString& mapName);
+// The entry of list that the ECU holds at offset, as last read from it or written to it; -1 while
+// neither has been, or when it holds a value the list has no entry for.
+int heldLoadSource(const QComboBox* list, int32_t offset);
 // The load source the editor works with: the entry last read, chosen or sent, never text typed
 // over the list; empty while none is.
 QString loadSourceEntry(const QComboBox* list);
 
 // "Hae arvot tiedostosta" and "Tallenna arvot tiedostoon": the file chosen in the program's
 // folder is loaded into (saved from) every editor of mapColl and the parameter list; a
-// cancelled dialog clears the stored name and does nothing more.
+// cancelled dialog clears the stored name and does nothing more. The save takes what is typed
+// into an open cell editor as it is clicked (takeMapsTyping), not when a dialog that waited for a
+// transfer's end opens: what the user types after the click is the user's to end.
 void loadMapFileFromDialog();
 void saveMapFileFromDialog();
 

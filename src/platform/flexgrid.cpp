@@ -708,3 +708,7 @@ void FlexGrid::mousePressEvent(QMouseEvent* event) {
     else
         setCurrentCell(row, col);
 }
+
+void FlexGrid::takeTyping() {
+    finishEditing();
+}

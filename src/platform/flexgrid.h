@@ -135,6 +135,10 @@ class FlexGrid : public QTableView {
     int MouseCol() const { return mouseCol_; }
     // True while a cell editor is open.
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    // Takes what is typed into an open cell editor as Return does (stored through the binding,
+    // cellTyped when it is taken) and closes the editor; nothing when none is open. For a command
+    // of the user's that sends or saves the cells, never for what the program does by itself.
+    void takeTyping();
 
     // ---- Geometry in twips, relative to the grid's inner area ----------------------------------
     double cellLeft(int row, int col) const;

@@ -3,12 +3,14 @@
 // buttons open.
 #include "app/frmZorv2.h"
 #include "basic/datetext.h"
+#include "data/datalog.h"
 #include "data/eepromfile.h"
 #include "data/globals.h"
 #include "legacy/frmMisc.h"
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
+#include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
 #include "maps/mapeditor.h"
@@ -17,6 +19,8 @@
 #include "params/frmVlk4Inputs.h"
 #include "params/frmVlk4parameters.h"
 #include "platform/clock.h"
+#include "platform/flexgrid.h"
+#include "platform/locale.h"
 #include "platform/pacer.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -38,6 +42,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -168,6 +173,118 @@ TEST_F(MainCommands, SaveAllRightAfterStartUpWritesTheMapsWithoutAnyParameter) {
     EXPECT_EQ(window->statusCaption(), outcome);
     EXPECT_EQ(prompts.seen[2].text, outcome);
     EXPECT_EQ(prompts.seen[2].icon, MsgIcon::Exclamation);
+}
+
+// "2.5" typed into a map cell and left open (no Return) as the user turns to the main window and
+// clicks "Save All": at its Yes the typing is taken first, as Return takes it, so the map written
+// holds 2.5 (with "Realtime changes" it goes out first on its own, as Return sends it). Answered
+// No, "Save All" takes nothing and the editor keeps the typing.
+TEST_F(MainCommands, SaveAllTakesWhatIsTypedIntoAMapCellFirst) {
+    port->setPortOpen(true);
+    fillMaps();
+    fMaps->show();
+    frmBaseMap2& fuel = *fMaps->fInjMap;
+    const int row = 6, col = 9, index = (row - 1) * 32 + col - 1;
+    const QString typed = QStringLiteral("2") + systemDecimalPoint() + QStringLiteral("5");
+    for (const bool realtime : {false, true}) {
+        SCOPED_TRACE(realtime ? "Realtime changes" : "no Realtime changes");
+        fuel.setData(int16_t(index), 1);
+        fuel.chkOnlineChanges->setChecked(realtime);
+        QLineEdit* editor = typeIntoOpenCell(*fuel.fg, row, col, typed);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->text(), typed);
+
+        prompts.seen.clear();
+        prompts.pushButton(MsgAnswer::No);
+        window->btnSaveAll->click();
+        EXPECT_TRUE(fuel.fg->isEditing()) << "the typing taken without a Yes";
+        EXPECT_EQ(fuel.Data(int16_t(index)), 1);
+        EXPECT_EQ(sent(), "");
+
+        prompts.seen.clear();
+        AckingPacer acking(port, 500, AckingPacer::everyPause, 1024);
+        window->btnSaveAll->click();
+        EXPECT_FALSE(fuel.fg->isEditing());
+        EXPECT_EQ(fuel.Data(int16_t(index)), 2500);
+        std::vector<int> fuelCell; // the values the fuel map's cell went out with, in order
+        std::optional<std::vector<uint8_t>> first;
+        for (const ecusim::Frame& f : takeSentFrames(*port)) {
+            if (!first && f.command == reqMapCellWrite) first = f.data;
+            if (f.command == reqMapCellWrite && f.data.size() == 6 && f.data[0] == 0 &&
+                f.data[2] == row - 1 && f.data[3] == col - 1)
+                fuelCell.push_back(f.data[4] * 256 + f.data[5]);
+        }
+        ASSERT_TRUE(first.has_value());
+        if (realtime)
+            EXPECT_EQ(*first, (std::vector<uint8_t>{0, 2, uint8_t(row - 1), uint8_t(col - 1), 0x09, 0xC4}))
+                << "not sent first on its own, as Return sends it";
+        else
+            EXPECT_EQ(*first, (std::vector<uint8_t>{0, 2, 0, 0, 0, 1})) << "the map's first cell";
+        EXPECT_EQ(fuelCell, realtime ? (std::vector<int>{2500, 2500}) : (std::vector<int>{2500}));
+        EXPECT_TRUE(window->statusCaption().contains("All maps written"))
+            << window->statusCaption().toStdString();
+    }
+}
+
+// The data log's file taken by a folder (as a full disk fails it): the moment logging stops, the
+// caption and the maps window's status bar say so, while the message still waits; the status bar
+// says it apart from the refusal line, so that no refusal and no value typed takes it away, until
+// logging is started again.
+TEST_F(MainCommands, ADataLogThatStopsIsSaidAtOnceInTheCaptionAndOnTheMapsStatusBar) {
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    ASSERT_TRUE(QDir().mkpath(programFile("DATA_folder.txt")));
+    window->txtDatalogFile->setText("DATA_folder");
+    window->chkDatalog->click();
+    ASSERT_TRUE(window->chkDatalog->isChecked());
+    logCount = 3;
+    {
+        const PromptHold boxesWait; // as while the user types: the message waits
+        EXPECT_FALSE(saveLogData());
+        EXPECT_TRUE(prompts.seen.empty());
+        const QString said = systemTimeText(QTime(14, 5, 9)) +
+                             "  logging stopped: the data log DATA_folder.txt cannot be written (";
+        EXPECT_TRUE(window->statusCaption().startsWith(said)) << window->statusCaption().toStdString();
+        EXPECT_EQ(fMaps->lblNotice->text(), window->statusCaption());
+        EXPECT_TRUE(fMaps->lblNotice->isVisible());
+        EXPECT_FALSE(window->chkDatalog->isChecked());
+    }
+    ASSERT_TRUE(runQueuedPrompts());
+    ASSERT_EQ(prompts.takeMessages().size(), 1);
+
+    // A refusal of typing and its end leave it.
+    const QString notice = fMaps->lblNotice->text();
+    sayTypingRefused("Fuel1 map", "Fuel1 map not changed at load 250, 100 rpm: \"+\" is not a number");
+    typingRefusalEnds("Fuel1 map");
+    EXPECT_EQ(fMaps->lblRefused->text(), "");
+    EXPECT_EQ(fMaps->lblNotice->text(), notice);
+
+    // Logging again, to a file that can be written: it no longer holds.
+    window->txtDatalogFile->setText("DATA_written");
+    window->chkDatalog->click();
+    ASSERT_TRUE(window->chkDatalog->isChecked());
+    EXPECT_EQ(logCount, 0) << "the kept rows went";
+    EXPECT_EQ(fMaps->lblNotice->text(), "");
+    EXPECT_FALSE(fMaps->lblNotice->isVisible());
+}
+
+// A lost line is said on the maps window's status bar as in the caption, until connected again.
+TEST_F(MainCommands, ALostLineIsSaidOnTheMapsStatusBarUntilConnectedAgain) {
+    fMaps = new frmMaps_V4;
+    fMaps->show();
+    window->btnConnect_Click();
+    ASSERT_TRUE(port->portOpen());
+    port->loseLine("gone");
+    QCoreApplication::processEvents();
+    const QString lost = systemTimeText(QTime(14, 5, 9)) + "  Error Connection lost: gone";
+    EXPECT_EQ(window->statusCaption(), lost);
+    EXPECT_EQ(fMaps->lblNotice->text(), lost);
+    EXPECT_TRUE(fMaps->lblNotice->isVisible());
+
+    window->btnConnect_Click();
+    ASSERT_TRUE(port->portOpen());
+    EXPECT_EQ(fMaps->lblNotice->text(), "");
+    EXPECT_FALSE(fMaps->lblNotice->isVisible());
 }
 
 // The ECU of a map write-all that acknowledges every cell during each 500 ms wait, and answers

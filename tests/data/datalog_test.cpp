@@ -136,12 +136,20 @@ TEST_F(DataLogTest, BatchesAppendToTheNamedFile) {
 TEST_F(DataLogTest, AFailedWriteKeepsTheRowsStopsTheLoggingAndSaysSo) {
     ScriptedPrompts prompts;
     int stopped = 0;
-    setDataLogFailureHook([&] { ++stopped; });
+    QString said;
+    setDataLogFailureHook([&](const QString& line) {
+        ++stopped;
+        said = line;
+        EXPECT_TRUE(prompts.seen.empty()) << "said at once, before the message";
+    });
     setDataLogNameSource([] { return QStringLiteral("no/such/folder/log"); });
     logCount = 3;
     EXPECT_FALSE(saveLogData());
     EXPECT_EQ(logCount, 3) << "the rows not written are kept";
     EXPECT_EQ(stopped, 1);
+    EXPECT_TRUE(said.startsWith("logging stopped: the data log log.txt cannot be written ("))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains('\n'));
     ASSERT_EQ(prompts.seen.size(), 1u);
     const QString text = prompts.seen[0].text;
     EXPECT_TRUE(text.startsWith("Error saveLogData: ")) << text.toStdString();
@@ -176,7 +184,7 @@ TEST_F(DataLogTest, ALogThatFillsMidBatchHoldsEveryRowOnceAndWhole) {
         QFile::remove(path);
         ScriptedPrompts prompts;
         int stopped = 0;
-        setDataLogFailureHook([&] { ++stopped; });
+        setDataLogFailureHook([&](const QString&) { ++stopped; });
 
         QList<QByteArray> expected = fillBatch(1);
         ASSERT_TRUE(saveLogData());

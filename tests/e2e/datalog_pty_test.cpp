@@ -6,6 +6,7 @@
 #include "data/datalog.h"
 #include "data/globals.h"
 #include "e2e/pty_bench.h"
+#include "maps/frmMaps_V4.h"
 #include "platform/programfolder.h"
 #include "support/events.h"
 #include "support/file_size_limit.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
@@ -70,11 +72,20 @@ TEST_F(DataLogOnPty, ALogThatCannotBeWrittenStopsLoggingAndSaysSoInOneBox) {
     const QString path = programFile("DATA_folder.txt");
     ASSERT_TRUE(QDir().mkpath(path));
     bench.window.txtDatalogFile->setText("DATA_folder");
+    // The maps window open too: its status bar says it as the caption does.
+    fMaps = new frmMaps_V4;
+    const auto unload = qScopeGuard([] { delete fMaps.data(); });
+    fMaps->show();
     // The user reads each box while more than a batch of records comes (the first few boxes: a
     // box for every batch would never let the test end).
     int boxes = 0;
     bool openedInsideAHold = false;
+    QString captionAtTheBox, noticeAtTheBox;
     user.whileOpen = [&] {
+        if (boxes == 0) {
+            captionAtTheBox = bench.window.statusCaption();
+            noticeAtTheBox = fMaps->lblNotice->text();
+        }
         openedInsideAHold = openedInsideAHold || PromptHold::active();
         if (++boxes <= 3) EXPECT_TRUE(recordsPass(logBufferRows + 50));
     };
@@ -95,6 +106,12 @@ TEST_F(DataLogOnPty, ALogThatCannotBeWrittenStopsLoggingAndSaysSoInOneBox) {
     EXPECT_FALSE(bench.window.chkDatalog->isChecked());
     EXPECT_FALSE(bench.window.txtDatalogFile->isReadOnly()) << "the name can be mended";
     ASSERT_EQ(logCount, logBufferRows) << "the rows of the batch not written are kept";
+    // Said before the box, where the user looks, and still said after it.
+    EXPECT_TRUE(
+        captionAtTheBox.contains("  logging stopped: the data log DATA_folder.txt cannot be written ("))
+        << captionAtTheBox.toStdString();
+    EXPECT_EQ(noticeAtTheBox, captionAtTheBox);
+    EXPECT_EQ(fMaps->lblNotice->text(), captionAtTheBox);
 
     // A name that can be written, and logging ticked again: the kept rows go first.
     const QByteArray kept = bufferedRows();
@@ -103,6 +120,7 @@ TEST_F(DataLogOnPty, ALogThatCannotBeWrittenStopsLoggingAndSaysSoInOneBox) {
     bench.window.txtDatalogFile->setText("DATA_written");
     ASSERT_TRUE(clickLogging());
     ASSERT_TRUE(bench.window.chkDatalog->isChecked());
+    EXPECT_EQ(fMaps->lblNotice->text(), "") << "logging again, and still said to have stopped";
     ASSERT_TRUE(recordsPass(20));
     ASSERT_TRUE(clickLogging());
     ASSERT_FALSE(bench.window.chkDatalog->isChecked());

@@ -239,6 +239,53 @@ TEST_F(GridEditWhileRunning, ATypedValueSurvivesTheLivePointAndIsWhatTheEcuGets)
         EXPECT_EQ(ecuCell(c.cell), 3300) << c.name;
 }
 
+// "2.5" typed into a cell and left open (no Return), then the map's send, or "Save All" clicked
+// in the main window: the typing is taken first, as Return takes it, and the ECU holds 2.5 in
+// the cell; with "Realtime changes" it goes out first on its own, as Return sends it.
+TEST_F(GridEditWhileRunning, AValueLeftTypedIsTakenFirstByTheSendAndBySaveAll) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(bench.pumpUntil([] { return QApplication::activeWindow() == fMaps.data(); }));
+    struct Case {
+        const char* name;
+        GridCell cell;
+        bool realtime;
+        bool saveAll;
+    };
+    const Case cases[] = {
+        {"the map's send", {5, 6}, false, false},
+        {"the map's send, Realtime changes", {6, 7}, true, false},
+        {"Save All", {7, 8}, false, true},
+        {"Save All, Realtime changes", {8, 9}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fuel().chkOnlineChanges->setChecked(c.realtime);
+        clickCell(c.cell);
+        postText("2.5");
+        liveRecordsPass(1);
+        ASSERT_TRUE(grid().isEditing());
+        cellWritesSinceMark();
+        messages();
+
+        if (c.saveAll) {
+            // Only "Fuel1 map" is read whole here: the write-all stops after it.
+            clickTransfer(bench.window.btnSaveAll);
+        } else {
+            EXPECT_EQ(clickSend(), stored);
+        }
+
+        EXPECT_FALSE(grid().isEditing());
+        EXPECT_EQ(fuel().Data(int16_t(c.cell.index())), 2500);
+        const auto writes = cellWritesSinceMark();
+        ASSERT_FALSE(writes.empty());
+        if (c.realtime)
+            EXPECT_EQ(writes.front(), std::make_pair(c.cell, 2500)) << "not sent first, as Return sends it";
+        else
+            EXPECT_EQ(writes.front().first, (GridCell{1, 1})) << "the map's send starts with its first cell";
+        EXPECT_EQ(ecuCell(c.cell), 2500) << "the ECU does not hold the value typed";
+    }
+}
+
 // Text that is no number, typed into a cell the engine runs in with "Realtime changes" ticked
 // (the keypad's plus opens the cell's editor with "+", as any character does): as the editor
 // closes, however it closes, the text is refused in the user's words in the maps window's caption,

@@ -9,6 +9,7 @@
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "maps/mapcoll.h"
+#include "maps/mapfile.h"
 #include "partial_reads.h"
 #include "platform/flexgrid.h"
 #include "platform/pacer.h"
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -668,7 +671,6 @@ TEST_P(CellTypingTest, KeysTypedDuringAReadAreRefusedWithoutABoxAndSaidAfterIt) 
         SCOPED_TRACE(pace == Pace::AllQueued ? "queued" : "15 ms apart");
         resetCells();
         giveTheEcuItsMap(ecu);
-        fMaps->showTypingRefused(QString());
         cellWrites();
         // What each cell may hold afterwards (the ECU's value, or the one typed for it), and
         // what its refusal says.
@@ -687,7 +689,14 @@ TEST_P(CellTypingTest, KeysTypedDuringAReadAreRefusedWithoutABoxAndSaidAfterIt) 
         during.push_back(downKey);
         const std::vector<TypedKey> after = keysDownTheColumn({typed.begin() + queuedDuring, typed.end()});
 
+        // What the status line says as the read's last caption shows.
+        QString saidAtTheEnd;
+        const QMetaObject::Connection atTheEnd =
+            QObject::connect(fMaps, &QWidget::windowTitleChanged, [&](const QString& caption) {
+                if (readEnded(caption)) saidAtTheEnd = fMaps->lblRefused->text();
+            });
         ASSERT_TRUE(typeThroughTransfer(fuel().imgHae, first, during, after, pace, readEnded));
+        QObject::disconnect(atTheEnd);
 
         EXPECT_TRUE(boxes.texts.isEmpty()) << "a box opened: " << boxes.texts.join(" | ").toStdString();
         EXPECT_TRUE(fuel().readWhole());
@@ -719,14 +728,20 @@ TEST_P(CellTypingTest, KeysTypedDuringAReadAreRefusedWithoutABoxAndSaidAfterIt) 
                 EXPECT_EQ(fuel().Data(cell.index()) == ecuValue(cell.index()), k < queuedDuring)
                     << "cell " << cell;
             }
-        const QString said = statusLine();
-        const auto refused = refusals.find(said);
-        ASSERT_NE(refused, refusals.end()) << "the status line says: " << said.toStdString();
+        const auto refused = refusals.find(saidAtTheEnd);
+        ASSERT_NE(refused, refusals.end()) << "the status line says: " << saidAtTheEnd.toStdString();
         EXPECT_EQ(fuel().Data(refused->second.index()), ecuValue(refused->second.index()));
         if (pace == Pace::AllQueued) {
             EXPECT_EQ(refused->second, (GridCell{first.row + int(queuedDuring) - 1, first.col}))
                 << "not the last refusal";
         }
+        // A value taken after the read (the last one typed, typed last) ends the refusal: the line
+        // no longer says a read runs.
+        const GridCell last{first.row + int(typed.size()) - 1, first.col};
+        if (fuel().Data(last.index()) != ecuValue(last.index()))
+            EXPECT_EQ(fMaps->lblRefused->text(), "") << "the refusal stands after a value taken";
+        else
+            EXPECT_TRUE(refusals.count(statusLine()));
     }
 }
 
@@ -771,8 +786,9 @@ TEST_P(CellTypingTest, ValuesTypedWithRealtimeChangesOnAMapNotReadWholeStayInThe
 }
 
 // A text that is no number typed into a cell while the map is sent (the keypad's plus, then on
-// down the column with a value): refused without a box, and the status line still says why after
-// the send's last caption; the value typed next lands in the next cell and goes out with the map.
+// down the column): refused without a box, and the status line still says why after the send's
+// last caption; a value typed next lands in the next cell and goes out with the map, and, taken,
+// ends the refusal.
 TEST_P(CellTypingTest, ATextRefusedDuringASendIsSaidAfterTheSendsLastCaption) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     MemoryEcu ecu(host.port);
@@ -781,29 +797,169 @@ TEST_P(CellTypingTest, ATextRefusedDuringASendIsSaidAfterTheSendsLastCaption) {
     BoxWatch boxes([this] { return keysGiven && !fuel().transferRunning(); });
     const QString sent = QString::fromUtf8("kartta lähetetty ja talletettu autoon");
     const GridCell refused{21, 6}, next{22, 6};
-    std::vector<TypedKey> keys = {keypadPlus, downKey};
+    std::vector<TypedKey> valueNext = {keypadPlus, downKey};
     const std::vector<TypedKey> text = keysOf(local("2.5"));
-    keys.insert(keys.end(), text.begin(), text.end());
-    keys.push_back(returnKey);
-    for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart}) {
-        SCOPED_TRACE(pace == Pace::AllQueued ? "queued" : "15 ms apart");
+    valueNext.insert(valueNext.end(), text.begin(), text.end());
+    valueNext.push_back(returnKey);
+    struct Case {
+        const char* name;
+        std::vector<TypedKey> keys;
+        bool valueTaken; // "2.5" typed into the next cell
+    };
+    const Case cases[] = {
+        {"the plus, Down", {keypadPlus, downKey}, false},
+        {"the plus, Down, 2.5 Return", valueNext, true},
+    };
+    for (const Case& c : cases)
+        for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(pace == Pace::AllQueued ? "queued" : "15 ms apart");
+            resetCells();
+            boxes.texts.clear();
+
+            ASSERT_TRUE(typeThroughTransfer(fuel().imgVie, refused, c.keys, {}, pace,
+                                            [&](const QString& caption) { return caption == sent; }));
+
+            EXPECT_TRUE(boxes.texts.isEmpty()) << "a box opened: " << boxes.texts.join(" | ").toStdString();
+            EXPECT_EQ(fuel().Data(refused.index()), original(refused.index()));
+            EXPECT_EQ(current(), next);
+            if (c.valueTaken) {
+                EXPECT_EQ(fMaps->lblRefused->text(), "") << "the refusal stands after a value taken";
+                EXPECT_EQ(fuel().Data(next.index()), 2500);
+            } else {
+                EXPECT_EQ(statusLine().toStdString(), refusedCaption(refused).toStdString());
+            }
+            if (pace == Pace::AllQueued) {
+                EXPECT_EQ(fMaps->windowTitle(), sent);
+                if (c.valueTaken)
+                    EXPECT_EQ(ecu.model.mapCell(0, ecusim::mapKind::wordCells, next.row - 1, next.col - 1),
+                              2500);
+            }
+        }
+}
+
+// "2.5" typed into a cell and left open (no Return), then a command of the user's that sends or
+// saves the map: the typing is taken first, as Return takes it, so the cell and the ECU (or the
+// map file) hold 2.5, and with "Realtime changes" it goes out on its own first, as Return sends it.
+TEST_P(CellTypingTest, ACommandThatSendsOrSavesTheMapTakesWhatIsTypedFirst) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    MemoryEcu ecu(host.port);
+    FastPacer pacer; // the send's pauses pass at once
+    QTemporaryDir dir;
+    enum class Command { send, saveFile };
+    struct Case {
+        const char* name;
+        Command command;
+        bool realtime;
+    };
+    const Case cases[] = {
+        {"the map's send", Command::send, false},
+        {"the map's send, Realtime changes", Command::send, true},
+        {"a map file saved", Command::saveFile, false},
+        {"a map file saved, Realtime changes", Command::saveFile, true},
+    };
+    const GridCell cell{6, 9};
+    const GridCell firstCell{1, 1};
+    int saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         resetCells();
-        fMaps->showTypingRefused(QString());
-        boxes.texts.clear();
+        fuel().chkOnlineChanges->setChecked(c.realtime);
+        click(cell);
+        typeText(local("2.5"));
+        ASSERT_TRUE(grid().isEditing());
+        cellWrites();
+        user.seen.clear();
 
-        ASSERT_TRUE(typeThroughTransfer(fuel().imgVie, refused, keys, {}, pace,
-                                        [&](const QString& caption) { return caption == sent; }));
+        const QString path = dir.filePath(QStringLiteral("tune%1.txt").arg(++saved));
+        if (c.command == Command::send) {
+            fuel().imgVie->click();
+        } else {
+            user.pushText(path);
+            fuel().imgSave->click();
+        }
+        settle();
 
-        EXPECT_TRUE(boxes.texts.isEmpty()) << "a box opened: " << boxes.texts.join(" | ").toStdString();
-        EXPECT_EQ(statusLine().toStdString(), refusedCaption(refused).toStdString());
-        EXPECT_EQ(fuel().Data(refused.index()), original(refused.index()));
-        EXPECT_EQ(fuel().Data(next.index()), 2500);
-        EXPECT_EQ(current(), next);
-        if (pace == Pace::AllQueued) {
-            EXPECT_EQ(fMaps->windowTitle(), sent);
-            EXPECT_EQ(ecu.model.mapCell(0, ecusim::mapKind::wordCells, next.row - 1, next.col - 1), 2500);
+        EXPECT_FALSE(grid().isEditing());
+        EXPECT_EQ(fuel().Data(cell.index()), 2500);
+        EXPECT_EQ(shown(cell), local("2.5"));
+        const auto writes = cellWrites();
+        if (c.realtime) {
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes.front(), std::make_pair(cell, 2500)) << "not sent first, as Return sends it";
+        }
+        if (c.command == Command::send) {
+            ASSERT_FALSE(writes.empty());
+            if (!c.realtime)
+                EXPECT_EQ(writes.front().first, firstCell) << "the map's send starts with its first cell";
+            EXPECT_EQ(fMaps->windowTitle(), QString::fromUtf8("kartta lähetetty ja talletettu autoon"));
+            EXPECT_EQ(ecu.model.mapCell(0, ecusim::mapKind::wordCells, cell.row - 1, cell.col - 1), 2500);
+        } else {
+            EXPECT_EQ(writes.size(), c.realtime ? 1u : 0u);
+            // The file holds it: loaded back over another value, the cell holds 2.5 again.
+            fuel().setData(cell.index(), 1);
+            openFileName = path;
+            loadMapFile();
+            EXPECT_EQ(fuel().Data(cell.index()), 2500) << "the file does not hold the value typed";
         }
     }
+}
+
+// The status line's refusal of a map's typing stands, over what the transfers' captions and the
+// other maps' typing say after it, until that map's next typed value is taken or its next
+// transfer starts: it never says a transfer runs once none does.
+TEST_P(CellTypingTest, TheRefusalLineStandsUntilItsMapsNextValueOrTransfer) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    MemoryEcu ecu(host.port);
+    FastPacer pacer;
+    frmBaseMap2& ignition = *fMaps->fIgnMap;
+    const GridCell refused{4, 4}, other{7, 3};
+    // Text typed into a cell of the shown map, ended with Return.
+    auto typeInto = [&](frmBaseMap2& map, GridCell c, const QString& text) {
+        fMaps->TabStrip1->setCurrentIndex(&map == &fuel() ? 0 : 1);
+        settle();
+        const QRect r = map.fg->visualRect(map.fg->model()->index(c.row - 1, c.col - 1));
+        postClick(map.fg->viewport(), QPointF(r.center()));
+        settle();
+        ASSERT_EQ(map.fg->Row(), c.row);
+        // "+" from the keypad: the main keyboard's is the step key.
+        for (QChar ch : text)
+            key(ch.unicode(), ch == '+' ? Qt::KeypadModifier : Qt::NoModifier, QString(ch));
+        key(Qt::Key_Return, Qt::NoModifier, "\r");
+    };
+    auto refuseInFuel = [&] { typeInto(fuel(), refused, "+"); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool stands; // the fuel map's refusal is still said afterwards
+    };
+    const std::vector<Step> steps = {
+        {"another map's value taken", [&] { typeInto(ignition, other, local("30.5")); }, true},
+        {"another map's read", [&] { ignition.imgHae->click(); }, true},
+        {"another map's send", [&] { ignition.imgVie->click(); }, true},
+        {"the map's value taken", [&] { typeInto(fuel(), other, local("2.5")); }, false},
+        {"the map's read", [&] { fuel().imgHae->click(); }, false},
+        {"the map's send", [&] { fuel().imgVie->click(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        refuseInFuel();
+        // Named by the axes the grid shows (a read brings the ECU's).
+        const QString fuelRefusal = refusedCaption(refused);
+        ASSERT_EQ(statusLine().toStdString(), fuelRefusal.toStdString());
+        step.act();
+        settle();
+        ASSERT_FALSE(fuel().transferRunning());
+        ASSERT_FALSE(ignition.transferRunning());
+        EXPECT_EQ(fMaps->lblRefused->text().toStdString(), step.stands ? fuelRefusal.toStdString() : "");
+    }
+    // Another map's refusal is not taken back by this map's value.
+    typeInto(ignition, other, "+");
+    const QString ignitionRefusal = fMaps->lblRefused->text();
+    ASSERT_TRUE(ignitionRefusal.startsWith("Ignition1 map not changed")) << ignitionRefusal.toStdString();
+    typeInto(fuel(), other, local("3.5"));
+    EXPECT_EQ(fMaps->lblRefused->text(), ignitionRefusal);
+    EXPECT_EQ(fuel().Data(other.index()), 3500);
 }
 
 } // namespace

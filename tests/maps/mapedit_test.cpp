@@ -2,6 +2,7 @@
 // realtime cell writes on key release with their exact frames and pauses, "copy from", the load
 // source write, the picture buttons and the map file pictures.
 #include "data/globals.h"
+#include "link/binding.h"
 #include "link/host.h"
 #include "link/protocol.h"
 #include "maps/frmBaseMap2.h"
@@ -509,43 +510,66 @@ TEST_P(MapEditTest, ChangeWritesTheChosenLoadSourceByte) {
 
 // Text typed over the load-source list: "Change" writes the entry it spells exactly, Return
 // pressed or not; text that spells none is refused with a message and writes nothing, and the
-// list shows again the entry last read or sent ("not read" without one). The live marker keeps
-// to that entry, whatever is typed.
+// list shows again the entry the ECU holds, as last read or written ("not read" without one),
+// also when another entry was picked before the text was typed. The live marker keeps to the
+// entry the list shows, whatever is typed.
 TEST_P(MapEditTest, ChangeTakesTypedTextOnlyWhenItSpellsALoadSource) {
+    const int notRead = -1, asLeft = -2;
     struct Case {
         const char* name;
-        int before; // the entry chosen (as a read leaves it), -1 "not read"
+        int read;   // the entry the ECU's answer chose; notRead, or asLeft by the case before
+        int picked; // the entry the user then picks in the list, -1 none
         const char* typed;
         Rows frames;
         int after; // the entry chosen afterwards
         bool refused;
     };
-    const int throttle = 5, map = 10;
+    const int throttle = 5, knock1 = 3, map = 10;
     const Case cases[] = {
-        {"an entry spelt exactly", throttle, "KNOCK1", {"W 20 70 01 00 03"}, 3, false},
-        {"an entry spelt exactly over \"not read\"", -1, "MAP", {"W 20 70 01 00 0A"}, map, false},
-        {"text that is no entry", throttle, "garbage", {}, throttle, true},
-        {"an entry in other letters", map, "throttle", {}, map, true},
-        {"an entry without its blanks", map, "RPM", {}, map, true},
-        {"the list cleared", throttle, "", {}, throttle, true},
-        {"text that is no entry over \"not read\"", -1, "garbage", {}, -1, true},
+        {"an entry spelt exactly", throttle, -1, "KNOCK1", {"W 20 70 01 00 03"}, knock1, false},
+        {"text that is no entry after a write", asLeft, -1, "garbage", {}, knock1, true},
+        {"an entry spelt exactly over \"not read\"", notRead, -1, "MAP", {"W 20 70 01 00 0A"}, map, false},
+        {"text that is no entry", throttle, -1, "garbage", {}, throttle, true},
+        {"an entry picked, then text that is no entry", throttle, map, "zzz", {}, throttle, true},
+        {"an entry picked over \"not read\", then text that is no entry", notRead, map, "zzz", {}, -1, true},
+        {"an entry in other letters", map, -1, "throttle", {}, map, true},
+        {"an entry without its blanks", map, -1, "RPM", {}, map, true},
+        {"the list cleared", throttle, -1, "", {}, throttle, true},
+        {"the list cleared after an entry picked", throttle, map, "", {}, throttle, true},
+        {"text that is no entry over \"not read\"", notRead, -1, "garbage", {}, -1, true},
     };
     frmBaseMap2& pwm3 = *fMaps->f8bitMap3;
     QComboBox* list = pwm3.ComboYSourceItem[0];
+    const int32_t offset = pwm3.loadSourceOffset();
     // The marker lies in the fixed row when the throttle (125) is the load, in grid row 4
     // when the load (1125) is.
     auto markerFollowsThrottle = [&] {
         pwm3.NewMapPoint(420, 1125, 125);
         return pwm3.markerTop() < pwm3.fg->cellTop(1, 0);
     };
+    int chosen = -1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.seen.clear();
-        list->setCurrentIndex(c.before);
-        if (c.before < 0) list->setEditText("not read");
+        if (c.read == notRead) {
+            // As after start-up: nothing read, nothing written.
+            eeImage[size_t(offset)] = eeImageEntry();
+            list->setCurrentIndex(-1);
+            list->setEditText("not read");
+        } else if (c.read != asLeft) {
+            setControlValue(list, Value(c.read), offset); // as the ECU's answer to a read
+        }
+        if (c.read != asLeft) chosen = c.read;
+        if (c.picked >= 0) {
+            // Picked with the keyboard, as the user picks it.
+            for (int k = 0; k < 40 && list->currentIndex() != c.picked; ++k)
+                pressKey(list, Qt::Key_Down);
+            ASSERT_EQ(list->currentIndex(), c.picked);
+            chosen = c.picked;
+        }
         typeOver(list, c.typed);
         ASSERT_EQ(list->currentText(), c.typed);
-        EXPECT_EQ(markerFollowsThrottle(), c.before == throttle) << "typing alone changes no source";
+        EXPECT_EQ(markerFollowsThrottle(), chosen == throttle) << "typing alone changes no source";
         pwm3.btnYItemSave->click();
         EXPECT_EQ(takeSentFrameTexts(host.port), c.frames);
         EXPECT_EQ(list->currentIndex(), c.after);
@@ -560,6 +584,7 @@ TEST_P(MapEditTest, ChangeTakesTypedTextOnlyWhenItSpellsALoadSource) {
         } else {
             EXPECT_TRUE(prompts.seen.empty());
         }
+        chosen = c.after;
     }
 }
 

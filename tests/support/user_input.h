@@ -1,5 +1,6 @@
 #pragma once
 // The user's own input, as the widgets receive it (so the signals only the user raises fire).
+#include "platform/flexgrid.h"
 #include "platform/keycodes.h"
 
 #include <QApplication>
@@ -85,6 +86,20 @@ inline void sendShiftedX11Key(QWidget* target, const X11Key& key, QEvent::Type t
     QKeyEvent event(type, key.qtKey, Qt::ShiftModifier, key.scanCode, key.keysym, 1,
                     QString::fromLatin1(key.text));
     QApplication::sendEvent(target, &event);
+}
+
+// Types text into grid cell (row, col) as the user does, a character at a time, and leaves its
+// editor open with the text (no Return): the editor, nullptr when none opened.
+inline QLineEdit* typeIntoOpenCell(FlexGrid& grid, int row, int col, const QString& text) {
+    grid.setCurrentCell(row, col);
+    grid.setFocus();
+    QKeyEvent first(QEvent::KeyPress, 0, Qt::NoModifier, text.left(1));
+    QApplication::sendEvent(&grid, &first);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* open : grid.viewport()->findChildren<QLineEdit*>())
+        if (open->isVisible()) editor = open;
+    if (editor) typeInto(editor, text.mid(1));
+    return editor;
 }
 
 // Types text over what a list's edit field shows, as the user does after selecting its text.
