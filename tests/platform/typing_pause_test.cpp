@@ -62,7 +62,7 @@ class TypingPause : public ::testing::Test {
 
 // A message raised while a frame was handled waits while the user types into a text box, at a
 // pace no fixed wait would outlast; it is shown once the keys have paused for typingPauseMs, and
-// a handler that waited to ask runs after it. sayHeldMessages shows nothing meanwhile.
+// a handler that waited to ask runs after it.
 TEST_F(TypingPause, WhatWaitsIsShownOnceTheKeysHavePaused) {
     ScriptedPrompts user;
     QObject asker;
@@ -73,11 +73,8 @@ TEST_F(TypingPause, WhatWaitsIsShownOnceTheKeysHavePaused) {
         ASSERT_TRUE(Prompts::askWhenNotHeld(&asker, [&] { ++asked; }));
     }
     QElapsedTimer sinceLastKey;
-    bool saidWhileTyping = false;
     typeOnFor(
-        1500, 150, [&] { return &textBox; }, Qt::Key_7, QStringLiteral("7"), false, sinceLastKey,
-        [&] { saidWhileTyping = saidWhileTyping || Prompts::sayHeldMessages(); });
-    EXPECT_FALSE(saidWhileTyping) << "said while the user typed";
+        1500, 150, [&] { return &textBox; }, Qt::Key_7, QStringLiteral("7"), false, sinceLastKey);
     EXPECT_TRUE(user.seen.empty()) << "shown while the user typed";
     EXPECT_EQ(asked, 0) << "a handler asked while the user typed";
     EXPECT_TRUE(Prompts::showIsQueued()) << "nothing looks again once the typing pauses";
@@ -85,6 +82,23 @@ TEST_F(TypingPause, WhatWaitsIsShownOnceTheKeysHavePaused) {
     EXPECT_GE(sinceLastKey.elapsed(), Prompts::typingPauseMs - 20);
     EXPECT_EQ(promptTexts(user), QStringList{"Error: ECU text message"});
     EXPECT_EQ(asked, 1);
+}
+
+// sayHeldMessages is called at the user's own moment (the flasher the user has just closed,
+// perhaps by a key) by a caller that goes on only once the user has read what waits: it does not
+// wait for the typing's pause, which would let the caller go on unread.
+TEST_F(TypingPause, WhatIsSaidAtTheUsersOwnMomentDoesNotWaitForThePause) {
+    ScriptedPrompts user;
+    {
+        const PromptHold frame;
+        Prompts::message(QStringLiteral("Error: DOT Timeout"));
+    }
+    QElapsedTimer sinceLastKey;
+    typeOnFor(
+        300, 150, [&] { return &textBox; }, Qt::Key_Escape, QString(), false, sinceLastKey);
+    ASSERT_LT(sinceLastKey.elapsed(), Prompts::typingPauseMs);
+    EXPECT_TRUE(Prompts::sayHeldMessages());
+    EXPECT_EQ(promptTexts(user), QStringList{"Error: DOT Timeout"});
 }
 
 // A cell editor holds what waits from the first key typed into it until its Return, however long
@@ -170,6 +184,49 @@ TEST_F(TypingPause, ACellEditorWhoseWindowIsHiddenHoldsNothingUntilItShowsAgain)
     keyOn(editor, Qt::Key_Return);
     EXPECT_TRUE(waitForEvents([&] { return !user.seen.empty(); }, 5000));
     EXPECT_EQ(grid.TextMatrix(2, 2), QStringLiteral("2"));
+}
+
+// An editor whose window the user left for another (a click on a command in the main window)
+// holds nothing back while that one is active: a handler kept while a frame was handled (the
+// command clicked there) runs once the keys have paused, not only after the user went back to
+// the cell. The editor keeps its text, and holds again once its window is active again.
+TEST_F(TypingPause, ACellEditorHoldsNothingWhileAnotherWindowIsActive) {
+    FlexGrid grid;
+    grid.setShape(5, 5);
+    grid.resize(400, 200);
+    grid.show();
+    ScriptedPrompts user;
+    QApplication::setActiveWindow(&grid);
+    ASSERT_TRUE(waitForEvents([&] { return QApplication::activeWindow() == &grid; }, 2000));
+    grid.setCurrentCell(2, 2);
+    grid.setFocus();
+    keyOn(&grid, Qt::Key_2, QStringLiteral("2"));
+    ASSERT_TRUE(grid.isEditing());
+    auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+    ASSERT_NE(editor, nullptr);
+
+    textBox.activateWindow();
+    ASSERT_TRUE(waitForEvents([&] { return QApplication::activeWindow() == &textBox; }, 2000));
+    QObject asker;
+    int asked = 0;
+    {
+        const PromptHold frame;
+        ASSERT_TRUE(Prompts::askWhenNotHeld(&asker, [&] { ++asked; }));
+    }
+    EXPECT_TRUE(waitForEvents([&] { return asked > 0; }, 5000)) << "held by an editor the user left";
+    EXPECT_EQ(editor->text(), QStringLiteral("2"));
+    EXPECT_TRUE(grid.isEditing());
+
+    grid.activateWindow();
+    ASSERT_TRUE(waitForEvents([&] { return QApplication::activeWindow() == &grid; }, 2000));
+    {
+        const PromptHold frame;
+        Prompts::message(QStringLiteral("Error: ECU text message"));
+    }
+    runEventsFor(Prompts::typingPauseMs + 300);
+    EXPECT_TRUE(user.seen.empty()) << "shown over the typing once its window was active again";
+    keyOn(editor, Qt::Key_Return);
+    EXPECT_TRUE(waitForEvents([&] { return !user.seen.empty(); }, 5000));
 }
 
 // The box of a question asked at once while the user types on without looking: no key answers it
