@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs each
-# fuzz harness briefly on its seed corpus, then runs every test offscreen through ctest.
+# fuzz harness briefly on its seed corpus, then runs every test through ctest: offscreen, but for the
+# desktop suite (tests/desktop), which starts an X server and a window manager of its own.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh

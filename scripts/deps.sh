@@ -6,6 +6,10 @@ pkgs=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev ccache pkg-con
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libxkbcommon-dev libxkbcommon-x11-dev xkb-data  # which key is plus or minus on the user's layout
       xvfb srecord
+      # The desktop suite (tests/desktop): an X server's own window manager, keys and clicks made
+      # by the server (xdotool), xprop and xset to see the manager up and keys repeat, and Qt's
+      # xcb platform plugin (in libqt6gui6).
+      openbox xdotool x11-utils x11-xserver-utils libqt6gui6
       fonts-dejavu-extra)  # the program's font, DejaVu Sans Condensed (src/platform/programlook.h)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -213,17 +213,19 @@ class FlexGridDelegate : public QStyledItemDelegate {
                 return true;
             }
         }
-        // The toolkit stores an editor's text as it loses the focus. Lost to another window (a
-        // box or dialog that opened by itself), what is typed may be half a number and the keys
-        // that would end it go elsewhere: it is dropped whole. Lost within the window (a click
-        // on another cell or control), the user ended the typing, and it is stored.
+        // The toolkit stores an editor's text and closes it as it loses the focus. Lost within
+        // the window (a click on another cell or control), the user ended the typing, and it is
+        // stored. Lost to another window (another application, another of the program's
+        // windows, a box, a popup), the typing goes on once the window has the focus again: the
+        // editor keeps its text and cursor, and has the focus back then, as the window's focus
+        // widget. What is typed may be half a number, and only the user's own key or click in
+        // the window ends it.
         if (editor && grid && event->type() == QEvent::FocusOut) {
             const QWidget* now = QApplication::focusWidget();
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason ||
-                (now && now->window() != editor->window())) {
-                grid->dropTyping(editor);
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+                (now && now->window() != editor->window()))
                 return false;
-            }
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -639,15 +641,50 @@ void FlexGrid::finishEditing() {
 }
 
 namespace {
-// Holds what the program would show by itself for as long as its editor lives or until it closes.
+// Holds what the program would show by itself from the first key typed into its editor until the
+// editor closes, while the user types there: not while its window is hidden (closed by the user,
+// minimised), where no box can open over typing nobody can see, nor while another window is the
+// active one (the user clicked the main window, or a box, or another application), where a click
+// the user made there (a command that asks first) must not wait for typing the user left. The
+// editor keeps its text meanwhile, and holds again once its window is shown and active again.
 class EditorTyping : public QObject {
   public:
-    explicit EditorTyping(QWidget* editor) : QObject(editor) { setObjectName(name); }
+    explicit EditorTyping(QWidget* editor) : QObject(editor), editor_(editor) {
+        setObjectName(name);
+        hold_.emplace();
+        editor->installEventFilter(this);
+        editor->window()->installEventFilter(this);
+    }
     static constexpr const char* name = "flexGridTyping";
 
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate:
+            hold_.reset();
+            break;
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (!hold_ && editor_->isVisible()) hold_.emplace();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
   private:
-    TypingHold hold_;
+    QWidget* const editor_;
+    std::optional<TypingHold> hold_;
 };
+
+// An editor holds back what the program would show by itself from the first key typed into it:
+// one opened by Tab or F2 and not typed into holds nothing of the user's.
+void holdTyping(QWidget* editor) {
+    if (!editor->findChild<QObject*>(EditorTyping::name, Qt::FindDirectChildrenOnly))
+        new EditorTyping(editor);
+}
 } // namespace
 
 bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
@@ -656,7 +693,11 @@ bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     QWidget* editor = indexWidget(index);
     if (wasEditing || !editor) return true;
     editor->setProperty(FlexGridDelegate::correcting, trigger == EditKeyPressed || trigger == DoubleClicked);
-    new EditorTyping(editor);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // The key that opened the editor is in it already.
+        if (line->isModified()) holdTyping(line);
+        connect(line, &QLineEdit::textEdited, line, [line] { holdTyping(line); });
+    }
     return true;
 }
 
@@ -664,13 +705,6 @@ void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     // What waited for the typing's end may show once this has returned.
     delete editor->findChild<QObject*>(EditorTyping::name, Qt::FindDirectChildrenOnly);
     QTableView::closeEditor(editor, hint);
-}
-
-void FlexGrid::dropTyping(QWidget* editor) {
-    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-    // The window's focus widget is the grid again, not the editor gone: the keys typed once the
-    // window has the focus again go to the cells.
-    setFocus(Qt::OtherFocusReason);
 }
 
 void FlexGrid::keyReleaseEvent(QKeyEvent* event) {

@@ -15,10 +15,12 @@
 // Only the user's own keys and clicks store typing: Return, Enter, Tab, the arrows, a click
 // elsewhere in the window. In an editor opened by typing into a cell (or by the editor's Tab
 // into the next), Left and Right end the typing and move as Up and Down do; one opened on the
-// cell's text to correct it (F2) keeps them for its text cursor. While an editor
-// is open the program shows nothing by itself (TypingHold); an editor that loses the focus to
-// another window all the same (a question that cannot wait) drops its typing whole, the cell
-// keeping its value, and the grid has the focus when the window has it again.
+// cell's text to correct it (F2) keeps them for its text cursor. Escape drops the typing, the cell
+// keeping its value. Nothing else ends it: an editor whose window loses the focus (to another
+// application, another of the program's windows, a box, a popup) keeps its text and cursor, stores
+// and drops nothing, and has the focus again when its window has it. While an editor holds what
+// the user typed into it (from its first key until it closes; not one opened by Tab or F2 and not
+// typed into), the program shows nothing by itself (TypingHold).
 //
 // The grid knows nothing of the values in the array: the binding says how to show element
 // (column, row) and how to store a typed text into it, with column and row counted without the
@@ -211,8 +213,6 @@ class FlexGrid : public QTableView {
     // Takes what is typed into an open cell editor and closes it, before the current cell moves
     // away from it.
     void finishEditing();
-    // Closes a cell editor without storing what is typed into it.
-    void dropTyping(QWidget* editor);
     // The grid cell under a viewport position, -1 where there is none.
     int cellRowAt(int y) const;
     int cellColAt(int x) const;

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -112,36 +115,66 @@ void answerNoUnlessChosen(QMessageBox* box) {
     }
 }
 
-// Set on a message box while it takes no key.
+// Set on a box or dialog while it takes no key.
 const char* const keylessProperty = "velkoraKeyless";
 
-// Keeps every key from a box until it has been shown for Prompts::keylessMs: one typed before the
-// user could have seen the box (typed on without looking, or queued behind a busy program) would
-// answer it unread, or type into it. Its buttons, its mnemonics and Escape all wait alike.
-class KeysAfterSight : public QObject {
+void scheduleHeldMessages();
+// Runs call once the events queued by now have been delivered. A program that was busy (or a
+// loaded machine) gets the keys typed meanwhile only after it: a timer that ran out meanwhile
+// looks at the keyboard again once they have come, not before, and so finds that no pause came.
+void afterQueuedEvents(std::function<void()> call);
+
+// The keyboard as the whole program sees it: one filter on the application, which sees every key
+// before any widget of any window takes it (a box, a text box, a cell editor alike). It notes when
+// a key was last pressed, so that what the program opens by itself waits for a pause in the
+// typing, and it keeps every key from a box in its keyless moment; so the keys a keyless box keeps
+// still count as typing.
+class Keyboard : public QObject {
   public:
-    explicit KeysAfterSight(QWidget* box) : QObject(box), box_(box) {
-        box->setProperty(keylessProperty, true);
-        QCoreApplication::instance()->installEventFilter(this);
+    // Nothing without an application (no key can come then).
+    static Keyboard* get() {
+        static QPointer<Keyboard> keyboard;
+        if (!keyboard && QCoreApplication::instance()) {
+            keyboard = new Keyboard(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(keyboard);
+        }
+        return keyboard;
+    }
+
+    // Milliseconds since the last key press in any of the program's windows; a long time when
+    // none came since the start (or resetHeld).
+    static qint64 quietMs() {
+        const Keyboard* k = get();
+        return k && k->lastKey_.isValid() ? k->lastKey_.elapsed() : std::numeric_limits<qint64>::max();
+    }
+    // How long the typing has yet to pause before what waits for it may be shown; 0 once it has.
+    static int pauseLeftMs() {
+        const qint64 quiet = quietMs();
+        return quiet >= Prompts::typingPauseMs ? 0 : int(Prompts::typingPauseMs - quiet);
+    }
+
+    // What waits for the typing's pause is looked at again in ms (a key meanwhile makes it wait
+    // on); a timer, not a poll.
+    void lookAgainIn(int ms) { pause_.start(ms); }
+    bool looksAgain() const { return pause_.isActive() || looking_; }
+
+    void forget() {
+        lastKey_.invalidate();
+        pause_.stop();
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::Show:
-            if (watched == box_ && !timing_) {
-                timing_ = true;
-                QTimer::singleShot(Prompts::keylessMs, this, [this] {
-                    QCoreApplication::instance()->removeEventFilter(this);
-                    box_->setProperty(keylessProperty, false);
-                });
-            }
-            return false;
+        case QEvent::KeyPress:
+            // Each press counts, an auto-repeat too: a key held down is typing.
+            lastKey_.start();
+            [[fallthrough]];
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
-        case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == box_) {
+            if (auto* w = qobject_cast<QWidget*>(watched);
+                w && w->window()->property(keylessProperty).toBool()) {
                 // Taken here: no shortcut of the box or of a window under it acts on it either.
                 event->accept();
                 return true;
@@ -153,9 +186,82 @@ class KeysAfterSight : public QObject {
     }
 
   private:
-    QWidget* const box_;
-    bool timing_ = false;
+    explicit Keyboard(QObject* parent) : QObject(parent) {
+        pause_.setSingleShot(true);
+        pause_.setTimerType(Qt::PreciseTimer);
+        connect(&pause_, &QTimer::timeout, this, [this] {
+            looking_ = true;
+            afterQueuedEvents([this] {
+                looking_ = false;
+                scheduleHeldMessages();
+            });
+        });
+    }
+
+    QElapsedTimer lastKey_;
+    QTimer pause_;
+    bool looking_ = false; // the pause ran out: looked at once the events queued have come
 };
+
+// The keyboard is watched from the application's start: a key typed before the first box is
+// asked for counts.
+void watchKeyboard() {
+    Keyboard::get();
+}
+Q_COREAPP_STARTUP_FUNCTION(watchKeyboard)
+
+// Keeps every key from a box (or a dialog that opens later than its click) until the keyboard
+// has paused for Prompts::keylessMs since the box showed: a key typed before the user could have
+// seen it (typed on without looking, at any pace, or a key held down) would answer it unread, or
+// type into it. Each key press in that moment, to any window, starts it again. Its buttons, its
+// mnemonics and Escape all wait alike.
+class KeysAfterSight : public QObject {
+  public:
+    explicit KeysAfterSight(QWidget* box) : QObject(box), box_(box) {
+        Keyboard::get();
+        box->setProperty(keylessProperty, true);
+        box->installEventFilter(this);
+        moment_.setSingleShot(true);
+        moment_.setTimerType(Qt::PreciseTimer);
+        connect(&moment_, &QTimer::timeout, this, [this] { lookAgain(); });
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::Show && !shown_.isValid()) {
+            shown_.start();
+            moment_.start(Prompts::keylessMs);
+        }
+        return false;
+    }
+
+  private:
+    // The moment ends once no key has come for keylessMs since the box showed; a key in it
+    // starts it again.
+    void lookAgain() {
+        afterQueuedEvents([alive = QPointer<QObject>(this), this] {
+            if (!alive) return;
+            const qint64 quiet = std::min(shown_.elapsed(), Keyboard::quietMs());
+            if (quiet < Prompts::keylessMs) {
+                moment_.start(int(Prompts::keylessMs - quiet));
+                return;
+            }
+            box_->removeEventFilter(this);
+            box_->setProperty(keylessProperty, false);
+        });
+    }
+
+    QWidget* const box_;
+    QElapsedTimer shown_;
+    QTimer moment_;
+};
+
+// True while a handler that waited to ask runs (askWhenNotHeld): a dialog it opens comes later
+// than the click that asked for it, when the user may be typing elsewhere.
+bool& askingLate() {
+    static bool late = false;
+    return late;
+}
 
 QMessageBox* newMessageBox(const PromptRequest& r, QWidget* parent) {
     auto* box = new QMessageBox(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
@@ -181,6 +287,7 @@ PromptAnswer realDialog(const PromptRequest& r) {
     }
     case PromptKind::Input: {
         const QPointer<QInputDialog> dialog = new QInputDialog(parent);
+        if (askingLate()) new KeysAfterSight(dialog);
         dialog->setWindowTitle(r.title);
         dialog->setLabelText(r.text);
         dialog->setTextEchoMode(QLineEdit::Normal);
@@ -195,6 +302,7 @@ PromptAnswer realDialog(const PromptRequest& r) {
     case PromptKind::OpenFile:
     case PromptKind::SaveFile: {
         const QPointer<QFileDialog> dialog = makeFileDialog(r, parent).release();
+        if (askingLate()) new KeysAfterSight(dialog);
         // The file the user had chosen, once the dialog took it (a Return, or Yes to replacing
         // it); the shut-down's close that may follow in the same pass leaves it rejected.
         QString accepted;
@@ -232,8 +340,13 @@ struct HeldMessages {
     };
     std::deque<Asker> askers; // askWhenNotHeld
 
-    // Nothing held may be shown now: a hold holds, a box is open or a cell editor holds typing.
-    bool mustWait() const { return holds > 0 || open > 0 || typing > 0; }
+    // No box may open now: a hold holds, a box is open or a cell editor holds typing.
+    bool boxesWait() const { return holds > 0 || open > 0 || typing > 0; }
+    // Nothing held may be shown now: as boxesWait, or a key was pressed in the last
+    // Prompts::typingPauseMs. What is held opens by itself, at no click or key of the user's of
+    // that moment, so it waits for a pause in the typing too; a box the user's own click or key
+    // raises at once does not.
+    bool mustWait() const { return boxesWait() || Keyboard::pauseLeftMs() > 0; }
 };
 
 HeldMessages& held() {
@@ -256,10 +369,10 @@ PromptAnswer answerNow(const PromptRequest& r) {
 // records keep coming. Calls posted so run in the order they were posted.
 class PostedCall : public QObject {
   public:
-    static void post(std::function<void()> call) {
+    static void post(std::function<void()> call, int priority = Qt::HighEventPriority) {
         static QPointer<PostedCall> receiver;
         if (!receiver) receiver = new PostedCall(QCoreApplication::instance());
-        QCoreApplication::postEvent(receiver, new Event(std::move(call)), Qt::HighEventPriority);
+        QCoreApplication::postEvent(receiver, new Event(std::move(call)), priority);
     }
     bool event(QEvent* e) override {
         if (e->type() != type()) return QObject::event(e);
@@ -279,11 +392,20 @@ class PostedCall : public QObject {
     };
 };
 
+// Posted behind every event of normal priority queued by then.
+void afterQueuedEvents(std::function<void()> call) {
+    PostedCall::post(std::move(call), Qt::LowEventPriority);
+}
+
 void scheduleHeldMessages() {
     HeldMessages& h = held();
-    if (h.scheduled || (h.waiting.empty() && h.askers.empty()) || h.mustWait()) return;
+    if (h.scheduled || (h.waiting.empty() && h.askers.empty())) return;
     if (h.closing) return; // the program's end takes them
+    // The end of a hold, of a box or of an editor's typing schedules again.
+    if (h.boxesWait()) return;
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
+    // The user is typing: looked at again once the keyboard may have paused.
+    if (const int left = Keyboard::pauseLeftMs(); left > 0) return Keyboard::get()->lookAgainIn(left);
     h.scheduled = true;
     PostedCall::post([] {
         held().scheduled = false;
@@ -327,7 +449,7 @@ PromptAnswer ask(PromptRequest r) {
     // editor holds typing, and one asked for while such messages still wait to be shown comes
     // after them, in the order they were raised.
     if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK &&
-        (h.mustWait() || !h.waiting.empty())) {
+        (h.boxesWait() || !h.waiting.empty())) {
         const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
             return w.text == r.text && w.title == r.title;
         });
@@ -370,32 +492,43 @@ bool Prompts::takesKeys(const QWidget* box) {
     return !box->property(keylessProperty).toBool();
 }
 
-bool Prompts::sayHeldMessages() {
+namespace {
+// Shows what waits, unless something holds it: one box at a time, none in the middle of a hold
+// (what waits is shown once the box open now has closed, or the hold has ended), and, for what
+// opens by itself, none before the typing has paused. A box shown from here may see the program
+// close: what is kept from then on is the program's end's to say.
+bool sayWaiting(bool afterTypingPause) {
     HeldMessages& h = held();
-    // One box at a time, none in the middle of a hold: what waits is shown once the box open now
-    // has closed, or the hold has ended. A box shown from here may see the program close: what is
-    // kept from then on is the program's end's to say.
-    while (!h.mustWait() && !h.closing && !h.waiting.empty()) {
+    while (!(afterTypingPause ? h.mustWait() : h.boxesWait()) && !h.closing && !h.waiting.empty()) {
         const PromptRequest r = std::move(h.waiting.front());
         h.waiting.pop_front();
         ++h.open;
         answerNow(r);
         --h.open;
     }
+    // Those left wait for what holds them to end; for the typing's pause, a timer.
+    if (!h.waiting.empty()) scheduleHeldMessages();
     return h.waiting.empty();
+}
+} // namespace
+
+bool Prompts::sayHeldMessages() {
+    return sayWaiting(false);
 }
 
 void Prompts::showHeldMessages() {
     HeldMessages& h = held();
     if (h.closing) return; // the program's end takes them
-    sayHeldMessages();
-    if (h.mustWait() || h.closing || h.askers.empty()) return;
+    sayWaiting(true);
+    if (h.closing || h.askers.empty()) return;
+    if (h.mustWait()) return scheduleHeldMessages();
     // A handler that asks runs outside every box: its question is a box like any other, and a
     // window it opens (the flasher) shows the boxes raised while it is open. The next handler
     // gets a queued call of its own, so it does not wait for that window to close either.
     const HeldMessages::Asker a = std::move(h.askers.front());
     h.askers.pop_front();
     scheduleHeldMessages();
+    const QScopedValueRollback late(askingLate(), true);
     if (a.context) a.ask();
 }
 
@@ -415,11 +548,15 @@ int Prompts::heldMessages() {
 }
 
 bool Prompts::showIsQueued() {
-    return held().scheduled;
+    const HeldMessages& h = held();
+    const Keyboard* keyboard = Keyboard::get();
+    return h.scheduled ||
+           (keyboard && keyboard->looksAgain() && !h.closing && (!h.waiting.empty() || !h.askers.empty()));
 }
 
 void Prompts::resetHeld() {
     held() = HeldMessages{};
+    if (Keyboard* keyboard = Keyboard::get()) keyboard->forget();
 }
 
 int Prompts::openDialogs() {

@@ -59,9 +59,18 @@ class Prompts {
   public:
     // A question with Yes and No (the program asks none other) answers No to Return and Escape:
     // its Yes stops or overwrites something, and only an explicit Yes may do that. A message box
-    // takes no key for its first keylessMs once it shows: a key typed before the user could have
-    // seen it (a Return meant for a map cell, typed on without looking) answers nothing.
+    // takes no key until no key has been pressed, in any of the program's windows, for keylessMs
+    // since it showed; each key in that moment (an auto-repeat too) starts it again. A key typed
+    // before the user could have seen the box (a Return meant for a map cell, typed on without
+    // looking, at any pace, or a key held down) answers nothing. An input box or file dialog that
+    // a handler which waited to ask opens (askWhenNotHeld) waits alike: it opens later than its
+    // click, maybe in the middle of typing meant elsewhere.
     static constexpr int keylessMs = 500;
+    // What the program opens by itself (the messages held, the handlers that waited to ask) waits
+    // until no key has been pressed in any of its windows for typingPauseMs, and no cell editor
+    // holds typing (TypingHold): a box opened in the middle of the typing would take the keys
+    // typed on for a cell or a text box.
+    static constexpr int typingPauseMs = 1000;
     static MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::OK,
                              MsgIcon icon = MsgIcon::None, const QString& title = programTitle);
     // Empty text when cancelled, as an input box answers.
@@ -70,7 +79,7 @@ class Prompts {
     // The chosen path, or empty when cancelled. filter is a Qt name filter ("Text (*.txt);;All (*)").
     static QString openFile(const QString& title, const QString& filter, const QString& initial = QString());
     static QString saveFile(const QString& title, const QString& filter, const QString& initial = QString());
-    // False while a message box is in its first moment (keylessMs), when no key reaches it.
+    // False while a box is in its first moment (keylessMs), when no key reaches it.
     static bool takesKeys(const QWidget* box);
 
     // A question that must not wait for its answer, as one asked while a transfer runs: the box
@@ -84,6 +93,9 @@ class Prompts {
     // unanswered, `then` never runs, and `withdrawn` runs instead (from an event of its own, never
     // inside the asker's call that ended what it asked about, nor inside the box's own click): the
     // asker goes on as it wishes. An answer given once it no longer holds counts as taken back.
+    // It opens at once, without waiting for a pause in the typing: it is asked only of what the
+    // user has just done (a close asked for while a write or a programming runs), and its keyless
+    // moment keeps the keys typed on from it.
     static QPointer<QObject> askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
                                                QObject* context, std::function<void(MsgAnswer)> then,
                                                std::function<bool()> stillAsked = {},
@@ -104,24 +116,28 @@ class Prompts {
 
     // Shows the messages held back by PromptHold, in order, then runs the first handler
     // askWhenNotHeld kept, outside every box (the next one in a queued call of its own); nothing
-    // while one holds or while a box is open: one box at a time. A queued call does this when the
-    // last hold has ended or the last box has closed.
+    // while one holds, while a box is open (one box at a time) or while the user types. A queued
+    // call does this when the last hold has ended, the last box has closed, or the typing has
+    // paused (a timer looks again then).
     static void showHeldMessages();
     // Shows now the messages that wait, in the order they were raised, each answered before the
     // next, and returns once they are: for a caller that must not go on before the user has read
     // them (the main window taking its port back after the flasher). Runs no handler that
-    // askWhenNotHeld kept. False, showing nothing, while a hold holds, a box is open, a cell
-    // editor holds typing (TypingHold) or the program closes: they stay held.
+    // askWhenNotHeld kept. It is called at the user's own moment (the flasher the user closed),
+    // so it does not wait for the typing's pause: each box still takes no key before the keyboard
+    // has paused. False, showing nothing, while a hold holds, a box is open, a cell editor holds
+    // typing (TypingHold) or the program closes: they stay held, and are shown once that is over.
     static bool sayHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
-    // True while that queued call is on its way (tests run events until it has run).
+    // True while that queued call is on its way, or a timer waits for the typing to pause before
+    // it is made (tests run events until it has run).
     static bool showIsQueued();
     // The texts of the prompts (questions, input boxes, file dialogs) a scripted responder was
     // asked while a hold held (PromptRequest::whileHeld) since the last call: tests take them to
     // assert that no box waits on the user in the middle of a frame's handling or a transfer.
     static QStringList takeAskedWhileHeld();
-    // Start-up state (tests): nothing held back, no hold, not closing.
+    // Start-up state (tests): nothing held back, no hold, not closing, no key typed.
     static void resetHeld();
 
     // Runs a dialog's modal loop (exec), registered as a RunningDialog for as long as it runs.
@@ -178,11 +194,12 @@ class PromptHold {
     static bool active();
 };
 
-// A cell editor holds the user's typing while this lives. Nothing the program would show by
-// itself opens meanwhile: the messages and the handlers that wait to ask wait, as behind a
-// PromptHold, until the user's own keys (or click) have ended the typing, since a box opened over
-// it takes the focus and the keys typed on. (A question that cannot wait opens; the editor drops
-// its typing whole as it loses the focus to it.)
+// A cell editor holds the user's typing while this lives: from the first key typed into it until
+// it closes. Nothing the program would show by itself opens meanwhile: the messages and the
+// handlers that wait to ask wait, as behind a PromptHold, until the user's own keys (or click)
+// have ended the typing and the keyboard has paused, since a box opened over it takes the focus
+// and the keys typed on. (A question that cannot wait opens; the editor keeps its typing under
+// it, for when its window has the focus again.)
 class TypingHold {
   public:
     TypingHold();

@@ -80,9 +80,22 @@ int typedRaw(const QString& text) {
 }
 
 // How keys typed ahead come: all of them queued before the event loop runs (typed ahead of a busy
-// program), or a press or release every 15 ms, each to the window that has the keyboard as it
-// comes (typed on without looking, a few tens of milliseconds a key).
-enum class Pace { AllQueued, FifteenMsApart };
+// program), or a press or release every 15 ms (40 ms), each to the window that has the keyboard as
+// it comes (typed on without looking, a few tens of milliseconds a key; 80 ms a key, a fast typist's
+// pace, for longer than a box's first moment).
+enum class Pace { AllQueued, FifteenMsApart, FortyMsApart };
+
+const char* paceName(Pace pace) {
+    switch (pace) {
+    case Pace::AllQueued:
+        return "all queued";
+    case Pace::FifteenMsApart:
+        return "15 ms apart";
+    case Pace::FortyMsApart:
+        return "40 ms apart";
+    }
+    return "";
+}
 
 // The real boxes opened while it lives (no scripted user answers them): their texts. A box still
 // open once over() holds is closed as its OK, so that a box nobody typed into ends the test
@@ -222,13 +235,14 @@ class CellTypingTest : public SeparatorTest {
                 postKeyToWindow(window, type, k.key, k.modifiers, k.text);
             given();
         } else {
+            const int apart = pace == Pace::FortyMsApart ? 40 : 15;
             int at = 0;
             for (const auto& [type, k] : steps)
-                QTimer::singleShot(at += 15, &context, [window, type, k] {
+                QTimer::singleShot(at += apart, &context, [window, type, k] {
                     QWindow* keyboard = QGuiApplication::focusWindow();
                     postKeyToWindow(keyboard ? keyboard : window, type, k.key, k.modifiers, k.text);
                 });
-            QTimer::singleShot(at + 15, &context, given);
+            QTimer::singleShot(at + apart, &context, given);
         }
     }
     // The user clicks a transfer's picture (the map's read or send), then, as it runs, cell, and
@@ -244,7 +258,7 @@ class CellTypingTest : public SeparatorTest {
         QObject context;
         postClick(picture);
         postClick(grid().viewport(), centreOf(cell));
-        if (pace == Pace::FifteenMsApart) during.insert(during.end(), after.begin(), after.end());
+        if (pace != Pace::AllQueued) during.insert(during.end(), after.begin(), after.end());
         handOver(during, pace, context);
         if (pace == Pace::AllQueued)
             QObject::connect(fMaps, &QWidget::windowTitleChanged, &context, [&](const QString& caption) {
@@ -494,22 +508,25 @@ TEST_P(CellTypingTest, KeysTypedAheadOfARefusalLandInTheCellsTheyLeadTo) {
 }
 
 // The user has typed "2" into a cell, with "Realtime changes" ticked, when a box opens by itself,
-// and types on without looking ".5 Return Down 3.0 Return", queued or 15 ms a key. A message
-// waits until the user's own Return has ended the typing, and 2.5 goes out; a question that
-// cannot wait opens at once, and the "2" is dropped whole, its cell keeping its number. Either
-// way the box takes none of the keys typed before the user could see it, no frame carries 2.0,
-// and no cell gets a value not typed whole for it.
+// and types on down the column without looking ".5 Return Down 3.0 Return Down 3.5 Return Down 4.0
+// Return", queued, 15 ms or 40 ms a press (the last for longer than a box's first moment). A
+// message waits until the typing has paused, after the last Return: every value goes whole into
+// the cell it was typed for. A question that cannot wait opens at once over the editor, which keeps
+// the "2" under it: the box takes none of the keys that keep coming, and once it has gone and the
+// window has the focus again, the typing goes on where it was. No frame carries 2.0, and no cell
+// gets a value not typed whole for it.
 TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     fuel().chkOnlineChanges->setChecked(true);
     Prompts::setResponder(nullptr);
     BoxWatch boxes([this] { return keysGiven; });
-    const GridCell cell{11, 9}, below{12, 9};
+    const GridCell cell{11, 9};
+    const std::map<GridCell, int> typedDown{{cell, 2500}, {{12, 9}, 3000}, {{13, 9}, 3500}, {{14, 9}, 4000}};
     QObject asker;
     struct Case {
         const char* name;
         std::function<void()> open;
-        bool waits; // for the typing's end
+        bool waits; // for the typing's pause
     };
     const Case cases[] = {
         {"a message held while a frame was handled, as the hold ends",
@@ -534,13 +551,15 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
     };
     std::vector<TypedKey> keys = keysOf(local(".5"));
     keys.push_back(returnKey);
-    keys.push_back(downKey);
-    for (const TypedKey& k : keysOf(local("3.0")))
-        keys.push_back(k);
-    keys.push_back(returnKey);
-    for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart})
+    for (const char* value : {"3.0", "3.5", "4.0"}) {
+        keys.push_back(downKey);
+        for (const TypedKey& k : keysOf(local(value)))
+            keys.push_back(k);
+        keys.push_back(returnKey);
+    }
+    for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart, Pace::FortyMsApart})
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (pace == Pace::AllQueued ? ", all queued" : ", 15 ms apart"));
+            SCOPED_TRACE(std::string(c.name) + ", " + paceName(pace));
             resetCells();
             click(cell);
             typeText(QStringLiteral("2"));
@@ -556,28 +575,29 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
 
             EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
             EXPECT_EQ(boxes.leftOpen, 1) << "a key typed before the box was seen answered it";
-            const auto writes = cellWrites();
-            for (const auto& [to, raw] : writes) {
-                EXPECT_NE(raw, 2000) << "the half-typed \"2\" went out to " << to;
-                const bool typedWhole =
-                    (to == cell && raw == 2500 && c.waits) || (to == below && raw == 3000);
-                EXPECT_TRUE(typedWhole || raw == original(to.index())) << raw << " went out to " << to;
+            if (c.waits) {
+                expectOnlyMeantCellsChanged(cell, typedDown);
+                EXPECT_FALSE(grid().isEditing());
+                // Once the box has gone and the window has the keyboard again, the keys go to the
+                // cells.
+                fMaps->activateWindow();
+                EXPECT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
+                continue;
             }
-            for (int i = 0; i < 1024; ++i) {
-                const GridCell at{i / 32 + 1, i % 32 + 1};
-                const int value = fuel().Data(int16_t(i));
-                if (at == cell)
-                    EXPECT_EQ(value, c.waits ? 2500 : original(i));
-                else if (at != below || value != 3000)
-                    EXPECT_EQ(value, original(i)) << "cell " << at;
-            }
-            if (c.waits)
-                EXPECT_TRUE(!writes.empty() && writes.front() == std::pair(cell, 2500))
-                    << "2.5, typed whole, did not reach the ECU";
-            // Once the box has gone and the window has the keyboard again, the keys go to the cells.
-            EXPECT_FALSE(grid().isEditing());
+            // The editor kept the "2" under the box, and nothing went out.
+            EXPECT_TRUE(grid().isEditing()) << "the typing was ended by the box";
+            auto* editor = qobject_cast<QLineEdit*>(grid().indexWidget(grid().currentIndex()));
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->text(), QStringLiteral("2"));
+            EXPECT_EQ(current(), cell);
+            // Once the box has gone and the window has the keyboard again, the typing goes on.
             fMaps->activateWindow();
-            EXPECT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
+            ASSERT_TRUE(waitForEvents([editor] { return QApplication::focusWidget() == editor; }, 5000))
+                << "the editor has not the focus back";
+            typeText(local(".5"));
+            key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            expectOnlyMeantCellsChanged(cell, {{cell, 2500}});
+            EXPECT_FALSE(grid().isEditing());
         }
 }
 

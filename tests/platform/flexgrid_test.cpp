@@ -1,16 +1,22 @@
 // The map editors' grid: fixed cells, a bound array shown and edited through its binding,
 // colours kept apart from the array, the current cell and selection by keyboard, the key filter,
-// cell geometry in twips and the overlay painter.
+// cell geometry in twips and the overlay painter; a cell editor's typing kept while its window
+// has not the focus.
 #include "platform/errors.h"
 #include "platform/flexgrid.h"
 #include "platform/twips.h"
+#include "support/events.h"
 #include "support/program_state.h"
+#include "support/separators.h"
+#include "support/shown_boxes.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
@@ -394,6 +400,123 @@ TEST_F(FlexGridTest, AHiddenGridsChangesReachItsViewWhenItShows) {
         (QPointF(grid.cellLeft(2, 2), grid.cellTop(2, 2)) / twipsPerPixel).toPoint() + QPoint(3, 3);
     EXPECT_EQ(shot.pixelColor(corner + inside), red);
 }
+
+// The user types "2" into a cell, and its window loses the focus: to another of the program's
+// windows, to another application, to a box that opened by itself, to a popup. The editor stays
+// open with its text and its cursor, storing and dropping nothing; once the window has the focus
+// again, the editor has it, and ",5 Return" (".5" under a dot locale) stores 2.5, typed whole.
+class CellEditorAcrossWindows : public SeparatorTest {
+  protected:
+    CellEditorAcrossWindows() {
+        grid.setShape(5, 5);
+        grid.resize(400, 200);
+        FlexGridBinding b;
+        b.columns = 4;
+        b.rows = 4;
+        b.text = [this](int column, int row) { return QString::number(values[size_t(row * 4 + column)]); };
+        b.store = [this](int column, int row, const QString& typed) {
+            bool ok = false;
+            const double v = systemLocale().toDouble(typed, &ok);
+            if (!ok) throw subscriptOutOfRange();
+            values[size_t(row * 4 + column)] = v;
+        };
+        grid.bind(b);
+        QObject::connect(&grid, &FlexGrid::cellTyped, [this](int, int) { ++typed; });
+        other.resize(200, 50);
+        // Each shown window is made active by the window system in turn: that is over before a
+        // test begins.
+        for (QWidget* window : {static_cast<QWidget*>(&other), static_cast<QWidget*>(&grid)}) {
+            window->show();
+            EXPECT_TRUE(waitForEvents([window] { return QApplication::activeWindow() == window; }, 2000));
+        }
+    }
+
+    // Makes window the active one, as the window manager does on a click into it.
+    static bool activate(QWidget* window) {
+        QApplication::setActiveWindow(window);
+        return waitForEvents([window] { return QApplication::activeWindow() == window; }, 2000);
+    }
+    // A key to the widget that has the focus, as the keyboard gives it.
+    static void type(const QString& text, int key = 0) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget has the focus";
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(t, key, Qt::NoModifier, text);
+            QApplication::sendEvent(target, &event);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    ProgramStateGuard programState;
+    std::vector<double> values = std::vector<double>(16, 7);
+    int typed = 0;
+    FlexGrid grid;
+    QLineEdit other; // another of the program's windows
+};
+
+TEST_P(CellEditorAcrossWindows, KeepsItsTextAndCursorAndTheTypingGoesOnAfter) {
+    QObject asker;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"));
+    struct Away {
+        const char* name;
+        std::function<void()> leave;
+        std::function<void()> back; // before the window is made active again
+        bool takesTheFocus = true;  // a popup takes the keyboard, and leaves the focus widget
+    };
+    const Away aways[] = {
+        {"another of the program's windows", [&] { ASSERT_TRUE(activate(&other)); }, [] {}},
+        {"another application", [] { QApplication::setActiveWindow(nullptr); }, [] {}},
+        {"a box that opened by itself",
+         [&] {
+             Prompts::askWithoutWaiting(QStringLiteral("Close anyway?"), MsgButtons::YesNo,
+                                        MsgIcon::Exclamation, &asker, [](MsgAnswer) {});
+             QMessageBox* box = shownMessageBox(QStringLiteral("Close anyway?"));
+             ASSERT_NE(box, nullptr);
+             ASSERT_TRUE(activate(box));
+         },
+         [] {
+             if (QMessageBox* box = shownMessageBox(QStringLiteral("Close anyway?"))) box->reject();
+         }},
+        {"a popup", [&] { menu.popup(grid.mapToGlobal(QPoint(10, 10))); }, [&] { menu.close(); }, false},
+    };
+    for (const Away& a : aways) {
+        SCOPED_TRACE(a.name);
+        values.assign(16, 7);
+        typed = 0;
+        ASSERT_TRUE(activate(&grid));
+        grid.setCurrentCell(2, 3);
+        grid.setFocus();
+        ASSERT_TRUE(waitForEvents([&] { return QApplication::focusWidget() == &grid; }, 2000));
+        type(QStringLiteral("2"));
+        ASSERT_TRUE(grid.isEditing());
+        auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(waitForEvents([&] { return QApplication::focusWidget() == editor; }, 2000));
+
+        a.leave();
+        QCoreApplication::processEvents();
+        if (a.takesTheFocus)
+            EXPECT_NE(QApplication::focusWidget(), editor) << "the window did not lose the focus";
+        EXPECT_TRUE(grid.isEditing()) << "the typing was ended by the focus going";
+        EXPECT_EQ(editor->text(), QStringLiteral("2"));
+        EXPECT_EQ(editor->cursorPosition(), 1);
+        EXPECT_EQ(values[size_t(1 * 4 + 2)], 7) << "stored as the focus went";
+        EXPECT_EQ(typed, 0);
+
+        a.back();
+        ASSERT_TRUE(activate(&grid));
+        EXPECT_EQ(QApplication::focusWidget(), editor) << "the editor has not the focus back";
+        EXPECT_EQ(editor->cursorPosition(), 1);
+        type(local(".5"));
+        type(QString(), Qt::Key_Return);
+        EXPECT_FALSE(grid.isEditing());
+        EXPECT_EQ(values[size_t(1 * 4 + 2)], 2.5);
+        EXPECT_EQ(typed, 1);
+    }
+}
+
+INSTANTIATE_FOR_BOTH_SEPARATORS(CellEditorAcrossWindows);
 
 // In a cell typed into, Left and Right with Ctrl are the text's own keys (a jump over a word):
 // the typing goes on in the cell. Plain, they end it and move on to the cell beside.

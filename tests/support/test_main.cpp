@@ -1,6 +1,7 @@
-// Every test program runs with a QApplication on the offscreen platform and a private
-// program folder and configuration folder, so no test touches the user's own files, and in the
-// program's own look, so every machine measures and draws text the same. A test in which a box
+// Every test program runs with a QApplication on the offscreen platform (or the one
+// VELKORA_TEST_PLATFORM names: a desktop suite's X server) and a private program folder and
+// configuration folder, so no test touches the user's own files, and in the program's own look,
+// so every machine measures and draws text the same. A test in which a box
 // would have waited on the user in the middle of a received frame's handling or a transfer (a
 // question, input box or file dialog asked while a PromptHold held) fails.
 //
@@ -155,7 +156,9 @@ class CaseTimeLimit : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless run on a desktop of its own (tests/desktop/on_desktop.sh names the platform).
+    const QByteArray platform = qgetenv("VELKORA_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QTemporaryDir home;
     qputenv("VELKORA_HOME", (home.path() + "/program").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());

@@ -1,0 +1,255 @@
+#pragma once
+// The user at a real desktop (tests/desktop/on_desktop.sh: an X server with a window manager):
+// keys and clicks made by the X server's test extension through xdotool, as a keyboard and a
+// mouse make them, at a human pace. Where they go (which window is active, which widget has the
+// focus, whether a box takes a key) is the window system's and the program's own doing. The
+// boxes the program opens are watched as the user sees them: when each showed and closed.
+#include "platform/pacer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// Milliseconds on one clock for every moment a test compares.
+inline qint64 desktopNow() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// xdotool's names of the keys that type text: "2.5" is 2 period 5.
+inline QStringList keyNames(const QString& text) {
+    QStringList keys;
+    for (const QChar c : text) {
+        if (c == '.')
+            keys << QStringLiteral("period");
+        else if (c == ',')
+            keys << QStringLiteral("comma");
+        else if (c == '-')
+            keys << QStringLiteral("minus");
+        else
+            keys << QString(c);
+    }
+    return keys;
+}
+
+// A widget's middle on the screen.
+inline QPoint screenMiddle(const QWidget* w) {
+    return w->mapToGlobal(w->rect().center());
+}
+
+// The user's hands: xdotool commands run one after another, each a process of its own started
+// from the event loop, so the program's events (live records every 10 ms, the boxes' own loops)
+// run on while the keys come. Every command is asked for at once and returns at once; wait()
+// waits for them.
+class DesktopUser {
+  public:
+    DesktopUser() = default;
+    ~DesktopUser() {
+        queue_.clear();
+        if (process_) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+    DesktopUser(const DesktopUser&) = delete;
+    DesktopUser& operator=(const DesktopUser&) = delete;
+
+    // Keys (xdotool names: "2", "period", "Return", "Down", "Tab", "space", "ctrl+a") pressed
+    // and released one after another, msPerKey from one key's press to the next one's.
+    void keys(const QStringList& names, int msPerKey = 100) {
+        run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(msPerKey)} + names,
+            true);
+    }
+    // A left click at a point of the screen.
+    void click(QPoint at) { run(clickCommands(at), false); }
+    void click(const QWidget* w) { click(screenMiddle(w)); }
+    // A key held down (the X server repeats it when asked to: setKeyRepeat): after downMs,
+    // `meanwhile` (xdotool commands: a click, say) while it is still down, then afterMs more,
+    // then let go.
+    void hold(const QString& key, int downMs, const QStringList& meanwhile, int afterMs) {
+        run(QStringList{QStringLiteral("keydown"), key, QStringLiteral("sleep"),
+                        QString::number(downMs / 1000.0)} +
+                meanwhile +
+                QStringList{QStringLiteral("sleep"), QString::number(afterMs / 1000.0),
+                            QStringLiteral("keyup"), key},
+            true);
+    }
+    // The xdotool commands of a click at a point of the screen, for hold()'s meanwhile.
+    static QStringList clickCommands(QPoint at) {
+        return {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                QStringLiteral("click"), QStringLiteral("1")};
+    }
+    // The window made active by the window manager, as a click on its task bar entry does.
+    void activate(const QWidget* window) {
+        run({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+             QString::number(window->window()->winId())},
+            false);
+    }
+
+    // A key held down repeats (as on a desktop: after 250 ms, 30 times a second), or not: the
+    // keys typed at a pace are pressed and let go, and a busy machine that lets one go late
+    // must not make more of it. Returns once the X server has it.
+    static bool setKeyRepeat(bool on) {
+        if (!on) return QProcess::execute(QStringLiteral("xset"), {"r", "off"}) == 0;
+        return QProcess::execute(QStringLiteral("xset"), {"r", "on"}) == 0 &&
+               QProcess::execute(QStringLiteral("xset"), {"r", "rate", "250", "30"}) == 0;
+    }
+
+    bool idle() const { return !process_ && queue_.empty(); }
+    // Runs events until every command asked for has ended; false when one failed or they took
+    // longer than timeoutMs.
+    bool wait(int timeoutMs = 30000) {
+        return waitForEvents([this] { return idle(); }, timeoutMs) && failures_.isEmpty();
+    }
+    // When the last key of the keys or holds asked for so far was let go (desktopNow), or -1
+    // while one of them still runs.
+    qint64 lastKeyAt() const { return keysRunning_ > 0 ? -1 : lastKeyAt_; }
+    // When the first key of the last keys or hold command went down, as near as can be seen.
+    qint64 keysStartedAt() const { return keysStartedAt_; }
+    QStringList failures() const { return failures_; }
+
+  private:
+    struct Command {
+        QStringList args;
+        bool keys;
+    };
+    void run(const QStringList& args, bool keys) {
+        queue_.push_back({args, keys});
+        if (keys) ++keysRunning_;
+        if (!process_) startNext();
+    }
+    void startNext() {
+        if (queue_.empty()) return;
+        const Command c = queue_.front();
+        queue_.pop_front();
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        QProcess* p = process_.get();
+        QObject::connect(p, &QProcess::finished, p, [this, c, p](int code, QProcess::ExitStatus status) {
+            if (c.keys) {
+                lastKeyAt_ = desktopNow();
+                --keysRunning_;
+            }
+            if (code != 0 || status != QProcess::NormalExit)
+                failures_ << ("xdotool " + c.args.join(' ') + ": " + QString::fromLocal8Bit(p->readAll()));
+            // Deleted once this signal has returned.
+            process_.release()->deleteLater();
+            startNext();
+        });
+        QObject::connect(p, &QProcess::errorOccurred, p, [this, c](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) failures_ << ("xdotool did not start: " + c.args.join(' '));
+        });
+        if (c.keys) keysStartedAt_ = desktopNow();
+        p->start(QStringLiteral("xdotool"), c.args);
+    }
+
+    std::unique_ptr<QProcess> process_;
+    std::deque<Command> queue_;
+    int keysRunning_ = 0;
+    qint64 lastKeyAt_ = -1;
+    qint64 keysStartedAt_ = -1;
+    QStringList failures_;
+};
+
+// Every dialog the program shows while it lives, as the user sees it: its text, when it showed
+// and when it closed. A box is answered only as the test says (answerWith: the button its user
+// clicks, with the mouse, once the box is there; nullptr: none yet), so that a box closed
+// otherwise was answered by keys typed for something else.
+class ShownBoxes : public QObject {
+  public:
+    struct Box {
+        QPointer<QDialog> dialog;
+        QString text;
+        qint64 shownAt = -1;
+        qint64 closedAt = -1;
+        qint64 clickedAt = -1; // when the test's user began to click it
+        qint64 lastClickAt = -1;
+    };
+
+    explicit ShownBoxes(DesktopUser& user) : user_(user) {
+        qApp->installEventFilter(this);
+        QObject::connect(&look_, &QTimer::timeout, this, [this] { answer(); });
+        look_.start(20);
+    }
+    ~ShownBoxes() override { qApp->removeEventFilter(this); }
+
+    // Which button of an open box the user clicks (nullptr: leaves it open for now).
+    std::function<QAbstractButton*(QMessageBox&)> answerWith;
+    std::vector<Box> boxes;
+
+    // The dialogs still open.
+    int open() const {
+        int n = 0;
+        for (const Box& b : boxes)
+            n += b.closedAt < 0 ? 1 : 0;
+        return n;
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const Box& b : boxes)
+            out << b.text;
+        return out;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+                for (const Box& b : boxes)
+                    if (b.dialog == dialog && b.closedAt < 0) return false;
+                Box b;
+                b.dialog = dialog;
+                if (auto* box = qobject_cast<QMessageBox*>(dialog)) b.text = box->text();
+                b.shownAt = desktopNow();
+                const size_t at = boxes.size();
+                boxes.push_back(b);
+                QObject::connect(dialog, &QDialog::finished, this, [this, at] {
+                    if (boxes[at].closedAt < 0) boxes[at].closedAt = desktopNow();
+                });
+                QObject::connect(dialog, &QObject::destroyed, this, [this, at] {
+                    if (boxes[at].closedAt < 0) boxes[at].closedAt = desktopNow();
+                });
+            }
+        return false;
+    }
+
+  private:
+    // Clicks once the window manager has placed the box and given it the keyboard (or it has
+    // shown for a while), and again should a click not have reached it.
+    void answer() {
+        if (!answerWith || !user_.idle()) return;
+        const qint64 now = desktopNow();
+        for (Box& b : boxes) {
+            if (b.closedAt >= 0 || !b.dialog || !b.dialog->isVisible()) continue;
+            if (b.lastClickAt >= 0 && now - b.lastClickAt < 2000) continue;
+            if (now - b.shownAt < (b.dialog->isActiveWindow() ? 200 : 1500)) continue;
+            auto* box = qobject_cast<QMessageBox*>(b.dialog.data());
+            if (!box) continue;
+            QAbstractButton* target = answerWith(*box);
+            if (!target) continue;
+            if (b.clickedAt < 0) b.clickedAt = now;
+            b.lastClickAt = now;
+            user_.click(target);
+            return;
+        }
+    }
+
+    DesktopUser& user_;
+    QTimer look_;
+};

@@ -1,0 +1,634 @@
+// The tuner's typing through a real window system, against the simulated ECU at the 10 ms poll:
+// the program's windows on a desktop with a window manager, keys and clicks made by the X server
+// at a human pace (100-150 ms a key). Whatever opens by itself, and whatever window the user
+// visits in between, each value typed reaches the cell or parameter it was typed for, whole, and
+// nothing else does; no box is answered by keys typed for something else, and a box that waits
+// for the typing to pause says at once, without a box, what it waits to say.
+#include "data/datalog.h"
+#include "data/globals.h"
+#include "desktop/desktop.h"
+#include "e2e/pty_bench.h"
+#include "link/dispatcher.h"
+#include "link/protocol.h"
+#include "maps/frmBaseMap2.h"
+#include "maps/frmMaps_V4.h"
+#include "params/frmVlk4GenPar.h"
+#include "params/frmVlk4parameters.h"
+#include "platform/flexgrid.h"
+#include "platform/locale.h"
+#include "platform/prompts.h"
+#include "support/events.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string ecuText = "Knock on cylinder 3";
+
+// Grid cell (row, col) of the fuel map: map cell (row - 1) x 32 + col - 1.
+struct GridCell {
+    int row, col;
+    int16_t index() const { return int16_t((row - 1) * 32 + col - 1); }
+    bool operator==(const GridCell&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const GridCell& c) {
+    return os << "(" << c.row << ", " << c.col << ")";
+}
+using CellWrite = std::pair<GridCell, int>;
+
+int original(int index) {
+    return 1000 + index;
+}
+// The raw value of a fuel map cell typed as text with "." for its decimal point.
+int typedRaw(const QString& text) {
+    return int(std::lround(text.toDouble() * 1000));
+}
+QString local(QString text) {
+    return text.replace('.', systemDecimalPoint());
+}
+
+// Runs `tick` every few milliseconds from whatever event loop runs (a box's own included), for
+// the moments a test acts on or notes while the keys come.
+class Ticker {
+  public:
+    explicit Ticker(std::function<void()> tick) {
+        QObject::connect(&timer_, &QTimer::timeout, std::move(tick));
+        timer_.start(2);
+    }
+
+  private:
+    QTimer timer_;
+};
+
+// Counts the presses of a key that the window system repeated while it was held down.
+class RepeatedPresses : public QObject {
+  public:
+    explicit RepeatedPresses(int key) : key_(key) { qApp->installEventFilter(this); }
+    ~RepeatedPresses() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // A key event goes on to the parents of a widget that leaves it: counted once, by the
+        // moment the window system made it.
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == key_ && key->isAutoRepeat() && key->timestamp() != last_) {
+            last_ = key->timestamp();
+            ++count;
+        }
+        return false;
+    }
+
+  private:
+    const int key_;
+    quint64 last_ = 0;
+};
+
+// The main window connected to the simulated ECU at the 10 ms poll, on the desktop, with the real
+// boxes (no scripted answers).
+class Desktop : public ::testing::Test {
+  protected:
+    Desktop() {
+        Prompts::setResponder(nullptr);
+        setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
+            if (command == msgLiveData) ++liveRecords;
+        });
+        bench.window.move(0, 0);
+        bench.window.show();
+        bench.window.TimerRequestData->setInterval(10);
+        bench.window.TimerRequestData->start();
+        boxes.answerWith = [this](QMessageBox& box) { return answer(box); };
+    }
+    ~Desktop() override {
+        user.wait(10000);
+        DesktopUser::setKeyRepeat(false);
+        boxes.answerWith = nullptr;
+        Prompts::closeOpenDialogs();
+        runEventsFor(50);
+        setPacketTap({});
+        bench.window.TimerRequestData->stop();
+        setDataLogNameSource({});
+        if (logFolder) QDir(*logFolder).removeRecursively();
+        delete fMaps.data();
+        frmVlk4parameters::unload();
+    }
+
+    // The maps window beside the main window, the fuel map read from the ECU (every cell known),
+    // shown and active.
+    void openMaps() {
+        fMaps = new frmMaps_V4;
+        fMaps->move(bench.window.frameGeometry().right() + 40, 0);
+        fMaps->show();
+        for (int i = 0; i < 1024; ++i)
+            fuel().setData(int16_t(i), original(i));
+        fuel().setReadWhole(true);
+        ASSERT_TRUE(activate(fMaps));
+    }
+    frmBaseMap2& fuel() { return *fMaps->fInjMap; }
+    FlexGrid& grid() { return *fMaps->fInjMap->fg; }
+    ecusim::EcuModel& model() { return bench.sim.model(); }
+
+    // The window made active through the window manager; false when it did not become so.
+    bool activate(QWidget* window) {
+        user.activate(window);
+        return user.wait() && bench.pumpUntil([window] { return QApplication::activeWindow() == window; });
+    }
+    QPoint cellOnScreen(GridCell c) {
+        const QRect r = grid().visualRect(grid().model()->index(c.row - 1, c.col - 1));
+        EXPECT_TRUE(grid().viewport()->rect().contains(r.center())) << c << " not in view";
+        return grid().viewport()->mapToGlobal(r.center());
+    }
+    // A cell clicked, and the grid's current cell once the click has come.
+    bool clickCell(GridCell c) {
+        user.click(cellOnScreen(c));
+        return user.wait() && bench.pumpUntil([&] { return grid().Row() == c.row && grid().Col() == c.col; });
+    }
+    // A point of the main window that is no control: clicking it only activates the window.
+    QPoint bareSpotOfTheMainWindow() {
+        QWidget& w = bench.window;
+        for (int y = w.height() - 12; y > 12; y -= 8)
+            for (int x = 12; x < w.width() - 12; x += 8) {
+                QWidget* under = w.childAt(x, y);
+                if (!under || (qobject_cast<QLabel*>(under) && under->focusPolicy() == Qt::NoFocus))
+                    return w.mapToGlobal(QPoint(x, y));
+            }
+        ADD_FAILURE() << "the main window has no bare spot";
+        return w.mapToGlobal(QPoint(2, 2));
+    }
+    // The middle of a window's title bar, as the window manager draws it.
+    static QPoint titleBarOf(const QWidget* window) {
+        const QRect frame = window->frameGeometry(), inner = window->geometry();
+        return {frame.center().x(), frame.top() + (inner.top() - frame.top()) / 2};
+    }
+
+    // The frames of command the ECU took after marker `from` and before the last marker.
+    std::vector<Frame> framesSince(int from, uint8_t command) {
+        std::vector<Frame> out;
+        for (int m = from + 1; m < bench.markers; ++m)
+            for (const Frame& f : bench.between(m, command))
+                out.push_back(f);
+        return out;
+    }
+    // Every fuel map cell write the ECU took after marker `from`, in order; a marker on the line
+    // behind them first, so that every write sent so far is in.
+    std::vector<CellWrite> cellWritesSince(int from) {
+        EXPECT_TRUE(bench.mark());
+        std::vector<CellWrite> out;
+        for (const Frame& f : framesSince(from, reqMapCellWrite))
+            if (f.data.at(0) == 0)
+                out.push_back({{f.data.at(2) + 1, f.data.at(3) + 1}, f.data.at(4) * 256 + f.data.at(5)});
+        return out;
+    }
+    // A marker on the line now: what the ECU takes after it is read by cellWritesSince.
+    int markNow() {
+        EXPECT_TRUE(bench.mark());
+        return bench.markers - 1;
+    }
+    // Every fuel map cell holds its original value, but those typed.
+    void expectCellsHold(const std::vector<CellWrite>& typed) {
+        int wrong = 0;
+        for (int i = 0; i < 1024; ++i) {
+            const GridCell at{i / 32 + 1, i % 32 + 1};
+            int expected = original(i);
+            for (const auto& [cell, raw] : typed)
+                if (cell == at) expected = raw;
+            if (fuel().Data(int16_t(i)) != expected && ++wrong <= 8)
+                ADD_FAILURE() << "cell " << at << " holds " << fuel().Data(int16_t(i))
+                              << ", typed for it: " << expected;
+        }
+        EXPECT_EQ(wrong, 0) << "cells that do not hold what was typed for them";
+    }
+
+    // The cell writes the ECU took, with "Realtime changes", against the values typed: each
+    // typed value once, as the last write of its cell; any other write only a cell's value as it
+    // stood before (a key moving to a cell sends what the cell holds), never a value not typed
+    // whole for its cell.
+    static void expectWritesOf(const std::vector<CellWrite>& writes, const std::vector<CellWrite>& typed) {
+        for (const auto& [cell, raw] : writes) {
+            bool typedForIt = false;
+            for (const auto& [at, value] : typed)
+                typedForIt = typedForIt || (at == cell && value == raw);
+            EXPECT_TRUE(typedForIt || raw == original(cell.index()))
+                << raw << " went to cell " << cell << ", which was typed neither for it nor held by it";
+        }
+        for (const auto& [cell, raw] : typed) {
+            int times = 0;
+            std::optional<int> last;
+            for (const auto& [at, value] : writes)
+                if (at == cell) {
+                    times += value == raw ? 1 : 0;
+                    last = value;
+                }
+            EXPECT_EQ(times, 1) << raw << ", typed for cell " << cell << ", reached the ECU " << times
+                                << " times";
+            EXPECT_EQ(last, raw) << "the ECU's last write of cell " << cell
+                                 << " is not what was typed for it";
+        }
+    }
+
+    // Logging to a file ticked on, as the user ticks it.
+    void startLogging() {
+        bench.window.txtDatalogFile->setText(QStringLiteral("DATA_desk"));
+        const QString path = dataLogFilePath();
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        logFolder = path;
+        if (!bench.window.chkDatalog->isChecked()) {
+            ASSERT_TRUE(clickThroughEventLoop(bench.window.chkDatalog, lineTimeoutMs));
+        }
+        ASSERT_TRUE(bench.window.chkDatalog->isChecked());
+    }
+    // The log's file replaced by a folder, as a full disk refuses it, just before the next batch
+    // of rows goes to it: the next live record's write fails.
+    void failTheLog() {
+        QFile::remove(*logFolder);
+        QDir().mkpath(*logFolder);
+        logCount = logBufferRows - 1;
+    }
+    // Whether the maps window's status bar says text.
+    bool mapsStatusSays(const QString& text) {
+        if (fMaps->StatusBar1->currentMessage().contains(text)) return true;
+        for (const QLabel* l : fMaps->StatusBar1->findChildren<QLabel*>())
+            if (l->isVisible() && l->text().contains(text)) return true;
+        return false;
+    }
+
+    // How the user answers a box once the keys asked for have come: its OK (No to a question,
+    // unless yesTo names it).
+    QAbstractButton* answer(QMessageBox& box) {
+        if (QAbstractButton* ok = box.button(QMessageBox::Ok)) return ok;
+        if (!yesTo.isEmpty() && box.text().startsWith(yesTo)) return box.button(QMessageBox::Yes);
+        return box.button(QMessageBox::No);
+    }
+    // One box shown, and answered by the user's click (none of the keys typed before answered it).
+    void expectAnsweredByClick(const ShownBoxes::Box& b) {
+        EXPECT_GE(b.clickedAt, 0) << "\"" << b.text.toStdString() << "\" closed before the user clicked it";
+        EXPECT_GE(b.closedAt, b.clickedAt) << "\"" << b.text.toStdString() << "\" answered by a typed key";
+    }
+
+    PtyBench bench;
+    DesktopUser user;
+    ShownBoxes boxes{user};
+    QString yesTo;
+    std::optional<QString> logFolder;
+    int liveRecords = 0;
+};
+
+class BoxesOpenedByThemselves : public Desktop {};
+
+// "Realtime changes" on or off, the user types a column of values at 100 ms a key, "Return Down"
+// after each, without looking. After the third value an ECU text arrives, or the data log fails.
+// The box opens once the typing has paused, and only the user's click answers it; every value is
+// stored (and with "Realtime changes" sent) in the row it was typed for, once, and no other cell
+// changes.
+TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndTheBoxWaits) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    enum class Arrival { EcuText, DataLogFails };
+    struct Case {
+        const char* name;
+        bool realtime;
+        Arrival arrival;
+    };
+    const Case cases[] = {
+        {"an ECU text, Realtime changes", true, Arrival::EcuText},
+        {"an ECU text", false, Arrival::EcuText},
+        {"the data log fails, Realtime changes", true, Arrival::DataLogFails},
+        {"the data log fails", false, Arrival::DataLogFails},
+    };
+    const QStringList values = {"2.5", "3.0", "3.5", "4.0", "4.5", "5.0"};
+    const int column = 9, firstRow = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 1024; ++i)
+            fuel().setData(int16_t(i), original(i));
+        fuel().chkOnlineChanges->setChecked(c.realtime);
+        if (c.arrival == Arrival::DataLogFails) {
+            ASSERT_NO_FATAL_FAILURE(startLogging());
+        }
+        ASSERT_TRUE(activate(fMaps));
+        ASSERT_TRUE(clickCell({firstRow, column}));
+        boxes.boxes.clear();
+
+        std::vector<CellWrite> typed;
+        QStringList keys;
+        for (int k = 0; k < values.size(); ++k) {
+            typed.push_back({{firstRow + k, column}, typedRaw(values[k])});
+            keys << keyNames(local(values[k])) << "Return";
+            if (k + 1 < values.size()) keys << "Down";
+        }
+        const int from = markNow();
+        qint64 arrivedAt = -1;
+        const GridCell third = typed[2].first;
+        const Ticker arrival([&] {
+            if (arrivedAt >= 0 || fuel().Data(third.index()) != typed[2].second) return;
+            arrivedAt = desktopNow();
+            if (c.arrival == Arrival::EcuText)
+                bench.sim.sendText(ecuText);
+            else
+                failTheLog();
+        });
+        user.keys(keys, 100);
+        ASSERT_TRUE(bench.pumpUntil([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+            << "no box, or one left open: " << boxes.texts().join(" | ").toStdString();
+        EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+        ASSERT_GE(arrivedAt, 0) << "the third value never reached its cell";
+
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+        const ShownBoxes::Box& box = boxes.boxes.front();
+        EXPECT_TRUE(c.arrival == Arrival::EcuText ? box.text.startsWith(QString::fromStdString(ecuText))
+                                                  : box.text.contains("logging stopped"))
+            << box.text.toStdString();
+        EXPECT_GT(box.shownAt, user.lastKeyAt())
+            << "the box opened " << user.lastKeyAt() - box.shownAt << " ms before the last key";
+        expectAnsweredByClick(box);
+
+        expectCellsHold(typed);
+        const std::vector<CellWrite> writes = cellWritesSince(from);
+        if (c.realtime)
+            expectWritesOf(writes, typed);
+        else
+            EXPECT_TRUE(writes.empty()) << "a cell sent without \"Realtime changes\"";
+        EXPECT_FALSE(grid().isEditing());
+    }
+}
+
+// The user holds Return down in the maps grid, the X server repeating it, as a box opens: an ECU
+// text arriving, or "Save All"'s question opened by a click meanwhile. Neither takes the held key:
+// the ECU text opens once the key is let go, the question stays open until the user clicks it
+// (it opens at once, or once the key is let go when the click came while a live record was
+// handled and "Save All" asked once that had returned).
+TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(false);
+    struct Case {
+        const char* name;
+        bool byClick; // "Save All" clicked while the key is down; else an ECU text arrives
+    };
+    for (const Case& c : {Case{"an ECU text", false}, Case{"Save All's question", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(activate(fMaps));
+        ASSERT_TRUE(clickCell({14, 12}));
+        boxes.boxes.clear();
+        const int from = markNow();
+        const QStringList meanwhile =
+            c.byClick ? DesktopUser::clickCommands(screenMiddle(bench.window.btnSaveAll)) : QStringList{};
+        const RepeatedPresses repeated(Qt::Key_Return);
+        ASSERT_TRUE(DesktopUser::setKeyRepeat(true));
+        // Long enough after the click for a box taking keys half a second after it showed.
+        user.hold("Return", 1200, meanwhile, 2000);
+        if (!c.byClick) {
+            // Once the key repeats.
+            QTimer::singleShot(700, &bench.window, [this] { bench.sim.sendText(ecuText); });
+        }
+        ASSERT_TRUE(bench.pumpUntil([&] {
+            return user.idle() && boxes.boxes.size() >= (c.byClick ? 2u : 1u) && boxes.open() == 0;
+        })) << boxes.texts().join(" | ").toStdString();
+        EXPECT_TRUE(DesktopUser::setKeyRepeat(false));
+        EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+        EXPECT_GE(repeated.count, 5) << "the held key was not repeated";
+        const ShownBoxes::Box& box = boxes.boxes.front();
+        if (c.byClick) {
+            EXPECT_EQ(box.text,
+                      QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
+        } else {
+            EXPECT_TRUE(box.text.startsWith(QString::fromStdString(ecuText))) << box.text.toStdString();
+            EXPECT_GT(box.shownAt, user.lastKeyAt()) << "the ECU text opened while the key was down";
+        }
+        for (const ShownBoxes::Box& b : boxes.boxes)
+            expectAnsweredByClick(b);
+        expectCellsHold({});
+        EXPECT_TRUE(cellWritesSince(from).empty()) << "a cell went to the ECU";
+    }
+}
+
+// "2.5 Tab": the value is taken and sent, and Tab opens the next cell's editor, which holds no
+// typed text. The data log fails while it stays open: the main window's caption and the maps
+// window's status line say so at once, and the box follows within about a second of the last key.
+TEST_F(BoxesOpenedByThemselves, AnEditorNobodyTypedIntoHoldsNoMessage) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(startLogging());
+    ASSERT_TRUE(activate(fMaps));
+    const GridCell cell{9, 6}, next{9, 7};
+    ASSERT_TRUE(clickCell(cell));
+    boxes.boxes.clear();
+    const int from = markNow();
+    qint64 failedAt = -1, captionAt = -1, statusAt = -1;
+    const Ticker watch([&] {
+        if (failedAt < 0) {
+            if (!grid().isEditing() || grid().Col() != next.col || fuel().Data(cell.index()) != 2500) return;
+            failedAt = desktopNow();
+            failTheLog();
+        }
+        if (captionAt < 0 && bench.window.windowTitle().contains("logging stopped")) captionAt = desktopNow();
+        if (statusAt < 0 && mapsStatusSays("logging stopped")) statusAt = desktopNow();
+    });
+    user.keys(keyNames(local("2.5")) << "Tab", 100);
+    ASSERT_TRUE(user.wait());
+    // The box within about a second, however long the editor stays open.
+    const bool boxed = waitForEvents([&] { return !boxes.boxes.empty() && boxes.open() == 0; }, 5000);
+    ASSERT_GE(failedAt, 0) << "Tab did not take 2.5 and open the next cell's editor";
+    EXPECT_TRUE(boxed) << "the data log's failure was not said in a box while the editor stayed open";
+    ASSERT_GE(captionAt, 0) << "the main window's caption does not say that logging stopped: "
+                            << bench.window.windowTitle().toStdString();
+    EXPECT_LT(captionAt - failedAt, 500) << "the caption said it late";
+    ASSERT_GE(statusAt, 0) << "the maps window's status line does not say that logging stopped";
+    EXPECT_LT(statusAt - failedAt, 500) << "the status line said it late";
+    if (boxed) {
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+        const ShownBoxes::Box& box = boxes.boxes.front();
+        EXPECT_TRUE(box.text.contains("logging stopped")) << box.text.toStdString();
+        EXPECT_LE(box.shownAt - user.lastKeyAt(), 2000) << "the box came late";
+        EXPECT_GE(box.shownAt, captionAt) << "the caption did not say it first";
+        expectAnsweredByClick(box);
+    }
+    expectWritesOf(cellWritesSince(from), {{cell, 2500}});
+    EXPECT_FALSE(bench.window.chkDatalog->isChecked()) << "logging did not stop";
+}
+
+class TypingAcrossWindows : public Desktop {};
+
+// "2" typed into a cell; a click on the main window to watch the live values; a click on the maps
+// window's title bar back; ",5 Return" (".5" under the dot): the cell holds and the ECU gets 2.5,
+// and nothing else.
+TEST_F(TypingAcrossWindows, AValueTypedInTwoPartsAroundAVisitToTheMainWindowIsOneValue) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(true);
+    const GridCell cell{7, 11};
+    for (const QLocale& locale :
+         {QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        const ScopedSystemLocale separator(locale);
+        SCOPED_TRACE("decimal separator " + QString(systemDecimalPoint()).toStdString());
+        for (int i = 0; i < 1024; ++i)
+            fuel().setData(int16_t(i), original(i));
+        ASSERT_TRUE(activate(fMaps));
+        ASSERT_TRUE(clickCell(cell));
+        boxes.boxes.clear();
+        const int from = markNow();
+        user.keys({"2"}, 120);
+        ASSERT_TRUE(user.wait());
+        ASSERT_TRUE(bench.pumpUntil([&] { return grid().isEditing(); }));
+        user.click(bareSpotOfTheMainWindow());
+        ASSERT_TRUE(user.wait());
+        ASSERT_TRUE(bench.pumpUntil([&] { return QApplication::activeWindow() == &bench.window; }));
+        // A few live records while the user looks at the main window.
+        const int records = liveRecords;
+        ASSERT_TRUE(bench.pumpUntil([&] { return liveRecords >= records + 20; }));
+        if (fMaps->geometry().top() - fMaps->frameGeometry().top() >= 8) {
+            user.click(titleBarOf(fMaps));
+            ASSERT_TRUE(user.wait());
+            ASSERT_TRUE(bench.pumpUntil([&] { return QApplication::activeWindow() == fMaps.data(); }));
+        } else {
+            ASSERT_TRUE(activate(fMaps)); // no title bar to click: the window manager's activation
+        }
+        user.keys(keyNames(local(".5")) << "Return", 120);
+        ASSERT_TRUE(user.wait());
+        ASSERT_TRUE(bench.pumpUntil([&] { return !grid().isEditing(); }));
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join(" | ").toStdString();
+        expectCellsHold({{cell, 2500}});
+        EXPECT_EQ(grid().TextMatrix(cell.row, cell.col), local("2.5"));
+        expectWritesOf(cellWritesSince(from), {{cell, 2500}});
+    }
+}
+
+// "2.5" typed into a cell without "Realtime changes", then "Save All" clicked in the main window
+// and its question answered Yes: the map the ECU gets has 2.5 in that cell.
+TEST_F(TypingAcrossWindows, SaveAllClickedInTheMainWindowTakesTheValueBeingTyped) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(false);
+    const GridCell cell{6, 14};
+    ASSERT_TRUE(clickCell(cell));
+    const int from = markNow();
+    user.keys(keyNames(local("2.5")), 120);
+    ASSERT_TRUE(user.wait());
+    ASSERT_TRUE(bench.pumpUntil([&] { return grid().isEditing(); }));
+    boxes.boxes.clear();
+    yesTo = QString::fromUtf8("Oletko varma");
+    bool ended = false;
+    const QMetaObject::Connection done =
+        QObject::connect(bench.window.btnSaveAll, &QPushButton::clicked, [&] { ended = true; });
+    user.click(bench.window.btnSaveAll);
+    // Its question comes, however the click came (also while a live record was handled, when
+    // "Save All" asks once that has returned), and its boxes are answered.
+    ASSERT_TRUE(bench.pumpUntil([&] {
+        return ended && user.idle() && !boxes.boxes.empty() && boxes.open() == 0 &&
+               Prompts::heldMessages() == 0 && !Prompts::showIsQueued();
+    })) << "\"Save All\" did not ask, or its boxes stayed: "
+        << boxes.texts().join(" | ").toStdString();
+    QObject::disconnect(done);
+    EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+    EXPECT_EQ(boxes.boxes.front().text,
+              QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
+    for (const ShownBoxes::Box& b : boxes.boxes)
+        expectAnsweredByClick(b);
+
+    expectCellsHold({{cell, 2500}});
+    const std::vector<CellWrite> writes = cellWritesSince(from);
+    ASSERT_EQ(writes.size(), 1024u) << "the fuel map was not sent whole";
+    for (const auto& [at, raw] : writes)
+        EXPECT_EQ(raw, at == cell ? 2500 : original(at.index())) << "cell " << at;
+    EXPECT_EQ(model().mapCell(0, ecusim::mapKind::wordCells, cell.row - 1, cell.col - 1), 2500);
+}
+
+// "Rpm limit (ign)" on the general parameter page: the user types "7000" over it at 150 ms a key;
+// an ECU text arrives after "70"; then Tab on to the page's Write and Space. The ECU gets 7000,
+// the box shows after the last key, and only the user's click answers it.
+TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
+    ASSERT_TRUE(bench.connected);
+    frmVlk4parameters& parameters = frmVlk4parameters::load();
+    parameters.move(bench.window.frameGeometry().right() + 40, 0);
+    parameters.show();
+    ASSERT_TRUE(activate(&parameters));
+    frmVlk4GenPar& page = *parameters.fGenPar();
+    ASSERT_TRUE(bench.pumpUntil([&] { return page.isVisible(); }));
+    // The page read from the ECU first, as the tuner does.
+    ASSERT_TRUE(clickThroughEventLoop(page.btnGenRead, lineTimeoutMs));
+    ASSERT_TRUE(runQueuedPrompts());
+    const std::vector<uint8_t> held = model().eeprom(200, 20);
+    QLineEdit* box = page.txtGen.at(0);
+
+    // The Tabs from the box to Write, as the page's focus chain has them (a list's own text field
+    // passes its focus on to the list).
+    QStringList tabs;
+    for (QWidget* w = box->nextInFocusChain(); w != box && tabs.size() < 30; w = w->nextInFocusChain()) {
+        if (w->window() != &parameters || !w->isVisible() || !w->isEnabled() ||
+            !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        tabs << "Tab";
+        if (w == page.btnGenWrite) break;
+    }
+    ASSERT_LT(tabs.size(), 30) << "Write is not in the page's focus chain";
+
+    user.click(box);
+    ASSERT_TRUE(user.wait());
+    ASSERT_TRUE(bench.pumpUntil([&] { return QApplication::focusWidget() == box; }));
+    boxes.boxes.clear();
+    const int from = markNow();
+    // The ECU's text goes out as the box comes to hold "70", at the key that makes it so.
+    bool sent = false;
+    const QMetaObject::Connection arrival =
+        QObject::connect(box, &QLineEdit::textChanged, [&](const QString& text) {
+            if (sent || text != "70") return;
+            sent = true;
+            bench.sim.sendText(ecuText);
+        });
+    user.keys(QStringList{"ctrl+a", "7", "0", "0", "0"} + tabs + QStringList{"space"}, 150);
+    ASSERT_TRUE(bench.pumpUntil([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+        << boxes.texts().join(" | ").toStdString();
+    EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+    QObject::disconnect(arrival);
+    EXPECT_TRUE(sent) << "the box never held \"70\"";
+    // The page's writes, once they have all come (a write that never came fails below).
+    waitForEvents([&] { return framesOf(bench.sim, reqParamWrite) >= 5; }, 5000);
+    ASSERT_TRUE(bench.mark());
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+    const ShownBoxes::Box& shown = boxes.boxes.front();
+    EXPECT_TRUE(shown.text.startsWith(QString::fromStdString(ecuText))) << shown.text.toStdString();
+    EXPECT_GT(shown.shownAt, user.lastKeyAt()) << "the box opened while the user typed";
+    expectAnsweredByClick(shown);
+    EXPECT_EQ(box->text(), "7000");
+
+    int rpmLimitWrites = 0;
+    for (const Frame& f : framesSince(from, reqParamWrite)) {
+        const int offset = f.data.at(0) | f.data.at(1) << 8;
+        const std::vector<uint8_t> value(f.data.begin() + 4, f.data.end());
+        if (offset == 200) {
+            ++rpmLimitWrites;
+            EXPECT_EQ(value, (std::vector<uint8_t>{0x1B, 0x58})) << "Rpm limit (ign) written other than 7000";
+        } else if (offset > 200 && offset + value.size() <= 220) {
+            EXPECT_EQ(value,
+                      std::vector<uint8_t>(held.begin() + (offset - 200),
+                                           held.begin() + (offset - 200) + std::ptrdiff_t(value.size())))
+                << "a parameter at " << offset << " written other than the ECU held it";
+        } else {
+            ADD_FAILURE() << "a write at " << offset << ", which is not on the page";
+        }
+    }
+    EXPECT_EQ(rpmLimitWrites, 1) << "7000 was not written once";
+    EXPECT_EQ(model().eeprom(200, 2), (std::vector<uint8_t>{0x1B, 0x58}));
+}
+
+} // namespace
