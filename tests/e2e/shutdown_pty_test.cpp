@@ -900,12 +900,17 @@ QString openBoxText() {
             ownBoxAsked = true;
             fileDialog->selectFile(c.moment == EndMoment::fileNotFound ? "NoSuchMap.txt" : existingMapFile);
             QMetaObject::invokeMethod(fileDialog, "accept", Qt::QueuedConnection);
-        } else if (fileDialog && c.moment == EndMoment::saveTakesReturn && logging) {
+        } else if (fileDialog && c.moment == EndMoment::saveTakesReturn && logging &&
+                   Prompts::takesKeys(fileDialog)) {
             // A new name typed and Return pressed, and the signal taken in the same pass, before
-            // the dialog's loop has returned.
+            // the dialog's loop has returned. A dialog opened later than its click (the click
+            // came during a record) takes keys only once the keyboard has paused.
             fileDialog->selectFile(newMapFile);
             auto* name = fileDialog->findChild<QLineEdit*>("fileNameEdit");
             if (!name) return fault("the Save dialog has no file name box");
+            // Typed, as the user does: the dialog's selectFile leaves a name box that has the
+            // focus as it is.
+            name->setText(newMapFile);
             postKey(name, Qt::Key_Return);
             QCoreApplication::processEvents();
             endNow();

@@ -150,83 +150,66 @@ TEST_F(TypingPause, ACellEditorHoldsWhatWaitsOnlyWhileItHoldsTypedText) {
     }
 }
 
-// The user closes (hides) the window of an editor holding typed text: the editor keeps its text,
-// but holds back nothing while nobody can see it; shown again, it holds again until its Return.
-TEST_F(TypingPause, ACellEditorWhoseWindowIsHiddenHoldsNothingUntilItShowsAgain) {
-    FlexGrid grid;
-    grid.setShape(5, 5);
-    grid.resize(400, 200);
-    grid.show();
-    ScriptedPrompts user;
-    grid.setCurrentCell(2, 2);
-    grid.setFocus();
-    keyOn(&grid, Qt::Key_2, QStringLiteral("2"));
-    ASSERT_TRUE(grid.isEditing());
-    auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
-    ASSERT_NE(editor, nullptr);
-    grid.hide();
-    {
-        const PromptHold frame;
-        Prompts::message(QStringLiteral("Error saveLogData: disk full"));
-    }
-    EXPECT_TRUE(waitForEvents([&] { return !user.seen.empty(); }, 5000)) << "held by a hidden editor";
-    EXPECT_EQ(editor->text(), QStringLiteral("2"));
-    EXPECT_TRUE(grid.isEditing());
+// The user leaves the window of an editor holding typed text: closes (hides) it, or makes another
+// window the active one (a click on a command in the main window). The editor keeps its text but
+// holds back nothing meanwhile: no box can open over typing nobody sees, and a handler kept while
+// a frame was handled (the command clicked there) runs once the keys have paused, not only after
+// the user went back to the cell. Back in its window, it holds again until its Return.
+TEST_F(TypingPause, ACellEditorHoldsNothingWhileTheUserIsAwayFromItsWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(FlexGrid&)> leave;
+        std::function<void(FlexGrid&)> back;
+    };
+    auto activate = [](QWidget& window) {
+        window.activateWindow();
+        return waitForEvents([&] { return QApplication::activeWindow() == &window; }, 2000);
+    };
+    const Case cases[] = {
+        {"its window hidden", [](FlexGrid& grid) { grid.hide(); }, [](FlexGrid& grid) { grid.show(); }},
+        {"another window active", [&](FlexGrid&) { ASSERT_TRUE(activate(textBox)); },
+         [&](FlexGrid& grid) { ASSERT_TRUE(activate(grid)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlexGrid grid;
+        grid.setShape(5, 5);
+        grid.resize(400, 200);
+        grid.show();
+        ASSERT_TRUE(activate(grid));
+        ScriptedPrompts user;
+        grid.setCurrentCell(2, 2);
+        grid.setFocus();
+        keyOn(&grid, Qt::Key_2, QStringLiteral("2"));
+        ASSERT_TRUE(grid.isEditing());
+        auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+        ASSERT_NE(editor, nullptr);
 
-    grid.show();
-    user.seen.clear();
-    {
-        const PromptHold frame;
-        Prompts::message(QStringLiteral("Error: ECU text message"));
-    }
-    runEventsFor(Prompts::typingPauseMs + 300);
-    EXPECT_TRUE(user.seen.empty()) << "shown over the typing once its window showed again";
-    keyOn(editor, Qt::Key_Return);
-    EXPECT_TRUE(waitForEvents([&] { return !user.seen.empty(); }, 5000));
-    EXPECT_EQ(grid.TextMatrix(2, 2), QStringLiteral("2"));
-}
+        c.leave(grid);
+        QObject asker;
+        int asked = 0;
+        {
+            const PromptHold frame;
+            Prompts::message(QStringLiteral("Error saveLogData: disk full"));
+            ASSERT_TRUE(Prompts::askWhenNotHeld(&asker, [&] { ++asked; }));
+        }
+        EXPECT_TRUE(waitForEvents([&] { return asked > 0; }, 5000)) << "held by an editor the user left";
+        EXPECT_EQ(promptTexts(user), QStringList{"Error saveLogData: disk full"});
+        EXPECT_EQ(editor->text(), QStringLiteral("2"));
+        EXPECT_TRUE(grid.isEditing());
 
-// An editor whose window the user left for another (a click on a command in the main window)
-// holds nothing back while that one is active: a handler kept while a frame was handled (the
-// command clicked there) runs once the keys have paused, not only after the user went back to
-// the cell. The editor keeps its text, and holds again once its window is active again.
-TEST_F(TypingPause, ACellEditorHoldsNothingWhileAnotherWindowIsActive) {
-    FlexGrid grid;
-    grid.setShape(5, 5);
-    grid.resize(400, 200);
-    grid.show();
-    ScriptedPrompts user;
-    QApplication::setActiveWindow(&grid);
-    ASSERT_TRUE(waitForEvents([&] { return QApplication::activeWindow() == &grid; }, 2000));
-    grid.setCurrentCell(2, 2);
-    grid.setFocus();
-    keyOn(&grid, Qt::Key_2, QStringLiteral("2"));
-    ASSERT_TRUE(grid.isEditing());
-    auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
-    ASSERT_NE(editor, nullptr);
-
-    textBox.activateWindow();
-    ASSERT_TRUE(waitForEvents([&] { return QApplication::activeWindow() == &textBox; }, 2000));
-    QObject asker;
-    int asked = 0;
-    {
-        const PromptHold frame;
-        ASSERT_TRUE(Prompts::askWhenNotHeld(&asker, [&] { ++asked; }));
+        c.back(grid);
+        user.seen.clear();
+        {
+            const PromptHold frame;
+            Prompts::message(QStringLiteral("Error: ECU text message"));
+        }
+        runEventsFor(Prompts::typingPauseMs + 300);
+        EXPECT_TRUE(user.seen.empty()) << "shown over the typing once the user was back";
+        keyOn(editor, Qt::Key_Return);
+        EXPECT_TRUE(waitForEvents([&] { return !user.seen.empty(); }, 5000));
+        EXPECT_EQ(grid.TextMatrix(2, 2), QStringLiteral("2"));
     }
-    EXPECT_TRUE(waitForEvents([&] { return asked > 0; }, 5000)) << "held by an editor the user left";
-    EXPECT_EQ(editor->text(), QStringLiteral("2"));
-    EXPECT_TRUE(grid.isEditing());
-
-    grid.activateWindow();
-    ASSERT_TRUE(waitForEvents([&] { return QApplication::activeWindow() == &grid; }, 2000));
-    {
-        const PromptHold frame;
-        Prompts::message(QStringLiteral("Error: ECU text message"));
-    }
-    runEventsFor(Prompts::typingPauseMs + 300);
-    EXPECT_TRUE(user.seen.empty()) << "shown over the typing once its window was active again";
-    keyOn(editor, Qt::Key_Return);
-    EXPECT_TRUE(waitForEvents([&] { return !user.seen.empty(); }, 5000));
 }
 
 // The box of a question asked at once while the user types on without looking: no key answers it
