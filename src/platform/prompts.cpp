@@ -360,7 +360,9 @@ QStringList& askedWhileHeld() {
 }
 
 PromptAnswer answerNow(const PromptRequest& r) {
-    return responder() ? responder()->answer(r) : realDialog(r);
+    PromptAnswer a = responder() ? responder()->answer(r) : realDialog(r);
+    if (r.answered) r.answered();
+    return a;
 }
 
 // Runs call from an event of its own, posted ahead of every event of normal priority: a receive
@@ -831,6 +833,19 @@ MsgAnswer Prompts::message(const QString& text, MsgButtons buttons, MsgIcon icon
     r.buttons = buttons;
     r.icon = icon;
     return ask(r).button;
+}
+
+void Prompts::messageThen(const QString& text, MsgIcon icon, QObject* context,
+                          std::function<void()> answered) {
+    PromptRequest r;
+    r.kind = PromptKind::Message;
+    r.text = text;
+    r.title = programTitle;
+    r.icon = icon;
+    r.answered = [alive = QPointer<QObject>(context), answered = std::move(answered)] {
+        if (alive) answered();
+    };
+    ask(r);
 }
 
 QString Prompts::input(const QString& prompt, const QString& title, const QString& defaultText) {

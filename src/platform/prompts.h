@@ -27,6 +27,9 @@ struct PromptRequest {
     // Asked while a PromptHold held: a box that waited on the user in the middle of a received
     // frame's handling or a transfer (set by Prompts; tests assert that none is).
     bool whileHeld = false;
+    // Run once the user has closed the message's box (messageThen); not run when the box was never
+    // shown (the program's end took it).
+    std::function<void()> answered;
 };
 
 struct PromptAnswer {
@@ -73,6 +76,11 @@ class Prompts {
     static constexpr int typingPauseMs = 1000;
     static MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::OK,
                              MsgIcon icon = MsgIcon::None, const QString& title = programTitle);
+    // Says text with an OK button as message() does, and runs `answered` once the user has closed its
+    // box, unless context is gone by then: what the message says stands elsewhere (a notice) until
+    // the user has read it.
+    static void messageThen(const QString& text, MsgIcon icon, QObject* context,
+                            std::function<void()> answered);
     // Empty text when cancelled, as an input box answers.
     static QString input(const QString& prompt, const QString& title = programTitle,
                          const QString& defaultText = QString());
