@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "platform/comports.h"
 #include "platform/programlook.h"
+#include "platform/userinput.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,7 +12,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkora Tuner"));
     applyProgramLook();
 

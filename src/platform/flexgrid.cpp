@@ -7,6 +7,7 @@
 #include "twips.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -15,9 +16,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -641,49 +644,80 @@ void FlexGrid::finishEditing() {
 }
 
 namespace {
-// Holds what the program would show by itself from the first key typed into its editor until the
-// editor closes, while the user types there: not while its window is hidden (closed by the user,
-// minimised), where no box can open over typing nobody can see, nor while another window is the
-// active one (the user clicked the main window, or a box, or another application), where a click
-// the user made there (a command that asks first) must not wait for typing the user left. The
-// editor keeps its text meanwhile, and holds again once its window is shown and active again.
-class EditorTyping : public QObject {
+// An editor that holds what the user typed into it, while its window is not the one the user works
+// in (another of the program's windows, a box, another application): the click that brings the
+// window back brings it back and nothing else. It ends no typing and moves no cell, wherever in
+// the window it lands (a strip of the grid left visible beside another window); the editor has
+// the focus again, and ",5 Return" typed next finishes the "2" typed before.
+class TypedEditor : public QObject {
   public:
-    explicit EditorTyping(QWidget* editor) : QObject(editor), editor_(editor) {
+    explicit TypedEditor(QWidget* editor)
+        : QObject(editor), editor_(editor), window_(editor->window()), handle_(window_->windowHandle()) {
         setObjectName(name);
-        hold_.emplace();
+        away_ = !window_->isActiveWindow();
         editor->installEventFilter(this);
-        editor->window()->installEventFilter(this);
+        window_->installEventFilter(this);
+        // The window system's clicks reach the window's handle before any widget: taken there,
+        // before the toolkit moves the focus to the widget clicked (which would end the typing).
+        if (handle_) handle_->installEventFilter(this);
     }
-    static constexpr const char* name = "flexGridTyping";
+    ~TypedEditor() override {
+        if (handle_) handle_->removeEventFilter(this);
+    }
+    static constexpr const char* name = "flexGridTyped";
+    // How soon after its window became the active one again a click in it still counts as the
+    // click that brought it back (the window system tells the one and delivers the other in
+    // either order).
+    static constexpr int bringBackMs = 300;
 
   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::Hide:
         case QEvent::WindowDeactivate:
-            hold_.reset();
-            break;
-        case QEvent::Show:
+            if (watched == window_) away_ = true;
+            return false;
         case QEvent::WindowActivate:
-            if (!hold_ && editor_->isVisible()) hold_.emplace();
-            break;
+            if (watched == window_) back_.start();
+            return false;
+        case QEvent::KeyPress:
+            if (watched == editor_) away_ = false;
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (watched != handle_) return false;
+            if (std::exchange(away_, false) &&
+                (!window_->isActiveWindow() || (back_.isValid() && back_.elapsed() < bringBackMs))) {
+                swallowing_ = true;
+                return true;
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            // The rest of that click.
+            if (watched != handle_ || !swallowing_) return false;
+            if (event->type() == QEvent::MouseButtonRelease) {
+                swallowing_ = false;
+                if (window_->isActiveWindow()) editor_->setFocus(Qt::ActiveWindowFocusReason);
+            }
+            return true;
         default:
-            break;
+            return false;
         }
-        return false;
     }
 
   private:
     QWidget* const editor_;
-    std::optional<TypingHold> hold_;
+    QWidget* const window_;
+    const QPointer<QWindow> handle_;
+    bool away_ = false;
+    bool swallowing_ = false;
+    QElapsedTimer back_;
 };
 
-// An editor holds back what the program would show by itself from the first key typed into it:
-// one opened by Tab or F2 and not typed into holds nothing of the user's.
+// From the first key typed into it: one opened by Tab or F2 and not typed into holds nothing of
+// the user's.
 void holdTyping(QWidget* editor) {
-    if (!editor->findChild<QObject*>(EditorTyping::name, Qt::FindDirectChildrenOnly))
-        new EditorTyping(editor);
+    if (!editor->findChild<QObject*>(TypedEditor::name, Qt::FindDirectChildrenOnly)) new TypedEditor(editor);
 }
 } // namespace
 
@@ -702,8 +736,7 @@ bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 }
 
 void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    // What waited for the typing's end may show once this has returned.
-    delete editor->findChild<QObject*>(EditorTyping::name, Qt::FindDirectChildrenOnly);
+    delete editor->findChild<QObject*>(TypedEditor::name, Qt::FindDirectChildrenOnly);
     QTableView::closeEditor(editor, hint);
 }
 

@@ -18,9 +18,8 @@
 // cell's text to correct it (F2) keeps them for its text cursor. Escape drops the typing, the cell
 // keeping its value. Nothing else ends it: an editor whose window loses the focus (to another
 // application, another of the program's windows, a box, a popup) keeps its text and cursor, stores
-// and drops nothing, and has the focus again when its window has it. While an editor holds what
-// the user typed into it (from its first key until it closes; not one opened by Tab or F2 and not
-// typed into), the program shows nothing by itself (TypingHold).
+// and drops nothing, and has the focus again when its window has it; the click that brings its
+// window back, wherever in the window it lands, only brings it back.
 //
 // The grid knows nothing of the values in the array: the binding says how to show element
 // (column, row) and how to store a typed text into it, with column and row counted without the

@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include "userinput.h"
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -8,15 +10,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 PromptResponder*& responder() {
@@ -115,20 +118,118 @@ void answerNoUnlessChosen(QMessageBox* box) {
     }
 }
 
-// Set on a box or dialog while it takes no key.
-const char* const keylessProperty = "velkoraKeyless";
-
 void scheduleHeldMessages();
-// Runs call once the events queued by now have been delivered. A program that was busy (or a
-// loaded machine) gets the keys typed meanwhile only after it: a timer that ran out meanwhile
-// looks at the keyboard again once they have come, not before, and so finds that no pause came.
-void afterQueuedEvents(std::function<void()> call);
+void besideClosed();
+
+// What a box or dialog does with the keys that reach it. One the user's own key or click opened
+// takes the keyboard as a desktop box does, but no key that was down when it showed, nor one typed
+// before the keyboard has paused for Prompts::keylessMs since it showed: a Return meant for a map
+// cell, typed on without looking, or a key held down, would answer it unread. One the program
+// opened by itself was not asked for: it shows beside the windows without the focus, and every key
+// typed meanwhile goes on to where the user types; it takes keys only once the user has moved to
+// it (a click on it, or the window system giving it the keyboard later than its showing). All of
+// it is timed by the keys' own stamps, so a busy program that takes its keys in late sees no pause
+// the keyboard never had.
+class BoxKeys : public QObject {
+  public:
+    BoxKeys(QWidget* box, bool byItself) : QObject(box), box_(box), byItself_(byItself) {
+        setObjectName(name);
+        box->installEventFilter(this);
+        if (byItself) from_ = QApplication::activeWindow();
+    }
+    static constexpr const char* name = "velkoraBoxKeys";
+
+    static BoxKeys* of(const QWidget* window) {
+        return window ? window->findChild<BoxKeys*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    }
+
+    // Whether a key pressed now would be taken.
+    bool takesKeysNow() const {
+        if (taking_) return true;
+        if (!shown_ || UserInput::keyDown()) return false;
+        const qint64 now = UserInput::windowSystemNow();
+        return byItself_ ? movedAt_ > 0 && (now - UserInput::lastKeyAt() >= Prompts::keylessMs ||
+                                            UserInput::lastKeyAt() <= movedAt_)
+                         : now - std::max(shownAt_, UserInput::lastKeyAt()) >= Prompts::keylessMs;
+    }
+
+    // A key event in the box's window: false when the box does not take it.
+    bool takes(QEvent* event) {
+        if (taking_) return true;
+        if (event->type() != QEvent::KeyPress) return false;
+        const KeyMoment key = UserInput::currentKey();
+        if (!shown_ || key.autoRepeat || key.otherDown) return false;
+        taking_ = byItself_
+                      ? movedAt_ > 0 && key.at >= movedAt_ &&
+                            (key.lastBefore <= movedAt_ || key.at - key.lastBefore >= Prompts::keylessMs)
+                      : key.at - std::max(shownAt_, key.lastBefore) >= Prompts::keylessMs;
+        return taking_;
+    }
+
+    // A box the program opened by itself that the user has not moved to: the window that had the
+    // keyboard when it showed, where the keys go on.
+    QWidget* keysGoTo() const { return byItself_ && movedAt_ == 0 ? from_.data() : nullptr; }
+
+    // The user clicked into the box: its keys are the user's from then on.
+    void clicked(qint64 at) {
+        if (byItself_ && movedAt_ == 0) movedAt_ = std::max<qint64>(at, 1);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_) return false;
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            shownAt_ = UserInput::windowSystemNow();
+        } else if (event->type() == QEvent::WindowActivate && byItself_ && movedAt_ == 0 && shown_) {
+            if (UserInput::windowSystemNow() - shownAt_ >= Prompts::keylessMs) {
+                // The user moved to it (the window manager's keys, a task bar).
+                movedAt_ = UserInput::windowSystemNow();
+            } else if (from_ && from_->isVisible()) {
+                // The window system gave it the keyboard as it showed: given back to where the
+                // user was, once this activation has been handled.
+                QTimer::singleShot(0, from_, [from = from_] {
+                    if (from && from->isVisible()) from->activateWindow();
+                });
+            }
+        }
+        return false;
+    }
+
+  private:
+    QWidget* const box_;
+    const bool byItself_;
+    QPointer<QWidget> from_;
+    bool shown_ = false;
+    qint64 shownAt_ = 0;
+    qint64 movedAt_ = 0;
+    bool taking_ = false;
+};
+
+// Return and keypad Enter press a focused push or tool button, as Space does, in every window
+// (the toolkit does so only in a dialog, for its default buttons).
+bool pressedByReturn(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || !button->hasFocus() || !button->isEnabled()) return false;
+    if (auto* push = qobject_cast<QPushButton*>(button)) {
+        if (push->autoDefault() || push->isDefault()) return false; // the toolkit's own
+    } else if (!qobject_cast<QToolButton*>(button)) {
+        return false;
+    }
+    // A key held down presses it once.
+    if (!key->isAutoRepeat()) button->click();
+    return true;
+}
 
 // The keyboard as the whole program sees it: one filter on the application, which sees every key
-// before any widget of any window takes it (a box, a text box, a cell editor alike). It notes when
-// a key was last pressed, so that what the program opens by itself waits for a pause in the
-// typing, and it keeps every key from a box in its keyless moment; so the keys a keyless box keeps
-// still count as typing.
+// and click before any widget of any window takes it. It keeps from a box the keys it does not
+// take (a box the program opened by itself passes them on to where the user types) and lets
+// Return press a focused button.
 class Keyboard : public QObject {
   public:
     // Nothing without an application (no key can come then).
@@ -141,144 +242,92 @@ class Keyboard : public QObject {
         return keyboard;
     }
 
-    // Milliseconds since the last key press in any of the program's windows; a long time when
-    // none came since the start (or resetHeld).
-    static qint64 quietMs() {
-        const Keyboard* k = get();
-        return k && k->lastKey_.isValid() ? k->lastKey_.elapsed() : std::numeric_limits<qint64>::max();
-    }
-    // How long the typing has yet to pause before what waits for it may be shown; 0 once it has.
-    static int pauseLeftMs() {
-        const qint64 quiet = quietMs();
-        return quiet >= Prompts::typingPauseMs ? 0 : int(Prompts::typingPauseMs - quiet);
-    }
-
-    // What waits for the typing's pause is looked at again in ms (a key meanwhile makes it wait
-    // on); a timer, not a poll.
-    void lookAgainIn(int ms) { pause_.start(ms); }
-    bool looksAgain() const { return pause_.isActive() || looking_; }
-
-    void forget() {
-        lastKey_.invalidate();
-        pause_.stop();
-    }
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
         switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (BoxKeys* keys = BoxKeys::of(w->window()))
+                keys->clicked(UserInput::timeOf(static_cast<QInputEvent*>(event)));
+            return false;
         case QEvent::KeyPress:
-            // Each press counts, an auto-repeat too: a key held down is typing.
-            lastKey_.start();
-            [[fallthrough]];
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::KeyRelease:
-            if (auto* w = qobject_cast<QWidget*>(watched);
-                w && w->window()->property(keylessProperty).toBool()) {
+            if (BoxKeys* keys = BoxKeys::of(w->window()); keys && !keys->takes(event)) {
+                if (QWidget* to = keys->keysGoTo(); to && event->type() != QEvent::Shortcut) {
+                    QWidget* target = to->focusWidget() ? to->focusWidget() : to;
+                    if (event->type() == QEvent::ShortcutOverride) {
+                        event->ignore();
+                        return true;
+                    }
+                    const std::unique_ptr<QEvent> copy(event->clone());
+                    QCoreApplication::sendEvent(target, copy.get());
+                }
                 // Taken here: no shortcut of the box or of a window under it acts on it either.
                 event->accept();
                 return true;
             }
-            return false;
+            return pressedByReturn(watched, event);
         default:
             return false;
         }
     }
 
   private:
-    explicit Keyboard(QObject* parent) : QObject(parent) {
-        pause_.setSingleShot(true);
-        pause_.setTimerType(Qt::PreciseTimer);
-        connect(&pause_, &QTimer::timeout, this, [this] {
-            looking_ = true;
-            afterQueuedEvents([this] {
-                looking_ = false;
-                scheduleHeldMessages();
-            });
-        });
-    }
-
-    QElapsedTimer lastKey_;
-    QTimer pause_;
-    bool looking_ = false; // the pause ran out: looked at once the events queued have come
+    using QObject::QObject;
 };
 
-// The keyboard is watched from the application's start: a key typed before the first box is
-// asked for counts.
+// The keyboard is watched from the application's start.
 void watchKeyboard() {
     Keyboard::get();
 }
 Q_COREAPP_STARTUP_FUNCTION(watchKeyboard)
 
-// Keeps every key from a box (or a dialog that opens later than its click) until the keyboard
-// has paused for Prompts::keylessMs since the box showed: a key typed before the user could have
-// seen it (typed on without looking, at any pace, or a key held down) would answer it unread, or
-// type into it. Each key press in that moment, to any window, starts it again. Its buttons, its
-// mnemonics and Escape all wait alike.
-class KeysAfterSight : public QObject {
-  public:
-    explicit KeysAfterSight(QWidget* box) : QObject(box), box_(box) {
-        Keyboard::get();
-        box->setProperty(keylessProperty, true);
-        box->installEventFilter(this);
-        moment_.setSingleShot(true);
-        moment_.setTimerType(Qt::PreciseTimer);
-        connect(&moment_, &QTimer::timeout, this, [this] { lookAgain(); });
-    }
+// Shows a box or dialog the program opens by itself: above the program's windows, without the
+// keyboard, blocking none of them; a window of its own, so that it never hides with another.
+void showBeside(QWidget* box) {
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    box->show();
+    box->raise();
+}
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == box_ && event->type() == QEvent::Show && !shown_.isValid()) {
-            shown_.start();
-            moment_.start(Prompts::keylessMs);
-        }
-        return false;
-    }
-
-  private:
-    // The moment ends once no key has come for keylessMs since the box showed; a key in it
-    // starts it again.
-    void lookAgain() {
-        afterQueuedEvents([alive = QPointer<QObject>(this), this] {
-            if (!alive) return;
-            const qint64 quiet = std::min(shown_.elapsed(), Keyboard::quietMs());
-            if (quiet < Prompts::keylessMs) {
-                moment_.start(int(Prompts::keylessMs - quiet));
-                return;
-            }
-            box_->removeEventFilter(this);
-            box_->setProperty(keylessProperty, false);
-        });
-    }
-
-    QWidget* const box_;
-    QElapsedTimer shown_;
-    QTimer moment_;
-};
-
-// True while a handler that waited to ask runs (askWhenNotHeld): a dialog it opens comes later
-// than the click that asked for it, when the user may be typing elsewhere.
-bool& askingLate() {
-    static bool late = false;
-    return late;
+// A box's parent: none for one the program opens by itself (a window of its own), else the window
+// the user works in.
+QWidget* parentFor(const PromptRequest& r) {
+    return r.byItself ? nullptr : QApplication::activeWindow();
 }
 
 QMessageBox* newMessageBox(const PromptRequest& r, QWidget* parent) {
     auto* box = new QMessageBox(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), parent);
     answerNoUnlessChosen(box);
-    new KeysAfterSight(box);
+    new BoxKeys(box, r.byItself);
     return box;
+}
+
+// A dialog's loop: modal as the user's own, or beside the windows when the program opened it by
+// itself. An input box or file dialog the user opened takes the keys typed into it at once (the
+// user's own click asked for it to be typed into); one the program opened by itself takes them
+// only once the user has moved to it.
+std::optional<int> runDialog(const PromptRequest& r, QDialog* dialog, std::function<void()> close = {}) {
+    if (!r.byItself) return Prompts::runModal(dialog, std::move(close));
+    if (!BoxKeys::of(dialog)) new BoxKeys(dialog, true);
+    return Prompts::runBeside(dialog, std::move(close));
 }
 
 // Each dialog is made on the heap and watched: a dialog that its parent took with it while its
 // loop ran (which RunningDialog is there to prevent) ends its exec() as cancelled, and is not
 // destroyed a second time.
 PromptAnswer realDialog(const PromptRequest& r) {
-    QWidget* parent = QApplication::activeWindow();
+    QWidget* parent = parentFor(r);
     switch (r.kind) {
     case PromptKind::Message: {
         const QPointer<QMessageBox> box = newMessageBox(r, parent);
-        const std::optional<int> result = Prompts::runModal(box, [box] {
+        const std::optional<int> result = runDialog(r, box, [box] {
             if (box) clickCancelOf(box);
         });
         delete box.data();
@@ -287,12 +336,11 @@ PromptAnswer realDialog(const PromptRequest& r) {
     }
     case PromptKind::Input: {
         const QPointer<QInputDialog> dialog = new QInputDialog(parent);
-        if (askingLate()) new KeysAfterSight(dialog);
         dialog->setWindowTitle(r.title);
         dialog->setLabelText(r.text);
         dialog->setTextEchoMode(QLineEdit::Normal);
         dialog->setTextValue(r.defaultText);
-        const std::optional<int> result = Prompts::runModal(dialog);
+        const std::optional<int> result = runDialog(r, dialog);
         const QString text = dialog ? dialog->textValue() : QString();
         delete dialog.data();
         if (!result) return unshownAnswer(r);
@@ -302,13 +350,12 @@ PromptAnswer realDialog(const PromptRequest& r) {
     case PromptKind::OpenFile:
     case PromptKind::SaveFile: {
         const QPointer<QFileDialog> dialog = makeFileDialog(r, parent).release();
-        if (askingLate()) new KeysAfterSight(dialog);
         // The file the user had chosen, once the dialog took it (a Return, or Yes to replacing
         // it); the shut-down's close that may follow in the same pass leaves it rejected.
         QString accepted;
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                          [&accepted](const QString& file) { accepted = file; });
-        const std::optional<int> result = Prompts::runModal(dialog);
+        const std::optional<int> result = runDialog(r, dialog);
         const QStringList chosen = dialog ? dialog->selectedFiles() : QStringList();
         delete dialog.data();
         if (!result) {
@@ -327,26 +374,26 @@ PromptAnswer realDialog(const PromptRequest& r) {
 
 struct HeldMessages {
     int holds = 0;
-    int typing = 0; // TypingHold
-    // Boxes open, held ones and those shown at once alike: a held one waits until none is, so
-    // that one box is open at a time and none opens inside another.
+    // Modal boxes open, held ones and those shown at once alike: a held one waits until none is,
+    // so that none opens inside another.
     int open = 0;
     bool closing = false;   // the program closes: nothing is shown any more
     bool scheduled = false; // a queued call to show them is on its way
     std::deque<PromptRequest> waiting;
+    // The message the program said by itself that stands beside the windows now, unanswered:
+    // those raised after it wait for it, one such box at a time, in the order raised.
+    QPointer<QMessageBox> beside;
+    PromptRequest besideRequest;
     struct Asker {
         QPointer<QObject> context;
         std::function<void()> ask;
     };
     std::deque<Asker> askers; // askWhenNotHeld
 
-    // No box may open now: a hold holds, a box is open or a cell editor holds typing.
-    bool boxesWait() const { return holds > 0 || open > 0 || typing > 0; }
-    // Nothing held may be shown now: as boxesWait, or a key was pressed in the last
-    // Prompts::typingPauseMs. What is held opens by itself, at no click or key of the user's of
-    // that moment, so it waits for a pause in the typing too; a box the user's own click or key
-    // raises at once does not.
-    bool mustWait() const { return boxesWait() || Keyboard::pauseLeftMs() > 0; }
+    // No box may open now: a hold holds, or a modal box is open.
+    bool boxesWait() const { return holds > 0 || open > 0; }
+    // No held message may be shown now: as boxesWait, or the one before it still stands.
+    bool mustWait() const { return boxesWait() || beside; }
 };
 
 HeldMessages& held() {
@@ -394,20 +441,13 @@ class PostedCall : public QObject {
     };
 };
 
-// Posted behind every event of normal priority queued by then.
-void afterQueuedEvents(std::function<void()> call) {
-    PostedCall::post(std::move(call), Qt::LowEventPriority);
-}
-
 void scheduleHeldMessages() {
     HeldMessages& h = held();
     if (h.scheduled || (h.waiting.empty() && h.askers.empty())) return;
     if (h.closing) return; // the program's end takes them
-    // The end of a hold, of a box or of an editor's typing schedules again.
-    if (h.boxesWait()) return;
+    // The end of a hold, of a box or of the message standing beside schedules again.
+    if (h.boxesWait() || (h.beside && h.askers.empty())) return;
     if (!QCoreApplication::instance()) return Prompts::showHeldMessages();
-    // The user is typing: looked at again once the keyboard may have paused.
-    if (const int left = Keyboard::pauseLeftMs(); left > 0) return Keyboard::get()->lookAgainIn(left);
     h.scheduled = true;
     PostedCall::post([] {
         held().scheduled = false;
@@ -435,27 +475,33 @@ PromptAnswer showBox(const PromptRequest& r) {
     return answerNow(r);
 }
 
+// Keeps a message to be said, unless the same is said already: waiting, or standing beside the
+// windows unread.
+void keep(PromptRequest r) {
+    HeldMessages& h = held();
+    const auto same = [&](const PromptRequest& w) { return w.text == r.text && w.title == r.title; };
+    if (std::any_of(h.waiting.begin(), h.waiting.end(), same) || (h.beside && same(h.besideRequest))) return;
+    h.waiting.push_back(std::move(r));
+}
+
 PromptAnswer ask(PromptRequest r) {
     HeldMessages& h = held();
     if (h.closing) {
         // Nothing opens any more: a message is kept for the program's end to say, anything else
         // gets the answer of a box closed unanswered.
         if (r.kind != PromptKind::Message || r.buttons != MsgButtons::OK) return unshownAnswer(r);
-        const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
-            return w.text == r.text && w.title == r.title;
-        });
-        if (!known) h.waiting.push_back(std::move(r));
+        keep(std::move(r));
         return {MsgAnswer::OK, {}};
     }
-    // A message that only informs waits until nothing holds it, no other box is open and no cell
-    // editor holds typing, and one asked for while such messages still wait to be shown comes
-    // after them, in the order they were raised.
+    // Whether the user's own key or click asks for it now, or the program does by itself.
+    r.byItself = !UserInput::handlingUsersOwnAct();
+    // A message that only informs and that the program says by itself stands beside the windows,
+    // after those said before it. One the user's own key or click asks for opens at once, unless
+    // a hold holds, a modal box is open or messages raised before it still wait: it is then said
+    // after them, as one said by itself.
     if (r.kind == PromptKind::Message && r.buttons == MsgButtons::OK &&
-        (h.boxesWait() || !h.waiting.empty())) {
-        const bool known = std::any_of(h.waiting.begin(), h.waiting.end(), [&](const PromptRequest& w) {
-            return w.text == r.text && w.title == r.title;
-        });
-        if (!known) h.waiting.push_back(std::move(r));
+        (r.byItself || h.boxesWait() || !h.waiting.empty())) {
+        keep(std::move(r));
         scheduleHeldMessages();
         return {MsgAnswer::OK, {}};
     }
@@ -481,34 +527,69 @@ bool PromptHold::active() {
     return held().holds > 0;
 }
 
-TypingHold::TypingHold() {
-    ++held().typing;
-}
-
-TypingHold::~TypingHold() {
-    // resetHeld() may have forgotten it already.
-    if (HeldMessages& h = held(); h.typing > 0 && --h.typing == 0) scheduleHeldMessages();
-}
-
 bool Prompts::takesKeys(const QWidget* box) {
-    return !box->property(keylessProperty).toBool();
+    const BoxKeys* keys = BoxKeys::of(box);
+    return !keys || keys->takesKeysNow();
 }
 
 namespace {
-// Shows what waits, unless something holds it: one box at a time, none in the middle of a hold
-// (what waits is shown once the box open now has closed, or the hold has ended), and, for what
-// opens by itself, none before the typing has paused. A box shown from here may see the program
-// close: what is kept from then on is the program's end's to say.
-bool sayWaiting(bool afterTypingPause) {
+// Shows a message the program says by itself beside the windows, without the keyboard; what
+// waits behind it is shown once the user has answered it.
+void showBesideMessage(PromptRequest r) {
     HeldMessages& h = held();
-    while (!(afterTypingPause ? h.mustWait() : h.boxesWait()) && !h.closing && !h.waiting.empty()) {
-        const PromptRequest r = std::move(h.waiting.front());
+    QMessageBox* box = newMessageBox(r, nullptr);
+    h.beside = box;
+    h.besideRequest = std::move(r);
+    QObject::connect(box, &QDialog::finished, box, [box] {
+        HeldMessages& h = held();
+        box->deleteLater();
+        if (h.beside != box) return;
+        const std::function<void()> answered = std::move(h.besideRequest.answered);
+        h.beside = nullptr;
+        h.besideRequest = {};
+        if (answered) answered();
+        scheduleHeldMessages();
+    });
+    showBeside(box);
+}
+
+// The message standing beside the windows goes unanswered (the program closes, or a test starts
+// anew); kept, when keep holds, for the program's end to say.
+void takeBackBesideMessage(bool keep) {
+    HeldMessages& h = held();
+    QMessageBox* box = h.beside;
+    if (!box) return;
+    h.beside = nullptr;
+    PromptRequest r = std::exchange(h.besideRequest, {});
+    if (keep) {
+        r.answered = {};
+        h.waiting.push_front(std::move(r));
+    }
+    box->disconnect();
+    box->hide();
+    box->deleteLater();
+}
+
+// Shows what waits, unless something holds it: none in the middle of a hold or under a modal box
+// (what waits is shown once it has closed, or the hold has ended). Said by itself (nowait false),
+// each stands beside the windows without the keyboard, one at a time; said at the user's own
+// moment (sayHeldMessages), each is a modal box, answered before the next. A box shown from here
+// may see the program close: what is kept from then on is the program's end's to say.
+bool sayWaiting(bool byItself) {
+    HeldMessages& h = held();
+    while (!(byItself ? h.mustWait() : h.boxesWait()) && !h.closing && !h.waiting.empty()) {
+        PromptRequest r = std::move(h.waiting.front());
         h.waiting.pop_front();
+        r.byItself = byItself;
+        if (byItself && !responder()) {
+            showBesideMessage(std::move(r));
+            break;
+        }
         ++h.open;
         answerNow(r);
         --h.open;
     }
-    // Those left wait for what holds them to end; for the typing's pause, a timer.
+    // Those left wait for what holds them to end.
     if (!h.waiting.empty()) scheduleHeldMessages();
     return h.waiting.empty();
 }
@@ -523,14 +604,14 @@ void Prompts::showHeldMessages() {
     if (h.closing) return; // the program's end takes them
     sayWaiting(true);
     if (h.closing || h.askers.empty()) return;
-    if (h.mustWait()) return scheduleHeldMessages();
-    // A handler that asks runs outside every box: its question is a box like any other, and a
-    // window it opens (the flasher) shows the boxes raised while it is open. The next handler
-    // gets a queued call of its own, so it does not wait for that window to close either.
+    if (h.boxesWait()) return scheduleHeldMessages();
+    // A handler that asks runs outside every modal box: its question is a box like any other,
+    // and a window it opens (the flasher) shows the boxes raised while it is open. The next
+    // handler gets a queued call of its own, so it does not wait for that window to close
+    // either. What it opens comes later than the click that asked for it: by itself.
     const HeldMessages::Asker a = std::move(h.askers.front());
     h.askers.pop_front();
     scheduleHeldMessages();
-    const QScopedValueRollback late(askingLate(), true);
     if (a.context) a.ask();
 }
 
@@ -550,15 +631,17 @@ int Prompts::heldMessages() {
 }
 
 bool Prompts::showIsQueued() {
-    const HeldMessages& h = held();
-    const Keyboard* keyboard = Keyboard::get();
-    return h.scheduled ||
-           (keyboard && keyboard->looksAgain() && !h.closing && (!h.waiting.empty() || !h.askers.empty()));
+    return held().scheduled;
+}
+
+QWidget* Prompts::besideBox() {
+    return held().beside;
 }
 
 void Prompts::resetHeld() {
+    takeBackBesideMessage(false);
     held() = HeldMessages{};
-    if (Keyboard* keyboard = Keyboard::get()) keyboard->forget();
+    UserInput::reset();
 }
 
 int Prompts::openDialogs() {
@@ -578,6 +661,24 @@ std::optional<int> Prompts::runModal(QDialog* dialog, std::function<void()> clos
     {
         const RunningDialog running(dialog, std::move(closeForShutDown));
         result = dialog->exec();
+    }
+    if (!alive || held().closing) return std::nullopt;
+    return result;
+}
+
+std::optional<int> Prompts::runBeside(QDialog* dialog, std::function<void()> closeForShutDown) {
+    const QPointer<QDialog> alive(dialog);
+    int result = QDialog::Rejected;
+    {
+        const RunningDialog running(dialog, std::move(closeForShutDown));
+        QEventLoop loop;
+        QObject::connect(dialog, &QDialog::finished, &loop, [&](int r) {
+            result = r;
+            loop.quit();
+        });
+        QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+        showBeside(dialog);
+        loop.exec(QEventLoop::DialogExec);
     }
     if (!alive || held().closing) return std::nullopt;
     return result;
@@ -639,6 +740,8 @@ void Prompts::closeOpenDialogs() {
 
 void Prompts::beginClosing() {
     held().closing = true;
+    // What stands beside the windows unanswered is the program's end's to say, with what waits.
+    takeBackBesideMessage(true);
 }
 
 bool Prompts::closing() {
@@ -709,7 +812,7 @@ class QuestionWithoutWaiting : public QObject {
         });
     }
 
-    void openBox(QMessageBox* box) {
+    void openBox(QMessageBox* box, bool byItself) {
         box_ = box;
         box->setAttribute(Qt::WA_DeleteOnClose);
         // Open until it is answered or taken back: no held box opens over it meanwhile.
@@ -723,7 +826,10 @@ class QuestionWithoutWaiting : public QObject {
             QAbstractButton* clicked = box->clickedButton();
             answered(answerOf(clicked ? static_cast<int>(box->standardButton(clicked)) : result));
         });
-        box->open();
+        if (byItself)
+            showBeside(box);
+        else
+            box->open();
     }
 
     void answered(MsgAnswer a) {
@@ -795,12 +901,13 @@ QPointer<QObject> Prompts::askWithoutWaiting(const QString& text, MsgButtons but
         });
         return nullptr;
     }
+    r.byItself = !UserInput::handlingUsersOwnAct();
     auto* question =
         new QuestionWithoutWaiting(r, context, std::move(then), std::move(stillAsked), std::move(withdrawn));
     if (responder())
         question->askScripted();
     else
-        question->openBox(newMessageBox(r, QApplication::activeWindow()));
+        question->openBox(newMessageBox(r, parentFor(r)), r.byItself);
     return question;
 }
 

@@ -27,6 +27,11 @@ struct PromptRequest {
     // Asked while a PromptHold held: a box that waited on the user in the middle of a received
     // frame's handling or a transfer (set by Prompts; tests assert that none is).
     bool whileHeld = false;
+    // Opened by the program by itself, not by the user's own key or click while that is handled
+    // (a timer, a received frame, a queued call, a message said once what held it was over, the
+    // end of a run the user started and typed elsewhere meanwhile): it shows beside the windows
+    // without taking the keyboard (set by Prompts).
+    bool byItself = false;
     // Run once the user has closed the message's box (messageThen); not run when the box was never
     // shown (the program's end took it).
     std::function<void()> answered;
@@ -61,19 +66,16 @@ inline QString notSavedAtEndText(const QString& file) {
 class Prompts {
   public:
     // A question with Yes and No (the program asks none other) answers No to Return and Escape:
-    // its Yes stops or overwrites something, and only an explicit Yes may do that. A message box
-    // takes no key until no key has been pressed, in any of the program's windows, for keylessMs
-    // since it showed; each key in that moment (an auto-repeat too) starts it again. A key typed
-    // before the user could have seen the box (a Return meant for a map cell, typed on without
-    // looking, at any pace, or a key held down) answers nothing. An input box or file dialog that
-    // a handler which waited to ask opens (askWhenNotHeld) waits alike: it opens later than its
-    // click, maybe in the middle of typing meant elsewhere.
+    // its Yes stops or overwrites something, and only an explicit Yes may do that.
+    // A box the user's own key or click opens takes the keyboard, but no key that was down when it
+    // showed nor one typed before the keyboard has paused for keylessMs since it showed (each key
+    // in that moment, an auto-repeat too, starts it again), timed by the keys' own stamps: a key
+    // typed before the user could have seen the box (a Return meant for a map cell, typed on
+    // without looking, or a key held down) answers nothing. A box or dialog the program opens by
+    // itself (PromptRequest::byItself) shows beside the windows without the keyboard, blocks none
+    // of them and takes keys only once the user has moved to it (clicked it): the keys typed
+    // meanwhile go on to where the user types.
     static constexpr int keylessMs = 500;
-    // What the program opens by itself (the messages held, the handlers that waited to ask) waits
-    // until no key has been pressed in any of its windows for typingPauseMs, and no cell editor
-    // holds typing (TypingHold): a box opened in the middle of the typing would take the keys
-    // typed on for a cell or a text box.
-    static constexpr int typingPauseMs = 1000;
     static MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::OK,
                              MsgIcon icon = MsgIcon::None, const QString& title = programTitle);
     // Says text with an OK button as message() does, and runs `answered` once the user has closed its
@@ -87,8 +89,11 @@ class Prompts {
     // The chosen path, or empty when cancelled. filter is a Qt name filter ("Text (*.txt);;All (*)").
     static QString openFile(const QString& title, const QString& filter, const QString& initial = QString());
     static QString saveFile(const QString& title, const QString& filter, const QString& initial = QString());
-    // False while a box is in its first moment (keylessMs), when no key reaches it.
+    // Whether a key pressed now would reach the box (keylessMs; a box the program opened by itself
+    // that the user has not moved to takes none).
     static bool takesKeys(const QWidget* box);
+    // The message the program said by itself that stands beside the windows unanswered, if any.
+    static QWidget* besideBox();
 
     // A question that must not wait for its answer, as one asked while a transfer runs: the box
     // opens without a modal loop of its own (the transfer goes on under it) and `then` gets the
@@ -101,9 +106,8 @@ class Prompts {
     // unanswered, `then` never runs, and `withdrawn` runs instead (from an event of its own, never
     // inside the asker's call that ended what it asked about, nor inside the box's own click): the
     // asker goes on as it wishes. An answer given once it no longer holds counts as taken back.
-    // It opens at once, without waiting for a pause in the typing: it is asked only of what the
-    // user has just done (a close asked for while a write or a programming runs), and its keyless
-    // moment keeps the keys typed on from it.
+    // It opens at once: asked at the user's own close it takes the keyboard after its keyless
+    // moment; asked by the program by itself it stands beside the windows without the keyboard.
     static QPointer<QObject> askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
                                                QObject* context, std::function<void(MsgAnswer)> then,
                                                std::function<bool()> stillAsked = {},
@@ -122,24 +126,24 @@ class Prompts {
     // asks now.
     static bool askWhenNotHeld(QObject* context, std::function<void()> ask);
 
-    // Shows the messages held back by PromptHold, in order, then runs the first handler
-    // askWhenNotHeld kept, outside every box (the next one in a queued call of its own); nothing
-    // while one holds, while a box is open (one box at a time) or while the user types. A queued
-    // call does this when the last hold has ended, the last box has closed, or the typing has
-    // paused (a timer looks again then).
+    // Shows the messages held back (by PromptHold, or said by the program by itself), in order,
+    // each beside the windows without the keyboard and the next once the user has answered it;
+    // then runs the first handler askWhenNotHeld kept, outside every modal box (the next one in a
+    // queued call of its own). Nothing while a hold holds or a modal box is open. A queued call
+    // does this when the last hold has ended, the last box has closed or the message beside the
+    // windows was answered.
     static void showHeldMessages();
     // Shows now the messages that wait, in the order they were raised, each answered before the
     // next, and returns once they are: for a caller that must not go on before the user has read
     // them (the main window taking its port back after the flasher). Runs no handler that
     // askWhenNotHeld kept. It is called at the user's own moment (the flasher the user closed),
-    // so it does not wait for the typing's pause: each box still takes no key before the keyboard
-    // has paused. False, showing nothing, while a hold holds, a box is open, a cell editor holds
-    // typing (TypingHold) or the program closes: they stay held, and are shown once that is over.
+    // so each is a modal box, which still takes no key before the keyboard has paused. False,
+    // showing nothing, while a hold holds, a modal box is open or the program closes: they stay
+    // held, and are shown once that is over.
     static bool sayHeldMessages();
     // How many messages wait to be shown.
     static int heldMessages();
-    // True while that queued call is on its way, or a timer waits for the typing to pause before
-    // it is made (tests run events until it has run).
+    // True while that queued call is on its way (tests run events until it has run).
     static bool showIsQueued();
     // The texts of the prompts (questions, input boxes, file dialogs) a scripted responder was
     // asked while a hold held (PromptRequest::whileHeld) since the last call: tests take them to
@@ -154,6 +158,9 @@ class Prompts {
     // while it ran (whatever it was left with then was not the user's answer, or came as the
     // program ended: a Save dialog accepted then says that its file was not saved).
     static std::optional<int> runModal(QDialog* dialog, std::function<void()> closeForShutDown = {});
+    // As runModal, for a dialog the program opens by itself: its loop runs while it stands beside
+    // the windows, without the keyboard and blocking none of them.
+    static std::optional<int> runBeside(QDialog* dialog, std::function<void()> closeForShutDown = {});
 
     // How many real dialogs run their modal loop now (RunningDialog).
     static int openDialogs();
@@ -200,20 +207,6 @@ class PromptHold {
     PromptHold& operator=(const PromptHold&) = delete;
     // True while any hold lives.
     static bool active();
-};
-
-// A cell editor holds the user's typing while this lives: from the first key typed into it until
-// it closes. Nothing the program would show by itself opens meanwhile: the messages and the
-// handlers that wait to ask wait, as behind a PromptHold, until the user's own keys (or click)
-// have ended the typing and the keyboard has paused, since a box opened over it takes the focus
-// and the keys typed on. (A question that cannot wait opens; the editor keeps its typing under
-// it, for when its window has the focus again.)
-class TypingHold {
-  public:
-    TypingHold();
-    ~TypingHold();
-    TypingHold(const TypingHold&) = delete;
-    TypingHold& operator=(const TypingHold&) = delete;
 };
 
 // Marks a real dialog whose modal loop (exec) runs while this lives. A window deleted while

@@ -14,6 +14,7 @@
 // the program says which case it was and aborts.
 #include "platform/programlook.h"
 #include "platform/prompts.h"
+#include "platform/userinput.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("VELKORA_HOME", (home.path() + "/program").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     applyProgramLook();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
