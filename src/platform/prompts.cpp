@@ -244,19 +244,17 @@ class Keyboard : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w) return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (BoxKeys* keys = BoxKeys::of(w->window()))
+            if (BoxKeys* keys = BoxKeys::of(windowOf(watched)))
                 keys->clicked(UserInput::timeOf(static_cast<QInputEvent*>(event)));
             return false;
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::KeyRelease:
-            if (BoxKeys* keys = BoxKeys::of(w->window()); keys && !keys->takes(event)) {
+            if (BoxKeys* keys = BoxKeys::of(windowOf(watched)); keys && !keys->takes(event)) {
                 if (QWidget* to = keys->keysGoTo(); to && event->type() != QEvent::Shortcut) {
                     QWidget* target = to->focusWidget() ? to->focusWidget() : to;
                     if (event->type() == QEvent::ShortcutOverride) {
@@ -278,6 +276,10 @@ class Keyboard : public QObject {
 
   private:
     using QObject::QObject;
+    static QWidget* windowOf(QObject* watched) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w ? w->window() : nullptr;
+    }
 };
 
 // The keyboard is watched from the application's start.

@@ -30,6 +30,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -136,7 +137,8 @@ class ProgramOnPty : public ::testing::Test {
             qApp,
             [this] {
                 titles.emplace();
-                if (window) window->close();
+                // As the window manager's close button closes it: the user's own close.
+                if (window) QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
             },
             Qt::QueuedConnection);
     }
@@ -442,8 +444,10 @@ TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt)
     QStringList otherBoxes; // read, and closed with OK
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            box && box->text() != closeDuringWriteText && box->button(QMessageBox::Ok)) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // A message the program says by itself stands beside the windows.
+        if (!box) box = qobject_cast<QMessageBox*>(Prompts::besideBox());
+        if (box && box->text() != closeDuringWriteText && box->button(QMessageBox::Ok)) {
             otherBoxes << box->text();
             box->button(QMessageBox::Ok)->click();
         }
@@ -483,21 +487,22 @@ TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt)
         EXPECT_TRUE(waitForEvents([&] { return !question; }, lineTimeoutMs));
         EXPECT_TRUE(window) << "the key closed the program";
         EXPECT_FALSE(watch.unloaded);
-        // The account comes once "Save All" has returned.
-        EXPECT_TRUE(waitForEvents([&] { return !otherBoxes.isEmpty(); }, lineTimeoutMs));
+        // The account comes once "Save All" has returned, after what was said before it.
+        EXPECT_TRUE(waitForEvents(
+            [&] { return !otherBoxes.filter(QRegularExpression("^Parameters written: ")).isEmpty(); },
+            lineTimeoutMs));
     }
     // The ECU answered the restart, and "Save All" took the answer in.
     const QStringList logged = messageLogLines(currentDateTime()).mid(logBefore);
     EXPECT_EQ(logged.filter("Device Started").size(), 1) << logged.join('\n').toStdString();
     // "Save All"'s account is that of a write that ran to its end: one page of parameters, and
-    // the fuel map, the only map read whole; the skipped parameters' message comes once the
-    // question has gone when it was raised while it was open.
+    // the fuel map, the only map read whole; the skipped parameters' message, said by the run by
+    // itself, stands beside the windows once the transfer is over, once.
     EXPECT_EQ(otherBoxes.filter(QRegularExpression("^Parameters written: 12 of .*Maps written: Fuel1 map\\."))
                   .size(),
               1)
         << otherBoxes.join('\n').toStdString();
-    EXPECT_EQ(int(std::count_if(otherBoxes.begin(), otherBoxes.end(), isSkippedWritesText)),
-              c.amongParameters ? 1 : 0)
+    EXPECT_EQ(int(std::count_if(otherBoxes.begin(), otherBoxes.end(), isSkippedWritesText)), 1)
         << otherBoxes.join('\n').toStdString();
     QStringList said = otherBoxes + logged + titles->titles;
     said << watch.caption;

@@ -104,7 +104,10 @@ class BoxWatch {
   public:
     explicit BoxWatch(std::function<bool()> over) : over_(std::move(over)) {
         QObject::connect(&look_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            // Modal, or standing beside the windows.
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
             if (!box) return;
             if (box != seen_) {
                 seen_ = box;
@@ -509,12 +512,9 @@ TEST_P(CellTypingTest, KeysTypedAheadOfARefusalLandInTheCellsTheyLeadTo) {
 
 // The user has typed "2" into a cell, with "Realtime changes" ticked, when a box opens by itself,
 // and types on down the column without looking ".5 Return Down 3.0 Return Down 3.5 Return Down 4.0
-// Return", queued, 15 ms or 40 ms a press (the last for longer than a box's first moment). A
-// message waits until the typing has paused, after the last Return: every value goes whole into
-// the cell it was typed for. A question that cannot wait opens at once over the editor, which keeps
-// the "2" under it: the box takes none of the keys that keep coming, and once it has gone and the
-// window has the focus again, the typing goes on where it was. No frame carries 2.0, and no cell
-// gets a value not typed whole for it.
+// Return", queued, 15 ms or 40 ms a press (the last for longer than a box's first moment). The box
+// stands beside the window without the keyboard, a message and a question alike: every value goes
+// whole into the cell it was typed for, no key answers the box, and no frame carries 2.0.
 TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     fuel().chkOnlineChanges->setChecked(true);
@@ -526,28 +526,24 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
     struct Case {
         const char* name;
         std::function<void()> open;
-        bool waits; // for the typing's pause
     };
     const Case cases[] = {
         {"a message held while a frame was handled, as the hold ends",
          [] {
              const PromptHold frame;
              Prompts::message(QStringLiteral("Error: ECU text message"));
-         },
-         true},
+         }},
         {"the data log's failure",
          [] {
              setDataLogNameSource([] { return QStringLiteral("no/such/folder/log"); });
              logCount = 3;
              saveLogData();
-         },
-         true},
+         }},
         {"a question asked without waiting",
          [&asker] {
              Prompts::askWithoutWaiting(QStringLiteral("Programming is running. Close anyway?"),
                                         MsgButtons::YesNo, MsgIcon::Exclamation, &asker, [](MsgAnswer) {});
-         },
-         false},
+         }},
     };
     std::vector<TypedKey> keys = keysOf(local(".5"));
     keys.push_back(returnKey);
@@ -575,29 +571,10 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
 
             EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
             EXPECT_EQ(boxes.leftOpen, 1) << "a key typed before the box was seen answered it";
-            if (c.waits) {
-                expectOnlyMeantCellsChanged(cell, typedDown);
-                EXPECT_FALSE(grid().isEditing());
-                // Once the box has gone and the window has the keyboard again, the keys go to the
-                // cells.
-                fMaps->activateWindow();
-                EXPECT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
-                continue;
-            }
-            // The editor kept the "2" under the box, and nothing went out.
-            EXPECT_TRUE(grid().isEditing()) << "the typing was ended by the box";
-            auto* editor = qobject_cast<QLineEdit*>(grid().indexWidget(grid().currentIndex()));
-            ASSERT_NE(editor, nullptr);
-            EXPECT_EQ(editor->text(), QStringLiteral("2"));
-            EXPECT_EQ(current(), cell);
-            // Once the box has gone and the window has the keyboard again, the typing goes on.
-            fMaps->activateWindow();
-            ASSERT_TRUE(waitForEvents([editor] { return QApplication::focusWidget() == editor; }, 5000))
-                << "the editor has not the focus back";
-            typeText(local(".5"));
-            key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            expectOnlyMeantCellsChanged(cell, {{cell, 2500}});
+            expectOnlyMeantCellsChanged(cell, typedDown);
             EXPECT_FALSE(grid().isEditing());
+            // Once the box has gone, the window has the keyboard as before.
+            EXPECT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
         }
 }
 
