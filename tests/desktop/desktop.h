@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -72,9 +73,17 @@ class DesktopUser {
 
     // Keys (xdotool names: "2", "period", "Return", "Down", "Tab", "space", "ctrl+a") pressed
     // and released one after another, msPerKey from one key's press to the next one's.
-    void keys(const QStringList& names, int msPerKey = 100) {
-        run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(msPerKey)} + names,
-            true);
+    void keys(const QStringList& names, int msPerKey = 100) { run(keyCommands(names, msPerKey), true); }
+    // xdotool commands run as one, without a pause between them but those they hold (a user's
+    // whole stretch of work: clicks, keys, pauses), counted as keys: see lastKeyAt.
+    void script(const QStringList& commands) { run(commands, true); }
+    // The commands of keys typed msPerKey apart, and of a pause, for script().
+    static QStringList keyCommands(const QStringList& names, int msPerKey) {
+        return QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(msPerKey)} +
+               names;
+    }
+    static QStringList pauseCommands(int ms) {
+        return {QStringLiteral("sleep"), QString::number(ms / 1000.0)};
     }
     // A left click at a point of the screen.
     void click(QPoint at) { run(clickCommands(at), false); }
@@ -102,13 +111,14 @@ class DesktopUser {
             false);
     }
 
-    // A key held down repeats (as on a desktop: after 250 ms, 30 times a second), or not: the
-    // keys typed at a pace are pressed and let go, and a busy machine that lets one go late
-    // must not make more of it. Returns once the X server has it.
-    static bool setKeyRepeat(bool on) {
+    // A key held down repeats (as on a desktop: after delayMs, 30 times a second; the X
+    // server's own default delay is 660 ms), or not: the keys typed at a pace are pressed and let
+    // go, and a busy machine that lets one go late must not make more of it. Returns once the X
+    // server has it.
+    static bool setKeyRepeat(bool on, int delayMs = 250) {
         if (!on) return QProcess::execute(QStringLiteral("xset"), {"r", "off"}) == 0;
         return QProcess::execute(QStringLiteral("xset"), {"r", "on"}) == 0 &&
-               QProcess::execute(QStringLiteral("xset"), {"r", "rate", "250", "30"}) == 0;
+               QProcess::execute(QStringLiteral("xset"), {"r", "rate", QString::number(delayMs), "30"}) == 0;
     }
 
     bool idle() const { return !process_ && queue_.empty(); }
@@ -180,6 +190,7 @@ class ShownBoxes : public QObject {
         qint64 closedAt = -1;
         qint64 clickedAt = -1; // when the test's user began to click it
         qint64 lastClickAt = -1;
+        qint64 activeAt = -1; // when it first became the active window (took the keyboard)
     };
 
     explicit ShownBoxes(DesktopUser& user) : user_(user) {
@@ -209,6 +220,9 @@ class ShownBoxes : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate)
+            for (Box& b : boxes)
+                if (b.dialog == watched && b.closedAt < 0 && b.activeAt < 0) b.activeAt = desktopNow();
         if (event->type() == QEvent::Show)
             if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
                 for (const Box& b : boxes)
@@ -230,15 +244,20 @@ class ShownBoxes : public QObject {
     }
 
   private:
-    // Clicks once the window manager has placed the box and given it the keyboard (or it has
-    // shown for a while), and again should a click not have reached it.
+    // Clicks once the window manager has placed the box: it has given it the keyboard, or it is
+    // on the screen (a box that opened by itself takes no keyboard), or it has shown for a while;
+    // and again should a click not have reached it.
     void answer() {
         if (!answerWith || !user_.idle()) return;
         const qint64 now = desktopNow();
         for (Box& b : boxes) {
             if (b.closedAt >= 0 || !b.dialog || !b.dialog->isVisible()) continue;
             if (b.lastClickAt >= 0 && now - b.lastClickAt < 2000) continue;
-            if (now - b.shownAt < (b.dialog->isActiveWindow() ? 200 : 1500)) continue;
+            const QWindow* window = b.dialog->windowHandle();
+            const int placedAfter = b.dialog->isActiveWindow()      ? 200
+                                    : window && window->isExposed() ? 300
+                                                                    : 1500;
+            if (now - b.shownAt < placedAfter) continue;
             auto* box = qobject_cast<QMessageBox*>(b.dialog.data());
             if (!box) continue;
             QAbstractButton* target = answerWith(*box);

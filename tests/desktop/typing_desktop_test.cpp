@@ -1,15 +1,17 @@
 // The tuner's typing through a real window system, against the simulated ECU at the 10 ms poll:
 // the program's windows on a desktop with a window manager, keys and clicks made by the X server
-// at a human pace (100-150 ms a key). Whatever opens by itself, and whatever window the user
-// visits in between, each value typed reaches the cell or parameter it was typed for, whole, and
-// nothing else does; no box is answered by keys typed for something else, and a box that waits
-// for the typing to pause says at once, without a box, what it waits to say.
+// at a human pace (100-150 ms a key, with the pauses a tuner makes). Whatever opens by itself,
+// and whatever window the user visits in between, each value typed reaches the cell or parameter
+// it was typed for, whole, and nothing else does; a box that opened by itself takes none of the
+// keys, no box is answered by keys typed for something else (a key held down included), and
+// what a box says is said at once without it too.
 #include "data/datalog.h"
 #include "data/globals.h"
 #include "desktop/desktop.h"
 #include "e2e/pty_bench.h"
 #include "link/dispatcher.h"
 #include "link/protocol.h"
+#include "link/sequence.h"
 #include "maps/frmBaseMap2.h"
 #include "maps/frmMaps_V4.h"
 #include "params/frmVlk4GenPar.h"
@@ -21,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,7 +31,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,12 +82,14 @@ class Ticker {
     QTimer timer_;
 };
 
-// Counts the presses of a key that the window system repeated while it was held down.
+// Counts the presses of a key that the window system repeated while it was held down, and notes
+// whether the program has taken in its first press.
 class RepeatedPresses : public QObject {
   public:
     explicit RepeatedPresses(int key) : key_(key) { qApp->installEventFilter(this); }
     ~RepeatedPresses() override { qApp->removeEventFilter(this); }
     int count = 0;
+    bool pressed = false;
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -89,7 +97,9 @@ class RepeatedPresses : public QObject {
         // moment the window system made it.
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == key_ && key->isAutoRepeat() && key->timestamp() != last_) {
+        if (key->key() != key_) return false;
+        pressed = true;
+        if (key->isAutoRepeat() && key->timestamp() != last_) {
             last_ = key->timestamp();
             ++count;
         }
@@ -99,6 +109,33 @@ class RepeatedPresses : public QObject {
   private:
     const int key_;
     quint64 last_ = 0;
+};
+
+// A run the user starts with a click ("Write All ECU params") lasts until the test lets it end:
+// its first pass of events waits there, every event running meanwhile (live records, the user's
+// clicks and keys), as a long transfer's passes let them run. `held` runs as it begins to wait.
+// It goes on at release(), or once `over` holds (the user is done: a run whose moment never came
+// ends all the same).
+class HeldRun {
+  public:
+    HeldRun(FastPacer& pacer, std::function<bool()> over, std::function<void()> held = {}) : pacer_(pacer) {
+        pacer_.beforeEvents = [this, over = std::move(over), held = std::move(held)] {
+            if (heldAt >= 0 || !SequenceRun::running()) return;
+            heldAt = desktopNow();
+            if (held) held();
+            waitForEvents([&] { return releasedAt >= 0 || over(); }, 60000);
+        };
+    }
+    ~HeldRun() { pacer_.beforeEvents = {}; }
+    HeldRun(const HeldRun&) = delete;
+    HeldRun& operator=(const HeldRun&) = delete;
+    void release() {
+        if (releasedAt < 0) releasedAt = desktopNow();
+    }
+    qint64 heldAt = -1, releasedAt = -1;
+
+  private:
+    FastPacer& pacer_;
 };
 
 // The main window connected to the simulated ECU at the 10 ms poll, on the desktop, with the real
@@ -136,10 +173,73 @@ class Desktop : public ::testing::Test {
         fMaps = new frmMaps_V4;
         fMaps->move(bench.window.frameGeometry().right() + 40, 0);
         fMaps->show();
-        for (int i = 0; i < 1024; ++i)
-            fuel().setData(int16_t(i), original(i));
+        resetFuel();
         fuel().setReadWhole(true);
         ASSERT_TRUE(activate(fMaps));
+    }
+    // The parameter window below the main window, its general page shown.
+    frmVlk4GenPar& openParameters() {
+        frmVlk4parameters& parameters = frmVlk4parameters::load();
+        parameters.move(0, bench.window.frameGeometry().bottom() + 40);
+        parameters.show();
+        frmVlk4GenPar& page = *parameters.fGenPar();
+        EXPECT_TRUE(bench.pumpUntil([&] { return page.btnWriteAllECUparams->isVisible(); }));
+        return page;
+    }
+    // Runs events until done() holds. A box's loop, or a held run's, may have begun under this
+    // wait before done() held and return only later: done() is looked at again once it has (the
+    // user's click that closed the box may still be on its way then).
+    bool settle(const std::function<bool()>& done) {
+        QElapsedTimer took;
+        took.start();
+        while (!waitForEvents(done, int(std::max<qint64>(1, lineTimeoutMs - took.elapsed()))))
+            if (took.elapsed() >= lineTimeoutMs) return false;
+        return true;
+    }
+    // The poll stopped, and every live record asked for taken in: a click comes now between two
+    // records, not inside one's handling (which holds what the click opens until it returns).
+    // pollAgain() starts it again.
+    bool quietLine() {
+        bench.window.TimerRequestData->stop();
+        return bench.mark() &&
+               bench.pumpUntil([&] { return liveRecords >= framesOf(bench.sim, reqLiveData); });
+    }
+    void pollAgain() { bench.window.TimerRequestData->start(); }
+    // The maps window moved over the right part of the main window: the main window, raised,
+    // leaves in view a strip of the maps window (of its caption and of its grid's cells), as on
+    // a screen too small for both side by side. False when the window manager did not move it.
+    bool overlapTheMainWindow() {
+        const int mainRight = bench.window.frameGeometry().right();
+        const QRect view(grid().viewport()->mapToGlobal(QPoint(0, 0)), grid().viewport()->size());
+        const QPoint to = fMaps->pos() - QPoint(view.center().x() - mainRight, 0);
+        fMaps->move(to);
+        return bench.pumpUntil([&] { return fMaps->pos() == to; });
+    }
+    // A value a failed row left typed into a cell is dropped, as Escape drops it: the next row
+    // starts with no typing.
+    void dropLeftTyping() {
+        if (!grid().isEditing()) return;
+        ASSERT_TRUE(activate(fMaps));
+        user.keys({"Escape"});
+        ASSERT_TRUE(user.wait());
+        ASSERT_TRUE(bench.pumpUntil([&] { return !grid().isEditing(); }));
+    }
+    // The fuel map as read, the maps window active, a cell clicked and "2" typed into it: its
+    // editor holds the typing. `from`: the marker after which the ECU's writes are looked at.
+    void typeTwoInto(GridCell cell, int& from) {
+        resetFuel();
+        ASSERT_TRUE(activate(fMaps));
+        ASSERT_TRUE(clickCell(cell));
+        boxes.boxes.clear();
+        from = markNow();
+        user.keys({"2"}, 120);
+        ASSERT_TRUE(user.wait());
+        ASSERT_TRUE(bench.pumpUntil([&] { return grid().isEditing(); }));
+    }
+    // Every fuel map cell back to its original value.
+    void resetFuel() {
+        for (int i = 0; i < 1024; ++i)
+            fuel().setData(int16_t(i), original(i));
     }
     frmBaseMap2& fuel() { return *fMaps->fInjMap; }
     FlexGrid& grid() { return *fMaps->fInjMap->fg; }
@@ -160,13 +260,15 @@ class Desktop : public ::testing::Test {
         user.click(cellOnScreen(c));
         return user.wait() && bench.pumpUntil([&] { return grid().Row() == c.row && grid().Col() == c.col; });
     }
-    // A point of the main window that is no control: clicking it only activates the window.
-    QPoint bareSpotOfTheMainWindow() {
+    // A point of the main window that is no control (nor under another window, `covered`):
+    // clicking it only activates the window.
+    QPoint bareSpotOfTheMainWindow(const QRect& covered = {}) {
         QWidget& w = bench.window;
         for (int y = w.height() - 12; y > 12; y -= 8)
             for (int x = 12; x < w.width() - 12; x += 8) {
                 QWidget* under = w.childAt(x, y);
-                if (!under || (qobject_cast<QLabel*>(under) && under->focusPolicy() == Qt::NoFocus))
+                if ((!under || (qobject_cast<QLabel*>(under) && under->focusPolicy() == Qt::NoFocus)) &&
+                    !covered.contains(w.mapToGlobal(QPoint(x, y))))
                     return w.mapToGlobal(QPoint(x, y));
             }
         ADD_FAILURE() << "the main window has no bare spot";
@@ -282,6 +384,13 @@ class Desktop : public ::testing::Test {
         EXPECT_GE(b.clickedAt, 0) << "\"" << b.text.toStdString() << "\" closed before the user clicked it";
         EXPECT_GE(b.closedAt, b.clickedAt) << "\"" << b.text.toStdString() << "\" answered by a typed key";
     }
+    // A box that opened by itself took the keyboard, if at all, only after the user's last key:
+    // none of the keys typed for something else could reach it.
+    void expectNoKeyboardTaken(const ShownBoxes::Box& b) {
+        EXPECT_TRUE(b.activeAt < 0 || b.activeAt > user.lastKeyAt())
+            << "\"" << b.text.toStdString() << "\" took the keyboard " << user.lastKeyAt() - b.activeAt
+            << " ms before the last key";
+    }
 
     PtyBench bench;
     DesktopUser user;
@@ -295,7 +404,7 @@ class BoxesOpenedByThemselves : public Desktop {};
 
 // "Realtime changes" on or off, the user types a column of values at 100 ms a key, "Return Down"
 // after each, without looking. After the third value an ECU text arrives, or the data log fails.
-// The box opens once the typing has paused, and only the user's click answers it; every value is
+// The box takes none of the keys typed on, and only the user's click answers it; every value is
 // stored (and with "Realtime changes" sent) in the row it was typed for, once, and no other cell
 // changes.
 TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndTheBoxWaits) {
@@ -317,8 +426,7 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
     const int column = 9, firstRow = 5;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int i = 0; i < 1024; ++i)
-            fuel().setData(int16_t(i), original(i));
+        resetFuel();
         fuel().chkOnlineChanges->setChecked(c.realtime);
         if (c.arrival == Arrival::DataLogFails) {
             ASSERT_NO_FATAL_FAILURE(startLogging());
@@ -346,7 +454,7 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
                 failTheLog();
         });
         user.keys(keys, 100);
-        ASSERT_TRUE(bench.pumpUntil([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+        ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
             << "no box, or one left open: " << boxes.texts().join(" | ").toStdString();
         EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
         ASSERT_GE(arrivedAt, 0) << "the third value never reached its cell";
@@ -356,8 +464,7 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
         EXPECT_TRUE(c.arrival == Arrival::EcuText ? box.text.startsWith(QString::fromStdString(ecuText))
                                                   : box.text.contains("logging stopped"))
             << box.text.toStdString();
-        EXPECT_GT(box.shownAt, user.lastKeyAt())
-            << "the box opened " << user.lastKeyAt() - box.shownAt << " ms before the last key";
+        expectNoKeyboardTaken(box);
         expectAnsweredByClick(box);
 
         expectCellsHold(typed);
@@ -372,9 +479,9 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
 
 // The user holds Return down in the maps grid, the X server repeating it, as a box opens: an ECU
 // text arriving, or "Save All"'s question opened by a click meanwhile. Neither takes the held key:
-// the ECU text opens once the key is let go, the question stays open until the user clicks it
-// (it opens at once, or once the key is let go when the click came while a live record was
-// handled and "Save All" asked once that had returned).
+// the ECU text takes no press of it, the question stays open until the user clicks it (it opens
+// at once, or once the key is let go when the click came while a live record was handled and
+// "Save All" asked once that had returned).
 TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
     ASSERT_NO_FATAL_FAILURE(openMaps());
     ASSERT_TRUE(bench.connected);
@@ -399,7 +506,7 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
             // Once the key repeats.
             QTimer::singleShot(700, &bench.window, [this] { bench.sim.sendText(ecuText); });
         }
-        ASSERT_TRUE(bench.pumpUntil([&] {
+        ASSERT_TRUE(settle([&] {
             return user.idle() && boxes.boxes.size() >= (c.byClick ? 2u : 1u) && boxes.open() == 0;
         })) << boxes.texts().join(" | ").toStdString();
         EXPECT_TRUE(DesktopUser::setKeyRepeat(false));
@@ -411,7 +518,7 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
                       QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
         } else {
             EXPECT_TRUE(box.text.startsWith(QString::fromStdString(ecuText))) << box.text.toStdString();
-            EXPECT_GT(box.shownAt, user.lastKeyAt()) << "the ECU text opened while the key was down";
+            expectNoKeyboardTaken(box);
         }
         for (const ShownBoxes::Box& b : boxes.boxes)
             expectAnsweredByClick(b);
@@ -466,6 +573,213 @@ TEST_F(BoxesOpenedByThemselves, AnEditorNobodyTypedIntoHoldsNoMessage) {
     EXPECT_FALSE(bench.window.chkDatalog->isChecked()) << "logging did not stop";
 }
 
+// What arrives in a pause of the typing, by itself.
+enum class InAPause { runEnds, ecuText, logFails };
+
+// A column typed with pauses between its values, as a tuner reads each next value off a sheet,
+// and what arrives in the first three pauses, in order.
+struct Pauses {
+    int ms;
+    std::array<InAPause, 3> arrivals;
+};
+
+void PrintTo(const Pauses& pauses, std::ostream* os) {
+    *os << pauses.ms << " ms pauses";
+    for (const InAPause a : pauses.arrivals)
+        *os << (a == InAPause::runEnds   ? ", the run ends"
+                : a == InAPause::ecuText ? ", an ECU text"
+                                         : ", the log fails");
+}
+
+class PausesInTheTyping : public Desktop, public ::testing::WithParamInterface<Pauses> {};
+
+// The user starts "Write All ECU params" on the general page (nothing read, so it ends counting
+// the parameters it did not write), then types a column of values into the fuel map at 100 ms a
+// key: the value, "Return", a pause, "Down", the next value. In the first three pauses the run
+// ends, an ECU text arrives and the data log fails, each first in one of the rows. Each box shows
+// by itself, one at a time in the order raised, and takes none of the keys typed on; only the
+// user's clicks after the typing answer them. "Realtime changes" on or off, every value is stored
+// (and sent, once) in the row it was typed for, and no other cell changes.
+TEST_P(PausesInTheTyping, AColumnTypedOnLandsInItsRowsWhateverOpensInAPause) {
+    const Pauses& pauses = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    frmVlk4GenPar& page = openParameters();
+    const QStringList values = {"2.5", "3.0", "3.5", "4.0", "4.5"};
+    const int column = 9, firstRow = 5;
+    for (const bool realtime : {true, false}) {
+        SCOPED_TRACE(realtime ? "Realtime changes" : "no Realtime changes");
+        ASSERT_NO_FATAL_FAILURE(dropLeftTyping());
+        resetFuel();
+        fuel().chkOnlineChanges->setChecked(realtime);
+        ASSERT_NO_FATAL_FAILURE(startLogging());
+        ASSERT_TRUE(activate(fMaps));
+        boxes.boxes.clear();
+
+        // Write All clicked, the first cell clicked, then the column.
+        std::vector<CellWrite> typed;
+        QStringList script = DesktopUser::clickCommands(screenMiddle(page.btnWriteAllECUparams)) +
+                             DesktopUser::pauseCommands(600) +
+                             DesktopUser::clickCommands(cellOnScreen({firstRow, column})) +
+                             DesktopUser::pauseCommands(600);
+        for (int k = 0; k < values.size(); ++k) {
+            typed.push_back({{firstRow + k, column}, typedRaw(values[k])});
+            QStringList keys = keyNames(local(values[k])) << "Return";
+            if (k > 0) keys.prepend("Down");
+            script << DesktopUser::keyCommands(keys, 100);
+            if (k + 1 < values.size()) script << DesktopUser::pauseCommands(pauses.ms);
+        }
+        const int from = markNow();
+        // Write All clicked between two live records: it raises its count outside their handling.
+        ASSERT_TRUE(quietLine());
+        HeldRun run(
+            bench.pacer, [&] { return user.idle(); }, [&] { pollAgain(); });
+        // Each arrival once the value before its pause is in its cell.
+        std::vector<qint64> arrivedAt(pauses.arrivals.size(), -1);
+        const Ticker arrivals([&] {
+            for (size_t k = 0; k < arrivedAt.size(); ++k) {
+                if (arrivedAt[k] >= 0) continue;
+                if (fuel().Data(typed[k].first.index()) != typed[k].second) return;
+                arrivedAt[k] = desktopNow();
+                switch (pauses.arrivals[k]) {
+                case InAPause::runEnds:
+                    run.release();
+                    break;
+                case InAPause::ecuText:
+                    bench.sim.sendText(ecuText);
+                    break;
+                case InAPause::logFails:
+                    failTheLog();
+                    break;
+                }
+                return;
+            }
+        });
+        user.script(script);
+        // A box for each arrival, answered (an arrival whose value never reached its cell never
+        // came).
+        ASSERT_TRUE(settle([&] {
+            return user.idle() && !SequenceRun::running() && boxes.open() == 0 &&
+                   boxes.boxes.size() >= size_t(std::count_if(arrivedAt.begin(), arrivedAt.end(),
+                                                              [](qint64 at) { return at >= 0; }));
+        })) << "boxes missing, or left open: "
+            << boxes.texts().join(" | ").toStdString();
+        pollAgain();
+        EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+        ASSERT_GE(run.heldAt, 0) << "Write All ended without a pass of events: it was over before the typing";
+        for (size_t k = 0; k < arrivedAt.size(); ++k)
+            EXPECT_GE(arrivedAt[k], 0) << "value " << k + 1 << " never reached its cell";
+
+        // One box for each, in the order they arrived (what the user typed is looked at all the
+        // same when one is missing).
+        EXPECT_EQ(boxes.boxes.size(), pauses.arrivals.size()) << boxes.texts().join(" | ").toStdString();
+        for (size_t k = 0; k < std::min(boxes.boxes.size(), pauses.arrivals.size()); ++k) {
+            const QString& text = boxes.boxes[k].text;
+            switch (pauses.arrivals[k]) {
+            case InAPause::runEnds:
+                EXPECT_TRUE(text.contains("parameter(s) not written")) << text.toStdString();
+                break;
+            case InAPause::ecuText:
+                EXPECT_TRUE(text.startsWith(QString::fromStdString(ecuText))) << text.toStdString();
+                break;
+            case InAPause::logFails:
+                EXPECT_TRUE(text.contains("logging stopped")) << text.toStdString();
+                break;
+            }
+        }
+        for (const ShownBoxes::Box& b : boxes.boxes) {
+            expectNoKeyboardTaken(b);
+            expectAnsweredByClick(b);
+        }
+
+        expectCellsHold(typed);
+        const std::vector<CellWrite> writes = cellWritesSince(from);
+        if (realtime)
+            expectWritesOf(writes, typed);
+        else
+            EXPECT_TRUE(writes.empty()) << "a cell sent without \"Realtime changes\"";
+        EXPECT_FALSE(grid().isEditing());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PausesInTheTyping,
+    ::testing::Values(Pauses{800, {InAPause::runEnds, InAPause::ecuText, InAPause::logFails}},
+                      Pauses{1200, {InAPause::ecuText, InAPause::logFails, InAPause::runEnds}},
+                      Pauses{2000, {InAPause::logFails, InAPause::runEnds, InAPause::ecuText}}),
+    [](const ::testing::TestParamInfo<Pauses>& info) { return std::to_string(info.param.ms) + "ms"; });
+
+// A box the user's own click opens takes the keyboard, but no key pressed before it showed.
+class BoxesTheUserOpens : public Desktop {};
+
+// The user holds Return down in the maps grid and at once clicks "Save All" in the main window:
+// its question shows just after the key went down, while the X server repeats the key, after
+// 250 ms or after its own default of 660 ms. Also with the program stopped for 0.7 s as the key
+// goes down (the click and the repeats come in late, all at once, the question showing after
+// them), or as the question shows (the repeats come in late, after it). No press of the held key
+// answers the question: it stays open until the user clicks it once the key is let go.
+TEST_F(BoxesTheUserOpens, AReturnHeldAsSaveAllsQuestionShowsAnswersNothing) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(false);
+    enum class Stall { none, asTheKeyGoesDown, asTheQuestionShows };
+    struct Case {
+        int repeatDelayMs;
+        Stall stall; // the program stopped for 0.7 s
+        const char* name;
+    };
+    const Case cases[] = {
+        {250, Stall::none, "repeats after 250 ms"},
+        {660, Stall::none, "repeats after 660 ms"},
+        {250, Stall::asTheKeyGoesDown, "repeats after 250 ms, the program stopped as the key goes down"},
+        {660, Stall::asTheKeyGoesDown, "repeats after 660 ms, the program stopped as the key goes down"},
+        {250, Stall::asTheQuestionShows, "repeats after 250 ms, the program stopped as the question shows"},
+        {660, Stall::asTheQuestionShows, "repeats after 660 ms, the program stopped as the question shows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(activate(fMaps));
+        ASSERT_TRUE(clickCell({14, 12}));
+        boxes.boxes.clear();
+        const int from = markNow();
+        const RepeatedPresses repeated(Qt::Key_Return);
+        // "Save All" clicked between two live records: it asks at once, in the click's handling.
+        ASSERT_TRUE(quietLine());
+        bool stalled = false, polling = false;
+        const Ticker moments([&] {
+            if (!polling && !boxes.boxes.empty()) {
+                polling = true;
+                pollAgain();
+            }
+            const bool now = c.stall == Stall::asTheKeyGoesDown     ? repeated.pressed
+                             : c.stall == Stall::asTheQuestionShows ? !boxes.boxes.empty()
+                                                                    : false;
+            if (stalled || !now) return;
+            stalled = true;
+            QThread::msleep(700);
+        });
+        ASSERT_TRUE(DesktopUser::setKeyRepeat(true, c.repeatDelayMs));
+        // The click right after the key goes down: the question shows a few milliseconds after it.
+        user.hold("Return", 0, DesktopUser::clickCommands(screenMiddle(bench.window.btnSaveAll)), 2000);
+        // The question, answered No, and what that says.
+        ASSERT_TRUE(settle([&] { return user.idle() && boxes.boxes.size() >= 2 && boxes.open() == 0; }))
+            << boxes.texts().join(" | ").toStdString();
+        pollAgain();
+        EXPECT_TRUE(DesktopUser::setKeyRepeat(false));
+        EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+        EXPECT_GE(repeated.count, 5) << "the held key was not repeated";
+
+        const ShownBoxes::Box& question = boxes.boxes.front();
+        ASSERT_EQ(question.text,
+                  QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
+        EXPECT_LT(question.shownAt, user.lastKeyAt()) << "the question showed after the key was let go";
+        for (const ShownBoxes::Box& b : boxes.boxes)
+            expectAnsweredByClick(b);
+        expectCellsHold({});
+        EXPECT_TRUE(cellWritesSince(from).empty()) << "a cell went to the ECU";
+    }
+}
+
 class TypingAcrossWindows : public Desktop {};
 
 // "2" typed into a cell; a click on the main window to watch the live values; a click on the maps
@@ -480,15 +794,8 @@ TEST_F(TypingAcrossWindows, AValueTypedInTwoPartsAroundAVisitToTheMainWindowIsOn
          {QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         const ScopedSystemLocale separator(locale);
         SCOPED_TRACE("decimal separator " + QString(systemDecimalPoint()).toStdString());
-        for (int i = 0; i < 1024; ++i)
-            fuel().setData(int16_t(i), original(i));
-        ASSERT_TRUE(activate(fMaps));
-        ASSERT_TRUE(clickCell(cell));
-        boxes.boxes.clear();
-        const int from = markNow();
-        user.keys({"2"}, 120);
-        ASSERT_TRUE(user.wait());
-        ASSERT_TRUE(bench.pumpUntil([&] { return grid().isEditing(); }));
+        int from = 0;
+        ASSERT_NO_FATAL_FAILURE(typeTwoInto(cell, from));
         user.click(bareSpotOfTheMainWindow());
         ASSERT_TRUE(user.wait());
         ASSERT_TRUE(bench.pumpUntil([&] { return QApplication::activeWindow() == &bench.window; }));
@@ -512,6 +819,144 @@ TEST_F(TypingAcrossWindows, AValueTypedInTwoPartsAroundAVisitToTheMainWindowIsOn
     }
 }
 
+// The maps window over the right part of the main window. "2" typed into a cell; a click on the
+// main window, which comes over all of the maps window but a strip (of its caption and its grid's
+// cells), to watch the live values for 2.5 s, while an ECU text arrives (or nothing); a click back
+// on the strip of the maps window's title bar, or on a cell of its grid's strip; ",5 Return"
+// (".5" under the dot). The click back only brings the window back: the cell typed into holds and
+// the ECU gets 2.5, once, and no other cell changes; the box that opened by itself took none of
+// the keys and waits for the user's click after them.
+TEST_F(TypingAcrossWindows, AValueTypedAroundAWatchOfTheMainWindowIsOneValueHoweverTheUserComesBack) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(overlapTheMainWindow());
+    fuel().chkOnlineChanges->setChecked(true);
+    const GridCell cell{7, 3};
+    // The strip the raised main window leaves of the maps window, and the points of it the user
+    // clicks: its title bar clear of the window manager's buttons, and a cell rows below the one
+    // typed into, low in the window, clear of a box over the middle of the main window.
+    const int stripLeft = bench.window.frameGeometry().right() + 1;
+    ASSERT_GT(fMaps->frameGeometry().right() - stripLeft, 200) << "no strip of the maps window in view";
+    const QPoint titleBar(stripLeft + 40, titleBarOf(fMaps).y());
+    std::optional<GridCell> stripCell;
+    for (int col = cell.col + 1; col <= 32 && !stripCell; ++col) {
+        const GridCell there{cell.row + 8, col};
+        const QRect r = grid().visualRect(grid().model()->index(there.row - 1, there.col - 1));
+        if (grid().viewport()->rect().contains(r.center()) &&
+            grid().viewport()->mapToGlobal(r.center()).x() > stripLeft + 20)
+            stripCell = there;
+    }
+    ASSERT_TRUE(stripCell) << "no cell of the grid in view beside the main window";
+    enum class Back { titleBar, gridStrip };
+    struct Case {
+        const char* name;
+        Back back;
+        bool ecuText;
+    };
+    const Case cases[] = {
+        {"the title bar, an ECU text", Back::titleBar, true},
+        {"the grid's strip, an ECU text", Back::gridStrip, true},
+        {"the grid's strip", Back::gridStrip, false},
+    };
+    for (const QLocale& locale :
+         {QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::English, QLocale::UnitedStates)})
+        for (const Case& c : cases) {
+            const ScopedSystemLocale separator(locale);
+            SCOPED_TRACE(std::string(c.name) + ", decimal separator " +
+                         QString(systemDecimalPoint()).toStdString());
+            ASSERT_NO_FATAL_FAILURE(dropLeftTyping());
+            int from = 0;
+            ASSERT_NO_FATAL_FAILURE(typeTwoInto(cell, from));
+
+            // From here on a box may run its own loop under every wait of this test: what the
+            // user does comes as one stretch, and what happens is noted as it happens.
+            qint64 watchedAt = -1, backAt = -1;
+            int recordsThen = 0;
+            bool sent = false;
+            const Ticker watch([&] {
+                QWidget* active = QApplication::activeWindow();
+                if (watchedAt < 0) {
+                    if (active != &bench.window) return;
+                    watchedAt = desktopNow();
+                    recordsThen = liveRecords;
+                }
+                // The text comes after a few live records.
+                if (c.ecuText && !sent && liveRecords >= recordsThen + 20) {
+                    sent = true;
+                    bench.sim.sendText(ecuText);
+                }
+                if (backAt < 0 && active == fMaps.data()) backAt = desktopNow();
+            });
+            user.script(
+                DesktopUser::clickCommands(bareSpotOfTheMainWindow(fMaps->frameGeometry())) +
+                DesktopUser::pauseCommands(2500) +
+                DesktopUser::clickCommands(c.back == Back::titleBar ? titleBar : cellOnScreen(*stripCell)) +
+                DesktopUser::pauseCommands(400) +
+                DesktopUser::keyCommands(keyNames(local(".5")) << "Return", 120));
+            ASSERT_TRUE(settle([&] {
+                return user.idle() && boxes.open() == 0 && boxes.boxes.size() >= (sent ? 1u : 0u);
+            })) << boxes.texts().join(" | ").toStdString();
+            EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+            ASSERT_GE(watchedAt, 0) << "the click did not make the main window the active one";
+            EXPECT_GE(backAt, 0) << "the click did not bring the maps window back";
+            EXPECT_EQ(sent, c.ecuText);
+            EXPECT_FALSE(grid().isEditing()) << "Return did not end the typing";
+
+            ASSERT_EQ(boxes.boxes.size(), c.ecuText ? 1u : 0u) << boxes.texts().join(" | ").toStdString();
+            for (const ShownBoxes::Box& b : boxes.boxes) {
+                EXPECT_TRUE(b.text.startsWith(QString::fromStdString(ecuText))) << b.text.toStdString();
+                EXPECT_TRUE(backAt < 0 || b.shownAt < backAt)
+                    << "the ECU text showed only once the user was back";
+                expectNoKeyboardTaken(b);
+                expectAnsweredByClick(b);
+            }
+            expectCellsHold({{cell, 2500}});
+            EXPECT_EQ(grid().TextMatrix(cell.row, cell.col), local("2.5"));
+            expectWritesOf(cellWritesSince(from), {{cell, 2500}});
+        }
+}
+
+// The user starts "Write All ECU params" on the general page (nothing read: it ends counting the
+// parameters it did not write), then types a new log name into the main window's box at 100 ms a
+// key. The run ends half-way through the name, its count opening by itself: every character goes
+// into the box, in order, and only the user's click after the typing answers the count.
+TEST_F(TypingAcrossWindows, ALogNameTypedAcrossTheEndOfAWriteAllIsTypedWhole) {
+    ASSERT_TRUE(bench.connected);
+    frmVlk4GenPar& page = openParameters();
+    ASSERT_TRUE(activate(&bench.window));
+    QLineEdit* name = bench.window.txtDatalogFile;
+    const QString typed = QStringLiteral("kiihdytysajo20240615");
+    // Write All clicked between two live records: it raises its count outside their handling.
+    ASSERT_TRUE(quietLine());
+    HeldRun run(
+        bench.pacer, [&] { return user.idle(); }, [&] { pollAgain(); });
+    const QMetaObject::Connection halfWay =
+        QObject::connect(name, &QLineEdit::textChanged, [&](const QString& text) {
+            if (text == typed.left(8)) run.release();
+        });
+    boxes.boxes.clear();
+    user.script(DesktopUser::clickCommands(screenMiddle(page.btnWriteAllECUparams)) +
+                DesktopUser::pauseCommands(600) + DesktopUser::clickCommands(screenMiddle(name)) +
+                DesktopUser::pauseCommands(600) +
+                DesktopUser::keyCommands(QStringList{"ctrl+a"} + keyNames(typed), 100));
+    ASSERT_TRUE(settle([&] {
+        return user.idle() && !SequenceRun::running() && !boxes.boxes.empty() && boxes.open() == 0;
+    })) << "no box, or one left open: "
+        << boxes.texts().join(" | ").toStdString();
+    QObject::disconnect(halfWay);
+    pollAgain();
+    EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+    ASSERT_GE(run.heldAt, 0) << "Write All ended without a pass of events: it was over before the typing";
+    ASSERT_GE(run.releasedAt, 0) << "the box never held the name's first 8 characters";
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+    const ShownBoxes::Box& count = boxes.boxes.front();
+    EXPECT_TRUE(count.text.contains("parameter(s) not written")) << count.text.toStdString();
+    expectNoKeyboardTaken(count);
+    expectAnsweredByClick(count);
+    EXPECT_EQ(name->text(), typed);
+}
+
 // "2.5" typed into a cell without "Realtime changes", then "Save All" clicked in the main window
 // and its question answered Yes: the map the ECU gets has 2.5 in that cell.
 TEST_F(TypingAcrossWindows, SaveAllClickedInTheMainWindowTakesTheValueBeingTyped) {
@@ -531,11 +976,18 @@ TEST_F(TypingAcrossWindows, SaveAllClickedInTheMainWindowTakesTheValueBeingTyped
         QObject::connect(bench.window.btnSaveAll, &QPushButton::clicked, [&] { ended = true; });
     user.click(bench.window.btnSaveAll);
     // Its question comes, however the click came (also while a live record was handled, when
-    // "Save All" asks once that has returned), and its boxes are answered.
-    ASSERT_TRUE(bench.pumpUntil([&] {
-        return ended && user.idle() && !boxes.boxes.empty() && boxes.open() == 0 &&
-               Prompts::heldMessages() == 0 && !Prompts::showIsQueued();
-    })) << "\"Save All\" did not ask, or its boxes stayed: "
+    // "Save All" asks once that has returned), and its boxes are answered, up to the last one,
+    // its outcome (the parameter window was never opened), and the user's click on it. Between
+    // two of its boxes nothing is open or waits, while the maps still go out.
+    const QString outcome = QString::fromUtf8("Parameters not written: Asetuksia ei avattu");
+    ASSERT_TRUE(settle([&] {
+        const bool answered =
+            std::any_of(boxes.boxes.begin(), boxes.boxes.end(), [&](const ShownBoxes::Box& b) {
+                return b.text.startsWith(outcome) && b.closedAt >= 0;
+            });
+        return answered && ended && user.idle() && boxes.open() == 0 && Prompts::heldMessages() == 0 &&
+               !Prompts::showIsQueued();
+    })) << "\"Save All\" did not ask, did not end, or its boxes stayed: "
         << boxes.texts().join(" | ").toStdString();
     QObject::disconnect(done);
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
@@ -554,7 +1006,7 @@ TEST_F(TypingAcrossWindows, SaveAllClickedInTheMainWindowTakesTheValueBeingTyped
 
 // "Rpm limit (ign)" on the general parameter page: the user types "7000" over it at 150 ms a key;
 // an ECU text arrives after "70"; then Tab on to the page's Write and Space. The ECU gets 7000,
-// the box shows after the last key, and only the user's click answers it.
+// the box takes none of the keys, and only the user's click answers it.
 TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
     ASSERT_TRUE(bench.connected);
     frmVlk4parameters& parameters = frmVlk4parameters::load();
@@ -595,7 +1047,7 @@ TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
             bench.sim.sendText(ecuText);
         });
     user.keys(QStringList{"ctrl+a", "7", "0", "0", "0"} + tabs + QStringList{"space"}, 150);
-    ASSERT_TRUE(bench.pumpUntil([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+    ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
         << boxes.texts().join(" | ").toStdString();
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
     QObject::disconnect(arrival);
@@ -607,7 +1059,7 @@ TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
     const ShownBoxes::Box& shown = boxes.boxes.front();
     EXPECT_TRUE(shown.text.startsWith(QString::fromStdString(ecuText))) << shown.text.toStdString();
-    EXPECT_GT(shown.shownAt, user.lastKeyAt()) << "the box opened while the user typed";
+    expectNoKeyboardTaken(shown);
     expectAnsweredByClick(shown);
     EXPECT_EQ(box->text(), "7000");
 

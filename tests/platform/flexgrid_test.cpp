@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -490,15 +491,18 @@ TEST_P(CellEditorAcrossWindows, KeepsItsTextAndCursorAndTheTypingGoesOnAfter) {
         ASSERT_TRUE(waitForEvents([&] { return QApplication::focusWidget() == &grid; }, 2000));
         type(QStringLiteral("2"));
         ASSERT_TRUE(grid.isEditing());
-        auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
-        ASSERT_NE(editor, nullptr);
+        // Watched: an editor closed as the focus went is deleted in the next pass of events.
+        const QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+        ASSERT_TRUE(editor);
         ASSERT_TRUE(waitForEvents([&] { return QApplication::focusWidget() == editor; }, 2000));
 
         a.leave();
         QCoreApplication::processEvents();
-        if (a.takesTheFocus)
-            EXPECT_NE(QApplication::focusWidget(), editor) << "the window did not lose the focus";
+        if (a.takesTheFocus) {
+            EXPECT_NE(QApplication::focusWidget(), editor.data()) << "the window did not lose the focus";
+        }
         EXPECT_TRUE(grid.isEditing()) << "the typing was ended by the focus going";
+        ASSERT_TRUE(editor) << "the editor closed as the focus went";
         EXPECT_EQ(editor->text(), QStringLiteral("2"));
         EXPECT_EQ(editor->cursorPosition(), 1);
         EXPECT_EQ(values[size_t(1 * 4 + 2)], 7) << "stored as the focus went";
@@ -506,7 +510,8 @@ TEST_P(CellEditorAcrossWindows, KeepsItsTextAndCursorAndTheTypingGoesOnAfter) {
 
         a.back();
         ASSERT_TRUE(activate(&grid));
-        EXPECT_EQ(QApplication::focusWidget(), editor) << "the editor has not the focus back";
+        ASSERT_TRUE(editor) << "the editor closed as its window came back";
+        EXPECT_EQ(QApplication::focusWidget(), editor.data()) << "the editor has not the focus back";
         EXPECT_EQ(editor->cursorPosition(), 1);
         type(local(".5"));
         type(QString(), Qt::Key_Return);
