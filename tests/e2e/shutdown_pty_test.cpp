@@ -970,22 +970,22 @@ QString openBoxText() {
         switch (c.moment) {
         case EndMoment::messageBox:
             start.stop();
-            fuel.imgVie->click();
+            postClick(fuel.imgVie); // the user's own click
             break;
         case EndMoment::fileDialog:
         case EndMoment::fileNotFound:
             start.stop();
-            fuel.imgLoad->click();
+            postClick(fuel.imgLoad);
             break;
         case EndMoment::replaceQuestion:
         case EndMoment::replaceTakesYes:
         case EndMoment::saveTakesReturn:
             start.stop();
-            fuel.imgSave->click();
+            postClick(fuel.imgSave);
             break;
         case EndMoment::fileListMenu:
             start.stop();
-            fuel.imgLoad->click();
+            postClick(fuel.imgLoad);
             break;
         case EndMoment::mapsMenu:
             start.stop();
