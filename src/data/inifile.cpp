@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -136,33 +137,12 @@ QByteArray withoutBlanks(const QByteArray& line) {
 void say(QString* error, const QString& text) {
     if (error) *error = text;
 }
-} // namespace
 
-int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines,
-                        QString* error) {
-    const QString path = file.trimmed();
-    const QString header = bracketed(section);
-    if (lines.isEmpty()) return iniNoLines;
-
-    // The other sections are copied as the bytes they are, their blanks and tabs around them
-    // trimmed: whatever the file's encoding (UTF-8 without its mark reads as Windows-1252), no
-    // character of them changes, and the file keeps its mark and its line ends.
-    QByteArray old;
-    if (QFileInfo::exists(path)) {
-        QFile f(path);
-        QString why;
-        int number = 0;
-        if (!openForReading(f, &why, &number)) {
-            say(error, why);
-            return iniCannotOpen;
-        }
-        old = f.readAll();
-        if (f.error() != QFileDevice::NoError) {
-            readError(f, &why, &number);
-            say(error, why);
-            return iniCannotOpen;
-        }
-    }
+// The file's bytes with the section's body replaced by lines, or the section appended when the
+// file lacks it. The other sections are kept as the bytes they are, their blanks and tabs around
+// them trimmed: whatever the file's encoding (UTF-8 without its mark reads as Windows-1252), no
+// character of them changes, and the file keeps its mark and its line ends.
+QByteArray withSection(const QByteArray& old, const QString& header, const QStringList& lines) {
     const TextEncoding encoding = textEncodingOf(old);
     const QByteArray mark = markOf(encoding);
     const QList<RawLine> oldLines = rawLines(old.mid(mark.size()));
@@ -209,6 +189,49 @@ int16_t writeIniSection(const QString& file, const QString& section, const QStri
         put(encodeIn(header, encoding), lineEnd);
         putSection();
     }
+    return out;
+}
+} // namespace
+
+int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines,
+                        QString* error) {
+    return writeIniSections(file, {{section, lines}}, error);
+}
+
+int16_t writeIniSections(const QString& file, const QList<IniSectionLines>& sections, QString* error) {
+    const QString path = file.trimmed();
+    if (sections.isEmpty() || std::any_of(sections.begin(), sections.end(),
+                                          [](const IniSectionLines& s) { return s.lines.isEmpty(); }))
+        return iniNoLines;
+
+    QByteArray old;
+    if (QFileInfo::exists(path)) {
+        QFile f(path);
+        QString why;
+        int number = 0;
+        if (!openForReading(f, &why, &number)) {
+            say(error, why);
+            return iniCannotOpen;
+        }
+        old = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            readError(f, &why, &number);
+            say(error, why);
+            return iniCannotOpen;
+        }
+    }
+    // What was given goes into the file as it is, or not at all.
+    QStringList given;
+    for (const IniSectionLines& s : sections)
+        given << bracketed(s.section) << s.lines;
+    if (const QString notHeld = charactersNotHeld(given.join(QLatin1Char('\n')), textEncodingOf(old));
+        !notHeld.isEmpty()) {
+        say(error, notHeld);
+        return iniTextNotHeld;
+    }
+    QByteArray out = old;
+    for (const IniSectionLines& s : sections)
+        out = withSection(out, bracketed(s.section), s.lines);
 
     QSaveFile target(path);
     // Unbuffered, so a failing write is seen by write() itself; a buffered QSaveFile can lose

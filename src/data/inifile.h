@@ -20,6 +20,7 @@ inline constexpr int16_t iniNotAnArray = 1; // kept for the status table; a QStr
 inline constexpr int16_t iniNoLines = 2;
 inline constexpr int16_t iniCannotOpen = 3;
 inline constexpr int16_t iniCopyFailed = 4;
+inline constexpr int16_t iniTextNotHeld = 5; // the file's encoding cannot hold a character of a line
 
 // The body lines of the section (an empty list when it has none) with status 0; otherwise one
 // empty text with status 1 or 2. A file that exists but cannot be read raises ProgramError.
@@ -48,9 +49,23 @@ IniSectionInPlace readIniSectionInPlace(const QString& file, const QString& sect
 // or Windows-1252: a UTF-8 file without the mark too, as its bytes stay), and the lines written
 // take the encoding and the line end the file has. The new file takes the old one's place in one
 // atomic rename, so a failure (status 3 or 4) leaves the file exactly as it was; error, when
-// given, then receives why (the system's description).
+// given, then receives why (the system's description). A line holding a character the file's
+// encoding cannot hold ("λ" in a Windows-1252 file, or in a file this write would create) is not
+// changed into another: nothing is written, status 5, and error receives those characters
+// (charactersNotHeld).
 int16_t writeIniSection(const QString& file, const QString& section, const QStringList& lines,
                         QString* error = nullptr);
+
+// One section's new body.
+struct IniSectionLines {
+    QString section;
+    QStringList lines;
+};
+// Several sections written as one change, each as writeIniSection writes it, in one atomic
+// rename: the file takes all of them or, on any failure, none. Status 2 when a section has no
+// lines; the others as writeIniSection's.
+int16_t writeIniSections(const QString& file, const QList<IniSectionLines>& sections,
+                         QString* error = nullptr);
 
 // The system's temporary folder and a fresh temporary file name in it; the file is not created.
 QString tempFilePath();

@@ -275,8 +275,21 @@ QString saveParamDef(int16_t index, const QString& folder) {
                                numberText(r.scale), numberText(r.offset), numberText(r.warning)};
     const QString path = QDir(folder).filePath(parameterSettingsFileName);
     QString why;
-    if (writeIniSection(path, parSection(index), lines, &why) == iniWritten) return QString();
+    const int16_t status = writeIniSection(path, parSection(index), lines, &why);
+    if (status == iniWritten) return QString();
+    if (status == iniTextNotHeld) return definitionNotHeldText(QDir::toNativeSeparators(path), why);
     return definitionNotSavedText(QDir::toNativeSeparators(path), why);
+}
+
+QString definitionNotHeldText(const QString& file, const QString& notHeld) {
+    QStringList named;
+    for (const char32_t code : notHeld.toUcs4())
+        named << QStringLiteral("\"%1\" (U+%2)")
+                     .arg(QString::fromUcs4(&code, 1),
+                          QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    return QStringLiteral("Not saved: %1 is read as Windows-1252 text (it has no UTF-8 byte-order mark), "
+                          "which has no %2. The channel keeps its earlier definition.")
+        .arg(file, named.join(QStringLiteral(", ")));
 }
 
 QString definitionNotSavedText(const QString& file, const QString& reason) {

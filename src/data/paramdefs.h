@@ -45,11 +45,17 @@ void loadParameterSettings(const QString& folder);
 
 // Writes record index (0 .. 50) as section "Par<index>" of Settings_par.ini in the program's
 // folder (or in folder). Numbers are written in the system's format. A failed write leaves the
-// file as it was and returns what the user is told (definitionNotSavedText); "" when written.
+// file as it was and returns what the user is told (definitionNotSavedText); "" when written. A
+// name or description with characters the file cannot hold (a Windows-1252 file, or a UTF-8 one
+// without its byte-order mark, which is read as Windows-1252) is refused before anything is
+// written, as definitionNotHeldText says.
 QString saveParamDef(int16_t index);
 QString saveParamDef(int16_t index, const QString& folder);
 // "Not saved: <file> could not be written (<reason>). The channel keeps its earlier definition."
 QString definitionNotSavedText(const QString& file, const QString& reason);
+// "Not saved: <file> is read as Windows-1252 text (it has no UTF-8 byte-order mark), which has no
+// "λ" (U+03BB). The channel keeps its earlier definition.", naming each character of notHeld.
+QString definitionNotHeldText(const QString& file, const QString& notHeld);
 
 // ---- The five-line form of one definition --------------------------------------------------
 // A name or description goes into its line as it stands, unless the section reader would not

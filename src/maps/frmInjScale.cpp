@@ -98,10 +98,20 @@ void frmInjScale::btnInjectorChange_Click() {
         Prompts::message(injectorSizeRangeText, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
+    // Both sizes reach the file in one change, or neither does and nothing else changes either:
+    // a pair half written would rescale the map by sizes the next start does not show, and
+    // rescaled cells without their sizes would be rescaled once more by the next "Change".
     const QString file = QDir(programFolder()).filePath(injectorSettingsFileName);
-    writeIniSection(file, QStringLiteral("OldInjector"), {QString::number(o)});
+    QString why;
+    if (writeIniSections(file,
+                         {{QStringLiteral("OldInjector"), {QString::number(o)}},
+                          {QStringLiteral("NewInjector"), {QString::number(n)}}},
+                         &why) != iniWritten) {
+        Prompts::message(injectorSizesNotSavedText(QDir::toNativeSeparators(file), why), MsgButtons::OK,
+                         MsgIcon::Exclamation);
+        return;
+    }
     oldInjectorSize = o;
-    writeIniSection(file, QStringLiteral("NewInjector"), {QString::number(n)});
     newInjectorSize = n;
 
     const double factor = oldSize / newSize;
@@ -115,6 +125,11 @@ void frmInjScale::btnInjectorChange_Click() {
     for (int i = 0; i < mapSize && i < int(fuelMapOut.size()); ++i)
         fuelMapOut[size_t(i)] = scaledCell(factor, fuelMapOut[size_t(i)], 25000);
     if (fMapsLarge) fMapsLarge->populateFuelOUT();
+}
+
+QString injectorSizesNotSavedText(const QString& file, const QString& reason) {
+    return QStringLiteral("The injector sizes could not be written to %1 (%2); nothing was changed.")
+        .arg(file, reason);
 }
 
 frmInjScale& injScaleDialog() {

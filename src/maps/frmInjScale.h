@@ -22,7 +22,8 @@ class frmInjScale : public QWidget {
     MapEditor* map() const { return window_ ? map_ : nullptr; }
 
     // Checks both sizes (a whole part of 1 .. 32767), refusing with a message and changing
-    // nothing otherwise; stores their whole parts in Settings.ini and the globals, and rescales
+    // nothing otherwise; stores their whole parts in Settings.ini (both in one write: when it
+    // fails, injectorSizesNotSavedText is said and nothing changes) and the globals, and rescales
     // every cell of the attached editor (at most 35000) or, with none, of fuelMapOut (at most
     // 25000, then repainting the large map window's fuel grid) by the boxes' full numbers, rounded
     // down. Refused in the same way when the editor it was opened for has been closed since.
@@ -52,6 +53,8 @@ void unloadInjScale();
 // The message a size that cannot be an injector size gets.
 inline const QString injectorSizeRangeText =
     QStringLiteral("Injector sizes must be numbers from 1 to 32767 ccc; nothing was changed.");
+// The message when Settings.ini did not take the sizes (reason: the system's description).
+QString injectorSizesNotSavedText(const QString& file, const QString& reason);
 // The message when the map editor the dialog was opened for has been closed.
 inline const QString injScaleEditorGoneText =
     QStringLiteral("The map editor this rescaling was opened for has been closed; nothing was changed.");

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,8 +151,7 @@ struct RefusedValue {
 constexpr size_t refusedNamed = 10;
 
 // "a, b, c", or the first refusedNamed of them and ", and 5 more".
-QString namedValues(const std::vector<RefusedValue>& refused,
-                    const std::function<QString(const RefusedValue&)>& name) {
+template <class Value, class Name> QString namedValues(const std::vector<Value>& refused, const Name& name) {
     QStringList names;
     for (size_t i = 0; i < refused.size() && i < refusedNamed; ++i)
         names << name(refused[i]);
@@ -179,12 +179,48 @@ bool isSeparator(QChar c) {
     return isBlank(c) || c == QLatin1Char(',');
 }
 
-// A line that begins with "#" (a map header, an axis line) or with "PARAM" (the parameter
-// list's line), blanks before it or not, as the header reader takes it: it belongs to what
-// follows a block, never to the block's numbers.
+// The parts of a header field, split at ";", each without the blanks around it: the reader
+// takes blanks before and after a field alike.
+QStringList headerParts(const QString& field) {
+    QStringList parts = field.split(QLatin1Char(';'));
+    for (QString& part : parts)
+        part = part.trimmed();
+    return parts;
+}
+
+// The label of a line as the header reader takes it: its first field's first part.
+QString labelOf(const QString& text) {
+    return headerParts(text.section(QLatin1Char(','), 0, 0)).constFirst();
+}
+
+const QString mapLabel = QStringLiteral("#MAP");
+
+// The labels of the lines that may follow a map block (the map header too, cut short or not).
+bool isKnownLabel(const QString& label) {
+    static const QStringList known = {mapLabel,
+                                      QStringLiteral("#HWrev"),
+                                      QStringLiteral("#SWtype"),
+                                      QStringLiteral("#SECTORX"),
+                                      QStringLiteral("#SECTORY"),
+                                      notReadWholeLabel,
+                                      rpmAxisOfLabel,
+                                      loadAxisOfLabel};
+    return known.contains(label);
+}
+
+// A line that begins a part of the file a block does not hold: a header the reader knows or the
+// parameter list's line, blanks before it or not.
 bool endsBlock(const QString& text) {
     const QString start = text.trimmed();
-    return start.startsWith(QLatin1Char('#')) || start.startsWith(QLatin1String("PARAM"));
+    return start.startsWith(QLatin1String("PARAM")) ||
+           (start.startsWith(QLatin1Char('#')) && isKnownLabel(labelOf(start)));
+}
+
+// A line that begins with "#" but names no header the reader knows: a note someone wrote into
+// the file, passed over wherever it stands.
+bool isNote(const QString& text) {
+    const QString start = text.trimmed();
+    return start.startsWith(QLatin1Char('#')) && !endsBlock(start);
 }
 
 // One line of a map block: its line in the file (from 1) and its values as the file has them.
@@ -192,6 +228,19 @@ struct BlockLine {
     int fileLine = 0;
     QStringList values;
 };
+
+// A value of a block as a number; false when it is none.
+bool blockNumber(const QString& text, double& value) {
+    bool ok = false;
+    value = QLocale::c().toDouble(text, &ok);
+    return ok;
+}
+
+bool holdsANumber(const QStringList& values) {
+    double value = 0;
+    return std::any_of(values.begin(), values.end(),
+                       [&](const QString& text) { return blockNumber(text, value); });
+}
 
 // The file's text read the three ways the loader takes it: fields (up to a comma or the line
 // end, blanks before them skipped), numbers (whatever blanks, commas and line ends stand
@@ -201,6 +250,11 @@ class MapFileCursor {
     explicit MapFileCursor(QStringList lines) : lines_(std::move(lines)) {}
 
     bool atEnd() const { return line_ >= lines_.size(); }
+    // The line read next, from 1.
+    int lineNumber() const { return int(line_) + 1; }
+    // The lines of blocks passed over since the last call as no row of numbers (a note, a line
+    // that holds no number), by their line in the file.
+    std::vector<int> takePassedOver() { return std::exchange(passedOver_, {}); }
 
     QString field() {
         if (atEnd()) throw pastEndOfFile();
@@ -224,12 +278,17 @@ class MapFileCursor {
     int32_t number() { return wholeValue(fileNumber().value); }
 
     // Whether the block being read has no more numbers: the file has ended, or the next thing
-    // to read is a line that begins with "#" (a map header, an axis line) or the parameter
-    // list's line. Such a line belongs to what follows the block, however short the block.
+    // to read is a header the reader knows (a map header, an axis line) or the parameter list's
+    // line. Such a line belongs to what follows the block, however short the block. A note line
+    // is passed over.
     bool blockEnded() {
         for (; !atEnd(); nextLine()) {
             const QString& text = lines_[line_];
             if (column_ == 0 && endsBlock(text)) return true;
+            if (column_ == 0 && isNote(text)) {
+                passedOver_.push_back(lineNumber());
+                continue;
+            }
             while (column_ < text.size() && isSeparator(text[column_]))
                 ++column_;
             if (column_ < text.size()) return false;
@@ -253,13 +312,14 @@ class MapFileCursor {
     }
 
     // The values from here to the block's end (blockEnded), one list for each line that holds
-    // any, as the file has them (the texts between blanks and commas). The cursor is left at the
-    // line that ends the block, or at the file's end.
+    // a number, as the file has them (the texts between blanks and commas); a line that holds
+    // none is passed over. The cursor is left at the line that ends the block, or at the file's
+    // end.
     std::vector<BlockLine> blockLines() {
         std::vector<BlockLine> lines;
         while (!blockEnded()) {
             const QString& text = lines_[line_];
-            BlockLine line{int(line_) + 1, {}};
+            BlockLine line{lineNumber(), {}};
             while (column_ < text.size()) {
                 if (isSeparator(text[column_])) {
                     ++column_;
@@ -270,7 +330,10 @@ class MapFileCursor {
                     ++column_;
                 line.values << text.mid(start, column_ - start);
             }
-            lines.push_back(std::move(line));
+            if (holdsANumber(line.values))
+                lines.push_back(std::move(line));
+            else
+                passedOver_.push_back(line.fileLine);
             nextLine();
         }
         return lines;
@@ -302,6 +365,7 @@ class MapFileCursor {
     QStringList lines_;
     qsizetype line_ = 0;
     qsizetype column_ = 0;
+    std::vector<int> passedOver_;
 };
 
 // A row of a block laid out in rows that does not hold its 32 values: its place and how many it
@@ -312,44 +376,123 @@ struct DamagedRow {
     int values = 0;
 };
 
-// A 1024-cell block as the file gave it to its editor (none when no editor has its name).
+// A row whose 32 values stand on two or more lines, or rows that stand on one line: the rows
+// (from 0) and the lines of the file (from 1).
+struct MisplacedRows {
+    std::vector<int> rows;
+    std::vector<int> fileLines;
+};
+
+// A value of the file that is no number, where it was for: its cell and its line in the file.
+struct NoNumber {
+    int at = 0;
+    int fileLine = 0;
+    QString text;
+};
+
+// A 1024-cell block as the file gave it to its editor (none when no editor has its name), or a
+// map header cut before its cell count, whose block was passed over.
 struct LoadedBlock {
     MapEditor* editor = nullptr;
     QString name;
+    int headerLine = 0;     // the header's line in the file (from 1)
+    QString cutHeader;      // the header as the file has it, when it holds no cell count
     int cells = 0;          // cells read and stored
     bool fileEnded = false; // the file ended inside the block
     // Numbers the map cannot send, by cell index: not taken, their cells keep their values.
     std::vector<RefusedValue> refused;
-    // Laid out in rows: the rows that do not hold 32 values, and how many rows the block has.
+    // Values that are no number: not taken, their cells keep their values.
+    std::vector<NoNumber> noNumbers;
+    // Laid out in rows: the rows that do not hold 32 values, those split over lines or joined
+    // on one, and how many rows the block has.
     bool inRows = false;
     std::vector<DamagedRow> damagedRows;
+    std::vector<MisplacedRows> splitRows;
+    std::vector<MisplacedRows> joinedRows;
     int rows = 0;
     // Values the file holds after the block's last cell, before the line that ends it.
     int passedOver = 0;
+    // Lines passed over as no row of numbers (notes, lines without a number).
+    std::vector<int> passedOverLines;
 };
+
+// A value of a block and the line of the file it stands on.
+struct PlacedValue {
+    const QString* text = nullptr;
+    int fileLine = 0;
+};
+using BlockRow = std::vector<PlacedValue>;
+
+// The rows of a block laid out in rows. Each line is a row, but for a line that holds whole rows
+// (64 values, 96, ...), which are rows that stand on one line, and for lines short of 32 values
+// that make 32 together, which are one row split over them.
+std::vector<std::pair<BlockRow, int>> blockRows(LoadedBlock& block, const std::vector<BlockLine>& lines) {
+    std::vector<std::pair<BlockRow, int>> rows; // a row and the line it begins on
+    auto take = [](BlockRow& row, const BlockLine& line, qsizetype from, qsizetype count) {
+        for (qsizetype j = from; j < from + count; ++j)
+            row.push_back({&line.values[j], line.fileLine});
+    };
+    for (size_t i = 0; i < lines.size();) {
+        const BlockLine& line = lines[i];
+        const qsizetype n = line.values.size();
+        if (n > 32 && n % 32 == 0) {
+            MisplacedRows joined{{}, {line.fileLine}};
+            for (qsizetype from = 0; from < n; from += 32) {
+                joined.rows.push_back(int(rows.size()));
+                BlockRow row;
+                take(row, line, from, 32);
+                rows.push_back({std::move(row), line.fileLine});
+            }
+            block.joinedRows.push_back(std::move(joined));
+            ++i;
+            continue;
+        }
+        size_t next = i + 1;
+        qsizetype sum = n;
+        while (sum < 32 && next < lines.size() && lines[next].values.size() < 32)
+            sum += lines[next++].values.size();
+        if (n < 32 && sum == 32 && next > i + 1) {
+            MisplacedRows split{{int(rows.size())}, {}};
+            BlockRow row;
+            for (; i < next; ++i) {
+                take(row, lines[i], 0, lines[i].values.size());
+                split.fileLines.push_back(lines[i].fileLine);
+            }
+            rows.push_back({std::move(row), split.fileLines.front()});
+            block.splitRows.push_back(std::move(split));
+            continue;
+        }
+        BlockRow row;
+        take(row, line, 0, n);
+        rows.push_back({std::move(row), line.fileLine});
+        ++i;
+    }
+    return rows;
+}
 
 // Where a block's cells stand in the file. The writer puts each row on a line of its own, and
 // a line end is the only mark the file has of where a row begins: so a block of which any line
-// holds a row's 32 values is read a line to a row, and a row with a value too many or too few
-// leaves every other row where the file puts it. A block with no such line (its numbers run on
-// over lines and commas, as the reader has always taken them) is read as one run of numbers.
-void placeValues(LoadedBlock& block, const std::vector<BlockLine>& lines,
-                 std::array<const QString*, 1024>& at) {
-    at.fill(nullptr);
+// holds a row's 32 values is read a line to a row (blockRows), and a row with a value too many or
+// too few leaves every other row where the file puts it. A block with no such line (its numbers
+// run on over lines and commas, as the reader has always taken them) is read as one run of
+// numbers.
+void placeValues(LoadedBlock& block, const std::vector<BlockLine>& lines, std::array<PlacedValue, 1024>& at) {
+    at.fill({});
     block.inRows =
         std::any_of(lines.begin(), lines.end(), [](const BlockLine& l) { return l.values.size() == 32; });
     if (block.inRows) {
-        block.rows = int(lines.size());
-        for (size_t r = 0; r < lines.size(); ++r) {
-            const QStringList& values = lines[r].values;
+        const std::vector<std::pair<BlockRow, int>> rows = blockRows(block, lines);
+        block.rows = int(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const BlockRow& values = rows[r].first;
             if (r >= 32) {
                 block.passedOver += int(values.size());
                 continue;
             }
             if (values.size() != 32)
-                block.damagedRows.push_back({int(r), lines[r].fileLine, int(values.size())});
-            for (qsizetype j = 0; j < values.size() && j < 32; ++j)
-                at[32 * r + size_t(j)] = &values[j];
+                block.damagedRows.push_back({int(r), rows[r].second, int(values.size())});
+            for (size_t j = 0; j < values.size() && j < 32; ++j)
+                at[32 * r + j] = values[j];
         }
         return;
     }
@@ -357,40 +500,37 @@ void placeValues(LoadedBlock& block, const std::vector<BlockLine>& lines,
     for (const BlockLine& line : lines)
         for (const QString& value : line.values) {
             if (k < at.size())
-                at[k++] = &value;
+                at[k++] = {&value, line.fileLine};
             else
                 ++block.passedOver;
         }
 }
 
-// A value of a block as a number; false when it is none.
-bool blockNumber(const QString& text, double& value) {
-    bool ok = false;
-    value = QLocale::c().toDouble(text, &ok);
-    return ok;
-}
-
-// A 1024-cell block into the editor the header names, up to the line that ends it (a line that
-// begins with "#" or "PARAM", blanks before it or not). A first row the file does not give whole
+// A 1024-cell block into the editor the header names, up to the line that ends it (a header the
+// reader knows or "PARAM", blanks before it or not). A first row the file does not give whole
 // or that holds a value that is no number ends the load; after it, a cell that does not read (no
 // number, a row short of its values, a block cut short) keeps its value and is not counted.
-// Values after the block's last cell are passed over and counted. A number the map cannot hold
-// (a fraction, or one its send would refuse, beyond its cell's width) is not taken either: the
-// cell keeps its value, the number is kept for the message.
+// Values after the block's last cell are passed over and counted, and so are lines that are no
+// row of numbers. A number the map cannot hold (a fraction, or one its send would refuse, beyond
+// its cell's width) is not taken either: the cell keeps its value, the number is kept for the
+// message.
 LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
     LoadedBlock block;
     block.name = name;
+    cursor.takePassedOver();
     const std::vector<BlockLine> lines = cursor.blockLines();
-    std::array<const QString*, 1024> at{};
+    block.passedOverLines = cursor.takePassedOver();
+    std::array<PlacedValue, 1024> at{};
     placeValues(block, lines, at);
     std::array<std::optional<double>, 1024> read{};
     for (size_t i = 0; i < at.size(); ++i) {
         double value = 0;
-        if (at[i] && blockNumber(*at[i], value)) read[i] = value;
+        if (at[i].text && blockNumber(*at[i].text, value)) read[i] = value;
         // The first row's values must all be there and numbers (a short first row of a block
         // laid out in rows is a damaged row like any other).
-        if (i < 32 && !read[i] && (at[i] || !block.inRows))
-            throw cursor.atEnd() && !at[i] ? pastEndOfFile() : typeMismatchError();
+        if (i < 32 && !read[i] && (at[i].text || !block.inRows))
+            throw cursor.atEnd() && !at[i].text ? pastEndOfFile() : typeMismatchError();
+        if (at[i].text && !read[i]) block.noNumbers.push_back({int(i), at[i].fileLine, *at[i].text});
     }
     skipOnError([&] { block.editor = mapColl.Item(name); });
     for (size_t i = 0; i < read.size(); ++i) {
@@ -403,7 +543,7 @@ LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
             raw = wholeValue(*read[i]);
             block.editor->sentValueOf(raw);
         } catch (const std::exception&) {
-            block.refused.push_back({index, *at[i]});
+            block.refused.push_back({index, *at[i].text});
             continue;
         }
         skipOnError([&] {
@@ -414,6 +554,16 @@ LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
     if (block.editor) skipOnError([&] { block.editor->populateFuelOUT(); });
     block.fileEnded = cursor.atEnd() && block.cells < 1024;
     return block;
+}
+
+// "7", "7 and 8", "7, 8 and 9".
+QString listed(const std::vector<int>& numbers) {
+    QString text;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) text += i + 1 == numbers.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+        text += QString::number(numbers[i]);
+    }
+    return text;
 }
 
 QString valuesText(int count) {
@@ -455,8 +605,49 @@ QStringList shapeDamage(const LoadedBlock& block) {
         damage << QStringLiteral("the block holds %1 of its 32 rows: ").arg(block.rows) + kept +
                       QStringLiteral(", and the rows after a row left out stand a row too high");
     }
+    for (const MisplacedRows& split : block.splitRows)
+        damage << QStringLiteral("row %1 is split over lines %2 of the file")
+                      .arg(split.rows.front() + 1)
+                      .arg(listed(split.fileLines));
+    for (const MisplacedRows& joined : block.joinedRows) {
+        std::vector<int> rows;
+        for (int row : joined.rows)
+            rows.push_back(row + 1);
+        damage << QStringLiteral("rows %1 stand on one line (line %2 of the file)")
+                      .arg(listed(rows))
+                      .arg(joined.fileLines.front());
+    }
     if (block.passedOver > 0) damage << valuesAfterTheLastCell(block.passedOver);
     return damage;
+}
+
+// The cells of a block that hold no number, by row and column: not taken.
+QString noNumbersText(const LoadedBlock& block) {
+    return (block.noNumbers.size() == 1 ? QStringLiteral("not taken, as it is no number: ")
+                                        : QStringLiteral("not taken, as they are no numbers: ")) +
+           namedValues(block.noNumbers, [](const NoNumber& v) {
+               return QStringLiteral("row %1, column %2 (line %3 of the file) \"%4\"")
+                   .arg(v.at / 32 + 1)
+                   .arg(v.at % 32 + 1)
+                   .arg(v.fileLine)
+                   .arg(v.text);
+           });
+}
+
+// The lines of a block passed over as no row of numbers.
+QString passedOverLinesText(const std::vector<int>& lines) {
+    return lines.size() == 1
+               ? QStringLiteral("line %1 of the file passed over, as no row of numbers").arg(lines.front())
+               : QStringLiteral("lines %1 of the file passed over, as no rows of numbers").arg(listed(lines));
+}
+
+// A map header cut before its cell count, the map named as far as the file gives it.
+QString cutHeaderText(const LoadedBlock& block) {
+    const QString where = QStringLiteral("line %1 of the file, \"").arg(block.headerLine) + block.cutHeader +
+                          QStringLiteral("\", has no cell count; its block was passed over.");
+    if (!block.editor) return QStringLiteral("The map header on ") + where;
+    return QLatin1Char('"') + block.editor->MapName() + QStringLiteral("\" not loaded: its header on ") +
+           where;
 }
 
 // The one editor a map file's load axis goes to.
@@ -490,6 +681,9 @@ struct LoadedMaps {
         int passedOver = 0;
     };
     std::vector<OlderBlock> olderPassedOver;
+    // The editors whose maps the file holds (a header of 1024 cells, or one whose count is cut
+    // away or unknown names them), in the file's order: each is loaded whole or left not whole.
+    std::vector<MapEditor*> held;
 
     static bool sameMap(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -526,15 +720,27 @@ struct LoadedMaps {
 
     // Marks every map the file gave a block: whole when the block gave every cell and the axis
     // lines the file has gave all 32 values to it (the RPM axis goes to every editor, the load
-    // axis to "Fuel1 map"), unless the file says it was saved not read whole. Settles the axes'
-    // known marks too. Returns one line per map left not whole, with how much of it came,
-    // and, when the file ended inside a block, the maps after it that it did not load at all;
-    // "" when every map came whole.
+    // axis to "Fuel1 map"), unless the file says it was saved not read whole; every other map the
+    // file holds is left not whole. Settles the axes' known marks too. Returns one line per map
+    // left not whole, with how much of it came, a line for each header cut before its cell count,
+    // one naming the maps the file holds that it did not load, and, when the file ended inside a
+    // block, the maps after it that it did not load at all; "" when every map came whole.
     QString settle() const {
         settleAxes();
         QStringList lines;
         const MapEditor* endedIn = nullptr;
+        auto withReadAllNote = [](QString line, const QString& name) {
+            if (const QString note = frmMaps_V4::notReadByReadAllText({name}); !note.isEmpty())
+                line += QLatin1Char(' ') + note;
+            return line;
+        };
         for (const LoadedBlock& block : blocks) {
+            if (!block.cutHeader.isEmpty()) {
+                if (block.editor) block.editor->setReadWhole(false);
+                lines << (block.editor ? withReadAllNote(cutHeaderText(block), block.editor->MapName())
+                                       : cutHeaderText(block));
+                continue;
+            }
             if (!block.editor) continue;
             QStringList came;
             if (block.cells < 1024) came << QStringLiteral("%1 of 1024 cells").arg(block.cells);
@@ -552,18 +758,31 @@ struct LoadedMaps {
                                return block.editor->cellPlace(v.at) + QStringLiteral(" \"") + v.text +
                                       QLatin1Char('"');
                            });
+            if (!block.noNumbers.empty()) why << noNumbersText(block);
             if (std::any_of(notReadWhole.begin(), notReadWhole.end(),
                             [&](const QString& name) { return sameMap(name, block.name); }))
                 why << QStringLiteral("it was saved not read whole from the ECU");
             block.editor->setReadWhole(why.isEmpty());
             if (block.fileEnded) endedIn = block.editor;
             if (why.isEmpty()) continue;
-            QString line = QLatin1Char('"') + block.name + QStringLiteral("\" not read whole: ") +
-                           why.join(QStringLiteral("; ")) + QLatin1Char('.');
-            if (const QString note = frmMaps_V4::notReadByReadAllText({block.name}); !note.isEmpty())
-                line += QLatin1Char(' ') + note;
-            lines << line;
+            // Lines passed over harm no cell: they are named only where they may explain damage.
+            if (!block.passedOverLines.empty()) why << passedOverLinesText(block.passedOverLines);
+            lines << withReadAllNote(QLatin1Char('"') + block.name + QStringLiteral("\" not read whole: ") +
+                                         why.join(QStringLiteral("; ")) + QLatin1Char('.'),
+                                     block.name);
         }
+        // A map the file holds that no block loaded (the load stopped before it, its header was
+        // unknown) keeps no mark that would send what it held before as the file's.
+        QStringList notLoaded;
+        for (MapEditor* editor : held)
+            if (std::none_of(blocks.begin(), blocks.end(),
+                             [&](const LoadedBlock& block) { return block.editor == editor; })) {
+                editor->setReadWhole(false);
+                notLoaded << QLatin1Char('"') + editor->MapName() + QLatin1Char('"');
+            }
+        if (!notLoaded.isEmpty())
+            lines << QStringLiteral("Maps the file holds that were not loaded, so left not read whole: ") +
+                         notLoaded.join(QStringLiteral(", ")) + QLatin1Char('.');
         for (const OlderBlock& older : olderPassedOver)
             lines << QLatin1Char('"') + older.name +
                          QStringLiteral("\" (a block of %1 cells): ").arg(older.cells) +
@@ -650,6 +869,25 @@ void applyParameterLine(const QString& line) {
     if (hasDescriptor) skipOnError([&] { restoreControlValue(decodeText(descriptor), Value(value)); });
     if (hasValue) skipOnError([&] { entry().value = Value(value); });
     if (hasDescriptor) skipOnError([&] { entry().descriptor = descriptor; });
+}
+
+// The editors whose maps the file holds: those named by a map header of 1024 cells, or by one
+// whose count is cut away or names no block the reader knows, in the order the file names them.
+// A header of an older block (320 or 160 cells) changes no editor.
+std::vector<MapEditor*> mapsTheFileHolds(const QStringList& lines) {
+    std::vector<MapEditor*> held;
+    for (const QString& line : lines) {
+        const QStringList parts = headerParts(line.section(QLatin1Char(','), 0, 0));
+        if (parts[0] != mapLabel || parts.size() < 2) continue;
+        if (parts.size() >= 3 &&
+            std::any_of(std::begin(oldBlocks), std::end(oldBlocks),
+                        [&](const BlockShape& shape) { return parts[2] == QString::number(shape.cells); }))
+            continue;
+        MapEditor* editor = nullptr;
+        skipOnError([&] { editor = mapColl.Item(parts[1]); });
+        if (editor && std::find(held.begin(), held.end(), editor) == held.end()) held.push_back(editor);
+    }
+    return held;
 }
 
 // What a load was reading when it stopped, and what it therefore left out, for its message.
@@ -765,40 +1003,58 @@ int16_t loadMapFile() {
     LoadStop stop;
     bool mapRead = false, axisRead = false;
     LoadedMaps loaded;
+    loaded.held = mapsTheFileHolds(file.lines);
     try {
-        QString field;
-        QStringList parts;
+        // Until the parameter list: map blocks, axis lines and the lines that say what the file's
+        // values are; any other line is passed over. Before the first line after the maps, a
+        // header of three parts or more that names no block the reader knows (a note aside) ends
+        // the load.
+        bool inMaps = true;
         for (;;) {
             stop = fileEndsBeforeList(mapRead, axisRead);
-            field = cursor.field();
-            parts = field.split(QLatin1Char(';'));
-            if (parts.size() >= 3) {
-                const bool map = parts[0] == QLatin1String("#MAP");
+            const int line = cursor.lineNumber();
+            const QString field = cursor.field();
+            const QStringList parts = headerParts(field);
+            if (parts[0] == mapLabel) {
                 const BlockShape* old = nullptr;
-                for (const BlockShape& shape : oldBlocks)
-                    if (parts[2] == QString::number(shape.cells)) old = &shape;
-                if (map && parts[2] == QLatin1String("1024")) {
+                if (parts.size() >= 3)
+                    for (const BlockShape& shape : oldBlocks)
+                        if (parts[2] == QString::number(shape.cells)) old = &shape;
+                const bool cut = parts.size() < 3 || parts[2].isEmpty();
+                if (cut || parts[2] == QLatin1String("1024") || old) {
                     stage = 11;
+                    mapRead = true;
+                }
+                if (cut) {
+                    // Cut before its count: how its block is laid out cannot be known.
+                    LoadedBlock passed;
+                    passed.name = parts.value(1);
+                    passed.headerLine = line;
+                    passed.cutHeader = field.trimmed();
+                    skipOnError([&] { passed.editor = mapColl.Item(passed.name); });
+                    cursor.blockLines();
+                    loaded.blocks.push_back(passed);
+                } else if (parts[2] == QLatin1String("1024")) {
                     stop = blockStop(QStringLiteral("the first row of \""), parts[1]);
                     loaded.blocks.push_back(readFullBlock(cursor, parts[1]));
-                    mapRead = true;
-                } else if (map && old) {
-                    stage = 11;
+                } else if (old) {
                     // The older rows go into fuelMapIn as they are read: a value it cannot take
                     // stops the load.
                     stop = blockStop(QStringLiteral("a row of \""), parts[1],
                                      QStringLiteral("missing, no number or not whole"));
                     if (const int passed = readOldBlock(cursor, *old))
                         loaded.olderPassedOver.push_back({parts[1], old->cells, passed});
-                    mapRead = true;
                 } else {
                     return reportStop(stage, unknownHeaderStop(field), QStringLiteral("Tuntematon kartta"),
                                       loaded.settle());
                 }
+                continue;
             }
-            if (parts[0] != QLatin1String("#MAP")) break;
-        }
-        while (!field.contains(QLatin1String("PARAM"))) {
+            if (field.contains(QLatin1String("PARAM"))) break;
+            if (isKnownLabel(parts[0])) inMaps = false;
+            if (inMaps && parts.size() >= 3 && !isNote(field))
+                return reportStop(stage, unknownHeaderStop(field), QStringLiteral("Tuntematon kartta"),
+                                  loaded.settle());
             if (parts[0] == QLatin1String("#SECTORX")) {
                 stop = axisStop(parts[0]);
                 takeAxis(parts, loaded.rpm, [](int k, int32_t value) {
@@ -818,9 +1074,6 @@ int16_t loadMapFile() {
                 if (parts[0] == rpmAxisOfLabel) loaded.rpmAxisOf = parts[1];
                 if (parts[0] == loadAxisOfLabel) loaded.loadAxisOf = parts[1];
             }
-            stop = fileEndsBeforeList(mapRead, axisRead);
-            field = cursor.field();
-            parts = field.split(QLatin1Char(';'));
         }
         stage = 3;
     } catch (const std::exception&) {

@@ -25,16 +25,21 @@ QString savedNotWholeText(const QString& path, const QStringList& maps);
 
 // Reads the file named by openFileName into the editors named in it (keys without regard to
 // case), the axes (RPM into every editor, load into "Fuel1 map" only), eeImage and the controls
-// the descriptors name. Header lines are read as fields split at commas; map rows as numbers
-// separated by blanks and commas, up to a line that begins with "#" or "PARAM" (blanks before it
-// or not): a block cut short takes nothing of the lines after it, which are read as what they
-// are, and values after a block's last cell are passed over and counted. A 1024-cell block of
-// which any line holds 32 values is read a line to a row, so a row with too many or too few
-// values leaves the other rows where the file puts them; one laid out otherwise is read as one
-// run of numbers over its lines. A parameter line is filed under its
-// field 0; its descriptor is its last field and its value everything between field 1 and the
-// descriptor, so a value holding "#" comes back whole. Before the parameter list the windows
-// whose controls it fills are loaded (see setMapFileWindowsLoader).
+// the descriptors name. Header lines are read as fields split at commas, their parts at ";", the
+// blanks around each part taken alike before and after it; map rows as numbers separated by
+// blanks and commas, up to a line that is a header the reader knows ("#MAP", the version, type
+// and axis lines and the lines that say what the file's values are) or "PARAM", blanks before it
+// or not: a block cut short takes nothing of the lines after it, which are read as what they
+// are, and values after a block's last cell are passed over and counted. Any other line, in a
+// block or between blocks (a note beginning with "#", a line without a number), is passed over
+// and every later map loads. A 1024-cell block of which any line holds 32 values is read a line
+// to a row, so a row with too many or too few values leaves the other rows where the file puts
+// them; a row split over lines that hold 32 values together, or rows that stand on one line, are
+// taken as the rows they are. One laid out otherwise is read as one run of numbers over its
+// lines. A map header cut before its cell count is named, its block passed over. A parameter
+// line is filed under its field 0; its descriptor is its last field and its value everything
+// between field 1 and the descriptor, so a value holding "#" comes back whole. Before the
+// parameter list the windows whose controls it fills are loaded (see setMapFileWindowsLoader).
 //
 // Returns 0 after reading to the end; when reading stops early, the stage reached: 0 the file
 // could not be opened, 1 before any map block, 11 once a map block has begun, 3 once the
@@ -45,14 +50,17 @@ QString savedNotWholeText(const QString& path, const QStringList& maps);
 // their values.
 //
 // A map is loaded whole (setReadWhole) when its block gave every cell, each of its rows held
-// exactly its 32 values and nothing stood after its last cell, the axis lines the file has gave
-// it all their 32 values and the file does not mark it saved not read whole; otherwise
-// it is left not read whole, so that it is not written to the ECU, and the load's message (also
-// after a load that read to the end) names each such map with why (each damaged row by its place
-// in the block and its line in the file), and the maps after the
-// first of them that the file did not load at all. The file's axis values are known to be the
-// ECU's only on the map the file names as their own; every other axis they went to is not.
-// Refused (nothing read, result 0, a message naming the map) while a map's read or send runs.
+// exactly its 32 values on a line of its own and nothing stood after its last cell, the axis
+// lines the file has gave it all their 32 values and the file does not mark it saved not read
+// whole; otherwise it is left not read whole, so that it is not written to the ECU, and the
+// load's message (also after a load that read to the end) names each such map with why (each
+// damaged row by its place in the block and its line in the file, each cell that is no number by
+// its row and column), and the maps after the first of them that the file did not load at all.
+// Every other map the file holds (a header cut short, a stop before its block) is left not read
+// whole too and named, so that no map keeps as the file's the cells it held before. The file's
+// axis values are known to be the ECU's only on the map the file names as their own; every other
+// axis they went to is not. Refused (nothing read, result 0, a message naming the map) while a
+// map's read or send runs.
 int16_t loadMapFile();
 
 // A descriptor as the file stores it, and back: both unchanged.

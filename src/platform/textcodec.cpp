@@ -98,6 +98,17 @@ QByteArray encodeIn(const QString& text, TextEncoding encoding) {
     return encoding == TextEncoding::Utf8WithMark ? text.toUtf8() : encodeAnsi(text);
 }
 
+QString charactersNotHeld(const QString& text, TextEncoding encoding) {
+    QString notHeld;
+    if (encoding == TextEncoding::Utf8WithMark) return notHeld;
+    for (const char32_t code : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        if (decodeAnsi(encodeAnsi(character)) != character && !notHeld.contains(character))
+            notHeld += character;
+    }
+    return notHeld;
+}
+
 QStringList splitTextLines(const QString& text) {
     QStringList lines;
     const QChar* chars = text.constData();

@@ -25,6 +25,10 @@ QByteArray markOf(TextEncoding encoding);
 // their bytes and decodes or encodes only the lines it looks at or adds.
 QString decodeIn(const QByteArray& bytes, TextEncoding encoding);
 QByteArray encodeIn(const QString& text, TextEncoding encoding);
+// The characters of text that the encoding cannot hold (in Windows-1252 those encodeAnsi turns
+// into "?"), each once, in the order they first stand; "" when it holds them all. A writer that
+// must not change what it was given checks this first.
+QString charactersNotHeld(const QString& text, TextEncoding encoding);
 
 // Splits text at CR, LF or CRLF. A last line without a line end is kept; an empty last
 // piece after the final line end is not a line.

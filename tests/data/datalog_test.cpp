@@ -53,6 +53,14 @@ QList<QByteArray> linesOf(const QByteArray& bytes) {
     return lines;
 }
 
+// Rows as the file holds them, each with its CRLF.
+QByteArray bytesOf(const QList<QByteArray>& rows) {
+    QByteArray bytes;
+    for (const QByteArray& row : rows)
+        bytes += row + "\r\n";
+    return bytes;
+}
+
 QList<QByteArray> fileLines(const QString& path) {
     return linesOf(fileBytes(path));
 }
@@ -267,12 +275,6 @@ TEST_F(DataLogTest, ALineAnotherWriterAddedAsTheBatchFailedStaysAndNoRowIsThereT
         {"inside row 41, 250 of its bytes", 40 * rowBytes + 250, 61, true},
         {"one byte before row 41's end", 41 * rowBytes - 1, 61, true},
     };
-    auto bytesOf = [](const QList<QByteArray>& rows) {
-        QByteArray bytes;
-        for (const QByteArray& row : rows)
-            bytes += row + "\r\n";
-        return bytes;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path);
@@ -313,12 +315,6 @@ TEST_F(DataLogTest, TheTornMarkOfOneLogStaysWithThatLog) {
     QFile::remove(pathB);
     QString name = QStringLiteral("DATA_260305_1407");
     setDataLogNameSource([&name] { return name; });
-    auto bytesOf = [](const QList<QByteArray>& rows) {
-        QByteArray bytes;
-        for (const QByteArray& row : rows)
-            bytes += row + "\r\n";
-        return bytes;
-    };
     constexpr qint64 fits = 40 * rowBytes + 98; // inside row 41 of the second batch
 
     const QList<QByteArray> first = fillBatch(1);
@@ -355,6 +351,53 @@ TEST_F(DataLogTest, TheTornMarkOfOneLogStaysWithThatLog) {
     EXPECT_EQ(text(fileLines(pathB).mid(0, 2)), text(linesOf(expectedB).mid(0, 2))) << "B's first lines";
     EXPECT_TRUE(fileBytes(pathB) == expectedB) << "log B";
     QFile::remove(pathB);
+}
+
+// A batch fails part-way and leaves the file ending inside a row (another writer's piece after it,
+// with no line end, keeps it from being cut back); the next batch fails too, writing nothing or
+// being cut back to where it began; the one after succeeds. Its rows start on a line of their own:
+// every row whole, none glued to the torn piece.
+TEST_F(DataLogTest, AFailedBatchThatLeftNothingKeepsTheTornMark) {
+    const QString path = programFile("DATA_260305_1407.txt");
+    constexpr qint64 fits = 40 * rowBytes + 98; // inside row 41 of the second batch
+    struct Case {
+        const char* what;
+        qint64 fitsAgain; // bytes of the failing batch after it the disk takes
+    };
+    const Case cases[] = {{"the batch after it wrote nothing", 0}, {"the batch after it was cut back", 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        ScriptedPrompts prompts;
+        const QList<QByteArray> first = fillBatch(1);
+        ASSERT_TRUE(saveLogData());
+        const QList<QByteArray> second = fillBatch(2);
+        {
+            FileSizeLimit full(rlim_t(101 * rowBytes + fits));
+            WriterAtTheLimit other(path, "their piece");
+            EXPECT_FALSE(saveLogData());
+            ASSERT_TRUE(other.wrote());
+        }
+        ASSERT_EQ(logCount, 61);
+        const QByteArray torn = bytesOf(first) + bytesOf(second).left(fits) + "their piece";
+        ASSERT_TRUE(fileBytes(path) == torn);
+        {
+            FileSizeLimit full(rlim_t(torn.size() + c.fitsAgain));
+            EXPECT_FALSE(saveLogData());
+        }
+        EXPECT_TRUE(fileBytes(path) == torn) << "the failed batch left nothing";
+        EXPECT_EQ(logCount, 61);
+
+        ASSERT_TRUE(saveLogData());
+        const QList<QByteArray> third = fillBatch(3);
+        ASSERT_TRUE(saveLogData());
+        const QByteArray expected = torn + "\r\n" + bytesOf(second.mid(40)) + bytesOf(third);
+        EXPECT_EQ(text(fileLines(path).mid(141, 2)), text(linesOf(expected).mid(141, 2)))
+            << "the torn line and the first row written after it";
+        EXPECT_TRUE(fileBytes(path) == expected);
+        runEventsFor(0);
+        EXPECT_EQ(prompts.takeMessages().size(), 2);
+    }
 }
 
 // The day's message log is shared by every instance of the program: a line that cannot be

@@ -241,6 +241,89 @@ TEST_F(IniTest, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"test.ini"})); // no temporary left
 }
 
+// A header that is the file's last line, without a line end: the save of another section starts
+// on a line of its own after it, and so does the body of the section it heads.
+TEST_F(IniTest, AHeaderOnTheLastLineWithoutItsLineEndIsNotGluedToWhatIsSaved) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        const char* section;
+        QByteArray after;
+    } cases[] = {
+        {"another section saved", "[A]\r\nx\r\n[B]", "C", "[A]\r\nx\r\n[B]\r\n\r\n[C]\r\nnew\r\n"},
+        {"another section saved, LF", "[A]\nx\n[B]", "C", "[A]\nx\n[B]\n\n[C]\nnew\n"},
+        {"another section saved, CR", "[A]\rx\r[B]", "C", "[A]\rx\r[B]\r\r[C]\rnew\r"},
+        {"its own section saved", "[A]\r\nx\r\n[B]", "B", "[A]\r\nx\r\n[B]\r\nnew\r\n"},
+        {"the only line", "[B]", "C", "[B]\r\n\r\n[C]\r\nnew\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.before);
+        EXPECT_EQ(writeIniSection(path(), c.section, {"new"}), iniWritten);
+        EXPECT_EQ(bytes(), c.after);
+        int16_t status = -1;
+        EXPECT_EQ(read(c.section, status), QStringList{"new"});
+        EXPECT_EQ(status, iniSectionFound);
+    }
+}
+
+// A line with a character the file's encoding cannot hold is not written as another character:
+// nothing is written, and the characters are given back. A file of UTF-8 behind its byte-order
+// mark holds them.
+TEST_F(IniTest, ALineTheFilesEncodingCannotHoldWritesNothing) {
+    const QString lambda = QString::fromUtf8("λ-anturi ≤ λ");
+    const struct {
+        const char* name;
+        QByteArray before; // null: no file
+        int16_t status;
+        QByteArray after; // null: as before
+    } cases[] = {
+        {"Windows-1252", "[A]\r\n\xE4\r\n", iniTextNotHeld, QByteArray()},
+        {"UTF-8 without its mark, read as Windows-1252", QString::fromUtf8("[A]\r\nä\r\n").toUtf8(),
+         iniTextNotHeld, QByteArray()},
+        {"no file, to be Windows-1252", QByteArray(), iniTextNotHeld, QByteArray()},
+        {"UTF-8 behind its mark", "\xEF\xBB\xBF[A]\r\nx\r\n", iniWritten,
+         "\xEF\xBB\xBF[A]\r\n" + lambda.toUtf8() + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        if (!c.before.isNull()) write(c.before);
+        QString error;
+        EXPECT_EQ(writeIniSection(path(), "A", {lambda}, &error), c.status);
+        EXPECT_EQ(bytes(),
+                  c.after.isNull() ? (c.before.isNull() ? QByteArray("<missing>") : c.before) : c.after);
+        EXPECT_EQ(error, c.status == iniWritten ? QString() : QString::fromUtf8("λ≤"));
+    }
+    // A character beyond 16 bits is named whole.
+    write("[A]\r\nx\r\n");
+    QString error;
+    EXPECT_EQ(writeIniSection(path(), "A", {QString::fromUtf8("hot 🔥")}, &error), iniTextNotHeld);
+    EXPECT_EQ(error, QString::fromUtf8("🔥"));
+}
+
+// Sections written as one change: the file takes both, or, when the disk takes only the first,
+// neither.
+TEST_F(IniTest, SectionsWrittenAsOneChangeGoInTogetherOrNotAtAll) {
+    const QByteArray before("[Old]\r\n450\r\n\r\n[New]\r\n550\r\n");
+    const QList<IniSectionLines> sections = {{"Old", {"4500"}}, {"New", {"5500"}}};
+    write(before);
+    QString error;
+    {
+        // One byte more than the file holds: the first section's new line alone would fit.
+        FileSizeLimit limit(rlim_t(before.size() + 1));
+        EXPECT_EQ(writeIniSections(path(), sections, &error), iniCopyFailed);
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"test.ini"}));
+
+    EXPECT_EQ(writeIniSections(path(), sections), iniWritten);
+    EXPECT_EQ(bytes(), QByteArray("[Old]\r\n4500\r\n\r\n[New]\r\n5500\r\n"));
+    EXPECT_EQ(writeIniSections(path(), {{"Old", {"1"}}, {"New", {}}}), iniNoLines);
+    EXPECT_EQ(bytes(), QByteArray("[Old]\r\n4500\r\n\r\n[New]\r\n5500\r\n"));
+}
+
 TEST_F(IniTest, WrittenTextIsWindows1252) {
     EXPECT_EQ(writeIniSection(path(), "T", {QString::fromUtf8("°C")}), iniWritten);
     EXPECT_EQ(bytes(), QByteArray("\r\n[T]\r\n\xB0"

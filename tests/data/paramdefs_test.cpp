@@ -498,21 +498,21 @@ TEST_P(DefinitionsTest, ASaveKeepsTheOtherSectionsAndTheFilesEncoding) {
     // Par0 as an editor left it, a comment included; Par1, which the save replaces.
     const QString others = "[Par0]\r\n" + lambda + "\r\n" + rich + "\r\n1\r\n0 ; offset\r\n2\r\n\r\n";
     const QString oldPar1 = "[Par1]\r\nold\r\n";
-    const QString newPar1 = QString::fromUtf8("[Par1]\r\nΔp\r\nkPa\r\n1\r\n2\r\n3\r\n");
+    const QString newPar1 = "[Par1]\r\n%1\r\nkPa\r\n1\r\n2\r\n3\r\n";
     const QByteArray mark("\xEF\xBB\xBF");
     const QByteArray ansiOthers("[Par0]\r\n\xB0"
                                 "C l\xE4mp\xF6 \x80\r\nx ; y\r\n1\r\n0\r\n2\r\n\r\n");
     struct Case {
         const char* name;
+        QString name1; // the name saved
         QByteArray before, after;
         QString name0, description0;
     };
     const Case cases[] = {
-        {"UTF-8 behind its mark", mark + (others + oldPar1).toUtf8(), mark + (others + newPar1).toUtf8(),
-         lambda, rich},
-        {"Windows-1252", ansiOthers + oldPar1.toLatin1(),
-         ansiOthers + QString(newPar1).replace(QString::fromUtf8("Δ"), "?").toLatin1(),
-         QString::fromUtf8("°C lämpö €"), "x"},
+        {"UTF-8 behind its mark", QString::fromUtf8("Δp"), mark + (others + oldPar1).toUtf8(),
+         mark + (others + newPar1.arg(QString::fromUtf8("Δp"))).toUtf8(), lambda, rich},
+        {"Windows-1252", QString::fromUtf8("Äp"), ansiOthers + oldPar1.toLatin1(),
+         ansiOthers + newPar1.arg(QString::fromUtf8("Äp")).toLatin1(), QString::fromUtf8("°C lämpö €"), "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,14 +520,66 @@ TEST_P(DefinitionsTest, ASaveKeepsTheOtherSectionsAndTheFilesEncoding) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.before);
         f.close();
-        parameterTable[1] = definition(QString::fromUtf8("Δp"), "kPa", 1, 2, 3);
-        saveParamDef(1, dir.path());
+        parameterTable[1] = definition(c.name1, "kPa", 1, 2, 3);
+        EXPECT_EQ(saveParamDef(1, dir.path()), "");
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.after);
         clearGlobals();
         loadParameterSettings(dir.path());
         EXPECT_EQ(parameterTable[0].name, c.name0);
         EXPECT_EQ(parameterTable[0].description, c.description0);
+    }
+}
+
+// A name or description with a character the file cannot hold is refused before anything is
+// written, in words that name the characters: a Windows-1252 file, a UTF-8 one without its
+// byte-order mark (which is read as Windows-1252) or none yet (it is made Windows-1252) keeps its
+// bytes; a UTF-8 file behind its mark holds them.
+TEST_P(DefinitionsTest, ATextTheFileCannotHoldIsRefusedBeforeAnythingIsWritten) {
+    const QByteArray others = "[Par0]\r\nRPM\r\n\"\"\r\n1\r\n0\r\n9999\r\n\r\n[Par1]\r\nold\r\n";
+    const QString refused =
+        "Not saved: " + QDir::toNativeSeparators(file()) +
+        " is read as Windows-1252 text (it has no UTF-8 byte-order mark), which has no %1. "
+        "The channel keeps its earlier definition.";
+    const QString lambda = "\"" + QString::fromUtf8("λ") + "\" (U+03BB)";
+    struct Case {
+        const char* name;
+        QByteArray before; // null: no file
+        QString name1, description1;
+        QString said; // "": saved
+    };
+    const Case cases[] = {
+        {"a name into Windows-1252", others, QString::fromUtf8("λ-anturi"), "lambda", refused.arg(lambda)},
+        {"a name into UTF-8 without its mark", QString::fromUtf8("[Par0]\r\nLämpö\r\n").toUtf8() + others,
+         QString::fromUtf8("λ-anturi"), "lambda", refused.arg(lambda)},
+        {"a name into no file", QByteArray(), QString::fromUtf8("λ-anturi"), "lambda", refused.arg(lambda)},
+        {"a description with three such characters", others, "Lambda", QString::fromUtf8("λ ≤ 1.05 🔥 λ"),
+         refused.arg(lambda + ", \"" + QString::fromUtf8("≤") + "\" (U+2264), \"" + QString::fromUtf8("🔥") +
+                     "\" (U+1F525)")},
+        {"a name into UTF-8 behind its mark", "\xEF\xBB\xBF" + others, QString::fromUtf8("λ-anturi"),
+         "lambda", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file());
+        if (!c.before.isNull()) {
+            QFile f(file());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        parameterTable[1] = definition(c.name1, c.description1, 1, 2, 3);
+        EXPECT_EQ(saveParamDef(1, dir.path()), c.said);
+        if (!c.said.isEmpty()) {
+            EXPECT_EQ(QFile::exists(file()), !c.before.isNull());
+            if (!c.before.isNull()) {
+                EXPECT_EQ(readFile().toLatin1(), c.before) << "the file keeps every byte";
+            }
+            continue;
+        }
+        clearGlobals();
+        loadParameterSettings(dir.path());
+        EXPECT_EQ(parameterTable[1].name, c.name1);
+        EXPECT_EQ(parameterTable[1].description, c.description1);
     }
 }
 

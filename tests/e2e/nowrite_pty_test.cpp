@@ -236,7 +236,7 @@ const NoWriteCase cases[] = {
          fMaps->WriteAll();
      },
      {"The map file was not loaded completely: %1\n\"Ignition1 map\" not read whole: 1023 of 1024 cells came "
-      "from the file."},
+      "from the file; not taken, as it is no number: row 2, column 9 (line 36 of the file) \"28x0\"."},
      "MAP 2/7 Ignition1 map not written: " + notWhole + afterFuel1,
      true,
      {{0, 2}}},

@@ -9,6 +9,7 @@
 #include "platform/flexgrid.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/program_state.h"
 #include "support/separators.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -160,6 +162,70 @@ TEST_P(InjScaleTest, WithoutAnEditorTheSharedFuelArrayIsScaled) {
     fuelMapOut[0] = 1001;
     change("600", "400");
     EXPECT_EQ(fuelMapOut[0], 1501);
+}
+
+// "Change" that Settings.ini does not take (a disk that takes the first size but not the second,
+// a full disk, a folder in the file's place, which fails for the superuser too) is said with the
+// file and why, and changes nothing: the file keeps its bytes, the sizes in memory and the cells
+// theirs.
+TEST_P(InjScaleTest, AChangeTheFileDoesNotTakeIsSaidAndChangesNothing) {
+    // As the dialog writes it: the new sizes have one digit more each.
+    const QByteArray before = "[OldInjector]\r\n450\r\n\r\n[NewInjector]\r\n550\r\n";
+    struct Case {
+        const char* name;
+        rlim_t diskLimit; // files may grow no larger than this (0: no limit)
+        bool folder;      // a folder stands where the file was
+    };
+    const Case cases[] = {
+        {"the first size fits, the second does not", rlim_t(before.size() + 1), false},
+        {"a full disk", rlim_t(before.size()), false},
+        {"a folder in the file's place", 0, true},
+    };
+    // Taken once: the program folder seeds a missing Settings.ini whenever it is asked for.
+    const QString file = settingsFile();
+    const QString start =
+        "The injector sizes could not be written to " + QDir::toNativeSeparators(file) + " (";
+    const QString end = "); nothing was changed.";
+    oldInjectorSize = 450;
+    newInjectorSize = 550;
+    editor->MapItemValue(7, 6000);
+    injScaleDialog().setMap(editor.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.seen.clear();
+        QFile::remove(file);
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkdir(file));
+        else
+            writeBytes(file, before);
+        {
+            std::optional<FileSizeLimit> disk;
+            if (c.diskLimit) disk.emplace(c.diskLimit);
+            change("4500", "5500");
+        }
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        const QString said = prompts.seen[0].text;
+        EXPECT_TRUE(said.startsWith(start) && said.endsWith(end) && said.size() > start.size() + end.size())
+            << said.toStdString();
+        if (c.folder) {
+            EXPECT_TRUE(QDir(file).isEmpty());
+            EXPECT_TRUE(QDir().rmdir(file));
+        } else {
+            EXPECT_EQ(fileBytes(file), before);
+        }
+        EXPECT_EQ(oldInjectorSize, 450);
+        EXPECT_EQ(newInjectorSize, 550);
+        EXPECT_EQ(editor->getMapItemValue(7), 6000);
+    }
+
+    // With room on the disk both sizes go in, in one write.
+    writeBytes(file, before);
+    prompts.seen.clear();
+    change("4500", "5500");
+    EXPECT_TRUE(prompts.seen.empty());
+    EXPECT_EQ(fileBytes(file), QByteArray("[OldInjector]\r\n4500\r\n\r\n[NewInjector]\r\n5500\r\n"));
+    EXPECT_EQ(oldInjectorSize, 4500);
+    EXPECT_EQ(editor->getMapItemValue(7), 4909);
 }
 
 // Opened for an editor that has been closed since, the dialog neither rescales the large

@@ -255,6 +255,13 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
     const QString badOldBlock =
         stopped + "11: a row of \"old\" holds a number that is missing, no number or not "
                   "whole.\nNot loaded: \"old\", the maps and axes after it and the parameter list.";
+    // A stop that leaves maps of the file not loaded names them before its stage.
+    auto notLoaded = [](const QString& message, const QString& maps) {
+        return QString(message).replace("%1\nStage ", "%1\nMaps the file holds that were not loaded, so left "
+                                                      "not read whole: " +
+                                                          maps + ".\nStage ");
+    };
+    const QString ignitionBlock = block("#MAP;Ignition1 map;1024", [](int i) { return i + 1; });
     struct Case {
         const char* name;
         QString text;
@@ -269,14 +276,21 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
         {"axes but no map and no list", "#SECTORX; 1  2  3" + crlf, 1,
          noMap.arg("%1", "the maps and the parameter list"), false},
         {"a bad first header", "#MAP;Fuel1 map;999" + crlf + fuelBlock, 1,
-         unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "1"), false},
+         notLoaded(unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "1"), "\"Fuel1 map\""), false},
         {"a bad header after a block", fuelBlock + "#MAP;Fuel1 map;999" + crlf, 11,
          unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "11"), true},
         {"a header of three parts that is no map", "a;b;c" + crlf, 1, unknownHeader.arg("%1", "a;b;c", "1"),
          false},
-        {"a bad number in the first row", "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf, 11, badFirstRow,
+        {"a bad number in the first row", "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf, 11,
+         notLoaded(badFirstRow, "\"Fuel1 map\""), false},
+        {"a first row cut short", "#MAP;Fuel1 map;1024" + crlf + " 1  2  3" + crlf, 11,
+         notLoaded(badFirstRow, "\"Fuel1 map\""), false},
+        {"a bad number in the first row, then another map",
+         "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf + ignitionBlock + "PARAMS" + crlf, 11,
+         notLoaded(badFirstRow, "\"Fuel1 map\", \"Ignition1 map\""), false},
+        {"a bad header before another map", "#MAP;Fuel1 map;999" + crlf + ignitionBlock + "PARAMS" + crlf, 1,
+         notLoaded(unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "1"), "\"Fuel1 map\", \"Ignition1 map\""),
          false},
-        {"a first row cut short", "#MAP;Fuel1 map;1024" + crlf + " 1  2  3" + crlf, 11, badFirstRow, false},
         {"a bad number in an older block", "#MAP;old;320" + crlf + oldRows(300, 20) + "x" + crlf, 11,
          badOldBlock, false},
         // Never rounded into the map: the older block stops there like a number that is none.
@@ -301,7 +315,12 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
         prompts.seen.clear();
         for (int i = 0; i < 1024; ++i)
             fMaps->fInjMap->setData(int16_t(i), 0);
+        markMapsLoadedWhole();
         EXPECT_EQ(load(c.text), c.stage);
+        // A map the file holds but did not load keeps no mark that would send its earlier cells.
+        for (frmBaseMap2* editor : {fMaps->fInjMap.data(), fMaps->fIgnMap.data()})
+            EXPECT_EQ(editor->readWhole(), !c.prompt.contains("\"" + editor->MapName() + "\""))
+                << editor->MapName().toStdString();
         if (!c.prompt.isEmpty()) {
             ASSERT_EQ(prompts.seen.size(), 1u);
             EXPECT_EQ(prompts.seen[0].text, QString(c.prompt).replace("%1", openFileName));
@@ -390,6 +409,7 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
     garbledFuel.replace(" 101 ", " 28x0 ");
     const QString list = "PARAMS" + crlf;
     const QString head = "The map file was not loaded completely: %1\n";
+    const QString noNumber = "not taken, as it is no number: row 4, column 5 (line 5 of the file) \"28x0\".";
     struct Case {
         const char* name;
         QString text;
@@ -404,14 +424,15 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
                 "\"pwm map3\", \"pwm map4\".\n"
                 "Stage 11: the file ends without a \"PARAMS\" line.\nNot loaded: the parameter list."},
         {"a cell that is no number", garbledFuel + ignitionBlock + list, 0, false, true,
-         head + "\"Fuel1 map\" not read whole: 1023 of 1024 cells came from the file."},
+         head + "\"Fuel1 map\" not read whole: 1023 of 1024 cells came from the file; " + noNumber},
         {"a cell that is no number, then the file ends inside a block", garbledFuel + cutIgnition, 11, false,
          false,
-         head + "\"Fuel1 map\" not read whole: 1023 of 1024 cells came from the file.\n"
-                "\"Ignition1 map\" not read whole: 320 of 1024 cells came from the file.\n"
-                "Maps not loaded at all: \"Fuel2 map\", \"Ignition2 map\", \"xMap0\", \"xMap1\", "
-                "\"pwm map3\", \"pwm map4\".\n"
-                "Stage 11: the file ends without a \"PARAMS\" line.\nNot loaded: the parameter list."},
+         head + "\"Fuel1 map\" not read whole: 1023 of 1024 cells came from the file; " + noNumber +
+             "\n"
+             "\"Ignition1 map\" not read whole: 320 of 1024 cells came from the file.\n"
+             "Maps not loaded at all: \"Fuel2 map\", \"Ignition2 map\", \"xMap0\", \"xMap1\", "
+             "\"pwm map3\", \"pwm map4\".\n"
+             "Stage 11: the file ends without a \"PARAMS\" line.\nNot loaded: the parameter list."},
         {"an RPM axis line short", fuelBlock + ignitionBlock + "#SECTORX; 1  2  3" + crlf + list, 0, false,
          false,
          head + "\"Fuel1 map\" not read whole: 3 of 32 RPM axis values came from the file.\n"
@@ -440,12 +461,15 @@ TEST_P(MapFileTest, AMapTheFileGivesInPartIsLeftNotReadWholeAndNamed) {
     EXPECT_TRUE(fMaps->fInjMap2->readWhole()) << "a map the file does not hold keeps its mark";
 }
 
-// A damaged block (a row with values too many or too few, a row left out, a block cut short
-// before a header with blanks before it, values run on over lines with some too many) keeps its
-// damage to itself: each line of a block laid out in rows is its own row, so the other rows stand
-// where the file puts them; values after the block's last cell are passed over, so the line after
-// it is read for what it is and every later map loads. The damaged map is never marked read
-// whole, so its send takes nothing, and the message names the map and the row.
+// A damaged block (a row with values too many or too few, a row left out, a row split over two
+// lines or two rows on one, a cell that is no number, a block cut short before a header with
+// blanks before it, values run on over lines with some too many) keeps its damage to itself: each
+// line of a block laid out in rows is its own row, so the other rows stand where the file puts
+// them; values after the block's last cell are passed over, so the line after it is read for what
+// it is and every later map loads. The damaged map is never marked read whole, so its send takes
+// nothing, and the message names the map and the row. A note line, in a block or between blocks,
+// and blanks around a header's fields harm no map; a header cut before its cell count leaves its
+// own map not loaded and named, and every later map loads.
 TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
     openMapsWindow();
     host.port.setPortOpen(true);
@@ -482,7 +506,18 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
         std::map<size_t, QString> indent{};              // blanks before a block's header
         QString before{};                                // text before the blocks
         bool axis = false;                               // an RPM axis line follows the blocks
+        // Changes the file's lines (from 0; map k's header is line 33 k) after they are written.
+        std::function<void(QStringList&)> edit{};
+        std::map<size_t, std::vector<int>> keep{}; // cells (all of a map: none given) that keep theirs
     };
+    // A map's row (from 1) as the file writes it.
+    auto rowText = [&](size_t k, int row, int from = 0, int to = 32) {
+        QString text;
+        for (int j = from; j < to; ++j)
+            text += " " + QString::number(cell(k, 32 * (row - 1) + j)) + " ";
+        return text;
+    };
+    auto header = [&](size_t k) { return 33 * int(k); };
     auto extra = [](size_t k, size_t row, std::vector<int> values) {
         return
             [=](std::vector<Lines>& b) { b[k][row].insert(b[k][row].end(), values.begin(), values.end()); };
@@ -553,6 +588,61 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
          .damage = [](std::vector<Lines>&) {},
          .said = {"\"old\" (a block of 320 cells): 2 values after its last cell not taken."},
          .before = "#MAP;old;320" + crlf + oldRows(320, 20).chopped(2) + " 7 8" + crlf},
+        {.name = "a note line inside a block",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {},
+         .edit = [](QStringList& l) { l.insert(11, "# richer at 2400 rpm, 17.12."); }},
+        {.name = "a note line between blocks",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {},
+         .edit = [&](QStringList& l) { l.insert(header(1), "  # Ignition1 from the dyno; 3.1."); }},
+        {.name = "a note line before the first block",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {},
+         .edit = [](QStringList& l) { l.insert(0, "# car 7, E85"); }},
+        {.name = "a note line inside a block with a row cut short",
+         .damage = cut(0, 5),
+         .said = {fuel + "1012 of 1024 cells came from the file; " +
+                  fuelRow(6, "20 values, not 32: its last 12 cells keep their values") +
+                  "; line 12 of the file passed over, as no row of numbers."},
+         .edit = [](QStringList& l) { l.insert(11, "# richer at 2400 rpm, 17.12."); }},
+        {.name = "a header cut before its size",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {"\"Fuel2 map\" not loaded: its header on line 67 of the file, \"#MAP;Fuel2 map\", has no "
+                  "cell count; its block was passed over."},
+         .edit = [&](QStringList& l) { l[header(2)] = "#MAP;Fuel2 map"; },
+         .keep = {{2, {}}}},
+        {.name = "a header with a blank after its size",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {},
+         .edit = [&](QStringList& l) { l[header(1)] = "#MAP;Ignition1 map;1024 "; }},
+        {.name = "a header with blanks and tabs around its fields",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {},
+         .edit = [&](QStringList& l) { l[header(3)] = " #MAP ;\tIgnition2 map  ; 1024\t"; }},
+        {.name = "a row split over two lines",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {fuel + "row 6 is split over lines 7 and 8 of the file."},
+         .edit =
+             [&](QStringList& l) {
+                 l[6] = rowText(0, 6, 0, 20);
+                 l.insert(7, rowText(0, 6, 20, 32));
+             }},
+        {.name = "two rows on one line",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {fuel + "rows 6 and 7 stand on one line (line 7 of the file)."},
+         .edit =
+             [&](QStringList& l) {
+                 l[6] += l[7];
+                 l.removeAt(7);
+             }},
+        {.name = "a cell that is no number",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {fuel +
+                  "1023 of 1024 cells came from the file; not taken, as it is no number: row 4, column 5 "
+                  "(line 5 of the file) \"12x\"."},
+         .edit = [&](QStringList& l) { l[4].replace(" " + QString::number(cell(0, 100)) + " ", " 12x "); },
+         .keep = {{0, {100}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -582,6 +672,11 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
         }
         if (c.axis) text += "#SECTORX;" + axis + crlf;
         text += "PARAMS" + crlf + "30#30#Abc#frmZorv2;TextBox;txtName;0" + crlf;
+        if (c.edit) {
+            QStringList fileLines = text.split(crlf);
+            c.edit(fileLines);
+            text = fileLines.join(crlf);
+        }
 
         prompts.seen.clear();
         markMapsLoadedWhole();
@@ -594,10 +689,15 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
                 editor->MapXItemValue(k, 500);
         }
         EXPECT_EQ(load(text), 0);
-        ASSERT_EQ(prompts.seen.size(), 1u);
-        EXPECT_EQ(prompts.seen[0].text,
-                  QStringList(QStringList{"The map file was not loaded completely: " + openFileName} + c.said)
-                      .join('\n'));
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(prompts.seen.empty()) << prompts.seen[0].text;
+        } else {
+            ASSERT_EQ(prompts.seen.size(), 1u);
+            EXPECT_EQ(
+                prompts.seen[0].text,
+                QStringList(QStringList{"The map file was not loaded completely: " + openFileName} + c.said)
+                    .join('\n'));
+        }
         EXPECT_EQ(eeImage[30].value, Value("Abc")) << "the parameter list is read";
         EXPECT_EQ(editors[0]->getSectorXItemValue(31), c.axis ? 731 : 500);
         if (!c.before.isEmpty()) {
@@ -618,6 +718,11 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
                     for (size_t j = 0; j < 32 && j < lines[k][r].size(); ++j)
                         want[32 * r + j] = lines[k][r][j];
             }
+            if (const auto kept = c.keep.find(k); kept != c.keep.end()) {
+                if (kept->second.empty()) want.assign(1024, 3);
+                for (int i : kept->second)
+                    want[size_t(i)] = 3;
+            }
             // The first cell that differs, if any, with what it holds: the other cases still run.
             size_t i = 0;
             while (i < 1024 && editors[k]->Data(int16_t(i)) == want[i])
@@ -630,14 +735,17 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
             EXPECT_EQ(editors[k]->readWhole(), !damaged);
         }
         // The damaged map's send refuses it: no cell goes out.
-        if (fMaps->fInjMap->readWhole()) continue;
+        const auto damaged = std::find_if(fMaps->parColl.begin(), fMaps->parColl.end(),
+                                          [](frmBaseMap2* editor) { return !editor->readWhole(); });
+        if (damaged == fMaps->parColl.end()) continue;
         prompts.seen.clear();
         takeSentFrames(host.port);
-        fMaps->fInjMap->imgVie->click();
+        (*damaged)->imgVie->click();
         for (const ecusim::Frame& f : takeSentFrames(host.port))
             EXPECT_NE(f.command, reqMapCellWrite);
         ASSERT_TRUE(runQueuedPrompts());
-        EXPECT_EQ(prompts.takeMessages(), QStringList{"Fuel1 map not sent: " + mapNotReadWholeText});
+        EXPECT_EQ(prompts.takeMessages(),
+                  QStringList{(*damaged)->MapName() + " not sent: " + mapNotReadWholeText});
     }
 }
 

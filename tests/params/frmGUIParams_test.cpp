@@ -463,9 +463,9 @@ TEST_P(ChannelEditor, AFieldThatIsNoNumberOrAZeroScaleOrNoEntryChangesNothing) {
     EXPECT_EQ(fileBytes(parFile()), before);
 }
 
-// A save the file does not take (a read-only file, a full disk) is said, with the file and why,
-// and nothing shows it as done: the channel keeps its definition, the list its name, and the
-// file its bytes.
+// A save the file does not take (a read-only file, a full disk, a folder where the file was, a
+// name the file's Windows-1252 text cannot hold) is said, with the file and why, and nothing shows
+// it as done: the channel keeps its definition, the list its name, and the file its bytes.
 TEST_P(ChannelEditor, ASaveTheFileDoesNotTakeIsSaidAndChangesNothing) {
     frmGUIParams& p = page();
     choose(5);
@@ -474,39 +474,65 @@ TEST_P(ChannelEditor, ASaveTheFileDoesNotTakeIsSaidAndChangesNothing) {
     const QByteArray before = fileBytes(parFile());
     const parameterRecord record = parameterTable[5];
     const QString name = p.Combo1->itemText(5);
+    const QString notWritten =
+        "Not saved: " + QDir::toNativeSeparators(parFile()) + " could not be written (";
     struct Case {
         const char* name;
         bool readOnly;    // the file is made read-only
         rlim_t diskLimit; // or files may grow no larger than this (0: no limit)
+        bool folder;      // or a folder stands where the file was
+        QString typed;    // the name typed
+        QString said;     // what is said; "" the file could not be written, and the system's why
     };
     const Case cases[] = {
-        {"a read-only file", true, 0},
-        {"a full disk", false, 16},
+        {"a read-only file", true, 0, false, "Boost", ""},
+        {"a full disk", false, 16, false, "Boost", ""},
+        {"a folder in the file's place", false, 0, true, "Boost", ""},
+        {"a name Windows-1252 cannot hold", false, 0, false, QString::fromUtf8("λ-anturi"),
+         "Not saved: " + QDir::toNativeSeparators(parFile()) +
+             " is read as Windows-1252 text (it has no UTF-8 byte-order mark), which has no \"" +
+             QString::fromUtf8("λ") + "\" (U+03BB). The channel keeps its earlier definition."},
     };
+    // Taken once: the program folder seeds a missing Settings_par.ini whenever it is asked for.
+    const QString file = parFile();
+    const QString away = file + ".away";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The superuser writes a read-only file all the same: that case holds for other users.
         if (c.readOnly && geteuid() == 0) continue;
         choose(5);
-        p.txtParName->setText("Boost");
+        p.txtParName->setText(c.typed);
         p.txtParScale->setText(local("0.25"));
         if (c.readOnly) {
-            ASSERT_TRUE(QFile::setPermissions(parFile(), QFileDevice::ReadOwner));
+            ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        }
+        if (c.folder) {
+            ASSERT_TRUE(QFile::rename(file, away));
+            ASSERT_TRUE(QDir().mkdir(file));
         }
         {
             std::optional<FileSizeLimit> disk;
             if (c.diskLimit) disk.emplace(c.diskLimit);
             p.btnSaveParam->click();
         }
-        QFile::setPermissions(parFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (c.folder) {
+            EXPECT_TRUE(QDir(file).isEmpty()) << "nothing was written in the folder";
+            ASSERT_TRUE(QDir().rmdir(file));
+            ASSERT_TRUE(QFile::rename(away, file));
+        }
         ASSERT_EQ(prompts.seen.size(), 1u);
         const QString said = prompts.seen[0].text;
         prompts.seen.clear();
-        const QString start = "Not saved: " + QDir::toNativeSeparators(parFile()) + " could not be written (";
-        const QString end = "). The channel keeps its earlier definition.";
-        EXPECT_TRUE(said.startsWith(start) && said.endsWith(end) && said.size() > start.size() + end.size())
-            << said.toStdString();
-        EXPECT_EQ(fileBytes(parFile()), before);
+        if (c.said.isEmpty()) {
+            const QString end = "). The channel keeps its earlier definition.";
+            EXPECT_TRUE(said.startsWith(notWritten) && said.endsWith(end) &&
+                        said.size() > notWritten.size() + end.size())
+                << said.toStdString();
+        } else {
+            EXPECT_EQ(said, c.said);
+        }
+        EXPECT_EQ(fileBytes(file), before);
         EXPECT_EQ(parameterTable[5], record);
         EXPECT_EQ(p.Combo1->itemText(5), name);
         EXPECT_EQ(p.Combo1->currentText(), name);
