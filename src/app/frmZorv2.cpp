@@ -17,6 +17,7 @@
 #include "legacy/legacyprotocol.h"
 #include "link/baudrate.h"
 #include "link/compacket.h"
+#include "link/notices.h"
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/receiver.h"
@@ -44,6 +45,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -105,7 +107,10 @@ void storeRegistryValue(const char* name, const QString& text) {
 
 frmZorv2::frmZorv2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmZorv2"));
-    setWindowTitle(mainWindowCaption);
+    setStatusCaption(mainWindowCaption);
+    // The notices are said after the caption's own text for as long as they stand.
+    connect(&NoticeBoard::get(), &NoticeBoard::changed, this,
+            [this] { setWindowTitle(captionWithNotices(ordinaryCaption_)); });
     current() = this;
     // A new main window: boxes open, and nothing is left from an earlier one's end.
     programEnd() = {};
@@ -202,6 +207,9 @@ void frmZorv2::closeConnection() {
     btnConnect->setText(QStringLiteral("Connect"));
     TimerRequestData->stop();
     lblState->setText(notConnectedText);
+    // Not connected, no ECU is asked: none is silent.
+    silentSince_.clear();
+    endNotice(NoticeCause::ecuSilent);
 }
 
 void frmZorv2::btnConnect_Click() {
@@ -226,9 +234,10 @@ void frmZorv2::btnConnect_Click() {
             btnConnect->setText(QStringLiteral("Disconnect"));
             // What the caption said of the last connection (how it ended, a transfer stopped by
             // Disconnect) is over on this one.
-            setWindowTitle(mainWindowCaption);
-            noticeInMaps(lineLostNotice_, QString());
+            setStatusCaption(mainWindowCaption);
+            endNotice(NoticeCause::lineLost);
             connectionMade();
+            watchForAnswersFromNow();
             TimerRequestData->start();
             // An ECU of the older protocol is asked for its version until it answers.
             if (newCommunication != 1) TimerGetSettings->start();
@@ -241,7 +250,7 @@ void frmZorv2::btnConnect_Click() {
         readParam(30, txtName[0], parText, 0, 19);
     } catch (const std::exception& e) {
         skipOnError([&] {
-            setWindowTitle(systemTimeText(currentDateTime().time()) + "  Error " + errorDescription(e));
+            setStatusCaption(systemTimeText(currentDateTime().time()) + "  Error " + errorDescription(e));
         });
         skipOnError([&] { closeConnection(); });
     }
@@ -278,17 +287,17 @@ void frmZorv2::handleLineLost(const QString& reason) {
     // tick itself keeps running: it is also the clock the reads are timed by.
     skipOnError([] { dropPendingEEReads(); });
     skipOnError([&] {
-        setWindowTitle(systemTimeText(currentDateTime().time()) + "  Error Connection lost: " + reason);
-        // The maps window's status bar says it too, while a box about it waits for the typing.
-        noticeInMaps(lineLostNotice_, windowTitle());
+        sayNotice(NoticeCause::lineLost,
+                  systemTimeText(currentDateTime().time()) + "  Error Connection lost: " + reason);
     });
 }
 
 void frmZorv2::setStatusCaption(const QString& text) {
-    setWindowTitle(text);
+    ordinaryCaption_ = text;
+    setWindowTitle(captionWithNotices(text));
 }
 QString frmZorv2::statusCaption() const {
-    return windowTitle();
+    return ordinaryCaption_;
 }
 void frmZorv2::showReceivedBytes(const QString& text) {
     lblBytesRec->setText(text);
@@ -303,10 +312,22 @@ bool frmZorv2::livePollActive() const {
 }
 
 void frmZorv2::setLivePollActive(bool active) {
-    if (active)
+    const bool wasActive = TimerRequestData->isActive();
+    if (active) {
+        if (!wasActive) {
+            // No record was asked for while the poll was held off. A silence said before goes
+            // on, less what the transfer sent meanwhile; otherwise the watch starts again.
+            const WritesCounted now = writesNow();
+            writesWhilePaused_.cells += now.cells - writesAtPause_.cells;
+            writesWhilePaused_.acknowledged += now.acknowledged - writesAtPause_.acknowledged;
+            writesWhilePaused_.parameters += now.parameters - writesAtPause_.parameters;
+            if (silentSince_.isEmpty()) watchForAnswersFromNow();
+        }
         TimerRequestData->start();
-    else
+    } else {
+        if (wasActive) writesAtPause_ = writesNow();
         TimerRequestData->stop();
+    }
 }
 
 int frmZorv2::livePollInterval() const {
@@ -373,6 +394,54 @@ void frmZorv2::Timer1_Timer() {
 }
 
 void frmZorv2::Timersound_Timer() {}
+
+frmZorv2::WritesCounted frmZorv2::writesNow() {
+    return {mapCellWritesSent, writeAckCount, paramWritesSent};
+}
+
+void frmZorv2::watchForAnswersFromNow() {
+    answeredAtMs_ = monotonicMs();
+    writesAtAnswer_ = writesNow();
+    writesWhilePaused_ = {};
+}
+
+int frmZorv2::unacknowledgedSinceAnswer() const {
+    const WritesCounted now = writesNow();
+    const int32_t cells = now.cells - writesAtAnswer_.cells - writesWhilePaused_.cells;
+    const int32_t acknowledged =
+        now.acknowledged - writesAtAnswer_.acknowledged - writesWhilePaused_.acknowledged;
+    const int32_t parameters = now.parameters - writesAtAnswer_.parameters - writesWhilePaused_.parameters;
+    return std::max(cells - acknowledged, 0) + std::max(parameters, 0);
+}
+
+void frmZorv2::TimerEcuSilence_Timer() {
+    // A tick that comes late found the program busy: the records that came meanwhile may still
+    // wait behind it to be taken in.
+    const qint64 now = monotonicMs();
+    const bool late = now - lastSilenceTickMs_ > 2 * qint64(TimerEcuSilence->interval());
+    lastSilenceTickMs_ = now;
+    // Records are asked for only while the poll runs on an open port (a transfer that holds it
+    // off expects none); the older protocol's live frames are not watched.
+    if (late || !Connected || !MSComm1 || !MSComm1->portOpen() || !TimerRequestData->isActive() ||
+        newCommunication != 1)
+        return;
+    const qint64 quietMs = now - answeredAtMs_;
+    if (quietMs < ecuSilentAfterMs) return;
+    if (silentSince_.isEmpty()) {
+        // Fixed once: the time worked back from the clocks could fall on either side of a second.
+        silentSince_ = systemTimeText(currentDateTime().addMSecs(-quietMs).time());
+        // The label is written only when a record comes: it would go on showing the last count.
+        lblPackets->setText(QStringLiteral("0"));
+        packetCount = 0;
+        lastPacketSecond = -1; // the next record starts a second of its own
+    }
+    sayNotice(NoticeCause::ecuSilent, ecuSilentNotice(silentSince_, unacknowledgedSinceAnswer()));
+}
+
+void frmZorv2::ecuAnswersAgain() {
+    silentSince_.clear();
+    endNotice(NoticeCause::ecuSilent);
+}
 
 void frmZorv2::chkUseSound_Click() {
     soundAlarmFlag = chkUseSound->isChecked();

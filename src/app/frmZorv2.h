@@ -38,6 +38,9 @@ inline const QString closeDuringWriteText =
                    "has received so far (part of its parameters or maps) and is not restarted. Close "
                    "anyway?");
 
+// How long the poll goes without a live record before the ECU is said to be silent.
+inline constexpr int ecuSilentAfterMs = 1000;
+
 class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     Q_OBJECT
   public:
@@ -168,6 +171,7 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     QTimer* TimerEEReadUpdater = nullptr; // retry of unanswered EEPROM reads, 400 ms
     QTimer* TimerTrendRefresh = nullptr;  // trend-redraw flag, 1000 ms
     QTimer* Timersound = nullptr;         // 200 ms, does nothing
+    QTimer* TimerEcuSilence = nullptr;    // the watch for a silent ECU, 250 ms
     // The older protocol's timers; none runs unless started (TimerGetSettings by "Connect" while
     // the older protocol is selected).
     QTimer* TimerAlarm = nullptr;
@@ -183,7 +187,8 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     trendArray scopeBuffer = newTrendArray(5, 400);
     bool trendRedrawDue = false;
 
-    // LinkHost
+    // LinkHost. The caption shows the status text, then the notices standing (captionWithNotices);
+    // statusCaption() is the status text alone.
     SerialPort* comPort() override { return MSComm1; }
     void setStatusCaption(const QString& text) override;
     QString statusCaption() const override;
@@ -250,7 +255,7 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // Receive event of MSComm1.
     void MSComm1_OnComm();
     // MSComm1 lost its line (device pulled, peer hung up): back to the closed state, pending
-    // EEPROM reads dropped, the caption says when and why.
+    // EEPROM reads dropped, a notice says when and why until the port is open again.
     void handleLineLost(const QString& reason);
     void TimerEEReadUpdater_Timer();
     // One live-data request while the port is open: the framed request, or the single letter
@@ -259,6 +264,10 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     void Timer1_Timer();
     void TimerTrendRefresh_Timer();
     void Timersound_Timer();
+    // While the poll runs on an open port: once no live record has come for ecuSilentAfterMs,
+    // "Packets / s" shows 0 and the notice says since when the ECU has not answered and how many
+    // values sent since then it did not acknowledge (ecuSilentNotice); the next record ends it.
+    void TimerEcuSilence_Timer();
     void ComboRefresh_Click();
     void ComboMapScreenSize_Click();
     void CheckNewCommunication_Click();
@@ -269,8 +278,8 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     void chkDatalog_Click();
     // A write of the data log failed: logging stops (the box unticked, the name box unlocked)
     // without writing anything more, and `said` (what the failure's message, which waits for the
-    // typing to pause, says first) is said at once, with the time, in the caption and on the maps
-    // window's status bar, where it stands until logging is started again.
+    // typing to pause, says first) is said at once, with the time, as a notice (in the caption and
+    // on the maps window's status bar), which stands until logging is started again.
     void stopDataLog(const QString& said);
     // "Read ALL": the car info and car name, then every parameter page (the parameter window
     // loaded, not shown).
@@ -360,9 +369,16 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     void saveAllEnded();
     // From a close on no box opens: what is held back from before it is said at the end.
     void beginShutDown();
-    // text on the maps window's status bar (its notice) in place of what `kept` said there, or
-    // nothing more said there when text is empty; kept then holds text.
-    static void noticeInMaps(QString& kept, const QString& text);
+    // The watch for a silent ECU starts again from now: a live record came, or the poll starts
+    // (a connection, the end of a transfer's pause) and records are asked for again.
+    void watchForAnswersFromNow();
+    // The live records come again after a silence: that it was silent no longer holds, and the
+    // packet count starts again.
+    void ecuAnswersAgain();
+    // Values sent to the ECU since the watch started that it did not acknowledge: map cells less
+    // the acknowledgements, and parameter writes (which it never acknowledges), not counting
+    // what went out while a transfer held the poll off (its own end says what the ECU took).
+    int unacknowledgedSinceAnswer() const;
 
     // Live-display state kept from record to record; all of it starts at zero.
     std::array<int16_t, 16> prevLedState{}; // 1 when the LED's bit was set in the previous record
@@ -379,9 +395,19 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // "Save All" has sent the restart and waits for its answer: nothing is left to stop.
     bool restartWaitRuns_ = false;
     bool closeWhenSaveAllEnds_ = false; // a close came during that wait
-    // What the maps window's status bar says of the line lost, and of the data log stopped, until
-    // connected (logging) again.
-    QString lineLostNotice_;
-    QString dataLogNotice_;
+    // The caption's own text; the notices standing are said after it.
+    QString ordinaryCaption_;
+    // The watch for a silent ECU: when it started (the last live record, or the poll's start
+    // when later), on the monotonic clock; the write counters then, and what went out since
+    // while a transfer held the poll off (from the counters at its pause). silentSince_ is when
+    // the ECU last answered as the notice says it, empty while the ECU is not said silent.
+    struct WritesCounted {
+        int32_t cells = 0, acknowledged = 0, parameters = 0;
+    };
+    static WritesCounted writesNow();
+    qint64 answeredAtMs_ = 0;
+    qint64 lastSilenceTickMs_ = 0;
+    WritesCounted writesAtAnswer_, writesAtPause_, writesWhilePaused_;
+    QString silentSince_;
     QElapsedTimer closeWaitStarted_;
 };

@@ -12,6 +12,7 @@
 #include "legacy/frmMisc.h"
 #include "link/compacket.h"
 #include "link/eepromupload.h"
+#include "link/notices.h"
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
@@ -100,7 +101,7 @@ void frmZorv2::chkDatalog_Click() {
         colours.setColor(QPalette::Base, palette().color(QPalette::Button));
         txtDatalogFile->setPalette(colours);
         // Logging again: that it stopped no longer holds.
-        noticeInMaps(dataLogNotice_, QString());
+        endNotice(NoticeCause::dataLogStopped);
         // Rows a failed write kept go first, to the file named now (a failure again stops it).
         skipOnError([] {
             if (logCount > 0) saveLogData();
@@ -118,11 +119,10 @@ void frmZorv2::chkDatalog_Click() {
 }
 
 void frmZorv2::stopDataLog(const QString& said) {
-    // The failure's message waits until the user's typing pauses; that logging stopped is said
-    // now, where the user looks.
-    const QString line = systemTimeText(currentDateTime().time()) + QStringLiteral("  ") + said;
-    setStatusCaption(line);
-    noticeInMaps(dataLogNotice_, line);
+    // The failure's message waits for the user; that logging stopped is said now, where the user
+    // looks.
+    sayNotice(NoticeCause::dataLogStopped,
+              systemTimeText(currentDateTime().time()) + QStringLiteral("  ") + said);
     if (!chkDatalog->isChecked()) return;
     {
         // Nothing to write: the write has just failed, and its rows stay kept.
@@ -133,14 +133,6 @@ void frmZorv2::stopDataLog(const QString& said) {
     txtDatalogFile->setReadOnly(false);
     colours.setColor(QPalette::Base, palette().color(QPalette::Base));
     txtDatalogFile->setPalette(colours);
-}
-
-void frmZorv2::noticeInMaps(QString& kept, const QString& text) {
-    if (fMaps) {
-        if (!kept.isEmpty()) fMaps->withdrawNotice(kept);
-        if (!text.isEmpty()) fMaps->showNotice(text);
-    }
-    kept = text;
 }
 
 void frmZorv2::Command6_Click() {

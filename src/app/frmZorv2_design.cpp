@@ -333,7 +333,9 @@ void frmZorv2::createControls() {
     connect(TimerTrendRefresh, &QTimer::timeout, this, &frmZorv2::TimerTrendRefresh_Timer);
     Timersound = timer(this, "Timersound", 200);
     connect(Timersound, &QTimer::timeout, this, &frmZorv2::Timersound_Timer);
-    for (QTimer* t : {Timer1, TimerEEReadUpdater, TimerTrendRefresh, Timersound})
+    TimerEcuSilence = timer(this, "TimerEcuSilence", 250);
+    connect(TimerEcuSilence, &QTimer::timeout, this, &frmZorv2::TimerEcuSilence_Timer);
+    for (QTimer* t : {Timer1, TimerEEReadUpdater, TimerTrendRefresh, Timersound, TimerEcuSilence})
         t->start();
 
     // Event handlers of this window's own controls.

@@ -158,7 +158,10 @@ void frmZorv2::updateData_new() {
         trendRedrawDue = false;
     }
 
-    // Packets per second: the records that arrived in the previous second of the clock.
+    // Packets per second: the records that arrived in the previous second of the clock. A
+    // record ends a silence said before (its count was shown as 0, and starts again).
+    watchForAnswersFromNow();
+    if (!silentSince_.isEmpty()) ecuAnswersAgain();
     skipOnError([&] {
         const int second = currentSecondOfMinute();
         if (second == lastPacketSecond) {

@@ -53,6 +53,7 @@ std::array<QString, 3001> legacyEEReadTimes;
 std::array<qint64, 3001> legacyEEReadStamps{};
 int32_t writeAckState = 0, writeAckCount = 0;
 int32_t mapCellWritesSent = 0, deviceStartsSeen = 0;
+int32_t paramWritesSent = 0;
 std::vector<QString> mapSensorNames;
 std::vector<QString> mapSensorInfos;
 int16_t newCommunication = 0;
@@ -305,6 +306,7 @@ void clearGlobals() {
     legacyEEReadStamps.fill(0);
     writeAckState = writeAckCount = 0;
     mapCellWritesSent = deviceStartsSeen = 0;
+    paramWritesSent = 0;
     mapSensorNames.clear();
     mapSensorInfos.clear();
     newCommunication = 0;

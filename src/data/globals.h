@@ -88,6 +88,9 @@ extern int32_t writeAckState, writeAckCount;
 // taken in: a map write expects one acknowledgement for every cell sent while it runs, its own
 // or another editor's realtime edit, and "Save All" waits for the answer to its restart.
 extern int32_t mapCellWritesSent, deviceStartsSeen;
+// Parameter writes (reqParamWrite) put on the line, which the ECU does not acknowledge: what a
+// silence of the ECU leaves unconfirmed.
+extern int32_t paramWritesSent;
 extern std::vector<QString> mapSensorNames; // sized to 0 .. 3 by initGlobals
 extern std::vector<QString> mapSensorInfos;
 extern int16_t newCommunication;

@@ -33,4 +33,5 @@ void sendComPacket(uint8_t cmd, const std::vector<uint8_t>& data, int length) {
     // One write for the whole frame: the bytes reach the line in frame order, none between.
     port->write(comPacket(cmd, data.data(), length));
     if (cmd == reqMapCellWrite) ++mapCellWritesSent;
+    if (cmd == reqParamWrite) ++paramWritesSent;
 }

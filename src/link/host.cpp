@@ -5,6 +5,7 @@
 #include "data/legacyhook.h"
 #include "dispatcher.h"
 #include "messagewindows.h"
+#include "notices.h"
 #include "platform/serialport.h"
 #include "sequence.h"
 
@@ -68,4 +69,5 @@ void resetHostHooks() {
     setPacketTap({});
     resetBinding();
     resetSequences();
+    resetNotices();
 }

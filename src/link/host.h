@@ -73,5 +73,6 @@ class PollPause {
 
 // Start-up state of every hook through which the link and the data layer reach windows above
 // them (the host, the message windows, the map editors, the older settings window, the data-log
-// name, the packet tap, the binding windows, the running sequence). Tests call it between cases.
+// name, the packet tap, the binding windows, the running sequence), and no notice standing. Tests
+// call it between cases.
 void resetHostHooks();

@@ -8,8 +8,8 @@
 #include "host.h"
 #include "livedata.h"
 #include "messagewindows.h"
+#include "notices.h"
 #include "platform/errors.h"
-#include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "scope.h"
 
@@ -236,5 +236,6 @@ void handleText(int32_t length, const std::vector<uint8_t>& data) {
     const std::span<const uint8_t> text = PayloadReader(data, length).bytes(0, 20);
     QByteArray bytes(reinterpret_cast<const char*>(text.data()), 20);
     if (bytes.at(0) == 0) bytes[0] = 'F';
-    Prompts::message(decodeAnsi(bytes), MsgButtons::OK);
+    // The box waits until the user can read it; the text is said at once, until it is read.
+    sayEcuText(decodeAnsi(bytes));
 }

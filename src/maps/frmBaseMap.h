@@ -139,7 +139,8 @@ class frmBaseMap : public QWidget, public MapEditor {
     bool readWhole() const override { return readMarks_.readWhole(); }
     // The blocks the last read brought, of mapReadBlocks.
     int blocksArrived() const { return readMarks_.blocksArrived(); }
-    void setReadWhole(bool whole) override { readMarks_.setWhole(whole); }
+    // A caption that says the map is not read whole no longer does once it is.
+    void setReadWhole(bool whole) override;
     bool transferRunning() const override { return readMarks_.transferRunning(); }
     bool axisKnown(uint8_t kind) const override { return readMarks_.axisKnown(kind); }
     void axisFromFile(uint8_t kind, bool known) override { readMarks_.axisFromFile(kind, known); }

@@ -261,10 +261,12 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
     // send, it goes out in the send's next round.)
     b.store = [this, array](int column, int row, const QString& typed) {
         const QString load = fg->TextMatrix(row + 1, 0), rpm = fg->TextMatrix(0, column + 1);
+        const QRect cell(column + 1, row + 1, 1, 1);
         if (map_.readMarks.readRunning()) {
-            sayTypingRefused(MapName(), refusedDuringTransferText(
-                                            *this, QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
-                                                       .arg(typed, load.trimmed(), rpm.trimmed())));
+            const QString refused = QStringLiteral("not changed to \"%1\" at load %2, %3 rpm")
+                                        .arg(typed, load.trimmed(), rpm.trimmed());
+            sayTypingRefused(MapName(), cell, refusedDuringTransferText(*this, refused),
+                             refusedAfterTransferText(*this, refused));
             editorKey_ = true;
             throw TypingRefused();
         }
@@ -272,7 +274,7 @@ void frmBaseMap2::bindGrid(CellArray MapData::*array) {
         try {
             number = typedCellNumber(MapName(), typed, load, rpm);
         } catch (const TypedTextRefused& refused) {
-            sayTypingRefused(MapName(), refused.message());
+            sayTypingRefused(MapName(), cell, refused.message());
             editorKey_ = true;
             throw;
         }

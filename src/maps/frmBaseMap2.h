@@ -136,7 +136,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     int blocksArrived() const { return map_.readMarks.blocksArrived(); }
     // Whether the answer to the last read of the load source arrived.
     bool loadSourceArrived() const { return ::loadSourceArrived(ComboYSourceItem[0]); }
-    void setReadWhole(bool whole) override { map_.readMarks.setWhole(whole); }
+    // The cells were all given at once (a map file, a copy): no refusal of their typing holds
+    // any more, and a caption that says the map is not read whole no longer does once it is.
+    void setReadWhole(bool whole) override;
     bool transferRunning() const override { return map_.readMarks.transferRunning(); }
     bool axisKnown(uint8_t kind) const override { return map_.readMarks.axisKnown(kind); }
     void axisFromFile(uint8_t kind, bool known) override { map_.readMarks.axisFromFile(kind, known); }

@@ -99,11 +99,15 @@ bool frmBaseMap2::fg_KeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 n
     const Selection s = selection();
     // Not while the map's read runs, as typing is not: the ECU's answers still to come would
     // put its values over the change without a word.
+    const QRect cells(QPoint(s.c1, s.r1), QPoint(s.c2, s.r2));
     if (map_.readMarks.readRunning()) {
-        sayTypingRefused(MapName(),
-                         refusedDuringTransferText(*this, keyChangeText(edit, *fg, s.r1, s.r2, s.c1, s.c2)));
+        const QString refused = keyChangeText(edit, *fg, s.r1, s.r2, s.c1, s.c2);
+        sayTypingRefused(MapName(), cells, refusedDuringTransferText(*this, refused),
+                         refusedAfterTransferText(*this, refused));
         return true;
     }
+    // The selected cells get values now: a refusal of them no longer holds.
+    typingRefusalCellsTaken(MapName(), cells);
     // Grid row g, column h shows element (h - 1, g - 1).
     auto value = [this](int g, int h) -> Value& { return map_.mapValues.at(h - 1, g - 1); };
 
@@ -171,8 +175,8 @@ void frmBaseMap2::fg_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
 void frmBaseMap2::fg_CellTyped(int row, int col) {
     // The cell editor's value goes out as it is taken, however the editor closed (Return, Tab,
     // a click on another cell): the key that closed it may be released elsewhere. A refusal of
-    // the map's typing said before no longer holds.
-    typingRefusalEnds(MapName());
+    // this cell's typing said before no longer holds.
+    typingRefusalCellsTaken(MapName(), QRect(col, row, 1, 1));
     realtimeChange({row, row, col, col});
 }
 

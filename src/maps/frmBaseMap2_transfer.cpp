@@ -61,6 +61,12 @@ CellsConfirmed cellsConfirmed(const std::vector<int>& writes, int32_t acknowledg
 
 } // namespace
 
+void frmBaseMap2::setReadWhole(bool whole) {
+    map_.readMarks.setWhole(whole);
+    typingRefusalEnds(MapName());
+    if (whole) mapWholeAgain(*this);
+}
+
 bool frmBaseMap2::endTransfer(const QPointer<frmBaseMap2>& editor, const QString& why) {
     if (!editor) return false; // the editor is gone: nothing to show
     editor->transferFault_ = why;
@@ -120,6 +126,10 @@ int16_t frmBaseMap2::WriteAll(const SequenceRun& run) {
 bool frmBaseMap2::readMapFromEcu(const SequenceRun&) {
     const QPointer<frmBaseMap2> self(this);
     typingRefusalEnds(MapName());
+    // What is refused during the read is said as refused while it ran, however it ends.
+    const auto readEnds = qScopeGuard([self] {
+        if (self) typingRefusalTransferEnded(self->MapName());
+    });
     showMapsCaption(QStringLiteral("Receiving FUEL data from Device...") + timeOfDayText());
     if (!hostPortOpen()) return endTransfer(self, notConnectedText);
     if (!requestMapRows(uint8_t(map_.mapNumber), uint8_t(map_.bytesPerCell), QPointer<QObject>(this),

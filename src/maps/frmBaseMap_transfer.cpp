@@ -49,6 +49,11 @@ std::vector<uint8_t> frmBaseMap::cellPacket(int index, int32_t value) const {
     return packet;
 }
 
+void frmBaseMap::setReadWhole(bool whole) {
+    readMarks_.setWhole(whole);
+    if (whole) mapWholeAgain(*this);
+}
+
 // ---- Map read and send ---------------------------------------------------------------------------
 
 bool frmBaseMap::readMapFromEcu() {

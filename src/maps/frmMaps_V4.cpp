@@ -5,6 +5,7 @@
 #include "data/globals.h"
 #include "frmBaseMap2.h"
 #include "link/host.h"
+#include "link/notices.h"
 #include "link/sequence.h"
 #include "mapcoll.h"
 #include "mapeditorparts.h"
@@ -91,7 +92,7 @@ LivePoint readLivePoint(const LivePoint& previous) {
 
 frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMaps_V4"));
-    setOwnCaption(this, QStringLiteral("Maps"));
+    setOwnCaption(this, mapsWindowCaption);
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     resize(twipsToPixels(designWidth), twipsToPixels(designHeight));
     // The live marker moves with every record: its repaints are gathered to one a frame.
@@ -115,7 +116,9 @@ frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
     StatusBar1->addWidget(lblRefused, 1);
     lblNotice = label(StatusBar1, "lblNotice", QString());
     StatusBar1->addPermanentWidget(lblNotice);
-    lblNotice->hide();
+    // Also what was said before the window was made.
+    showNotices();
+    connect(&NoticeBoard::get(), &NoticeBoard::changed, this, [this] { showNotices(); });
     Timer1 = timer(this, "Timer1", 1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     connect(TabStrip1, &QTabBar::currentChanged, this, [this] {
@@ -216,24 +219,42 @@ QString frmMaps_V4::simpleText() const {
     return simpleText_;
 }
 
-void frmMaps_V4::showTypingRefused(const QString& mapName, const QString& text) {
-    refusedMap_ = mapName;
-    lblRefused->setText(text);
+void frmMaps_V4::showTypingRefused(const QString& mapName, const QRect& cells, const QString& text,
+                                   const QString& onceEnded) {
+    // What an earlier refusal said of these cells is told by this one now.
+    typingRefusalCellsTaken(mapName, cells);
+    refusals_.push_back({mapName, QRegion(cells), text, onceEnded});
+    showRefusal();
 }
 
 void frmMaps_V4::typingRefusalEnds(const QString& mapName) {
-    if (mapName != refusedMap_) return;
-    refusedMap_.clear();
-    lblRefused->clear();
+    std::erase_if(refusals_, [&](const TypingRefusal& r) { return r.map == mapName; });
+    showRefusal();
 }
 
-void frmMaps_V4::showNotice(const QString& text) {
-    lblNotice->setText(text);
-    lblNotice->setVisible(!text.isEmpty());
+void frmMaps_V4::typingRefusalCellsTaken(const QString& mapName, const QRect& cells) {
+    for (TypingRefusal& r : refusals_)
+        if (r.map == mapName) r.cells -= cells;
+    std::erase_if(refusals_, [](const TypingRefusal& r) { return r.cells.isEmpty(); });
+    showRefusal();
 }
 
-void frmMaps_V4::withdrawNotice(const QString& text) {
-    if (lblNotice->text() == text) showNotice(QString());
+void frmMaps_V4::typingRefusalTransferEnded(const QString& mapName) {
+    for (TypingRefusal& r : refusals_)
+        if (r.map == mapName) r.transferEnded = true;
+    showRefusal();
+}
+
+void frmMaps_V4::showRefusal() {
+    if (refusals_.empty()) return lblRefused->clear();
+    const TypingRefusal& newest = refusals_.back();
+    lblRefused->setText(newest.transferEnded && !newest.onceEnded.isEmpty() ? newest.onceEnded : newest.text);
+}
+
+void frmMaps_V4::showNotices() {
+    const QStringList notices = standingNotices();
+    lblNotice->setText(notices.join(noticeSeparator));
+    lblNotice->setVisible(!notices.isEmpty());
 }
 
 void frmMaps_V4::takeTyping() {

@@ -6,6 +6,8 @@
 #include "maps/frmBaseMap2.h"
 
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -27,6 +29,9 @@ struct LivePoint {
 // The point read from the live value captions 0 (RPM), 4 (load) and 5 (throttle) in the system's
 // number format; a caption that is no number keeps that part of `previous`.
 LivePoint readLivePoint(const LivePoint& previous);
+
+// The maps window's own caption.
+inline const QString mapsWindowCaption = QStringLiteral("Maps");
 
 // The main window's caption after a maps write-all that wrote every map (before the time).
 inline const QString allMapsWrittenText = QStringLiteral("ALL Parameters and MAPS WRITING DONE!     ");
@@ -109,21 +114,22 @@ class frmMaps_V4 : public QWidget {
 
     // Text of status bar panel 1 or 2.
     QString panelText(int panel) const;
-    // The status bar's line for the last typing into a map that was refused (mapName's): it
-    // stays, whatever the captions of transfers say after it, until that map's next typed value
-    // is taken or its next transfer starts (typingRefusalEnds), so that it never says a transfer
-    // runs when none does.
-    void showTypingRefused(const QString& mapName, const QString& text);
-    // mapName's typed value was taken, or its transfer starts: a refusal of its typing no longer
-    // holds, and the status line no longer says it.
+    // The status bar's line tells the newest refusal of typing into a map that still holds. A
+    // refusal of mapName's grid cells (x the grid column, y the grid row) holds, whatever the
+    // captions of transfers say after it, until each of those cells has been given a value
+    // (typingRefusalCellsTaken; a later refusal of a cell tells it in place of an earlier one) or
+    // the map's next transfer starts (typingRefusalEnds). It says text while the transfer it was
+    // refused for runs, and onceEnded (when given) once that transfer has ended
+    // (typingRefusalTransferEnded), so that it never says a transfer runs when none does.
+    void showTypingRefused(const QString& mapName, const QRect& cells, const QString& text,
+                           const QString& onceEnded = QString());
+    // mapName's transfer starts, or all its cells were given at once: no refusal of its typing
+    // holds any longer.
     void typingRefusalEnds(const QString& mapName);
-    // What waits to be said in a box (the data log stopped, the line lost), said at once on the
-    // status bar beside the refusal line and apart from it, so that no refusal or typed value
-    // takes it away: it stands until withdrawn or replaced.
-    void showNotice(const QString& text);
-    // The notice no longer holds (logging started again, connected again): cleared when the
-    // status bar still shows that text.
-    void withdrawNotice(const QString& text);
+    // mapName's cells were given values (typed, stepped): a refusal of them no longer holds.
+    void typingRefusalCellsTaken(const QString& mapName, const QRect& cells);
+    // mapName's transfer has ended: its refusals say so.
+    void typingRefusalTransferEnded(const QString& mapName);
     // A command of the user's that sends or saves the maps' cells (a map's send, "Save All",
     // saving a map file) first takes what is typed into an open cell editor of any map, as Return
     // would: stored, and sent at once where "Realtime changes" sends a typed value. Nothing the
@@ -137,9 +143,11 @@ class frmMaps_V4 : public QWidget {
     QTabBar* TabStrip1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;
-    // On the status bar after its two panels: the last refusal of typing (showTypingRefused).
+    // On the status bar after its two panels: the newest refusal of typing (showTypingRefused).
     QLabel* lblRefused = nullptr;
-    // At the status bar's right end, shown while it says something: what waits (showNotice).
+    // At the status bar's right end, shown while a notice stands: the notices standing
+    // (standingNotices), apart from the refusal line, so that no refusal or typed value takes
+    // them away.
     QLabel* lblNotice = nullptr;
 
   protected:
@@ -151,6 +159,8 @@ class frmMaps_V4 : public QWidget {
     void Form_Resize();
     void TabStrip1_Click();
     void Timer1_Timer();
+    void showNotices();
+    void showRefusal();
     int16_t transferAll(bool writing, const QString& endText = QString());
     QString sizeText() const;
 
@@ -158,8 +168,16 @@ class frmMaps_V4 : public QWidget {
     QSize layout_;
     std::vector<QLabel*> panels_;
     QString simpleText_;
-    // The map whose typing the refusal line refuses.
-    QString refusedMap_;
+    // The refusals of typing that hold, oldest first: the map, its cells not given a value since,
+    // what the refusal says while its transfer runs and once it has ended.
+    struct TypingRefusal {
+        QString map;
+        QRegion cells;
+        QString text;
+        QString onceEnded;
+        bool transferEnded = false;
+    };
+    std::vector<TypingRefusal> refusals_;
     bool loaded_ = false;
     bool ranToTheEnd_ = false;
     // How each map of the last write-all ended, in its order, with the cells the ECU confirmed

@@ -56,7 +56,8 @@ struct MapsCaption {
     QPointer<QWidget> owner;
     QString ownerName;
     QString text;
-    QString shown; // the caption as put in the window
+    QString shown;              // the caption as put in the window
+    bool typingRefused = false; // text is a refusal of typing (sayTypingRefused)
     QPointer<QWidget> running;
     QString runningName;
 };
@@ -85,6 +86,7 @@ void putMapsCaption(const QPointer<QWidget>& owner, const QString& ownerName, co
     c.owner = owner;
     c.ownerName = ownerName;
     c.text = text;
+    c.typingRefused = false;
     putMapsCaption();
 }
 
@@ -154,7 +156,7 @@ QString mapCellSentText(const QString& mapName, const QString& load, const QStri
 void showMapCellSent(const QString& mapName, const QString& load, const QString& rpm) {
     const MapsCaption& c = mapsCaption();
     const QString refused = mapCellText(mapName, load, rpm) + QStringLiteral(" not sent (");
-    if (fMaps && fMaps->windowTitle() == c.shown && c.text.startsWith(refused))
+    if (fMaps && fMaps->windowTitle() == c.shown && (c.typingRefused || c.text.startsWith(refused)))
         showNamedMapsCaption(mapCellSentText(mapName, load, rpm));
 }
 
@@ -162,9 +164,21 @@ QString mapBlocksReceivedText(int blocks) {
     return QStringLiteral("%1 of %2 blocks received").arg(blocks).arg(mapReadBlocks);
 }
 
+namespace {
+const QString readInPartTail = QStringLiteral(", map not read whole");
+}
+
 QString mapReadInPartText(int blocks) {
-    return QStringLiteral("Downloading data: ") + mapBlocksReceivedText(blocks) +
-           QStringLiteral(", map not read whole");
+    return QStringLiteral("Downloading data: ") + mapBlocksReceivedText(blocks) + readInPartTail;
+}
+
+void mapWholeAgain(MapEditor& editor) {
+    const MapsCaption& c = mapsCaption();
+    if (!fMaps || fMaps->windowTitle() != c.shown) return; // something else is said since
+    const bool ownTransfer = c.owner && c.owner == editor.editorWindow();
+    if (c.text == realtimeNotSentText(editor.MapName()) ||
+        (ownTransfer && (c.text == mapNotReadWholeText || c.text.endsWith(readInPartTail))))
+        showNamedMapsCaption(mapsWindowCaption);
 }
 
 void sayMapNotSent(const QString& mapName) {
@@ -175,10 +189,16 @@ void sayMapNotSent(const QString& mapName) {
 namespace {
 const QString transferRunningText =
     QStringLiteral("read or send with the ECU is running; try again when it has ended");
-}
+const QString transferEndedText =
+    QStringLiteral("read or send with the ECU was running; it has ended, try again");
+} // namespace
 
 QString refusedDuringTransferText(const MapEditor& editor, const QString& refused) {
     return editor.MapName() + QLatin1Char(' ') + refused + QStringLiteral(": its ") + transferRunningText;
+}
+
+QString refusedAfterTransferText(const MapEditor& editor, const QString& refused) {
+    return editor.MapName() + QLatin1Char(' ') + refused + QStringLiteral(": its ") + transferEndedText;
 }
 
 bool refusedDuringTransfer(const MapEditor& editor, const QString& refused) {
@@ -187,13 +207,23 @@ bool refusedDuringTransfer(const MapEditor& editor, const QString& refused) {
     return true;
 }
 
-void sayTypingRefused(const QString& mapName, const QString& text) {
+void sayTypingRefused(const QString& mapName, const QRect& cells, const QString& text,
+                      const QString& onceEnded) {
     showNamedMapsCaption(text);
-    if (fMaps) fMaps->showTypingRefused(mapName, text);
+    mapsCaption().typingRefused = true;
+    if (fMaps) fMaps->showTypingRefused(mapName, cells, text, onceEnded);
 }
 
 void typingRefusalEnds(const QString& mapName) {
     if (fMaps) fMaps->typingRefusalEnds(mapName);
+}
+
+void typingRefusalCellsTaken(const QString& mapName, const QRect& cells) {
+    if (fMaps) fMaps->typingRefusalCellsTaken(mapName, cells);
+}
+
+void typingRefusalTransferEnded(const QString& mapName) {
+    if (fMaps) fMaps->typingRefusalTransferEnded(mapName);
 }
 
 void takeMapsTyping() {

@@ -6,6 +6,7 @@
 #include "link/sequence.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -61,13 +62,18 @@ QString mapCellNotSentText(const std::exception& error, UnsentCells unsent, cons
                            const QString& load, const QString& rpm);
 // A realtime frame of a cell went out: "Fuel1 map: the cell at load 200, 1700 rpm sent".
 QString mapCellSentText(const QString& mapName, const QString& load, const QString& rpm);
-// That text in the maps window's caption, in place of the refusal of the same cell
-// (mapCellNotSentText, UnsentCells::theCell) while the caption still shows it; nothing else.
+// That text in the maps window's caption, in place of a refusal the caption still shows: the
+// refusal of the same cell (mapCellNotSentText, UnsentCells::theCell), or a refusal of typing
+// (sayTypingRefused), which the status line goes on telling; nothing else.
 void showMapCellSent(const QString& mapName, const QString& load, const QString& rpm);
 
 // A map whose last read did not bring it whole is not written, and says so.
 inline const QString mapNotReadWholeText =
     QStringLiteral("map not read whole from the ECU; read it again (or load it from a map file) first");
+// editor's map is whole again (a map file or a copy gave it every cell): a maps window's caption
+// that still says it is not (its realtime changes not sent, its transfer's end) no longer holds,
+// and the caption goes back to the window's own.
+void mapWholeAgain(MapEditor& editor);
 // How much of a map read came: "20 of 34 blocks received".
 QString mapBlocksReceivedText(int blocks);
 // How long a map read waits at its end for the blocks still missing.
@@ -83,15 +89,24 @@ void sayMapNotSent(const QString& mapName);
 // what the user asked for ("not rescaled"), said naming the map:
 // "Fuel1 map not rescaled: its read or send with the ECU is running; try again when it has ended".
 QString refusedDuringTransferText(const MapEditor& editor, const QString& refused);
+// The same refusal once that transfer has ended, which it no longer says runs:
+// "Fuel1 map not changed to "2.5" at load 200, 1700 rpm: its read or send with the ECU was
+// running; it has ended, try again".
+QString refusedAfterTransferText(const MapEditor& editor, const QString& refused);
 // A click refused so says it in a message. True when editor's transfer runs.
 bool refusedDuringTransfer(const MapEditor& editor, const QString& refused);
 // Typing into a map refused (a text or a step key during the map's read, a text that is no
-// number): said in the maps window's caption and in its status line, which no transfer's
-// progress overwrites, so that a refusal said while a transfer runs can still be read once it has
-// ended, until mapName's next typed value is taken or its next transfer starts
-// (typingRefusalEnds). Never in a box: a box would take the keys the user types on, unseen.
-void sayTypingRefused(const QString& mapName, const QString& text);
+// number) for its grid cells (x the column, y the row): said in the maps window's caption and in
+// its status line, which no transfer's progress overwrites, so that a refusal said while a
+// transfer runs can still be read once it has ended (in the words of onceEnded, when given, from
+// typingRefusalTransferEnded on), until each of the cells is given a value
+// (typingRefusalCellsTaken) or mapName's next transfer starts (typingRefusalEnds). Never in a
+// box: a box would take the keys the user types on, unseen.
+void sayTypingRefused(const QString& mapName, const QRect& cells, const QString& text,
+                      const QString& onceEnded = QString());
 void typingRefusalEnds(const QString& mapName);
+void typingRefusalCellsTaken(const QString& mapName, const QRect& cells);
+void typingRefusalTransferEnded(const QString& mapName);
 // What is typed into an open cell editor of the maps window, taken as Return would take it, first
 // thing in a command of the user's that sends or saves the cells; nothing without a maps window.
 void takeMapsTyping();

@@ -304,7 +304,8 @@ TEST_F(MainCommands, ADataLogThatStopsIsSaidAtOnceInTheCaptionAndOnTheMapsStatus
 
     // A refusal of typing and its end leave it.
     const QString notice = fMaps->lblNotice->text();
-    sayTypingRefused("Fuel1 map", "Fuel1 map not changed at load 250, 100 rpm: \"+\" is not a number");
+    sayTypingRefused("Fuel1 map", QRect(1, 1, 1, 1),
+                     "Fuel1 map not changed at load 250, 100 rpm: \"+\" is not a number");
     typingRefusalEnds("Fuel1 map");
     EXPECT_EQ(fMaps->lblRefused->text(), "");
     EXPECT_EQ(fMaps->lblNotice->text(), notice);

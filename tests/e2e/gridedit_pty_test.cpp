@@ -507,7 +507,7 @@ TEST_F(GridEditWhileRunning, AnEditorOpenOverAReadShowsWhatArrivesAndStoresOnlyW
             EXPECT_EQ(fMaps->lblRefused->text(),
                       "Fuel1 map not changed to \"" + local(c.typed) + "\" at load " +
                           grid().TextMatrix(c.cell.row, 0) + ", " + grid().TextMatrix(0, c.cell.col) +
-                          " rpm: its read or send with the ECU is running; try again when it has ended");
+                          " rpm: its read or send with the ECU was running; it has ended, try again");
         } else {
             ASSERT_TRUE(grid().isEditing());
             auto* editor = qobject_cast<QLineEdit*>(focused());
@@ -595,11 +595,11 @@ TEST_F(GridEditWhileRunning, EditsRefusedDuringAReadNeverStallItAndAreSaidAfterI
     ASSERT_TRUE(bench.mark());
     const int readFrom = bench.markers; // the frames from the marker just put on the line
     // The cell as a refusal names it, by the axes the grid shows as it is refused (the axes of
-    // the read may not have arrived yet).
+    // the read may not have arrived yet), once the read has ended.
     const auto cellAt = [&](GridCell c) {
         return " at load " + grid().TextMatrix(c.row, 0).trimmed() + ", " +
                grid().TextMatrix(0, c.col).trimmed() +
-               " rpm: its read or send with the ECU is running; try again when it has ended";
+               " rpm: its read or send with the ECU was running; it has ended, try again";
     };
     QString steppedAt;
     std::deque<std::function<void()>> during = {

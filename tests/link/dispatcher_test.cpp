@@ -3,6 +3,7 @@
 // log and the message box. What the messages leave in the windows is tested with the windows.
 #include "basic/datetext.h"
 #include "link/messagewindows.h"
+#include "link/notices.h"
 #include "link/protocol.h"
 #include "link_bench.h"
 #include "platform/clock.h"
@@ -337,6 +338,12 @@ TEST_P(Dispatch, FaultEventsAreLoggedWithTheirTexts) {
 
 // ---- msgText ------------------------------------------------------------------------------
 
+// The notice of an ECU text says it with the time, without the zero bytes it may carry.
+TEST_P(Dispatch, AnEcuTextsNoticeSaysItsTextWithoutZeroBytes) {
+    EXPECT_EQ(ecuTextNotice(QString("Fail") + QChar(0) + QString("x  ")),
+              systemTimeText(testNow.time()) + "  ECU message: Failx");
+}
+
 TEST_P(Dispatch, TextMessagesAreShownInABox) {
     const struct {
         const char* name;
@@ -356,7 +363,11 @@ TEST_P(Dispatch, TextMessagesAreShownInABox) {
         prompts.seen.clear();
         receive(msgText, c.data);
         EXPECT_EQ(failed(), !c.shown.has_value()) << c.name;
+        // Said at once in the caption, until the box has been shown and closed.
+        EXPECT_EQ(noticeStands(NoticeCause::ecuText), c.shown.has_value()) << c.name;
+        if (c.shown) EXPECT_EQ(bench.host.caption, ecuTextNotice(*c.shown)) << c.name;
         EXPECT_TRUE(runQueuedPrompts()); // what the event loop shows once the frame's handling has returned
+        EXPECT_FALSE(noticeStands(NoticeCause::ecuText)) << c.name;
         if (!c.shown) {
             EXPECT_TRUE(prompts.seen.empty()) << c.name;
             continue;

@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -208,6 +211,11 @@ class CellTypingTest : public SeparatorTest {
     QString refusedCaption(GridCell c, const QString& typed = QStringLiteral("+")) {
         return "Fuel1 map not changed at load " + grid().TextMatrix(c.row, 0).trimmed() + ", " +
                grid().TextMatrix(0, c.col).trimmed() + " rpm: \"" + typed + "\" is not a number";
+    }
+
+    // The maps window's caption once cell c went out with "Realtime changes".
+    QString sentCaption(GridCell c) {
+        return mapCellSentText("Fuel1 map", grid().TextMatrix(c.row, 0), grid().TextMatrix(0, c.col));
     }
 
     // Keys the user types on without looking at the screen, handed over as the window system
@@ -439,7 +447,8 @@ TEST_P(CellTypingTest, ACommittedCellIsWrittenOnce) {
 // on without looking, every key pressed before the program has handled the first, or a few tens
 // of milliseconds apart: the values typed after the refused text land in the cells the keys lead
 // to, the refused cell keeps its number unless a value is typed into it again, no cell the keys
-// were not typed into is written, and no box takes a key.
+// were not typed into is written, and no box takes a key. The caption says a value sent after
+// the refusal, the status line the refusal for as long as it holds.
 TEST_P(CellTypingTest, KeysTypedAheadOfARefusalLandInTheCellsTheyLeadTo) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     fuel().chkOnlineChanges->setChecked(true);
@@ -502,8 +511,13 @@ TEST_P(CellTypingTest, KeysTypedAheadOfARefusalLandInTheCellsTheyLeadTo) {
 
             EXPECT_TRUE(boxes.texts.isEmpty())
                 << "a box took keys typed before it was seen: " << boxes.texts.join(" | ").toStdString();
-            EXPECT_EQ(fMaps->windowTitle().toStdString(),
-                      refusedCaption(refused, keys[0].text).toStdString());
+            // The caption tells a value sent after the refusal; the status line the refusal, until a
+            // value is typed into its cell.
+            EXPECT_TRUE(std::any_of(c.meant.begin(), c.meant.end(), [&](const auto& m) {
+                return fMaps->windowTitle() == sentCaption(m.first);
+            })) << fMaps->windowTitle().toStdString();
+            EXPECT_EQ(fMaps->lblRefused->text().toStdString(),
+                      c.meant.count(refused) ? "" : refusedCaption(refused, keys[0].text).toStdString());
             expectOnlyMeantCellsChanged(refused, c.meant);
             EXPECT_EQ(current(), c.last);
             EXPECT_FALSE(grid().isEditing());
@@ -580,9 +594,9 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
 
 // After "+" typed into a cell, a click on another cell, handed over as the window system does (the
 // focus first, which closes the cell's editor, then the press), goes where it was aimed, the "+"
-// being refused in the caption on the way without a box, and the value typed on at once, before
-// the program has handled the click's aftermath, lands in the cell clicked. The refused cell
-// keeps its number and is not written.
+// being refused on the way without a box (the status line goes on saying so), and the value typed
+// on at once, before the program has handled the click's aftermath, lands in the cell clicked and
+// is sent, which the caption says. The refused cell keeps its number and is not written.
 TEST_P(CellTypingTest, AClickThatEndsARefusedTextGoesWhereItWasAimed) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     fuel().chkOnlineChanges->setChecked(true);
@@ -619,7 +633,8 @@ TEST_P(CellTypingTest, AClickThatEndsARefusedTextGoesWhereItWasAimed) {
 
         EXPECT_TRUE(boxes.texts.isEmpty())
             << "a box opened after the click: " << boxes.texts.join(" | ").toStdString();
-        EXPECT_EQ(fMaps->windowTitle().toStdString(), refusedCaption(c.refused).toStdString());
+        EXPECT_EQ(fMaps->windowTitle(), sentCaption(c.clicked));
+        EXPECT_EQ(fMaps->lblRefused->text().toStdString(), refusedCaption(c.refused).toStdString());
         expectOnlyMeantCellsChanged(c.refused, {{c.clicked, 2500}});
         EXPECT_EQ(current(), c.clicked);
     }
@@ -643,13 +658,16 @@ void giveTheEcuItsMap(MemoryEcu& ecu) {
 }
 const QString transferRunningReason =
     QStringLiteral(": its read or send with the ECU is running; try again when it has ended");
+const QString transferEndedReason =
+    QStringLiteral(": its read or send with the ECU was running; it has ended, try again");
 
 // "Realtime changes" ticked, the map read once, the user presses its read button, clicks a cell
 // and types down the column without looking (values, or the step key "+"), a key at a time 15 ms
 // apart over the read's end, or queued as the read starts and again as it ends. What is typed
 // during the read is refused without a box, the cell keeping the ECU's value; what is typed after
 // it is taken and sent whole; the keys move the user as they lead either way; the status line
-// says the last refusal once the read has ended.
+// says the last refusal as the read ends, and once it has ended says that the read ran, whatever
+// is taken in other cells, until the refused cell is given a value.
 TEST_P(CellTypingTest, KeysTypedDuringAReadAreRefusedWithoutABoxAndSaidAfterIt) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     MemoryEcu ecu(host.port);
@@ -672,15 +690,18 @@ TEST_P(CellTypingTest, KeysTypedDuringAReadAreRefusedWithoutABoxAndSaidAfterIt) 
         // What each cell may hold afterwards (the ECU's value, or the one typed for it), and
         // what its refusal says.
         std::map<GridCell, std::set<int>> allowed;
-        std::map<QString, GridCell> refusals;
+        std::map<QString, GridCell> refusals, endedRefusals;
         for (size_t k = 0; k < typed.size(); ++k) {
             const GridCell cell{first.row + int(k), first.col};
             const bool step = typed[k] == "+";
             const int ecu = ecuValue(cell.index());
             allowed[cell] = {ecu, step ? ecu + 10 : typedRaw(typed[k])};
             const QString what = step ? "by \"+\"" : "to \"" + local(typed[k]) + "\"";
-            refusals["Fuel1 map not changed " + what + " at load " + grid().TextMatrix(cell.row, 0) + ", " +
-                     grid().TextMatrix(0, cell.col) + " rpm" + transferRunningReason] = cell;
+            const QString refused = "Fuel1 map not changed " + what + " at load " +
+                                    grid().TextMatrix(cell.row, 0) + ", " + grid().TextMatrix(0, cell.col) +
+                                    " rpm";
+            refusals[refused + transferRunningReason] = cell;
+            endedRefusals[refused + transferEndedReason] = cell;
         }
         std::vector<TypedKey> during = keysDownTheColumn({typed.begin(), typed.begin() + queuedDuring});
         during.push_back(downKey);
@@ -732,13 +753,18 @@ TEST_P(CellTypingTest, KeysTypedDuringAReadAreRefusedWithoutABoxAndSaidAfterIt) 
             EXPECT_EQ(refused->second, (GridCell{first.row + int(queuedDuring) - 1, first.col}))
                 << "not the last refusal";
         }
-        // A value taken after the read (the last one typed, typed last) ends the refusal: the line
-        // no longer says a read runs.
-        const GridCell last{first.row + int(typed.size()) - 1, first.col};
-        if (fuel().Data(last.index()) != ecuValue(last.index()))
-            EXPECT_EQ(fMaps->lblRefused->text(), "") << "the refusal stands after a value taken";
-        else
-            EXPECT_TRUE(refusals.count(statusLine()));
+        // The read has ended: the line says so of the same refusal, although values were taken in
+        // other cells after it.
+        const QString standing = statusLine();
+        const auto ended = endedRefusals.find(standing);
+        ASSERT_NE(ended, endedRefusals.end()) << "the status line says: " << standing.toStdString();
+        EXPECT_EQ(ended->second, refused->second);
+        // The refused cell given a value ends its refusal.
+        click(ended->second);
+        typeText(local("1.5"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(fuel().Data(ended->second.index()), 1500);
+        EXPECT_NE(fMaps->lblRefused->text(), standing) << "the refusal stands after its cell's value";
     }
 }
 
@@ -784,8 +810,8 @@ TEST_P(CellTypingTest, ValuesTypedWithRealtimeChangesOnAMapNotReadWholeStayInThe
 
 // A text that is no number typed into a cell while the map is sent (the keypad's plus, then on
 // down the column): refused without a box, and the status line still says why after the send's
-// last caption; a value typed next lands in the next cell and goes out with the map, and, taken,
-// ends the refusal.
+// last caption; a value typed next lands in the next cell and goes out with the map, and leaves
+// the refusal said.
 TEST_P(CellTypingTest, ATextRefusedDuringASendIsSaidAfterTheSendsLastCaption) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     MemoryEcu ecu(host.port);
@@ -820,12 +846,9 @@ TEST_P(CellTypingTest, ATextRefusedDuringASendIsSaidAfterTheSendsLastCaption) {
             EXPECT_TRUE(boxes.texts.isEmpty()) << "a box opened: " << boxes.texts.join(" | ").toStdString();
             EXPECT_EQ(fuel().Data(refused.index()), original(refused.index()));
             EXPECT_EQ(current(), next);
-            if (c.valueTaken) {
-                EXPECT_EQ(fMaps->lblRefused->text(), "") << "the refusal stands after a value taken";
-                EXPECT_EQ(fuel().Data(next.index()), 2500);
-            } else {
-                EXPECT_EQ(statusLine().toStdString(), refusedCaption(refused).toStdString());
-            }
+            // A value taken in another cell leaves it said.
+            EXPECT_EQ(statusLine().toStdString(), refusedCaption(refused).toStdString());
+            if (c.valueTaken) EXPECT_EQ(fuel().Data(next.index()), 2500);
             if (pace == Pace::AllQueued) {
                 EXPECT_EQ(fMaps->windowTitle(), sent);
                 if (c.valueTaken)
@@ -902,9 +925,9 @@ TEST_P(CellTypingTest, ACommandThatSendsOrSavesTheMapTakesWhatIsTypedFirst) {
     }
 }
 
-// The status line's refusal of a map's typing stands, over what the transfers' captions and the
-// other maps' typing say after it, until that map's next typed value is taken or its next
-// transfer starts: it never says a transfer runs once none does.
+// The status line's refusal of a map's typing stands, over what the transfers' captions, the other
+// maps' typing and the map's other cells say after it, until the refused cell is given a value or
+// the map's cells all are (a copy), or its next transfer starts.
 TEST_P(CellTypingTest, TheRefusalLineStandsUntilItsMapsNextValueOrTransfer) {
     ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
     MemoryEcu ecu(host.port);
@@ -930,11 +953,28 @@ TEST_P(CellTypingTest, TheRefusalLineStandsUntilItsMapsNextValueOrTransfer) {
         std::function<void()> act;
         bool stands; // the fuel map's refusal is still said afterwards
     };
+    // The main keyboard's plus, the step key, on a cell of the fuel map.
+    auto stepIn = [&](GridCell c) {
+        fMaps->TabStrip1->setCurrentIndex(0);
+        settle();
+        click(c);
+        ASSERT_EQ(current(), c);
+        key(Qt::Key_Plus, Qt::NoModifier, "+");
+    };
     const std::vector<Step> steps = {
         {"another map's value taken", [&] { typeInto(ignition, other, local("30.5")); }, true},
         {"another map's read", [&] { ignition.imgHae->click(); }, true},
         {"another map's send", [&] { ignition.imgVie->click(); }, true},
-        {"the map's value taken", [&] { typeInto(fuel(), other, local("2.5")); }, false},
+        {"the map's value taken in another cell", [&] { typeInto(fuel(), other, local("2.5")); }, true},
+        {"another cell stepped", [&] { stepIn(other); }, true},
+        {"the refused cell's value taken", [&] { typeInto(fuel(), refused, local("2.5")); }, false},
+        {"the refused cell stepped", [&] { stepIn(refused); }, false},
+        {"another map copied into it",
+         [&] {
+             fuel().ComboCopyFrom->setCurrentText("Fuel2 map");
+             fuel().btnCopyFrom_Click();
+         },
+         false},
         {"the map's read", [&] { fuel().imgHae->click(); }, false},
         {"the map's send", [&] { fuel().imgVie->click(); }, false},
     };
@@ -957,6 +997,77 @@ TEST_P(CellTypingTest, TheRefusalLineStandsUntilItsMapsNextValueOrTransfer) {
     typeInto(fuel(), other, local("3.5"));
     EXPECT_EQ(fMaps->lblRefused->text(), ignitionRefusal);
     EXPECT_EQ(fuel().Data(other.index()), 3500);
+}
+
+// A value typed into a cell during the map's read is refused; once the read has ended the status
+// line says that it was not taken because the read ran, no longer that the read runs: also after
+// a "+" step taken in another cell. The refused cell given a value ends it.
+TEST_P(CellTypingTest, ARefusalDuringAReadSaysWhatIsTrueOnceTheReadHasEnded) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    MemoryEcu ecu(host.port);
+    giveTheEcuItsMap(ecu);
+    fuel().chkOnlineChanges->setChecked(true);
+    const GridCell refused{5, 5}, other{8, 6};
+    std::vector<TypedKey> during = keysOf(local("2.5"));
+    during.push_back(returnKey);
+    ASSERT_TRUE(typeThroughTransfer(fuel().imgHae, refused, during, {}, Pace::AllQueued,
+                                    [](const QString&) { return false; }));
+    ASSERT_TRUE(fuel().readWhole());
+    ASSERT_EQ(fuel().Data(refused.index()), ecuValue(refused.index()));
+    const QString ended = "Fuel1 map not changed to \"" + local("2.5") + "\" at load " +
+                          grid().TextMatrix(refused.row, 0).trimmed() + ", " +
+                          grid().TextMatrix(0, refused.col).trimmed() + " rpm" + transferEndedReason;
+    EXPECT_EQ(statusLine().toStdString(), ended.toStdString());
+
+    click(other);
+    key(Qt::Key_Plus, Qt::NoModifier, "+");
+    ASSERT_EQ(fuel().Data(other.index()), ecuValue(other.index()) + 10) << "the step was not taken";
+    EXPECT_EQ(statusLine().toStdString(), ended.toStdString());
+
+    click(refused);
+    typeText(local("2.5"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(fuel().Data(refused.index()), 2500);
+    EXPECT_EQ(fMaps->lblRefused->text(), "");
+}
+
+// The caption says a map is not read whole (its realtime changes not sent, its send refused): once
+// a map file has given the map whole, the caption no longer says so.
+TEST_P(CellTypingTest, TheCaptionNoLongerSaysNotReadWholeOnceAFileGaveTheMapWhole) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("whole.txt");
+    saveFileName = path;
+    saveMapFile();
+    ASSERT_TRUE(QFile::exists(path));
+    const GridCell cell{9, 3};
+    struct Case {
+        const char* name;
+        std::function<void()> refused;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"realtime changes",
+         [&] {
+             fuel().chkOnlineChanges->setChecked(true);
+             click(cell);
+             typeText(local("2.5"));
+             key(Qt::Key_Return);
+         },
+         realtimeNotSentText("Fuel1 map")},
+        {"the map's send", [&] { fuel().imgVie->click(); }, mapNotReadWholeText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fuel().setReadWhole(false);
+        c.refused();
+        settle();
+        ASSERT_EQ(fMaps->windowTitle(), c.caption);
+        openFileName = path;
+        loadMapFile();
+        ASSERT_TRUE(fuel().readWhole());
+        EXPECT_EQ(fMaps->windowTitle(), mapsWindowCaption);
+    }
 }
 
 } // namespace
