@@ -1000,13 +1000,13 @@ QString openBoxText() {
         }
         case EndMoment::flasher:
             start.stop();
-            window->cmdFlash->click();
+            postClick(window->cmdFlash);
             break;
         case EndMoment::saveAllParameters:
         case EndMoment::saveAllMaps:
         case EndMoment::saveAllBetween:
             start.stop();
-            window->btnSaveAll->click();
+            postClick(window->btnSaveAll);
             break;
         case EndMoment::heldMessage:
             start.stop();
