@@ -10,6 +10,7 @@
 #include "desktop/desktop.h"
 #include "e2e/pty_bench.h"
 #include "link/dispatcher.h"
+#include "link/notices.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
 #include "maps/frmBaseMap2.h"
@@ -145,7 +146,9 @@ class Desktop : public ::testing::Test {
     Desktop() {
         Prompts::setResponder(nullptr);
         setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
-            if (command == msgLiveData) ++liveRecords;
+            if (command != msgLiveData) return;
+            ++liveRecords;
+            lastRecordAt = desktopNow();
         });
         bench.window.move(0, 0);
         bench.window.show();
@@ -398,6 +401,7 @@ class Desktop : public ::testing::Test {
     QString yesTo;
     std::optional<QString> logFolder;
     int liveRecords = 0;
+    qint64 lastRecordAt = -1; // when the last live record came (desktopNow)
 };
 
 class BoxesOpenedByThemselves : public Desktop {};
@@ -1081,6 +1085,126 @@ TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
     }
     EXPECT_EQ(rpmLimitWrites, 1) << "7000 was not written once";
     EXPECT_EQ(model().eeprom(200, 2), (std::vector<uint8_t>{0x1B, 0x58}));
+}
+
+// The ECU falls silent while the poll asks for a record every 10 ms, and sends a text: what each
+// says stands in the main window's caption and on the maps window's status line until its own
+// cause ends, records coming again or the user clicking the text's box away.
+class NoticesOfTheEcu : public Desktop {
+  protected:
+    void SetUp() override {
+        // The bench opened the port itself and held the window's timers still: connected as
+        // Connect leaves it, the watch for a silent ECU running.
+        bench.window.Connected = true;
+        bench.window.TimerEcuSilence->start();
+        boxes.answerWith = [this](QMessageBox& box) { return textRead ? answer(box) : nullptr; };
+        ASSERT_NO_FATAL_FAILURE(openMaps());
+        ASSERT_TRUE(bench.connected);
+        // After the windows' own: both say the notices by the time this looks.
+        noticesChanged = QObject::connect(&NoticeBoard::get(), &NoticeBoard::changed, [this] {
+            if (silentSaidAt < 0 && said(silentSaid)) silentSaidAt = desktopNow();
+        });
+        ASSERT_TRUE(packetsCount());
+    }
+    void TearDown() override {
+        QObject::disconnect(noticesChanged);
+        bench.sim.setSilent(false);
+        bench.window.TimerEcuSilence->stop();
+        bench.window.Connected = false;
+    }
+
+    // Whether a notice says text in the caption and on the maps window's status line.
+    bool said(const QString& text) const {
+        return bench.window.windowTitle().contains(text) && fMaps->lblNotice->text().contains(text);
+    }
+    bool saidNowhere(const QString& text) const {
+        return !bench.window.windowTitle().contains(text) && !fMaps->lblNotice->text().contains(text);
+    }
+    std::string caption() const { return bench.window.windowTitle().toStdString(); }
+    // "Packets / s" counts the records (it shows the count of the second before).
+    bool packetsCount() {
+        return bench.pumpUntil([&] { return bench.window.lblPackets->text().toInt() > 0; });
+    }
+    void fallSilent() {
+        silentSaidAt = -1;
+        bench.sim.setSilent(true);
+        ASSERT_TRUE(bench.pumpUntil([&] { return said(silentSaid); })) << caption();
+        EXPECT_EQ(bench.window.lblPackets->text(), "0");
+    }
+    void answerAgain() {
+        const int recordsBefore = liveRecords;
+        bench.sim.setSilent(false);
+        ASSERT_TRUE(bench.pumpUntil([&] { return saidNowhere(silentSaid); })) << caption();
+        EXPECT_GT(liveRecords, recordsBefore);
+        EXPECT_TRUE(packetsCount()) << "\"Packets / s\" does not count again";
+    }
+
+    const QString silentSaid = QStringLiteral("the ECU has not answered since ");
+    const QString textSaid = QString::fromStdString(ecuText);
+    // Whether the user clicks the ECU text's box away once it stands.
+    bool textRead = false;
+    qint64 silentSaidAt = -1;
+    QMetaObject::Connection noticesChanged;
+};
+
+// The ECU stops answering: within 2 s of its last record "Packets / s" shows 0 and the notice
+// says since when; once it answers again the notice goes and the packets count again.
+TEST_F(NoticesOfTheEcu, ASilentEcuIsSaidWithinTwoSecondsUntilRecordsComeAgain) {
+    ASSERT_NO_FATAL_FAILURE(fallSilent());
+    ASSERT_GE(lastRecordAt, 0);
+    ASSERT_GE(silentSaidAt, lastRecordAt);
+    EXPECT_LE(silentSaidAt - lastRecordAt, 2000) << "said so long after the last record";
+    EXPECT_TRUE(noticeStands(NoticeCause::ecuSilent));
+    ASSERT_NO_FATAL_FAILURE(answerAgain());
+    EXPECT_FALSE(noticeStands(NoticeCause::ecuSilent));
+    EXPECT_FALSE(fMaps->lblNotice->isVisible());
+}
+
+// The ECU falls silent and sends a text, in either order; the user clicks the text's box away
+// before the ECU answers again, or after. Neither end takes the other notice away.
+TEST_F(NoticesOfTheEcu, TheSilenceAndAnEcuTextEachStandUntilTheirOwnCauseEnds) {
+    for (const bool silenceFirst : {true, false}) {
+        SCOPED_TRACE(silenceFirst ? "silent, then the text" : "the text, then silent");
+        const size_t box = boxes.boxes.size();
+        textRead = false;
+        const auto sendText = [&] {
+            bench.sim.sendText(ecuText);
+            ASSERT_TRUE(bench.pumpUntil([&] { return said(textSaid) && boxes.boxes.size() > box; }))
+                << caption();
+        };
+        const auto readText = [&] {
+            textRead = true;
+            ASSERT_TRUE(settle([&] { return boxes.open() == 0 && !noticeStands(NoticeCause::ecuText); }))
+                << "the ECU text's box was not clicked away: " << boxes.texts().join(" | ").toStdString();
+            textRead = false;
+            ASSERT_EQ(boxes.boxes.size(), box + 1) << boxes.texts().join(" | ").toStdString();
+            EXPECT_TRUE(boxes.boxes[box].text.startsWith(textSaid)) << boxes.boxes[box].text.toStdString();
+            expectAnsweredByClick(boxes.boxes[box]);
+            EXPECT_TRUE(saidNowhere(textSaid)) << caption();
+        };
+        if (silenceFirst) {
+            ASSERT_NO_FATAL_FAILURE(fallSilent());
+            ASSERT_NO_FATAL_FAILURE(sendText());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(sendText());
+            ASSERT_NO_FATAL_FAILURE(fallSilent());
+        }
+        EXPECT_TRUE(said(silentSaid)) << caption();
+        EXPECT_TRUE(said(textSaid)) << caption();
+        EXPECT_EQ(boxes.open(), 1) << "the ECU text's box closed before the user clicked it";
+        if (silenceFirst) {
+            ASSERT_NO_FATAL_FAILURE(answerAgain());
+            EXPECT_TRUE(said(textSaid)) << "the records took the text's notice away: " << caption();
+            ASSERT_NO_FATAL_FAILURE(readText());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(readText());
+            EXPECT_TRUE(said(silentSaid))
+                << "the text clicked away took the silence's notice away: " << caption();
+            ASSERT_NO_FATAL_FAILURE(answerAgain());
+        }
+        EXPECT_EQ(fMaps->lblNotice->text(), "");
+        EXPECT_TRUE(standingNotices().isEmpty()) << standingNotices().join(" | ").toStdString();
+    }
 }
 
 } // namespace
