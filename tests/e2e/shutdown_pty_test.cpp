@@ -316,13 +316,6 @@ void prepareSaveAll(frmZorv2& window) {
 // What the whole "Save All" sends: the Inputs page's twelve values, the fuel map's cells and its
 // store code, then the restart.
 constexpr int inputsWritten = 12;
-// The account of a "Save All" that the program's end stopped between its parts.
-const QString saveAllStoppedBetweenItsParts = transferStoppedByProgramEndText +
-                                              " - Parameters written: 12 of 838 - Maps written: none. Not "
-                                              "written: Fuel1 map, Ignition1 map, Fuel2 map, "
-                                              "Ignition2 map, xMap0, xMap1, pwm map3. - ECU not restarted: "
-                                              "restart it with \"Restart device\" before the "
-                                              "input settings take effect";
 const Bytes storeCode{1, 2};
 const Bytes restartCode{255, 0};
 
@@ -680,7 +673,6 @@ enum class EndMoment {
     flasher,           // the flasher, shown modally with the main window's port let go
     saveAllParameters, // "Save All", among its parameter writes
     saveAllMaps,       // "Save All", among the fuel map's cells
-    saveAllBetween,    // "Save All", the box of the parameters it left out open before its maps
     heldMessage,       // a receive pass that holds back the ECU's text
     lastLogWriteFails, // the kept rows of a log that cannot be written, once more at the end
     fileNotFound,      // the "Open" dialog's own box: a name typed that no file has
@@ -750,8 +742,15 @@ QAbstractItemView* fileListOf(QFileDialog* dialog) {
 }
 
 // The box or dialog open now, as the user sees it.
-QString openBoxText() {
+// The box the user looks at: a modal one, else the message the program said by itself that stands
+// beside the windows.
+QWidget* openBox() {
     QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : Prompts::besideBox();
+}
+
+QString openBoxText() {
+    QWidget* modal = openBox();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) return box->text();
     return modal ? modal->windowTitle() : QString();
 }
@@ -789,8 +788,7 @@ QString openBoxText() {
     int mapsGoneAtLoopLevel = -1;
     QObject::connect(fMaps.data(), &QObject::destroyed,
                      [&] { mapsGoneAtLoopLevel = QThread::currentThread()->loopLevel(); });
-    const bool saveAll = c.moment == EndMoment::saveAllParameters || c.moment == EndMoment::saveAllMaps ||
-                         c.moment == EndMoment::saveAllBetween;
+    const bool saveAll = c.moment == EndMoment::saveAllParameters || c.moment == EndMoment::saveAllMaps;
     if (saveAll) prepareSaveAll(*window);
     ReceiveClicks clicks(*window);
 
@@ -811,16 +809,9 @@ QString openBoxText() {
     bool ending = false;
     QElapsedTimer sinceEnd;
     size_t rawAtEnd = 0;
-    // The end that must come within a second: the main window is gone by then.
-    QTimer endBound;
-    endBound.setSingleShot(true);
-    QObject::connect(&endBound, &QTimer::timeout, [&] {
-        if (window) fault("the main window was still there a second after the signal");
-    });
     auto endNow = [&] {
         if (ending) return;
         ending = true;
-        if (c.moment == EndMoment::saveAllBetween) endBound.start(1000);
         // The flasher has the main window's port closed: nothing is on its way.
         if (window->MSComm1->portOpen() && !markLine(sim, 0)) fault("the marker did not reach the ECU");
         rawAtEnd = sim.rawReceived().size();
@@ -829,7 +820,8 @@ QString openBoxText() {
         if (c.by == EndedBy::signal)
             ::raise(SIGTERM);
         else
-            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+            // As the window manager's close button closes it: the user's own close.
+            QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
     };
 
     // The user: answers "Save All"'s question with Yes and reads the boxes that come before the
@@ -873,7 +865,7 @@ QString openBoxText() {
             if (menu && !ending) endNow();
             return;
         }
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = openBox();
         if (!modal) return;
         auto* box = qobject_cast<QMessageBox*>(modal);
         const QString text = openBoxText();
@@ -930,10 +922,6 @@ QString openBoxText() {
         } else if (box) {
             if (c.moment == EndMoment::messageBox && text.startsWith("Fuel1 map not sent: ")) {
                 if (logging) endNow();
-            } else if (c.moment == EndMoment::saveAllBetween && isSkippedWritesText(text)) {
-                // Taken in while the box is open: the user reads it.
-                endNow();
-                QCoreApplication::processEvents();
             } else if (box->button(QMessageBox::Yes)) {
                 box->button(QMessageBox::Yes)->click();
             } else {
@@ -1004,7 +992,6 @@ QString openBoxText() {
             break;
         case EndMoment::saveAllParameters:
         case EndMoment::saveAllMaps:
-        case EndMoment::saveAllBetween:
             start.stop();
             postClick(window->btnSaveAll);
             break;
@@ -1060,8 +1047,7 @@ QString openBoxText() {
     const QString saidInTheLog = c.moment == EndMoment::heldMessage ? "Check engine lamp!!"
                                  : logFails                         ? "101 rows were not written and are lost"
                                  : !acceptedFile.isEmpty()          ? notSavedAtEndText(acceptedFile)
-                                 : c.moment == EndMoment::saveAllBetween ? saveAllStoppedBetweenItsParts
-                                                                         : QString();
+                                                                    : QString();
     if (c.by == EndedBy::signal && !saidInTheLog.isEmpty() &&
         messageLogLines(currentDateTime()).filter(saidInTheLog).size() != 1)
         fault("not in the message log once: " + saidInTheLog.toStdString());
@@ -1130,15 +1116,17 @@ TEST_P(ProgramEnded, ShutsDownExitsZeroAndSaysWhatIsTrue) {
         break;
     case EndMoment::saveAllMaps:
         // What each map got, and that the program's end stopped the write.
-        said = AllOf(HasSubstr("Fuel1 map not stored (ECU confirmed "),
-                     HasSubstr("Not written: Ignition1 map, "),
-                     HasSubstr(transferStoppedByProgramEndText.toStdString()), Not(HasSubstr("Disconnect")),
-                     Not(HasSubstr("end box")), HasSubstr("exit code 0"));
-        break;
-    case EndMoment::saveAllBetween:
-        // What went, once: no part started after the signal.
-        said = AllOf(saidOnce(QRegularExpression::escape("Velkora Tuner: " + saveAllStoppedBetweenItsParts)),
-                     Not(HasSubstr("end box")), HasSubstr("exit code 0"));
+        // The parameters the run left out, said by the run by itself and held while its transfer
+        // ran, are said once the program has ended: on standard error under a signal, in a box
+        // at the user's close (the only box then).
+        said = AllOf(
+            HasSubstr("Fuel1 map not stored (ECU confirmed "), HasSubstr("Not written: Ignition1 map, "),
+            HasSubstr(transferStoppedByProgramEndText.toStdString()), Not(HasSubstr("Disconnect")),
+            ::testing::Matcher<const std::string&>(
+                bySignal ? ::testing::Matcher<const std::string&>(Not(HasSubstr("end box")))
+                         : AllOf(HasSubstr("end box: 826 parameter(s) not written"),
+                                 Not(HasSubstr("end box with")), Not(ContainsRegex("end box: [^8]")))),
+            HasSubstr("exit code 0"));
         break;
     case EndMoment::saveTakesReturn:
     case EndMoment::replaceTakesYes:
@@ -1176,7 +1164,6 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"SIGTERMWithTheFlasherOpen", EndMoment::flasher, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsParameters", EndMoment::saveAllParameters, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::signal},
-        EndCase{"SIGTERMInTheBoxBetweenSaveAllsParts", EndMoment::saveAllBetween, EndedBy::signal},
         EndCase{"SIGTERMWithAMessageHeld", EndMoment::heldMessage, EndedBy::signal},
         EndCase{"SIGTERMWhenTheLastLogWriteFails", EndMoment::lastLogWriteFails, EndedBy::signal},
         EndCase{"UsersCloseAgreedDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::usersClose},
