@@ -885,16 +885,23 @@ class QuestionWithoutWaiting : public QObject {
 };
 } // namespace
 
+namespace {
+PromptRequest messageRequest(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) {
+    PromptRequest r;
+    r.kind = PromptKind::Message;
+    r.text = text;
+    r.title = title;
+    r.buttons = buttons;
+    r.icon = icon;
+    return r;
+}
+} // namespace
+
 QPointer<QObject> Prompts::askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
                                              QObject* context, std::function<void(MsgAnswer)> then,
                                              std::function<bool()> stillAsked,
                                              std::function<void()> withdrawn) {
-    PromptRequest r;
-    r.kind = PromptKind::Message;
-    r.text = text;
-    r.title = programTitle;
-    r.buttons = buttons;
-    r.icon = icon;
+    PromptRequest r = messageRequest(text, buttons, icon, programTitle);
     if (held().closing) {
         // Nothing opens any more: the question gets the answer of a box closed unanswered.
         const QPointer<QObject> alive(context);
@@ -935,22 +942,12 @@ std::unique_ptr<QFileDialog> makeFileDialog(const PromptRequest& request, QWidge
 }
 
 MsgAnswer Prompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) {
-    PromptRequest r;
-    r.kind = PromptKind::Message;
-    r.text = text;
-    r.title = title;
-    r.buttons = buttons;
-    r.icon = icon;
-    return ask(r).button;
+    return ask(messageRequest(text, buttons, icon, title)).button;
 }
 
 void Prompts::messageThen(const QString& text, MsgIcon icon, QObject* context,
                           std::function<void()> answered) {
-    PromptRequest r;
-    r.kind = PromptKind::Message;
-    r.text = text;
-    r.title = programTitle;
-    r.icon = icon;
+    PromptRequest r = messageRequest(text, MsgButtons::OK, icon, programTitle);
     r.answered = [alive = QPointer<QObject>(context), answered = std::move(answered)] {
         if (alive) answered();
     };
