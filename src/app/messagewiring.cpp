@@ -7,10 +7,12 @@
 #include "legacy/largecursor.h"
 #include "link/host.h"
 #include "link/messagewindows.h"
+#include "link/notices.h"
 #include "link/sequence.h"
 #include "maps/clsInjAnalyser.h"
 #include "maps/frmInjScale.h"
 #include "maps/mapfile.h"
+#include "platform/prompts.h"
 #include "params/frmVlk4OutputPar.h"
 #include "params/frmVlk4parameters.h"
 #include "tools/frmIGNDebug.h"
@@ -58,6 +60,14 @@ void installHostHooks(frmZorv2& mainWindow) {
         if (main) main->stopDataLog(said);
     });
 
+    // What waits behind a modal box or window is said meanwhile where the notices are said.
+    Prompts::setWaitingSaid([](const QString& text) {
+        if (text.isEmpty())
+            endNotice(NoticeCause::messagesWaiting);
+        else
+            sayNotice(NoticeCause::messagesWaiting, text);
+    });
+
     for (QWidget* starter :
          std::initializer_list<QWidget*>{mainWindow.btnReadAll, mainWindow.btnSaveAll, mainWindow.btnBackup,
                                          mainWindow.btnUploadEEPROM, mainWindow.cmdFlash})
@@ -69,6 +79,7 @@ void uninstallHostHooks(frmZorv2& mainWindow) {
     setDataLogNameSource({});
     setDataLogFailureHook({});
     setMapFileWindowsLoader({});
+    Prompts::setWaitingSaid({});
     uninstallLargeMapHooks();
 }
 

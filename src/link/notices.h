@@ -21,6 +21,9 @@ enum class NoticeCause {
     ecuSilent,
     // A text message of the ECU: until the user has closed its box.
     ecuText,
+    // Messages the program said by itself wait for a modal box or window to close: until they
+    // can show.
+    messagesWaiting,
 };
 
 // Between the caption's ordinary text and a notice, and between two notices.

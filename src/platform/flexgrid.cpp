@@ -1,15 +1,17 @@
 #include "flexgrid.h"
 
+#include "boxkeys.h"
 #include "errors.h"
 #include "fittedtext.h"
 #include "programlook.h"
 #include "prompts.h"
 #include "twips.h"
+#include "userinput.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <QWindow>
 #include <algorithm>
@@ -645,10 +648,14 @@ void FlexGrid::finishEditing() {
 
 namespace {
 // An editor that holds what the user typed into it, while its window is not the one the user works
-// in (another of the program's windows, a box, another application): the click that brings the
-// window back brings it back and nothing else. It ends no typing and moves no cell, wherever in
-// the window it lands (a strip of the grid left visible beside another window); the editor has
-// the focus again, and ",5 Return" typed next finishes the "2" typed before.
+// in (another of the program's windows, a box, another application): the first click on the
+// window once the user has left it brings the window back and nothing else, both presses of a
+// double click too. It ends no typing and moves no cell, wherever in the window it lands (a strip
+// of the grid left visible beside another window), whatever the window system's focus model (a
+// window the pointer's entering made active still takes its first click so) and however late the
+// program takes the click in; the editor has the focus again, and ",5 Return" typed next finishes
+// the "2" typed before. A box the program showed by itself that took the keyboard as it showed
+// and gave it back is no leaving.
 class TypedEditor : public QObject {
   public:
     explicit TypedEditor(QWidget* editor)
@@ -665,32 +672,32 @@ class TypedEditor : public QObject {
         if (handle_) handle_->removeEventFilter(this);
     }
     static constexpr const char* name = "flexGridTyped";
-    // How soon after its window became the active one again a click in it still counts as the
-    // click that brought it back (the window system tells the one and delivers the other in
-    // either order).
-    static constexpr int bringBackMs = 300;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::WindowDeactivate:
-            if (watched == window_) away_ = true;
-            return false;
-        case QEvent::WindowActivate:
-            if (watched == window_) back_.start();
+            // Where the keyboard went: a box standing beside the windows that the user has not
+            // moved to takes nothing of the user's (the window system gave it the keyboard).
+            if (watched == window_ && !BoxKeys::besideUnvisitedIsActive()) away_ = true;
             return false;
         case QEvent::KeyPress:
             if (watched == editor_) away_ = false;
             return false;
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonDblClick: {
             if (watched != handle_) return false;
-            if (std::exchange(away_, false) &&
-                (!window_->isActiveWindow() || (back_.isValid() && back_.elapsed() < bringBackMs))) {
+            const qint64 at = UserInput::timeOf(static_cast<QInputEvent*>(event));
+            const bool secondPress =
+                broughtBackAt_ != 0 && at - broughtBackAt_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            if (std::exchange(away_, false) || secondPress) {
+                if (!secondPress) broughtBackAt_ = at;
                 swallowing_ = true;
                 return true;
             }
+            broughtBackAt_ = 0;
             return false;
+        }
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
             // The rest of that click.
@@ -711,7 +718,8 @@ class TypedEditor : public QObject {
     const QPointer<QWindow> handle_;
     bool away_ = false;
     bool swallowing_ = false;
-    QElapsedTimer back_;
+    // When the click that brought the window back went down (window-system time), 0: none.
+    qint64 broughtBackAt_ = 0;
 };
 
 // From the first key typed into it: one opened by Tab or F2 and not typed into holds nothing of

@@ -1,5 +1,6 @@
 #include "pacer.h"
 
+#include "promptqueue.h"
 #include "serialport.h"
 
 #include <QCoreApplication>
@@ -74,12 +75,23 @@ bool nextPassEndsReceive = false;
 
 // One pass of events, ending with the bytes that came on a serial line during it (none in the
 // pass that ends a receive event: they go to the receive event that follows it).
+// How many passes run, one inside another.
+int passesRunning = 0;
+
 void eventPass() {
-    const SerialPort::EventPass pass(std::exchange(nextPassEndsReceive, false));
-    QCoreApplication::processEvents();
-    SerialPort::deliverWaitingInput();
+    ++passesRunning;
+    {
+        const SerialPort::EventPass pass(std::exchange(nextPassEndsReceive, false));
+        QCoreApplication::processEvents();
+        SerialPort::deliverWaitingInput();
+    }
+    if (--passesRunning == 0) prompts::eventPassEnded();
 }
 } // namespace
+
+bool inEventPass() {
+    return passesRunning > 0;
+}
 
 void doEventsAfterReceive() {
     nextPassEndsReceive = true;

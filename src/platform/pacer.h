@@ -30,6 +30,9 @@ void doEvents();
 // The event pass that ends a receive event: doEvents, except that bytes coming on a serial line
 // during it are left to the receive event that follows (SerialPort::EventPass).
 void doEventsAfterReceive();
+// True while a loop is in the middle of a pass of events it let run (doEvents): a modal loop
+// opened now would stall it until the user answers.
+bool inEventPass();
 // Runs events until done() holds or timeoutMs passed, sleeping in the event loop between events
 // instead of spinning a core (done() is looked at again at least every few milliseconds, for
 // conditions another thread changes). True when done() holds at the end.

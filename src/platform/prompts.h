@@ -27,10 +27,13 @@ struct PromptRequest {
     // Asked while a PromptHold held: a box that waited on the user in the middle of a received
     // frame's handling or a transfer (set by Prompts; tests assert that none is).
     bool whileHeld = false;
-    // Opened by the program by itself, not by the user's own key or click while that is handled
-    // (a timer, a received frame, a queued call, a message said once what held it was over, the
-    // end of a run the user started and typed elsewhere meanwhile): it shows beside the windows
-    // without taking the keyboard (set by Prompts).
+    // The act of the user's that asked for it (a key or click, and what it started), or 0 when
+    // the program asks by itself (set by Prompts). A box kept to be shown later is the user's own
+    // for as long as the user has done nothing elsewhere since.
+    qint64 act = 0;
+    // Shown as the program's doing, not as the user's own key or click asked for it (a timer, a
+    // received frame, a queued call, the end of a run the user started and then acted elsewhere
+    // during): a message shows beside the windows without taking the keyboard (set by Prompts).
     bool byItself = false;
     // Run once the user has closed the message's box (messageThen); not run when the box was never
     // shown (the program's end took it).
@@ -71,10 +74,15 @@ class Prompts {
     // showed nor one typed before the keyboard has paused for keylessMs since it showed (each key
     // in that moment, an auto-repeat too, starts it again), timed by the keys' own stamps: a key
     // typed before the user could have seen the box (a Return meant for a map cell, typed on
-    // without looking, or a key held down) answers nothing. A box or dialog the program opens by
-    // itself (PromptRequest::byItself) shows beside the windows without the keyboard, blocks none
-    // of them and takes keys only once the user has moved to it (clicked it): the keys typed
-    // meanwhile go on to where the user types.
+    // without looking, or a key held down) answers nothing. What the user's own act asked for
+    // stays the user's own however late it opens (held by a frame's handling, a transfer, the
+    // user's answer to its own question), until the user does something elsewhere.
+    // A message the program says by itself (PromptRequest::byItself) shows beside the windows, not
+    // over the window the user works in, without the keyboard, blocking none of them, and takes
+    // keys only once the user has moved to it (clicked it after its first moment): the keys typed
+    // meanwhile go on to where the user types. It waits while a modal box, dialog or window runs
+    // (setWaitingSaid tells the caption). A question or dialog nobody asked for now (its act was
+    // overtaken) is not opened: it gets the answer of a box closed unanswered, and that is said.
     static constexpr int keylessMs = 500;
     static MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::OK,
                              MsgIcon icon = MsgIcon::None, const QString& title = programTitle);
@@ -107,7 +115,8 @@ class Prompts {
     // inside the asker's call that ended what it asked about, nor inside the box's own click): the
     // asker goes on as it wishes. An answer given once it no longer holds counts as taken back.
     // It opens at once: asked at the user's own close it takes the keyboard after its keyless
-    // moment; asked by the program by itself it stands beside the windows without the keyboard.
+    // moment; asked by the program by itself it stands beside the windows without the keyboard
+    // (it has no loop of its own, so nothing runs on under it).
     static QPointer<QObject> askWithoutWaiting(const QString& text, MsgButtons buttons, MsgIcon icon,
                                                QObject* context, std::function<void(MsgAnswer)> then,
                                                std::function<bool()> stillAsked = {},
@@ -118,20 +127,23 @@ class Prompts {
     // Nothing when it is gone.
     static void withdraw(QObject* question);
 
-    // A handler that must ask the user (a question, a file dialog, a modal window) run while a
-    // PromptHold holds, as a click taken in the pass of events of a received frame's handling or
-    // of a transfer's pump: its box would wait on the user in the middle of it. Returns true and
-    // runs `ask` once the last hold has ended and the event that held it has returned (after the
-    // messages held back), unless context is gone by then; false when nothing holds: the caller
-    // asks now.
+    // A handler that must ask the user (a question, a file dialog, a modal window) run where no
+    // modal box may open: while a PromptHold holds or a box is open, or inside a loop's pass of
+    // events (a click taken in a received frame's handling, a transfer's pump, or between the
+    // transfers of a command): its box would stall what runs until the user answered. Returns
+    // true and runs `ask` once none of that holds and the event that held it has returned (after
+    // the messages held back), unless context is gone by then; false when nothing holds: the
+    // caller asks now. Run so, it is still the user's own act that asked, unless the user did
+    // something elsewhere meanwhile: then it is not run, and that is said. A second click on the
+    // same button while it waits asks nothing more.
     static bool askWhenNotHeld(QObject* context, std::function<void()> ask);
 
-    // Shows the messages held back (by PromptHold, or said by the program by itself), in order,
-    // each beside the windows without the keyboard and the next once the user has answered it;
-    // then runs the first handler askWhenNotHeld kept, outside every modal box (the next one in a
-    // queued call of its own). Nothing while a hold holds or a modal box is open. A queued call
-    // does this when the last hold has ended, the last box has closed or the message beside the
-    // windows was answered.
+    // Shows the messages held back, in order: the user's own as modal boxes where one may open,
+    // those said by the program by itself each beside the windows without the keyboard, the next
+    // once the user has answered it; then runs the first handler askWhenNotHeld kept, outside
+    // every modal box and pass of events (the next one in a queued call of its own). A queued call
+    // does this when the last hold has ended, the last box or modal window has closed, a loop's
+    // pass of events has ended or the message beside the windows was answered.
     static void showHeldMessages();
     // Shows now the messages that wait, in the order they were raised, each answered before the
     // next, and returns once they are: for a caller that must not go on before the user has read
@@ -158,9 +170,6 @@ class Prompts {
     // while it ran (whatever it was left with then was not the user's answer, or came as the
     // program ended: a Save dialog accepted then says that its file was not saved).
     static std::optional<int> runModal(QDialog* dialog, std::function<void()> closeForShutDown = {});
-    // As runModal, for a dialog the program opens by itself: its loop runs while it stands beside
-    // the windows, without the keyboard and blocking none of them.
-    static std::optional<int> runBeside(QDialog* dialog, std::function<void()> closeForShutDown = {});
 
     // How many real dialogs run their modal loop now (RunningDialog).
     static int openDialogs();
@@ -188,6 +197,11 @@ class Prompts {
     // The messages held back and not shown yet, in the order they were raised; they are
     // forgotten here, so the caller says them (the program's end).
     static std::vector<PromptRequest> takeHeldMessages();
+
+    // Tells say what waits behind a modal box, dialog or window (a message the program said by
+    // itself, which stands beside the windows only once nothing modal runs), so that the caption
+    // says it meanwhile; an empty text once nothing does.
+    static void setWaitingSaid(std::function<void(const QString&)> say);
 
     // Installs a responder (nullptr: back to real dialogs). Not owned.
     static void setResponder(PromptResponder* responder);

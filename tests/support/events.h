@@ -3,19 +3,23 @@
 // delivers.
 #include "platform/pacer.h"
 #include "platform/prompts.h"
+#include "platform/userinput.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 QT_BEGIN_NAMESPACE
 // QtGui's entry for a mouse event handed over by the window system (Qt's own test library clicks
@@ -93,18 +97,24 @@ inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs,
 // A left click (press and release) at `at` on target, as the window system hands it over: into
 // target's window, which gives the focus to the widget clicked first (a cell editor elsewhere
 // loses it, and closes), then delivers the press to the widget under it. Returns once both were
-// handled. Each click comes well after the last, so that none makes a double click.
-inline void windowSystemClick(QWidget* target, QPointF at) {
-    static int timestamp = 0;
+// handled. Stamped on the window system's clock as the program knows it (pressedAt: when the
+// press happened, if earlier than now); each click comes well after the last, so that none makes
+// a double click.
+inline void windowSystemClick(QWidget* target, QPointF at, qint64 pressedAt = 0) {
+    static qint64 last = 0;
+    qint64 stamp = pressedAt != 0 ? pressedAt : UserInput::windowSystemNow();
+    const qint64 apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
+    // (A clock started anew since the last click, a test's start, is no click nearby.)
+    if (stamp - last < apart && last - stamp < 10000) stamp = last + apart;
     QWindow* window = target->window()->windowHandle();
     const QPointF global = target->mapToGlobal(at);
     const QPointF local = window->mapFromGlobal(global);
     for (const bool press : {true, false}) {
-        timestamp += 10000;
         qt_handleMouseEvent(window, local, global, press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
                             press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier,
-                            timestamp);
+                            int(stamp + (press ? 0 : 60)));
     }
+    last = stamp + 60;
 }
 
 // Posts a key press or release to window, as the window system hands a key to the window that

@@ -1,0 +1,137 @@
+// The boxes the program opens by itself: beside the windows, where they are seen and answered by a
+// click without lying over what the user works in.
+#include "boxkeys.h"
+#include "promptqueue.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <utility>
+
+namespace {
+// Between a box beside the windows and the window it keeps clear of, or the screen's edge.
+constexpr int besideGap = 12;
+
+// The frame the window manager puts around a box, as near as it is known before it shows.
+QSize framedSize(QWidget* box) {
+    box->adjustSize();
+    const QSize inner = box->size();
+    const QRect frame = box->frameGeometry();
+    const QSize extra = frame.size() - box->geometry().size();
+    const int title = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return inner + (extra.isValid() && !extra.isEmpty() ? extra : QSize(2 * 4, title + 4));
+}
+
+// The screen rectangle of what the user works in: the window, and the widget being typed into in
+// it (a cell's editor; its grid cell).
+struct WorkArea {
+    QRect window;
+    QRect typing;
+    QScreen* screen = nullptr;
+};
+
+WorkArea workArea() {
+    WorkArea area;
+    QWidget* work = BoxKeys::workWindow();
+    if (work) {
+        area.window = work->frameGeometry();
+        area.screen = work->screen();
+        if (QWidget* focus = work->focusWidget(); focus && focus->isVisible())
+            area.typing = QRect(focus->mapToGlobal(QPoint(0, 0)), focus->size());
+    }
+    if (!area.screen) area.screen = QGuiApplication::primaryScreen();
+    return area;
+}
+
+// Where a box of size goes: beside the window the user works in where the screen has room (to
+// its right, left, below or above), else in the corner of the screen farthest from what is being
+// typed into, clear of it.
+QPoint besidePosition(const QSize& size, const WorkArea& area) {
+    const QRect screen = area.screen ? area.screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const auto fits = [&](const QPoint& at) { return screen.contains(QRect(at, size)); };
+    if (area.window.isValid()) {
+        const QRect w = area.window;
+        const int top = std::clamp(w.top(), screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
+        const int left = std::clamp(w.left(), screen.left(), std::max(screen.left(), screen.right() - size.width()));
+        for (const QPoint at : {QPoint(w.right() + besideGap, top), QPoint(w.left() - besideGap - size.width(), top),
+                                QPoint(left, w.bottom() + besideGap), QPoint(left, w.top() - besideGap - size.height())})
+            if (fits(at)) return at;
+    }
+    const int right = screen.right() - besideGap - size.width(), bottom = screen.bottom() - besideGap - size.height();
+    const int leftEdge = screen.left() + besideGap, topEdge = screen.top() + besideGap;
+    const QPoint corners[] = {{right, bottom}, {right, topEdge}, {leftEdge, bottom}, {leftEdge, topEdge}};
+    const QPoint typed = area.typing.isValid() ? area.typing.center() : screen.center();
+    const QPoint* best = &corners[0];
+    qint64 bestScore = -1;
+    for (const QPoint& at : corners) {
+        const QRect r(at, size);
+        const qint64 dx = r.center().x() - typed.x(), dy = r.center().y() - typed.y();
+        // Clear of the typing first, then as far from it as the screen allows.
+        const qint64 score = (area.typing.isValid() && r.intersects(area.typing) ? 0 : (qint64(1) << 40)) +
+                             dx * dx + dy * dy;
+        if (score > bestScore) {
+            bestScore = score;
+            best = &at;
+        }
+    }
+    return *best;
+}
+} // namespace
+
+namespace prompts {
+
+void showBeside(QWidget* box) {
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (!BoxKeys::of(box)) new BoxKeys(box, true);
+    box->move(besidePosition(framedSize(box), workArea()));
+    box->show();
+    box->raise();
+}
+
+void showBesideMessage(PromptRequest r) {
+    Queue& q = queue();
+    QMessageBox* box = newMessageBox(r, nullptr);
+    q.beside = box;
+    q.besideRequest = std::move(r);
+    QObject::connect(box, &QDialog::finished, box, [box] {
+        Queue& q = queue();
+        box->deleteLater();
+        if (q.beside != box) return;
+        const std::function<void()> answered = std::move(q.besideRequest.answered);
+        q.beside = nullptr;
+        q.besideRequest = {};
+        if (answered) answered();
+        scheduleHeldMessages();
+    });
+    showBeside(box);
+}
+
+void takeBackBesideMessage(bool keepAnswered) {
+    Queue& q = queue();
+    QMessageBox* box = q.beside;
+    if (!box) return;
+    q.beside = nullptr;
+    PromptRequest r = std::exchange(q.besideRequest, {});
+    if (!keepAnswered) r.answered = {};
+    q.waiting.push_front(std::move(r));
+    box->disconnect();
+    box->hide();
+    box->deleteLater();
+}
+
+void modalOpens() {
+    if (!queue().beside) return;
+    takeBackBesideMessage(true);
+    updateWaitingSaid();
+}
+
+} // namespace prompts
+
+QWidget* Prompts::besideBox() {
+    return prompts::queue().beside;
+}
