@@ -65,7 +65,7 @@ void installHostHooks(frmZorv2& mainWindow) {
         if (text.isEmpty())
             endNotice(NoticeCause::messagesWaiting);
         else
-            sayNotice(NoticeCause::messagesWaiting, text);
+            sayNotice(NoticeCause::messagesWaiting, text, QString(), false);
     });
 
     for (QWidget* starter :

@@ -34,11 +34,11 @@ NoticeBoard& NoticeBoard::get() {
     return *notices;
 }
 
-void sayNotice(NoticeCause cause, const QString& text, const QString& which) {
+void sayNotice(NoticeCause cause, const QString& text, const QString& which, bool takeCaption) {
     const auto notice = find(cause, which);
     if (notice == board().end()) {
         board().push_back({cause, which, text});
-        setHostCaption(text);
+        if (takeCaption) setHostCaption(text);
     } else {
         if (notice->text == text) return;
         const QString said = std::exchange(notice->text, text);

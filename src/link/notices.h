@@ -44,7 +44,9 @@ class NoticeBoard : public QObject {
 // Says text for cause; which tells notices of one cause apart (an ECU text's own text). A notice
 // not standing yet is put in the main window's caption at once; one that stands says text from
 // now on, in the caption too where it still stands there.
-void sayNotice(NoticeCause cause, const QString& text, const QString& which = QString());
+// takeCaption false: a notice new on the board is said after the caption's ordinary text, which
+// it leaves as it is (what it tells of is no news that the caption should lead with).
+void sayNotice(NoticeCause cause, const QString& text, const QString& which = QString(), bool takeCaption = true);
 // The cause has ended: its notice is said no more. Nothing when it does not stand.
 void endNotice(NoticeCause cause, const QString& which = QString());
 // Whether a notice of cause stands (any of them, for the ECU texts).

@@ -95,7 +95,9 @@ void showBeside(QWidget* box) {
 
 void showBesideMessage(PromptRequest r) {
     Queue& q = queue();
-    QMessageBox* box = newMessageBox(r, nullptr);
+    // Said while a modal window runs (the flasher), it is that window's: shown beside it, where
+    // its modality does not block it.
+    QMessageBox* box = newMessageBox(r, modalWindow());
     q.beside = box;
     q.besideRequest = std::move(r);
     QObject::connect(box, &QDialog::finished, box, [box] {
@@ -128,6 +130,8 @@ void modalOpens() {
     if (!queue().beside) return;
     takeBackBesideMessage(true);
     updateWaitingSaid();
+    // Beside a modal window it comes back as that window's own, once the window shows.
+    scheduleHeldMessages();
 }
 
 } // namespace prompts

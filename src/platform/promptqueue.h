@@ -48,8 +48,17 @@ Queue& queue();
 // No modal box may open now: a hold holds, a box is open, or a loop is in the middle of a pass of
 // events (a transfer's pump; a modal loop there would stall it).
 bool modalMustWait();
-// A modal box, dialog or window runs: nothing may stand beside it (it would lie over it, blocked).
-bool modalRunning();
+// A modal box or dialog the user asked for runs (a question, a file dialog, the toolkit's own box):
+// nothing may stand beside it (it would lie over it, blocked); what the program says by itself
+// waits until it has closed.
+bool modalBoxOpen();
+// The innermost modal window the user works in (the flasher), when no modal box is open over it:
+// what the program says by itself meanwhile belongs to it (shown beside it, as its own, so that
+// its modality does not block it).
+QWidget* modalWindow();
+// Runs a box's or dialog's modal loop as Prompts::runModal does, known as a box (not a window the
+// user works in).
+std::optional<int> runModalBox(QDialog* dialog, std::function<void()> closeForShutDown = {});
 
 // Posts the call that shows what waits, unless one is on its way or nothing waits.
 void scheduleHeldMessages();

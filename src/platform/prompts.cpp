@@ -80,7 +80,7 @@ PromptAnswer realDialog(const PromptRequest& r) {
     switch (r.kind) {
     case PromptKind::Message: {
         const QPointer<QMessageBox> box = prompts::newMessageBox(r, parent);
-        const std::optional<int> result = Prompts::runModal(box, [box] {
+        const std::optional<int> result = prompts::runModalBox(box, [box] {
             if (box) prompts::clickCancelOf(box);
         });
         delete box.data();
@@ -93,7 +93,7 @@ PromptAnswer realDialog(const PromptRequest& r) {
         dialog->setLabelText(r.text);
         dialog->setTextEchoMode(QLineEdit::Normal);
         dialog->setTextValue(r.defaultText);
-        const std::optional<int> result = Prompts::runModal(dialog);
+        const std::optional<int> result = prompts::runModalBox(dialog);
         const QString text = dialog ? dialog->textValue() : QString();
         delete dialog.data();
         if (!result) return prompts::unshownAnswer(r);
@@ -108,7 +108,7 @@ PromptAnswer realDialog(const PromptRequest& r) {
         QString accepted;
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                          [&accepted](const QString& file) { accepted = file; });
-        const std::optional<int> result = Prompts::runModal(dialog);
+        const std::optional<int> result = prompts::runModalBox(dialog);
         const QStringList chosen = dialog ? dialog->selectedFiles() : QStringList();
         delete dialog.data();
         if (!result) {
@@ -168,11 +168,11 @@ bool ownMessageWaits() {
                        [](const PromptRequest& w) { return UserInput::actStands(w.act); });
 }
 
-// A message the program says by itself waits: for a hold to end, for the boxes and modal
-// windows open to close, for the one standing beside to be answered.
+// A message the program says by itself waits: for a hold to end, for the modal boxes open to
+// close, for the one standing beside to be answered.
 bool besideMustWait() {
     const prompts::Queue& q = prompts::queue();
-    return q.holds > 0 || q.open > 0 || prompts::modalRunning() || q.beside;
+    return q.holds > 0 || prompts::modalBoxOpen() || q.beside;
 }
 
 // Whether anything that waits could be shown or run now.
@@ -270,6 +270,8 @@ bool sayWaiting(bool usersMoment) {
         if (own ? prompts::modalMustWait() : besideMustWait()) break;
         PromptRequest r = std::move(q.waiting.front());
         q.waiting.pop_front();
+        // What the caption said of it waiting is over once it shows.
+        prompts::updateWaitingSaid();
         r.byItself = !own;
         if (!own && !responder()) {
             prompts::showBesideMessage(std::move(r));
@@ -328,11 +330,11 @@ void boxClosed() {
 void updateWaitingSaid() {
     Queue& q = queue();
     QString text;
-    if (!q.closing && !q.waiting.empty() && modalRunning()) {
+    if (!q.closing && !q.waiting.empty() && modalBoxOpen()) {
         const QString first = q.waiting.front().text.section(QLatin1Char('\n'), 0, 0).trimmed();
         text = q.waiting.size() == 1
-                   ? QStringLiteral("a message waits until the open box or window is closed: %1").arg(first)
-                   : QStringLiteral("%1 messages wait until the open box or window is closed; the first: %2")
+                   ? QStringLiteral("a message waits until the open box is closed: %1").arg(first)
+                   : QStringLiteral("%1 messages wait until the open box is closed; the first: %2")
                          .arg(q.waiting.size())
                          .arg(first);
     }

@@ -80,8 +80,9 @@ class Prompts {
     // A message the program says by itself (PromptRequest::byItself) shows beside the windows, not
     // over the window the user works in, without the keyboard, blocking none of them, and takes
     // keys only once the user has moved to it (clicked it after its first moment): the keys typed
-    // meanwhile go on to where the user types. It waits while a modal box, dialog or window runs
-    // (setWaitingSaid tells the caption). A question or dialog nobody asked for now (its act was
+    // meanwhile go on to where the user types. It waits while a modal box or dialog runs
+    // (setWaitingSaid tells the caption); while a modal window runs (the flasher) it stands beside
+    // that window as its own. A question or dialog nobody asked for now (its act was
     // overtaken) is not opened: it gets the answer of a box closed unanswered, and that is said.
     static constexpr int keylessMs = 500;
     static MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::OK,
@@ -198,9 +199,9 @@ class Prompts {
     // forgotten here, so the caller says them (the program's end).
     static std::vector<PromptRequest> takeHeldMessages();
 
-    // Tells say what waits behind a modal box, dialog or window (a message the program said by
-    // itself, which stands beside the windows only once nothing modal runs), so that the caption
-    // says it meanwhile; an empty text once nothing does.
+    // Tells say what waits behind a modal box or dialog (a message the program said by itself,
+    // which stands beside the windows only once no modal box runs), so that the caption says it
+    // meanwhile; an empty text once nothing does.
     static void setWaitingSaid(std::function<void(const QString&)> say);
 
     // Installs a responder (nullptr: back to real dialogs). Not owned.

@@ -50,15 +50,41 @@ void closeToolkitBoxes() {
 }
 } // namespace
 
+namespace {
+// The window property of a dialog that is a box of the prompts (not a window the user works in).
+constexpr const char* promptBoxProperty = "velkoraPromptBox";
+} // namespace
+
 namespace prompts {
-bool modalRunning() {
-    return !runningDialogs().empty() || QApplication::activeModalWidget() != nullptr;
+bool modalBoxOpen() {
+    if (queue().open > 0) return true;
+    if (std::any_of(runningDialogs().begin(), runningDialogs().end(), [](const RunningDialog* d) {
+            return d->dialog() && d->dialog()->property(promptBoxProperty).toBool();
+        }))
+        return true;
+    // The toolkit's own modal boxes (a file dialog's question) and windows run outside ours.
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && !isRunningDialog(modal);
+}
+
+QWidget* modalWindow() {
+    if (modalBoxOpen()) return nullptr;
+    for (auto it = runningDialogs().rbegin(); it != runningDialogs().rend(); ++it)
+        if ((*it)->dialog() && (*it)->dialog()->isVisible()) return (*it)->dialog();
+    return nullptr;
+}
+
+std::optional<int> runModalBox(QDialog* dialog, std::function<void()> closeForShutDown) {
+    dialog->setProperty(promptBoxProperty, true);
+    return Prompts::runModal(dialog, std::move(closeForShutDown));
 }
 } // namespace prompts
 
 RunningDialog::RunningDialog(QDialog* dialog, std::function<void()> cancel)
     : dialog_(dialog), cancel_(std::move(cancel)) {
     runningDialogs().push_back(this);
+    // A message standing beside the windows steps aside: it waits for a box, and comes back as a
+    // window's own beside a window.
     prompts::modalOpens();
 }
 

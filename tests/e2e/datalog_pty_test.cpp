@@ -233,8 +233,8 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
 }
 
 // The "Save All" question is a box too, though shown at once: while the user reads it, records
-// keep coming and the log fails; the log's box waits until the question is answered, and opens
-// after it, never inside it.
+// keep coming and the log fails; the log's box waits until the question is answered and the
+// user's own box that follows the answer is read, and opens after them, never inside them.
 TEST_F(DataLogOnPty, ALogFailureWhileTheSaveAllQuestionIsOpenIsShownAfterItNeverInsideIt) {
     ASSERT_TRUE(bench.connected);
     const QString path = programFile("DATA_folder.txt");
@@ -259,9 +259,10 @@ TEST_F(DataLogOnPty, ALogFailureWhileTheSaveAllQuestionIsOpenIsShownAfterItNever
     EXPECT_EQ(user.deepest, 1) << "a box opened inside the question";
     ASSERT_EQ(user.seen.size(), 3u);
     EXPECT_EQ(user.seen[0].text, "Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?");
-    EXPECT_TRUE(user.seen[1].text.startsWith("Error saveLogData: ")) << user.seen[1].text.toStdString();
-    EXPECT_TRUE(user.seen[1].text.contains(path)) << user.seen[1].text.toStdString();
-    EXPECT_EQ(user.seen[2].text, "Ei tallennettu mitään");
+    // The user's own box that follows the answer comes first; the log's, said by itself, after it.
+    EXPECT_EQ(user.seen[1].text, "Ei tallennettu mitään");
+    EXPECT_TRUE(user.seen[2].text.startsWith("Error saveLogData: ")) << user.seen[2].text.toStdString();
+    EXPECT_TRUE(user.seen[2].text.contains(path)) << user.seen[2].text.toStdString();
     EXPECT_FALSE(bench.window.chkDatalog->isChecked());
 }
 

@@ -494,7 +494,7 @@ TEST_P(FlasherCloseDuringUpload, AsksFirstAndDoesWhatTheAnswerSays) {
     const WhenFlasherOpens look([&](frmProg* shown) {
         flasher = shown;
         shown->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
-        shown->btnopenFile_Click();
+        userClick(shown->btnopenFile); // the user chooses the file
         QObject::connect(shown, &QWidget::windowTitleChanged, shown, [&, shown] {
             if (closed || shown->currentFlashState() != 3 || shown->progress() < 20) return;
             closed = true;
@@ -608,7 +608,7 @@ TEST_P(FlasherQuestionLeftOpen, EndsWithTheProgrammingAndTheReportComesBeforeThe
     const WhenFlasherOpens look([&](frmProg* shown) {
         flasher = shown;
         shown->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
-        shown->btnopenFile_Click();
+        userClick(shown->btnopenFile); // the user chooses the file
         QObject::connect(shown, &QWidget::windowTitleChanged, shown, [&, shown] {
             if (asked || shown->currentFlashState() != 3 || shown->progress() < 20) return;
             asked = true;
@@ -717,7 +717,7 @@ TEST(FlasherHandOver, ClosedBeforeTheRequestedBootloaderAnsweredTheMainWindowSay
     const WhenFlasherOpens look([&](frmProg* shown) {
         flasher = shown;
         shown->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
-        shown->btnopenFile_Click();
+        userClick(shown->btnopenFile); // the user chooses the file
         postClick(shown->Command6); // "REBOOT and FLASH"
     });
     // The user closes the flasher once the restarted device has heard its pokes unanswered.
@@ -789,7 +789,7 @@ TEST(FlasherHandOver, OpenedByAClickDuringAReceiveItShowsTheBoxesRaisedWhileItIs
         opened = true;
         flasher->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
         prompts.pushText(path);
-        flasher->btnopenFile_Click();
+        userClick(flasher->btnopenFile); // the user chooses the file
         flasher->Command6_Click();
         failed = waitForEvents([&] { return flasher->currentFlashState() == 0; }, flashTimeoutMs);
         // The user reads the box in the flasher (the watchdog closes no window).

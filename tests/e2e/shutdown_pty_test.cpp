@@ -489,14 +489,17 @@ TEST_P(CloseQuestionBox, OnlyAnExplicitYesStopsTheWriteAndTheQuestionEndsWithIt)
     const QStringList logged = messageLogLines(currentDateTime()).mid(logBefore);
     EXPECT_EQ(logged.filter("Device Started").size(), 1) << logged.join('\n').toStdString();
     // "Save All"'s account is that of a write that ran to its end: one page of parameters, and
-    // the fuel map, the only map read whole; the skipped parameters' message, said by the run by
-    // itself, stands beside the windows once the transfer is over, once.
+    // the fuel map, the only map read whole; the skipped parameters' message, a box of the user's
+    // own click between the parameters and the maps, is said once.
     EXPECT_EQ(otherBoxes.filter(QRegularExpression("^Parameters written: 12 of .*Maps written: Fuel1 map\\."))
                   .size(),
               1)
         << otherBoxes.join('\n').toStdString();
-    EXPECT_EQ(int(std::count_if(otherBoxes.begin(), otherBoxes.end(), isSkippedWritesText)), 1)
-        << otherBoxes.join('\n').toStdString();
+    QStringList boxes = otherBoxes;
+    for (const PromptRequest& r : prompts.seen)
+        boxes << r.text;
+    EXPECT_EQ(int(std::count_if(boxes.begin(), boxes.end(), isSkippedWritesText)), 1)
+        << boxes.join('\n').toStdString();
     QStringList said = otherBoxes + logged + titles->titles;
     said << watch.caption;
     for (const QString& text : said) {
@@ -1115,18 +1118,12 @@ TEST_P(ProgramEnded, ShutsDownExitsZeroAndSaysWhatIsTrue) {
                   HasSubstr("exit code 0"));
         break;
     case EndMoment::saveAllMaps:
-        // What each map got, and that the program's end stopped the write.
-        // The parameters the run left out, said by the run by itself and held while its transfer
-        // ran, are said once the program has ended: on standard error under a signal, in a box
-        // at the user's close (the only box then).
-        said = AllOf(
-            HasSubstr("Fuel1 map not stored (ECU confirmed "), HasSubstr("Not written: Ignition1 map, "),
-            HasSubstr(transferStoppedByProgramEndText.toStdString()), Not(HasSubstr("Disconnect")),
-            ::testing::Matcher<const std::string&>(
-                bySignal ? ::testing::Matcher<const std::string&>(Not(HasSubstr("end box")))
-                         : AllOf(HasSubstr("end box: 826 parameter(s) not written"),
-                                 Not(HasSubstr("end box with")), Not(ContainsRegex("end box: [^8]")))),
-            HasSubstr("exit code 0"));
+        // What each map got, and that the program's end stopped the write. The parameters the
+        // run left out were said in a box of the user's own "Save All" between its parameters
+        // and its maps, answered then: nothing is left for a box at the end.
+        said = AllOf(HasSubstr("Fuel1 map not stored (ECU confirmed "), HasSubstr("Not written: Ignition1 map, "),
+                     HasSubstr(transferStoppedByProgramEndText.toStdString()), Not(HasSubstr("Disconnect")),
+                     Not(HasSubstr("end box")), HasSubstr("exit code 0"));
         break;
     case EndMoment::saveTakesReturn:
     case EndMoment::replaceTakesYes:

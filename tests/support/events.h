@@ -6,6 +6,7 @@
 #include "platform/userinput.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,6 +93,18 @@ inline bool clickThroughEventLoop(QAbstractButton* button, int timeoutMs,
     const bool finished = waitForEvents([&] { return ended || !target; }, timeoutMs);
     QObject::disconnect(done);
     return finished && ended;
+}
+
+// Clicks button as the user does, handled at once: a press and a release delivered to it through
+// the application, so that what its handler asks for is the user's own (a file dialog opens), as
+// from a real click, also when the test runs it from a timer.
+inline void userClick(QAbstractButton* button) {
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &event);
+    }
 }
 
 // A left click (press and release) at `at` on target, as the window system hands it over: into
