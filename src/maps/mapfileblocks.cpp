@@ -26,13 +26,21 @@ using BlockRow = std::vector<PlacedValue>;
 
 // The rows of a block laid out in rows. Each line is a row, but for a line that holds whole rows
 // (64 values, 96, ...), which are rows that stand on one line, and for lines short of 32 values
-// that make 32 together, which are one row split over them.
+// that make 32 together, which are one row split over them where the block has lines to spare:
+// only while its lines taken a line to a row stand for more than its 32 rows. Short rows of a
+// block that has no more lines than rows are rows of their own, however their values add up, so
+// that every row after them stays where the file puts it.
 std::vector<std::pair<BlockRow, int>> blockRows(LoadedBlock& block, const std::vector<BlockLine>& lines) {
     std::vector<std::pair<BlockRow, int>> rows; // a row and the line it begins on
     auto take = [](BlockRow& row, const BlockLine& line, qsizetype from, qsizetype count) {
         for (qsizetype j = from; j < from + count; ++j)
             row.push_back({&line.values[j], line.fileLine});
     };
+    qsizetype spare = -32; // rows the lines stand for beyond 32, a line to a row
+    for (const BlockLine& line : lines) {
+        const qsizetype n = line.values.size();
+        spare += n > 32 && n % 32 == 0 ? n / 32 : 1;
+    }
     for (size_t i = 0; i < lines.size();) {
         const BlockLine& line = lines[i];
         const qsizetype n = line.values.size();
@@ -52,7 +60,8 @@ std::vector<std::pair<BlockRow, int>> blockRows(LoadedBlock& block, const std::v
         qsizetype sum = n;
         while (sum < 32 && next < lines.size() && lines[next].values.size() < 32)
             sum += lines[next++].values.size();
-        if (n < 32 && sum == 32 && next > i + 1) {
+        if (n < 32 && sum == 32 && next > i + 1 && spare >= qsizetype(next - i - 1)) {
+            spare -= qsizetype(next - i - 1);
             MisplacedRows split{{int(rows.size())}, {}};
             BlockRow row;
             for (; i < next; ++i) {
@@ -192,13 +201,42 @@ QString passedOverLinesText(const std::vector<int>& lines) {
                : QStringLiteral("lines %1 of the file passed over, as no rows of numbers").arg(listed(lines));
 }
 
-// A map header cut before its cell count, the map named as far as the file gives it.
-QString cutHeaderText(const LoadedBlock& block) {
-    const QString where = QStringLiteral("line %1 of the file, \"").arg(block.headerLine) + block.cutHeader +
-                          QStringLiteral("\", has no cell count; its block was passed over.");
+// A map header whose block was passed over, the map named as far as the file gives it.
+QString passedHeaderText(const LoadedBlock& block) {
+    QString why;
+    switch (block.passed) {
+    case PassedHeader::noCount:
+        why = QStringLiteral("has no cell count");
+        break;
+    case PassedHeader::unknownCount:
+        why = QStringLiteral("has the cell count \"%1\", not 1024, 320 or 160")
+                  .arg(headerParts(block.header).value(2));
+        break;
+    case PassedHeader::noName:
+        why = QStringLiteral("names no map");
+        break;
+    case PassedHeader::unknownName:
+        why = QStringLiteral("names a map the program does not have");
+        break;
+    case PassedHeader::none:
+        break;
+    }
+    const QString where = QStringLiteral("line %1 of the file, \"").arg(block.headerLine) + block.header +
+                          QStringLiteral("\", ") + why + QStringLiteral("; its block was passed over.");
     if (!block.editor) return QStringLiteral("The map header on ") + where;
     return QLatin1Char('"') + block.editor->MapName() + QStringLiteral("\" not loaded: its header on ") +
            where;
+}
+
+// The later headers that name a map again, whose blocks were passed over.
+QString repeatsText(const std::vector<int>& lines) {
+    return lines.size() == 1
+               ? QStringLiteral("its header repeats on line %1 of the file, and the block after "
+                                "it was passed over")
+                     .arg(lines.front())
+               : QStringLiteral("its header repeats on lines %1 of the file, and the blocks "
+                                "after them were passed over")
+                     .arg(listed(lines));
 }
 
 } // namespace
@@ -209,6 +247,9 @@ LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
     cursor.takePassedOver();
     const std::vector<BlockLine> lines = cursor.blockLines();
     block.passedOverLines = cursor.takePassedOver();
+    // A header followed at once by another line the reader knows (its header repeated, say)
+    // gives its map nothing, and every map after it loads.
+    const bool noRow = lines.empty() && !cursor.atEnd();
     std::array<PlacedValue, 1024> at{};
     placeValues(block, lines, at);
     std::array<std::optional<double>, 1024> read{};
@@ -217,7 +258,7 @@ LoadedBlock readFullBlock(MapFileCursor& cursor, const QString& name) {
         if (at[i].text && blockNumber(*at[i].text, value)) read[i] = value;
         // The first row's values must all be there and numbers (a short first row of a block
         // laid out in rows is a damaged row like any other).
-        if (i < 32 && !read[i] && (at[i].text || !block.inRows))
+        if (i < 32 && !read[i] && (at[i].text || !block.inRows) && !noRow)
             throw cursor.atEnd() && !at[i].text ? pastEndOfFile() : typeMismatchError();
         if (at[i].text && !read[i]) block.noNumbers.push_back({int(i), at[i].fileLine, *at[i].text});
     }
@@ -283,10 +324,14 @@ QString LoadedMaps::settle() const {
         return line;
     };
     for (const LoadedBlock& block : blocks) {
-        if (!block.cutHeader.isEmpty()) {
+        if (block.passed != PassedHeader::none) {
+            QString line = passedHeaderText(block);
+            if (!block.repeats.empty()) {
+                const QString repeats = repeatsText(block.repeats);
+                line += QLatin1Char(' ') + repeats.front().toUpper() + repeats.mid(1) + QLatin1Char('.');
+            }
             if (block.editor) block.editor->setReadWhole(false);
-            lines << (block.editor ? withReadAllNote(cutHeaderText(block), block.editor->MapName())
-                                   : cutHeaderText(block));
+            lines << (block.editor ? withReadAllNote(line, block.editor->MapName()) : line);
             continue;
         }
         if (!block.editor) continue;
@@ -308,6 +353,8 @@ QString LoadedMaps::settle() const {
         if (std::any_of(notReadWhole.begin(), notReadWhole.end(),
                         [&](const QString& name) { return sameMap(name, block.name); }))
             why << QStringLiteral("it was saved not read whole from the ECU");
+        // Which of the blocks that name it is the map the file means cannot be known.
+        if (!block.repeats.empty()) why << repeatsText(block.repeats);
         block.editor->setReadWhole(why.isEmpty());
         if (block.fileEnded) endedIn = block.editor;
         if (why.isEmpty()) continue;
@@ -319,16 +366,35 @@ QString LoadedMaps::settle() const {
     }
     // A map the file holds that no block loaded (the load stopped before it, its header was
     // unknown) keeps no mark that would send what it held before as the file's.
+    auto noBlock = [&](const MapEditor* editor) {
+        return std::none_of(blocks.begin(), blocks.end(),
+                            [&](const LoadedBlock& block) { return block.editor == editor; });
+    };
+    std::vector<const MapEditor*> named;
     QStringList notLoaded;
     for (MapEditor* editor : held)
-        if (std::none_of(blocks.begin(), blocks.end(),
-                         [&](const LoadedBlock& block) { return block.editor == editor; })) {
+        if (noBlock(editor)) {
             editor->setReadWhole(false);
+            named.push_back(editor);
             notLoaded << QLatin1Char('"') + editor->MapName() + QLatin1Char('"');
         }
     if (!notLoaded.isEmpty())
         lines << QStringLiteral("Maps the file holds that were not loaded, so left not read whole: ") +
                      notLoaded.join(QStringLiteral(", ")) + QLatin1Char('.');
+    // A block whose header names no map may be that of any map no block loaded.
+    QStringList mayBe;
+    if (unnamedBlock)
+        for (MapEditor* editor : mapColl.editors())
+            if (noBlock(editor) && std::find(named.begin(), named.end(), editor) == named.end()) {
+                editor->setReadWhole(false);
+                named.push_back(editor);
+                mayBe << QLatin1Char('"') + editor->MapName() + QLatin1Char('"');
+            }
+    if (!mayBe.isEmpty())
+        lines << QStringLiteral(
+                     "Maps no block of the file loaded, left not read whole, as a header that names "
+                     "no map may stand for them: ") +
+                     mayBe.join(QStringLiteral(", ")) + QLatin1Char('.');
     for (const OlderBlock& older : olderPassedOver)
         lines << QLatin1Char('"') + older.name +
                      QStringLiteral("\" (a block of %1 cells): ").arg(older.cells) +
@@ -338,8 +404,7 @@ QString LoadedMaps::settle() const {
     QStringList missing;
     const std::vector<MapEditor*> editors = mapColl.editors();
     for (auto e = std::find(editors.begin(), editors.end(), endedIn) + 1; e < editors.end(); ++e)
-        if (std::none_of(blocks.begin(), blocks.end(),
-                         [&](const LoadedBlock& block) { return block.editor == *e; }))
+        if (noBlock(*e) && std::find(named.begin(), named.end(), *e) == named.end())
             missing << QLatin1Char('"') + (*e)->MapName() + QLatin1Char('"');
     if (!missing.isEmpty())
         lines << QStringLiteral("Maps not loaded at all: ") + missing.join(QStringLiteral(", ")) +

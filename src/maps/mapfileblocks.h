@@ -54,13 +54,19 @@ struct NoNumber {
     QString text;
 };
 
-// A 1024-cell block as the file gave it to its editor (none when no editor has its name), or a
-// map header cut before its cell count, whose block was passed over.
+// Why a map header's block was passed over: the header has no cell count, a count that names no
+// block the reader knows (one cut short, as "10"), no map name, or a name no editor has.
+enum class PassedHeader { none, noCount, unknownCount, noName, unknownName };
+
+// A 1024-cell block as the file gave it to its editor, or a map header whose block was passed
+// over (its editor, when the header names one).
 struct LoadedBlock {
     MapEditor* editor = nullptr;
     QString name;
-    int headerLine = 0;     // the header's line in the file (from 1)
-    QString cutHeader;      // the header as the file has it, when it holds no cell count
+    int headerLine = 0; // the header's line in the file (from 1)
+    // A header whose block was passed over: why, and the header as the file has it.
+    PassedHeader passed = PassedHeader::none;
+    QString header;
     int cells = 0;          // cells read and stored
     bool fileEnded = false; // the file ended inside the block
     // Numbers the map cannot send, by cell index: not taken, their cells keep their values.
@@ -78,11 +84,14 @@ struct LoadedBlock {
     int passedOver = 0;
     // Lines passed over as no row of numbers (notes, lines without a number).
     std::vector<int> passedOverLines;
+    // The lines of later headers that name the same map again, whose blocks were passed over.
+    std::vector<int> repeats;
 };
 
 // A 1024-cell block into the editor the header names, up to the line that ends it (a header the
-// reader knows or "PARAM", blanks before it or not). A first row the file does not give whole
-// or that holds a value that is no number ends the load; after it, a cell that does not read (no
+// reader knows or the parameter list's line, blanks before it or not). A first row the file does
+// not give whole or that holds a value that is no number ends the load, but for a block that
+// holds no row at all before such a line (its header repeated, say); after it, a cell that does not read (no
 // number, a row short of its values, a block cut short) keeps its value and is not counted.
 // Values after the block's last cell are passed over and counted, and so are lines that are no
 // row of numbers. A number the map cannot hold (a fraction, or one its send would refuse, beyond
@@ -121,6 +130,9 @@ struct LoadedMaps {
     // The editors whose maps the file holds (a header of 1024 cells, or one whose count is cut
     // away or unknown names them), in the file's order: each is loaded whole or left not whole.
     std::vector<MapEditor*> held;
+    // The file holds a map header that names no map the program has (its name lost, or one no
+    // editor has): its block may be any map's, so no map that no block loaded keeps its mark.
+    bool unnamedBlock = false;
 
     static bool sameMap(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -134,10 +146,12 @@ struct LoadedMaps {
     // Marks every map the file gave a block: whole when the block gave every cell and the axis
     // lines the file has gave all 32 values to it (the RPM axis goes to every editor, the load
     // axis to "Fuel1 map"), unless the file says it was saved not read whole; every other map the
-    // file holds is left not whole. Settles the axes' known marks too. Returns one line per map
-    // left not whole, with how much of it came, a line for each header cut before its cell count,
-    // one naming the maps the file holds that it did not load, and, when the file ended inside a
-    // block, the maps after it that it did not load at all; "" when every map came whole.
+    // file holds is left not whole, and so is every map when the file holds a header that names
+    // none (unnamedBlock) and no block loaded it. Settles the axes' known marks too. Returns one
+    // line per map left not whole, with how much of it came (and the headers that name it again),
+    // a line for each header whose block was passed over, one naming the maps the file holds that
+    // it did not load, one naming those an unnamed block may stand for, and, when the file ended
+    // inside a block, the maps after it that it did not load at all; "" when every map came whole.
     QString settle() const;
 };
 

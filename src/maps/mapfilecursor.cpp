@@ -29,8 +29,7 @@ QString labelOf(const QString& text) {
 // parameter list's line, blanks before it or not.
 bool endsBlock(const QString& text) {
     const QString start = text.trimmed();
-    return start.startsWith(QLatin1String("PARAM")) ||
-           (start.startsWith(QLatin1Char('#')) && isKnownLabel(labelOf(start)));
+    return isListStart(start) || (start.startsWith(QLatin1Char('#')) && isKnownLabel(labelOf(start)));
 }
 
 bool holdsANumber(const QStringList& values) {
@@ -57,9 +56,15 @@ QStringList headerParts(const QString& field) {
     return parts;
 }
 
+bool isMapLabel(const QString& label) {
+    QString squeezed = label;
+    squeezed.remove(QLatin1Char(' ')).remove(QLatin1Char('\t'));
+    return squeezed.compare(mapLabel, Qt::CaseInsensitive) == 0;
+}
+
 bool isKnownLabel(const QString& label) {
-    static const QStringList known = {mapLabel,
-                                      QStringLiteral("#HWrev"),
+    if (isMapLabel(label)) return true;
+    static const QStringList known = {QStringLiteral("#HWrev"),
                                       QStringLiteral("#SWtype"),
                                       QStringLiteral("#SECTORX"),
                                       QStringLiteral("#SECTORY"),
@@ -67,6 +72,11 @@ bool isKnownLabel(const QString& label) {
                                       rpmAxisOfLabel,
                                       loadAxisOfLabel};
     return known.contains(label);
+}
+
+bool isListStart(const QString& text) {
+    const QString start = text.trimmed();
+    return !start.startsWith(QLatin1Char('#')) && start.contains(QLatin1String("PARAM"));
 }
 
 bool isNote(const QString& text) {
@@ -94,6 +104,12 @@ QString MapFileCursor::field() {
     const QString f = text.mid(column_);
     nextLine();
     return f;
+}
+
+bool MapFileCursor::passNote() {
+    if (atEnd() || column_ != 0 || !isNote(lines_[line_])) return false;
+    nextLine();
+    return true;
 }
 
 bool MapFileCursor::blockEnded() {

@@ -30,8 +30,16 @@ int32_t wholeValue(double value);
 // takes blanks before and after a field alike.
 QStringList headerParts(const QString& field);
 
+// The map header's label, "#MAP" as the writer writes it, in any case and with blanks anywhere
+// in it ("#map", "# MAP").
+bool isMapLabel(const QString& label);
+
 // The labels of the lines that may follow a map block (the map header too, cut short or not).
 bool isKnownLabel(const QString& label);
+
+// The parameter list's line, "PARAMS" as the writer writes it: a line that holds "PARAM" and is
+// no note (a note's "PARAM" is the writer's of the note, not the file's).
+bool isListStart(const QString& text);
 
 // A line that begins with "#" but names no header the reader knows: a note someone wrote into
 // the file, passed over wherever it stands.
@@ -60,7 +68,12 @@ class MapFileCursor {
     // that holds no number), by their line in the file.
     std::vector<int> takePassedOver() { return std::exchange(passedOver_, {}); }
 
+    // The next field: the text up to the next comma or the line's end, blanks before it skipped.
     QString field();
+
+    // Passes over the line read next when the cursor stands at its start and it is a note (isNote),
+    // whatever it holds (commas, ";", "PARAM"); true when it did.
+    bool passNote();
 
     // The next number of a block as a whole number; a token that is no number or not whole is
     // passed over and raises a type mismatch, the end of the file raises past end, a number

@@ -100,23 +100,34 @@ void applyParameterLine(const QString& line) {
     if (hasDescriptor) skipOnError([&] { entry().descriptor = descriptor; });
 }
 
-// The editors whose maps the file holds: those named by a map header of 1024 cells, or by one
-// whose count is cut away or names no block the reader knows, in the order the file names them.
-// A header of an older block (320 or 160 cells) changes no editor.
-std::vector<MapEditor*> mapsTheFileHolds(const QStringList& lines) {
-    std::vector<MapEditor*> held;
+// The count of an older block (320 or 160 cells) a map header's parts give, if any.
+const BlockShape* olderBlock(const QStringList& parts) {
+    for (const BlockShape& shape : oldBlocks)
+        if (parts.value(2) == QString::number(shape.cells)) return &shape;
+    return nullptr;
+}
+
+// The editor a map header names (keys match without regard to case); none when it names none.
+MapEditor* editorNamed(const QString& name) {
+    MapEditor* editor = nullptr;
+    if (!name.isEmpty()) skipOnError([&] { editor = mapColl.Item(name); });
+    return editor;
+}
+
+// The maps the file holds, seen before anything is read: the editors named by its map headers
+// (but those of older blocks, of 320 or 160 cells, which change no editor), in the order the file
+// names them, whatever their counts; and whether a header names no map the program has (its name
+// lost, or a name no editor has), whose block may be any map's.
+void mapsTheFileHolds(const QStringList& lines, LoadedMaps& loaded) {
     for (const QString& line : lines) {
         const QStringList parts = headerParts(line.section(QLatin1Char(','), 0, 0));
-        if (parts[0] != mapLabel || parts.size() < 2) continue;
-        if (parts.size() >= 3 &&
-            std::any_of(std::begin(oldBlocks), std::end(oldBlocks),
-                        [&](const BlockShape& shape) { return parts[2] == QString::number(shape.cells); }))
-            continue;
-        MapEditor* editor = nullptr;
-        skipOnError([&] { editor = mapColl.Item(parts[1]); });
-        if (editor && std::find(held.begin(), held.end(), editor) == held.end()) held.push_back(editor);
+        if (!isMapLabel(parts[0]) || olderBlock(parts)) continue;
+        MapEditor* editor = editorNamed(parts.value(1));
+        if (!editor)
+            loaded.unnamedBlock = true;
+        else if (std::find(loaded.held.begin(), loaded.held.end(), editor) == loaded.held.end())
+            loaded.held.push_back(editor);
     }
-    return held;
 }
 
 // What a load was reading when it stopped, and what it therefore left out, for its message.
@@ -175,9 +186,25 @@ int16_t reportStop(int16_t stage, const LoadStop& stop, const QString& heading =
     return stage;
 }
 
-// A load that read the whole file but left maps not whole names them (maps: their lines).
-void reportMapsNotWhole(const QString& maps) {
-    if (!maps.isEmpty()) Prompts::message(notLoadedCompletely() + QLatin1Char('\n') + maps, MsgButtons::OK);
+// A load that read the whole file but left maps not whole names them (maps: their lines), under
+// the heading of a file that holds an unknown map.
+void reportMapsNotWhole(const QString& maps, const QString& heading) {
+    if (!maps.isEmpty())
+        Prompts::message((heading.isEmpty() ? QString() : heading + QLatin1Char('\n')) +
+                             notLoadedCompletely() + QLatin1Char('\n') + maps,
+                         MsgButtons::OK);
+}
+
+// The reader's own words for a map header it cannot place ("unknown map").
+const QString unknownMap = QStringLiteral("Tuntematon kartta");
+
+// The heading of a load's message when the file holds a map header that names no map the program
+// reads (a count it does not know, no name, a name no editor has).
+QString headingOf(const LoadedMaps& loaded) {
+    const bool unknown = std::any_of(loaded.blocks.begin(), loaded.blocks.end(), [](const LoadedBlock& b) {
+        return b.passed != PassedHeader::none && b.passed != PassedHeader::noCount;
+    });
+    return unknown ? unknownMap : QString();
 }
 
 } // namespace
@@ -207,7 +234,7 @@ int16_t loadMapFile() {
     LoadStop stop;
     bool mapRead = false, axisRead = false;
     LoadedMaps loaded;
-    loaded.held = mapsTheFileHolds(file.lines);
+    mapsTheFileHolds(file.lines, loaded);
     try {
         // Until the parameter list: map blocks, axis lines and the lines that say what the file's
         // values are; any other line is passed over. Before the first line after the maps, a
@@ -216,49 +243,69 @@ int16_t loadMapFile() {
         bool inMaps = true;
         for (;;) {
             stop = fileEndsBeforeList(mapRead, axisRead);
+            // A note is passed over whole, whatever it holds ("PARAM", commas, ";").
+            if (cursor.passNote()) continue;
             const int line = cursor.lineNumber();
             const QString field = cursor.field();
             const QStringList parts = headerParts(field);
-            if (parts[0] == mapLabel) {
-                const BlockShape* old = nullptr;
-                if (parts.size() >= 3)
-                    for (const BlockShape& shape : oldBlocks)
-                        if (parts[2] == QString::number(shape.cells)) old = &shape;
-                const bool cut = parts.size() < 3 || parts[2].isEmpty();
-                if (cut || parts[2] == QLatin1String("1024") || old) {
+            if (isMapLabel(parts[0])) {
+                if (const BlockShape* old = olderBlock(parts)) {
                     stage = 11;
                     mapRead = true;
-                }
-                if (cut) {
-                    // Cut before its count: how its block is laid out cannot be known.
-                    LoadedBlock passed;
-                    passed.name = parts.value(1);
-                    passed.headerLine = line;
-                    passed.cutHeader = field.trimmed();
-                    skipOnError([&] { passed.editor = mapColl.Item(passed.name); });
-                    cursor.blockLines();
-                    loaded.blocks.push_back(passed);
-                } else if (parts[2] == QLatin1String("1024")) {
-                    stop = blockStop(QStringLiteral("the first row of \""), parts[1]);
-                    loaded.blocks.push_back(readFullBlock(cursor, parts[1]));
-                } else if (old) {
                     // The older rows go into fuelMapIn as they are read: a value it cannot take
                     // stops the load.
                     stop = blockStop(QStringLiteral("a row of \""), parts[1],
                                      QStringLiteral("missing, no number or not whole"));
                     if (const int passed = readOldBlock(cursor, *old))
                         loaded.olderPassedOver.push_back({parts[1], old->cells, passed});
-                } else {
-                    return reportStop(stage, unknownHeaderStop(field), QStringLiteral("Tuntematon kartta"),
-                                      loaded.settle());
+                    continue;
                 }
+                stage = 11;
+                mapRead = true;
+                const QString name = parts.value(1);
+                MapEditor* editor = editorNamed(name);
+                const auto earlier =
+                    std::find_if(loaded.blocks.begin(), loaded.blocks.end(),
+                                 [&](const LoadedBlock& b) { return editor && b.editor == editor; });
+                if (earlier != loaded.blocks.end()) {
+                    // A map named twice: which block the file means cannot be known, so the
+                    // later one is passed over and the map is left not read whole.
+                    earlier->repeats.push_back(line);
+                    cursor.blockLines();
+                    continue;
+                }
+                const QString count = parts.value(2);
+                PassedHeader passed = PassedHeader::none;
+                if (name.isEmpty())
+                    passed = PassedHeader::noName;
+                else if (count.isEmpty())
+                    passed = PassedHeader::noCount;
+                else if (count != QLatin1String("1024"))
+                    passed = PassedHeader::unknownCount;
+                else if (!editor)
+                    passed = PassedHeader::unknownName;
+                if (passed == PassedHeader::none) {
+                    stop = blockStop(QStringLiteral("the first row of \""), name);
+                    loaded.blocks.push_back(readFullBlock(cursor, name));
+                    continue;
+                }
+                // How its block is laid out, or whose it is, cannot be known: it is passed over,
+                // and the maps after it load.
+                LoadedBlock block;
+                block.name = name;
+                block.editor = editor;
+                block.headerLine = line;
+                block.passed = passed;
+                block.header = field.trimmed();
+                cursor.blockLines();
+                cursor.takePassedOver();
+                loaded.blocks.push_back(block);
                 continue;
             }
-            if (field.contains(QLatin1String("PARAM"))) break;
+            if (isListStart(field)) break;
             if (isKnownLabel(parts[0])) inMaps = false;
             if (inMaps && parts.size() >= 3 && !isNote(field))
-                return reportStop(stage, unknownHeaderStop(field), QStringLiteral("Tuntematon kartta"),
-                                  loaded.settle());
+                return reportStop(stage, unknownHeaderStop(field), unknownMap, loaded.settle());
             if (parts[0] == QLatin1String("#SECTORX")) {
                 stop = axisStop(parts[0]);
                 takeAxis(parts, loaded.rpm, [](int k, int32_t value) {
@@ -281,9 +328,10 @@ int16_t loadMapFile() {
         }
         stage = 3;
     } catch (const std::exception&) {
-        return reportStop(stage, stop, QString(), loaded.settle());
+        return reportStop(stage, stop, headingOf(loaded), loaded.settle());
     }
     const QString maps = loaded.settle();
+    const QString heading = headingOf(loaded);
 
     // The controls the list fills must exist, or their values would reach eeImage only.
     if (windowsLoader()) skipOnError([] { windowsLoader()(); });
@@ -294,12 +342,12 @@ int16_t loadMapFile() {
             if (first)
                 return reportStop(stage,
                                   {QStringLiteral("the list's first line could not be read"), parameterList},
-                                  QString(), maps);
-            reportMapsNotWhole(maps);
+                                  heading, maps);
+            reportMapsNotWhole(maps, heading);
             Prompts::message(QStringLiteral(" Error while reading parameter data"), MsgButtons::OK);
             return 0;
         }
     }
-    reportMapsNotWhole(maps);
+    reportMapsNotWhole(maps, heading);
     return 0;
 }
