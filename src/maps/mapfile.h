@@ -16,8 +16,14 @@
 // number. Maps not read whole are saved too, marked so in a line the format's reader passes
 // over ("#NOTREADWHOLE;" and the name), and a message (savedNotWholeText) names them. Each axis
 // line known to be the ECU's is followed by such a line naming the map whose axis it is
-// ("#SECTORXMAP;", "#SECTORYMAP;").
+// ("#SECTORXMAP;", "#SECTORYMAP;"). A file whose text holds a character Windows-1252 lacks (a
+// car name "λ-auto") is refused before anything is written, in words that name the characters and
+// the parameters that hold them (mapFileNotHeldText); the earlier file stays as it was.
 void saveMapFile();
+// "Not saved: <path> is written as Windows-1252 text, which has no "λ" (U+03BB), held by
+// parameter 30 (frmZorv2;TextBox;txtName;0). Nothing was written." (where: the parameters; the
+// clause is left out when empty).
+QString mapFileNotHeldText(const QString& path, const QString& notHeld, const QString& where);
 // "Saved <path>, but not read whole from the ECU: "Fuel2 map", "xMap0". The file says so: ..."
 // A map "Read ALL" does not read is named with the tab whose read button does
 // (frmMaps_V4::notReadByReadAllText), here and in the load's message.

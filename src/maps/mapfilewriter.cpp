@@ -105,7 +105,37 @@ QStringList mapFileLines() {
     return lines;
 }
 
+// The parameters whose value or descriptor holds a character Windows-1252 lacks, as a refusal
+// names them: "parameter 30 (frmZorv2;TextBox;txtName;0)", the first few and how many more.
+QString parametersNotHeld() {
+    constexpr int named = 5;
+    QStringList places;
+    int more = 0;
+    for (int i = 0; i < eeImageSize; ++i) {
+        const eeImageEntry& entry = eeImage[size_t(i)];
+        if (!holdsSomething(entry) ||
+            charactersNotHeld(entry.value.toText() + entry.descriptor, TextEncoding::Ansi).isEmpty())
+            continue;
+        if (places.size() == named) {
+            ++more;
+            continue;
+        }
+        places << QStringLiteral("parameter %1").arg(i) +
+                      (entry.descriptor.isEmpty() ? QString()
+                                                  : QStringLiteral(" (%1)").arg(entry.descriptor));
+    }
+    if (more > 0) places << QStringLiteral("%1 more").arg(more);
+    return places.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString mapFileNotHeldText(const QString& path, const QString& notHeld, const QString& where) {
+    return QStringLiteral("Not saved: %1 is written as Windows-1252 text, which has no %2")
+               .arg(path, namedCharacters(notHeld)) +
+           (where.isEmpty() ? QString() : QStringLiteral(", held by ") + where) +
+           QStringLiteral(". Nothing was written.");
+}
 
 QString encodeText(const QString& text) {
     return text;
@@ -114,7 +144,15 @@ QString encodeText(const QString& text) {
 void saveMapFile() {
     static const QString operation = QStringLiteral("save");
     try {
-        const TextWriteResult written = writeAnsiLinesAtomic(saveFileName, mapFileLines());
+        const QStringList lines = mapFileLines();
+        // What the user typed goes into the file as it is or not at all, never as "?".
+        if (const QString notHeld = charactersNotHeld(lines.join(QLatin1Char('\n')), TextEncoding::Ansi);
+            !notHeld.isEmpty()) {
+            Prompts::message(mapFileNotHeldText(saveFileName, notHeld, parametersNotHeld()), MsgButtons::OK,
+                             MsgIcon::Exclamation);
+            return;
+        }
+        const TextWriteResult written = writeAnsiLinesAtomic(saveFileName, lines);
         if (!written.ok) return showFileError(operation, written.error, written.errorNumber);
         if (const QStringList notWhole = mapsNotReadWhole(); !notWhole.isEmpty())
             Prompts::message(savedNotWholeText(saveFileName, notWhole), MsgButtons::OK, MsgIcon::Exclamation);

@@ -20,6 +20,7 @@
 #include "support/separators.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -1173,6 +1174,74 @@ TEST_P(MapFileTest, AFailedSaveLeavesTheEarlierFileWhole) {
     saveMapFile();
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_TRUE(isFileErrorText(prompts.seen[1].text, "save")) << prompts.seen[1].text;
+}
+
+// "Save map file" writes what the user typed as it is or not at all: a text holding a character
+// Windows-1252 lacks (a car name "λ-auto" from a UTF-8 map file) is refused before anything is
+// written, naming the characters and the parameters that hold them, and the file stays byte for
+// byte; one Windows-1252 holds ("Äpp °C €") is written as its bytes and loads back as typed.
+TEST_P(MapFileTest, SaveMapFileRefusesTextsWindows1252CannotHold) {
+    openMapsWindow();
+    fMaps->show();
+    const QString name = "frmZorv2;TextBox;txtName;0", info = "frmZorv2;TextBox;txtInfo;0";
+    auto save = [&] {
+        prompts.seen.clear();
+        prompts.pushText(saveFileName);
+        fMaps->fInjMap->imgSave->click();
+        runQueuedPrompts();
+        QStringList messages;
+        for (const PromptRequest& r : prompts.seen)
+            if (r.kind == PromptKind::Message) messages << r.text;
+        return messages;
+    };
+    eeImage[30] = {Value(QString::fromUtf8("Äpp °C €")), name, 30, false};
+    EXPECT_EQ(save(), QStringList());
+    const QByteArray kept = fileBytes(saveFileName);
+    EXPECT_TRUE(kept.contains("\r\n30#30#\xC4pp \xB0"
+                              "C \x80#frmZorv2;TextBox;txtName;0\r\n"));
+    eeImage[30] = eeImageEntry();
+    EXPECT_EQ(loadMapFile(), 0);
+    EXPECT_EQ(eeImage[30].value, Value(QString::fromUtf8("Äpp °C €")));
+
+    struct Case {
+        const char* name;
+        std::function<void()> give; // puts the text into what the file is saved from
+        QString said;
+    };
+    const Case cases[] = {
+        {"a car name loaded from a UTF-8 map file",
+         [&] {
+             openFileName = dir.filePath("utf8.txt");
+             writeBytes(openFileName,
+                        "\xEF\xBB\xBFPARAMS\r\n" +
+                            QString("30#30#" + QString::fromUtf8("λ-auto") + "#" + name).toUtf8());
+             ASSERT_EQ(loadMapFile(), 0);
+             ASSERT_EQ(eeImage[30].value, Value(QString::fromUtf8("λ-auto")));
+         },
+         QString::fromUtf8(
+             "Not saved: %1 is written as Windows-1252 text, which has no \"λ\" (U+03BB), held by "
+             "parameter 30 (frmZorv2;TextBox;txtName;0). Nothing was written.")},
+        {"three characters in two parameters",
+         [&] {
+             eeImage[30] = {Value(QString::fromUtf8("λ-auto")), name, 30, false};
+             eeImage[50] = {Value(QString::fromUtf8("Δp 0.2, Ω 4.7")), info, 50, false};
+         },
+         QString::fromUtf8(
+             "Not saved: %1 is written as Windows-1252 text, which has no \"λ\" (U+03BB), \"Δ\" "
+             "(U+0394), \"Ω\" (U+03A9), held by parameter 30 (frmZorv2;TextBox;txtName;0), "
+             "parameter 50 (frmZorv2;TextBox;txtInfo;0). Nothing was written.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eeImage[30] = eeImage[50] = eeImageEntry();
+        c.give();
+        EXPECT_EQ(save(), QStringList{QString(c.said).arg(saveFileName)});
+        EXPECT_EQ(fileBytes(saveFileName), kept) << "the earlier file stays byte for byte";
+    }
+    // Nor is a file created that was not there.
+    saveFileName = dir.filePath("new.txt");
+    EXPECT_EQ(save().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(saveFileName));
 }
 
 TEST(MapFileText, DescriptorsPassUnchanged) {
