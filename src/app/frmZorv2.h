@@ -38,6 +38,12 @@ inline const QString closeDuringWriteText =
                    "has received so far (part of its parameters or maps) and is not restarted. Close "
                    "anyway?");
 
+// The refusal of the car texts' "save" when they hold characters the ECU, which keeps them as
+// Windows-1252, cannot hold: "Not saved: the ECU keeps the car name as Windows-1252 text, which has
+// no "λ" (U+03BB). Nothing was sent: the ECU keeps its car info and car name." naming the texts
+// that hold them and each character once; "" when both texts are held whole.
+QString carTextsNotHeldText(const QString& info, const QString& name);
+
 // How long the poll goes without a live record before the ECU is said to be silent.
 inline constexpr int ecuSilentAfterMs = 1000;
 
@@ -310,7 +316,8 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // "Asetukset": the parameter window shown; with "v4" unticked the older settings window is
     // loaded afresh and shown instead.
     void btnAsetukset_Click();
-    // "read" / "save": the car info, then the car name.
+    // "read" / "save": the car info, then the car name. A "save" of texts the ECU cannot hold
+    // sends neither and says why (carTextsNotHeldText).
     void btnReadInfo_Click();
     void btnSaveInfo_Click();
     // "View datalog", "TuningHelper", "Ignition debug": each window created on first use, shown.

@@ -24,6 +24,7 @@
 #include "platform/pacer.h"
 #include "platform/prompts.h"
 #include "platform/serialport.h"
+#include "platform/textcodec.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmPowerCalc.h"
 #include "tools/frmTrend_txt.h"
@@ -164,7 +165,25 @@ void frmZorv2::btnReadInfo_Click() {
     readParam(carNameOffset, txtName[0], parText, 0, carNameLength);
 }
 
+QString carTextsNotHeldText(const QString& info, const QString& name) {
+    QStringList texts;
+    if (!charactersNotHeld(info, TextEncoding::Ansi).isEmpty()) texts << QStringLiteral("the car info");
+    if (!charactersNotHeld(name, TextEncoding::Ansi).isEmpty()) texts << QStringLiteral("the car name");
+    if (texts.isEmpty()) return QString();
+    return QStringLiteral("Not saved: the ECU keeps %1 as Windows-1252 text, which has no %2. Nothing was "
+                          "sent: the ECU keeps its car info and car name.")
+        .arg(texts.join(QStringLiteral(" and ")),
+             namedCharacters(charactersNotHeld(info + name, TextEncoding::Ansi)));
+}
+
 void frmZorv2::btnSaveInfo_Click() {
+    // What the user typed reaches the ECU as it is or not at all, never with "?" for a character
+    // its code page lacks; both texts or neither, as the user saves them together.
+    if (const QString refused = carTextsNotHeldText(txtInfo[0]->text(), txtName[0]->text());
+        !refused.isEmpty()) {
+        Prompts::message(refused, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     writeParam(carInfoOffset, txtInfo[0], parText, 0, carInfoLength);
     writeParam(carNameOffset, txtName[0], parText, 0, carNameLength);
 }

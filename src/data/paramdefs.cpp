@@ -7,6 +7,7 @@
 #include "platform/locale.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "platform/textcodec.h"
 
 #include <QDir>
 #include <algorithm>
@@ -282,14 +283,9 @@ QString saveParamDef(int16_t index, const QString& folder) {
 }
 
 QString definitionNotHeldText(const QString& file, const QString& notHeld) {
-    QStringList named;
-    for (const char32_t code : notHeld.toUcs4())
-        named << QStringLiteral("\"%1\" (U+%2)")
-                     .arg(QString::fromUcs4(&code, 1),
-                          QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
     return QStringLiteral("Not saved: %1 is read as Windows-1252 text (it has no UTF-8 byte-order mark), "
                           "which has no %2. The channel keeps its earlier definition.")
-        .arg(file, named.join(QStringLiteral(", ")));
+        .arg(file, namedCharacters(notHeld));
 }
 
 QString definitionNotSavedText(const QString& file, const QString& reason) {

@@ -109,6 +109,15 @@ QString charactersNotHeld(const QString& text, TextEncoding encoding) {
     return notHeld;
 }
 
+QString namedCharacters(const QString& notHeld) {
+    QStringList named;
+    for (const char32_t code : notHeld.toUcs4())
+        named << QStringLiteral("\"%1\" (U+%2)")
+                     .arg(QString::fromUcs4(&code, 1),
+                          QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    return named.join(QStringLiteral(", "));
+}
+
 QStringList splitTextLines(const QString& text) {
     QStringList lines;
     const QChar* chars = text.constData();

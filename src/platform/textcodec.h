@@ -29,6 +29,9 @@ QByteArray encodeIn(const QString& text, TextEncoding encoding);
 // into "?"), each once, in the order they first stand; "" when it holds them all. A writer that
 // must not change what it was given checks this first.
 QString charactersNotHeld(const QString& text, TextEncoding encoding);
+// The characters of notHeld as a refusal names them, each with its code point:
+// "\"λ\" (U+03BB), \"Δ\" (U+0394)".
+QString namedCharacters(const QString& notHeld);
 
 // Splits text at CR, LF or CRLF. A last line without a line end is kept; an empty last
 // piece after the final line end is not a line.

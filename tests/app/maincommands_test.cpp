@@ -1013,6 +1013,49 @@ TEST_F(MainCommands, CarTextsAreReadAndWrittenInfoFirst) {
                                                                    "W 1E 00 04 00 4B 69 74 00"}));
 }
 
+// A car text holding a character the ECU's Windows-1252 lacks is refused before anything is sent,
+// in words that name the texts and the characters; neither text goes. What Windows-1252 holds
+// goes as its bytes.
+TEST_F(MainCommands, CarTextsTheEcuCannotHoldAreRefusedBeforeAnythingIsSent) {
+    port->setPortOpen(true);
+    const QString lambda = QString::fromUtf8("λ");
+    struct Case {
+        const char* name;
+        QString info, carName;
+        QString said; // "" sent
+        std::vector<std::string> frames{};
+    };
+    const Case cases[] = {
+        {"a car name with a lambda", "Red one", QString::fromUtf8("λ-auto"),
+         "Not saved: the ECU keeps the car name as Windows-1252 text, which has no \"" + lambda +
+             "\" (U+03BB). Nothing was sent: the ECU keeps its car info and car name."},
+        {"both texts with three such characters", QString::fromUtf8("Δ ja Ω"), QString::fromUtf8("λΔ"),
+         QString::fromUtf8(
+             "Not saved: the ECU keeps the car info and the car name as Windows-1252 text, which "
+             "has no \"Δ\" (U+0394), \"Ω\" (U+03A9), \"λ\" (U+03BB). Nothing was sent: the ECU "
+             "keeps its car info and car name.")},
+        {"texts Windows-1252 holds",
+         "Kit",
+         QString::fromUtf8("Äpp °C €"),
+         "",
+         {"W 32 00 04 00 4B 69 74 00", "W 1E 00 09 00 C4 70 70 20 B0 43 20 80 00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.seen.clear();
+        window->txtInfo[0]->setText(c.info);
+        window->txtName[0]->setText(c.carName);
+        window->btnSaveInfo->click();
+        EXPECT_EQ(takeSentFrameTexts(*port), c.frames);
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(prompts.seen.empty());
+            continue;
+        }
+        EXPECT_EQ(prompts.takeMessages(), QStringList{c.said});
+        EXPECT_EQ(window->txtName[0]->text(), c.carName) << "the typing stays for the user to mend";
+    }
+}
+
 TEST_F(MainCommands, TheButtonsOpenTheirWindowsOnceAndShowThem) {
     window->btnKartat->click();
     ASSERT_FALSE(fMaps.isNull());

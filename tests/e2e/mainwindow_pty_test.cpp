@@ -136,6 +136,39 @@ TEST_F(MainWindowOnPty, TheTwoTextReadsFillCarInfoThenCarName) {
     EXPECT_TRUE(pendingEEReads.empty());
 }
 
+// The car texts' "save" sends nothing when a text holds a character the ECU's Windows-1252 lacks
+// (it would reach the ECU as "?"), and says so naming it; texts Windows-1252 holds reach the ECU
+// as typed. The refused press is seen by the ECU as no write at all: the first writes it gets are
+// those of the press that was not refused.
+TEST_F(MainWindowOnPty, TheCarTextsSaveRefusesWhatTheEcuCannotHoldAndStoresWhatItCan) {
+    ScriptedPrompts prompts;
+    sim.model().setEeprom(30, textBytes("Old name"));
+    connectAt("115200");
+    window->txtInfo[0]->setText("Red one");
+    window->txtName[0]->setText(QString::fromUtf8("λ-auto"));
+    window->btnSaveInfo->click();
+    EXPECT_EQ(
+        prompts.takeMessages(),
+        QStringList{QString::fromUtf8("Not saved: the ECU keeps the car name as Windows-1252 text, which has "
+                                      "no \"λ\" (U+03BB). Nothing was sent: the ECU keeps its car info and "
+                                      "car name.")});
+
+    window->txtName[0]->setText(QString::fromUtf8("Äpp °C €"));
+    window->btnSaveInfo->click();
+    ASSERT_TRUE(sim.waitForCommand(reqParamWrite, 2, 5000));
+    const std::vector<uint8_t> name = {0xC4, 0x70, 0x70, 0x20, 0xB0, 0x43, 0x20, 0x80, 0};
+    const auto writes = framesOf(reqParamWrite);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[0].data, (std::vector<uint8_t>{50, 0, 8, 0, 'R', 'e', 'd', ' ', 'o', 'n', 'e', 0}));
+    std::vector<uint8_t> nameWrite = {30, 0, 9, 0};
+    nameWrite.insert(nameWrite.end(), name.begin(), name.end());
+    EXPECT_EQ(writes[1].data, nameWrite);
+    EXPECT_EQ(writes.size(), 2u);
+    EXPECT_TRUE(pumpUntil([&] { return sim.model().eeprom(30, name.size()) == name; }))
+        << "the ECU holds the name as typed";
+    EXPECT_TRUE(prompts.seen.empty());
+}
+
 TEST_F(MainWindowOnPty, ThePollAsksForLiveRecordsAtTheChosenIntervalAndTheyReachTheLiveTable) {
     ecusim::LiveValues engine = ecusim::defaultLiveValues();
     engine.rpm = 3456;

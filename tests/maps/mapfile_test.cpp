@@ -20,6 +20,7 @@
 #include "support/separators.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -262,6 +263,13 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
                                                           maps + ".\nStage ");
     };
     const QString ignitionBlock = block("#MAP;Ignition1 map;1024", [](int i) { return i + 1; });
+    const QString badCount =
+        "\"Fuel1 map\" not loaded: its header on line 1 of the file, \"#MAP;Fuel1 map;999\", has "
+        "the cell count \"999\", not 1024, 320 or 160; its block was passed over.";
+    auto repeated = [](int line) {
+        return QString("its header repeats on line %1 of the file, and the block after it was passed over")
+            .arg(line);
+    };
     struct Case {
         const char* name;
         QString text;
@@ -275,10 +283,19 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
          noMap.arg("%1", "the maps, the axes and the parameter list"), false},
         {"axes but no map and no list", "#SECTORX; 1  2  3" + crlf, 1,
          noMap.arg("%1", "the maps and the parameter list"), false},
-        {"a bad first header", "#MAP;Fuel1 map;999" + crlf + fuelBlock, 1,
-         notLoaded(unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "1"), "\"Fuel1 map\""), false},
+        // A map header with a count the reader does not know is named, its block passed over: the
+        // load goes on (a header that names the same map again is passed over too).
+        {"a bad first header", "#MAP;Fuel1 map;999" + crlf + fuelBlock, 11,
+         "Tuntematon kartta\n" +
+             QString(noList)
+                 .replace("%1\nStage ", "%1\n" + badCount + " I" + repeated(2).mid(1) + ".\nStage ")
+                 .arg("%1", "11"),
+         false},
         {"a bad header after a block", fuelBlock + "#MAP;Fuel1 map;999" + crlf, 11,
-         unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "11"), true},
+         QString(noList)
+             .replace("%1\nStage ", "%1\n\"Fuel1 map\" not read whole: " + repeated(34) + ".\nStage ")
+             .arg("%1", "11"),
+         true},
         {"a header of three parts that is no map", "a;b;c" + crlf, 1, unknownHeader.arg("%1", "a;b;c", "1"),
          false},
         {"a bad number in the first row", "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf, 11,
@@ -288,9 +305,8 @@ TEST_P(MapFileTest, TheReaderStopsAtTheStageItReachedAndSaysSo) {
         {"a bad number in the first row, then another map",
          "#MAP;Fuel1 map;1024" + crlf + " 1  x  3" + crlf + ignitionBlock + "PARAMS" + crlf, 11,
          notLoaded(badFirstRow, "\"Fuel1 map\", \"Ignition1 map\""), false},
-        {"a bad header before another map", "#MAP;Fuel1 map;999" + crlf + ignitionBlock + "PARAMS" + crlf, 1,
-         notLoaded(unknownHeader.arg("%1", "#MAP;Fuel1 map;999", "1"), "\"Fuel1 map\", \"Ignition1 map\""),
-         false},
+        {"a bad header before another map", "#MAP;Fuel1 map;999" + crlf + ignitionBlock + "PARAMS" + crlf, 0,
+         "Tuntematon kartta\nThe map file was not loaded completely: %1\n" + badCount, false},
         {"a bad number in an older block", "#MAP;old;320" + crlf + oldRows(300, 20) + "x" + crlf, 11,
          badOldBlock, false},
         // Never rounded into the map: the older block stops there like a number that is none.
@@ -362,7 +378,21 @@ TEST_P(MapFileTest, TheReaderTakesBlanksCommasCaseAndOlderBlocks) {
                          crlf + "#SECTORX;" + axis + crlf + "#SECTORY;" + axis + "      " + crlf + "PARAMS" +
                          crlf;
     EXPECT_EQ(load(text), 0);
-    EXPECT_TRUE(prompts.seen.empty());
+    // The block of a map the program does not have is named and passed over; it may be any map no
+    // other block loaded, so none of those keeps its mark.
+    const int unknownLine = int(text.split(crlf).indexOf("#MAP;no such map;1024")) + 1;
+    ASSERT_EQ(prompts.seen.size(), 1u);
+    EXPECT_EQ(
+        prompts.seen[0].text,
+        "Tuntematon kartta\nThe map file was not loaded completely: " + openFileName +
+            QString("\nThe map header on line %1 of the file, \"#MAP;no such map;1024\", names a map the "
+                    "program does not have; its block was passed over.\n")
+                .arg(unknownLine) +
+            "Maps no block of the file loaded, left not read whole, as a header that names no map may "
+            "stand for them: \"Fuel1 map\", \"Fuel2 map\", \"Ignition2 map\", \"xMap0\", \"xMap1\", "
+            "\"pwm map3\", \"pwm map4\".");
+    for (MapEditor* editor : mapColl.editors())
+        EXPECT_EQ(editor->readWhole(), editor == fMaps->fIgnMap) << editor->MapName().toStdString();
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ(fMaps->fIgnMap->Data(int16_t(i)), i % 300) << i;
     EXPECT_EQ(fuelMapIn[0], 1);
@@ -505,6 +535,7 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
         bool runOn = false;                              // Fuel1's values run on over lines of 7
         std::map<size_t, QString> indent{};              // blanks before a block's header
         QString before{};                                // text before the blocks
+        QString heading{};                               // the message's line before its first
         bool axis = false;                               // an RPM axis line follows the blocks
         // Changes the file's lines (from 0; map k's header is line 33 k) after they are written.
         std::function<void(QStringList&)> edit{};
@@ -643,6 +674,57 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
                   "(line 5 of the file) \"12x\"."},
          .edit = [&](QStringList& l) { l[4].replace(" " + QString::number(cell(0, 100)) + " ", " 12x "); },
          .keep = {{0, {100}}}},
+        // A map header in any case and with blanks in its label is a header, the first block's too.
+        {.name = "a first header in small letters",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {},
+         .edit = [&](QStringList& l) { l[header(0)] = "#map;Fuel1 map;1024"; }},
+        {.name = "a header with a blank inside its label",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {},
+         .edit = [&](QStringList& l) { l[header(2)] = "# MAP;Fuel2 map;1024"; }},
+        // A header that names no map: its block may be any map's that no block loaded.
+        {.name = "a header that lost its name",
+         .damage = [](std::vector<Lines>&) {},
+         .said =
+             {"The map header on line 100 of the file, \"#MAP;;1024\", names no map; its block was passed "
+              "over.",
+              "Maps no block of the file loaded, left not read whole, as a header that names no map may "
+              "stand for them: \"Ignition2 map\"."},
+         .heading = "Tuntematon kartta",
+         .edit = [&](QStringList& l) { l[header(3)] = "#MAP;;1024"; },
+         .keep = {{3, {}}}},
+        {.name = "a header whose count is cut short",
+         .damage = [](std::vector<Lines>&) {},
+         .said =
+             {"\"Fuel2 map\" not loaded: its header on line 67 of the file, \"#MAP;Fuel2 map;10\", has the "
+              "cell count \"10\", not 1024, 320 or 160; its block was passed over."},
+         .heading = "Tuntematon kartta",
+         .edit = [&](QStringList& l) { l[header(2)] = "#MAP;Fuel2 map;10"; },
+         .keep = {{2, {}}}},
+        // Which of two blocks of one map the file means cannot be known: the later is passed over
+        // and the map is left not read whole.
+        {.name = "a header line repeated",
+         .damage = [](std::vector<Lines>&) {},
+         .said =
+             {"\"Ignition1 map\" not read whole: 0 of 1024 cells came from the file; its header repeats on "
+              "line 35 of the file, and the block after it was passed over."},
+         .edit = [&](QStringList& l) { l.insert(header(1), l[header(1)]); },
+         .keep = {{1, {}}}},
+        {.name = "a note holding PARAM before the first block",
+         .damage = [](std::vector<Lines>&) {},
+         .said = {},
+         .edit = [](QStringList& l) { l.insert(0, "# PARAMS as tuned for E85, PARAM 7; see below"); }},
+        // Two short rows are the rows they stand for, not one row split over their lines.
+        {.name = "two neighbouring short rows whose values add up to 32",
+         .damage =
+             [](std::vector<Lines>& b) {
+                 b[0][5].resize(20);
+                 b[0][6].resize(12);
+             },
+         .said = {fuel + "992 of 1024 cells came from the file; " +
+                  fuelRow(6, "20 values, not 32: its last 12 cells keep their values") + "; " +
+                  fuelRow(7, "12 values, not 32: its last 20 cells keep their values.")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -693,10 +775,11 @@ TEST_P(MapFileTest, ADamagedBlockKeepsItsDamageToItselfAndIsNeverSent) {
             EXPECT_TRUE(prompts.seen.empty()) << prompts.seen[0].text;
         } else {
             ASSERT_EQ(prompts.seen.size(), 1u);
-            EXPECT_EQ(
-                prompts.seen[0].text,
-                QStringList(QStringList{"The map file was not loaded completely: " + openFileName} + c.said)
-                    .join('\n'));
+            EXPECT_EQ(prompts.seen[0].text,
+                      QStringList((c.heading.isEmpty() ? QStringList() : QStringList{c.heading}) +
+                                  QStringList{"The map file was not loaded completely: " + openFileName} +
+                                  c.said)
+                          .join('\n'));
         }
         EXPECT_EQ(eeImage[30].value, Value("Abc")) << "the parameter list is read";
         EXPECT_EQ(editors[0]->getSectorXItemValue(31), c.axis ? 731 : 500);
@@ -1091,6 +1174,74 @@ TEST_P(MapFileTest, AFailedSaveLeavesTheEarlierFileWhole) {
     saveMapFile();
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_TRUE(isFileErrorText(prompts.seen[1].text, "save")) << prompts.seen[1].text;
+}
+
+// "Save map file" writes what the user typed as it is or not at all: a text holding a character
+// Windows-1252 lacks (a car name "λ-auto" from a UTF-8 map file) is refused before anything is
+// written, naming the characters and the parameters that hold them, and the file stays byte for
+// byte; one Windows-1252 holds ("Äpp °C €") is written as its bytes and loads back as typed.
+TEST_P(MapFileTest, SaveMapFileRefusesTextsWindows1252CannotHold) {
+    openMapsWindow();
+    fMaps->show();
+    const QString name = "frmZorv2;TextBox;txtName;0", info = "frmZorv2;TextBox;txtInfo;0";
+    auto save = [&] {
+        prompts.seen.clear();
+        prompts.pushText(saveFileName);
+        fMaps->fInjMap->imgSave->click();
+        runQueuedPrompts();
+        QStringList messages;
+        for (const PromptRequest& r : prompts.seen)
+            if (r.kind == PromptKind::Message) messages << r.text;
+        return messages;
+    };
+    eeImage[30] = {Value(QString::fromUtf8("Äpp °C €")), name, 30, false};
+    EXPECT_EQ(save(), QStringList());
+    const QByteArray kept = fileBytes(saveFileName);
+    EXPECT_TRUE(kept.contains("\r\n30#30#\xC4pp \xB0"
+                              "C \x80#frmZorv2;TextBox;txtName;0\r\n"));
+    eeImage[30] = eeImageEntry();
+    EXPECT_EQ(loadMapFile(), 0);
+    EXPECT_EQ(eeImage[30].value, Value(QString::fromUtf8("Äpp °C €")));
+
+    struct Case {
+        const char* name;
+        std::function<void()> give; // puts the text into what the file is saved from
+        QString said;
+    };
+    const Case cases[] = {
+        {"a car name loaded from a UTF-8 map file",
+         [&] {
+             openFileName = dir.filePath("utf8.txt");
+             writeBytes(openFileName,
+                        "\xEF\xBB\xBFPARAMS\r\n" +
+                            QString("30#30#" + QString::fromUtf8("λ-auto") + "#" + name).toUtf8());
+             ASSERT_EQ(loadMapFile(), 0);
+             ASSERT_EQ(eeImage[30].value, Value(QString::fromUtf8("λ-auto")));
+         },
+         QString::fromUtf8(
+             "Not saved: %1 is written as Windows-1252 text, which has no \"λ\" (U+03BB), held by "
+             "parameter 30 (frmZorv2;TextBox;txtName;0). Nothing was written.")},
+        {"three characters in two parameters",
+         [&] {
+             eeImage[30] = {Value(QString::fromUtf8("λ-auto")), name, 30, false};
+             eeImage[50] = {Value(QString::fromUtf8("Δp 0.2, Ω 4.7")), info, 50, false};
+         },
+         QString::fromUtf8(
+             "Not saved: %1 is written as Windows-1252 text, which has no \"λ\" (U+03BB), \"Δ\" "
+             "(U+0394), \"Ω\" (U+03A9), held by parameter 30 (frmZorv2;TextBox;txtName;0), "
+             "parameter 50 (frmZorv2;TextBox;txtInfo;0). Nothing was written.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eeImage[30] = eeImage[50] = eeImageEntry();
+        c.give();
+        EXPECT_EQ(save(), QStringList{QString(c.said).arg(saveFileName)});
+        EXPECT_EQ(fileBytes(saveFileName), kept) << "the earlier file stays byte for byte";
+    }
+    // Nor is a file created that was not there.
+    saveFileName = dir.filePath("new.txt");
+    EXPECT_EQ(save().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(saveFileName));
 }
 
 TEST(MapFileText, DescriptorsPassUnchanged) {
