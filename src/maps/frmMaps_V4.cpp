@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -106,16 +107,21 @@ frmMaps_V4::frmMaps_V4(QWidget* parent) : QWidget(parent) {
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
     // The panels as wide as their texts, the rest of the bar the refusal's, which is as long as
-    // a sentence.
+    // a sentence, or longer with what the user typed: it goes on to more lines rather than be cut.
     for (const char* name : {"Panel1", "Panel2"}) {
         panels_.push_back(label(StatusBar1, name, QString()));
         StatusBar1->addWidget(panels_.back());
     }
     lblRefused = label(StatusBar1, "lblRefused", QString());
     lblRefused->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblRefused->setWordWrap(true);
     StatusBar1->addWidget(lblRefused, 1);
-    lblNotice = label(StatusBar1, "lblNotice", QString());
-    StatusBar1->addPermanentWidget(lblNotice);
+    // The notices share no line with the refusal: side by side, the longer would cut the other.
+    lblNotice = label(this, "lblNotice", QString());
+    lblNotice->setWordWrap(true);
+    // Texts from the ECU and what the user typed are shown as they are, never taken as markup.
+    for (QLabel* line : {lblRefused, lblNotice})
+        line->setTextFormat(Qt::PlainText);
     // Also what was said before the window was made.
     showNotices();
     connect(&NoticeBoard::get(), &NoticeBoard::changed, this, [this] { showNotices(); });
@@ -184,19 +190,22 @@ QString frmMaps_V4::sizeText() const {
 }
 
 void frmMaps_V4::fitScreenWidth(int pixels) {
-    fitWindowToScreenWidth(this, layout_, pixels);
-    // Its tabs share its width: on a narrow screen the last one's name would lie beyond the
-    // window's edge.
-    if (fInjMap) TabStrip1->resize(std::min(fInjMap->width(), windowShownWidth(this)), TabStrip1->height());
+    screenPixels_ = pixels;
+    fitLayout();
     // A hidden window gets its resize event only when it shows.
     if (loaded_) Form_Resize();
 }
 
+void frmMaps_V4::fitLayout() {
+    fitWindowToScreenWidth(this, layout_ + QSize(0, statusLineGrowth_), screenPixels_);
+    // Its tabs share its width: on a narrow screen the last one's name would lie beyond the
+    // window's edge.
+    if (fInjMap) TabStrip1->resize(std::min(fInjMap->width(), windowShownWidth(this)), TabStrip1->height());
+}
+
 void frmMaps_V4::Form_Resize() {
     skipOnError([this] {
-        // At the bottom of the layout, which scrolls on a screen narrower than it.
-        const QWidget* content = windowContent(this);
-        place(StatusBar1, 0, heightOf(content) - 750, widthOf(content), statusBarHeight);
+        layOutStatusLine();
         // Kept, not shown: the bar shows its panels, and a message would lie over them.
         simpleText_ = sizeText();
     });
@@ -213,6 +222,49 @@ void frmMaps_V4::resizeEvent(QResizeEvent* event) {
 void frmMaps_V4::Timer1_Timer() {
     panels_[1]->setText(QStringLiteral("mor"));
     panels_[0]->setText(nowText() + sizeText());
+    // The panels' texts take the room the refusal's lines are measured in.
+    if (loaded_) layOutStatusLine();
+}
+
+void frmMaps_V4::layOutStatusLine() {
+    // Laying the window out again resizes it, which comes back here.
+    if (layingOutStatusLine_) return;
+    layingOutStatusLine_ = true;
+    const int bar = twipsToPixels(statusBarHeight);
+    const int below = twipsToPixels(750) - bar;
+    const int left = twipsToPixels(editorLeft);
+    const int top = editorStack_->geometry().bottom() + 1;
+    // Between the editors and the bar as designed: one line of notices.
+    const int noticeRoom = layout_.height() - twipsToPixels(750) - top;
+    // More height may bring a scroll bar, and a narrower line with it: measured again once laid
+    // out (narrower only ever takes more lines).
+    for (int pass = 0;; ++pass) {
+        const QWidget* content = windowContent(this);
+        // As wide as the window shows at once: what the line says is read without scrolling
+        // sideways.
+        const int width = std::min(content->width(), windowShownWidth(this));
+        const int notices = lblNotice->isHidden() ? 0 : lblNotice->heightForWidth(width - 2 * left);
+        StatusBar1->resize(width, StatusBar1->height());
+        if (QLayout* panels = StatusBar1->layout()) {
+            // Also while hidden, where a resize waits for the window to show.
+            panels->invalidate();
+            panels->activate();
+        }
+        const int refusal =
+            lblRefused->text().isEmpty() ? 0 : lblRefused->heightForWidth(lblRefused->width());
+        const int barHeight = std::max(bar, refusal + StatusBar1->height() - lblRefused->height());
+        const int growth = std::max(0, notices - noticeRoom) + barHeight - bar;
+        if (growth != statusLineGrowth_ && pass < 3) {
+            statusLineGrowth_ = growth;
+            fitLayout();
+            continue;
+        }
+        const int barTop = content->height() - below - barHeight;
+        StatusBar1->setGeometry(0, barTop, width, barHeight);
+        lblNotice->setGeometry(left, top, width - 2 * left, barTop - top);
+        break;
+    }
+    layingOutStatusLine_ = false;
 }
 
 QString frmMaps_V4::simpleText() const {
@@ -246,15 +298,21 @@ void frmMaps_V4::typingRefusalTransferEnded(const QString& mapName) {
 }
 
 void frmMaps_V4::showRefusal() {
-    if (refusals_.empty()) return lblRefused->clear();
-    const TypingRefusal& newest = refusals_.back();
-    lblRefused->setText(newest.transferEnded && !newest.onceEnded.isEmpty() ? newest.onceEnded : newest.text);
+    if (refusals_.empty()) {
+        lblRefused->clear();
+    } else {
+        const TypingRefusal& newest = refusals_.back();
+        lblRefused->setText(newest.transferEnded && !newest.onceEnded.isEmpty() ? newest.onceEnded
+                                                                                : newest.text);
+    }
+    if (loaded_) layOutStatusLine();
 }
 
 void frmMaps_V4::showNotices() {
     const QStringList notices = standingNotices();
     lblNotice->setText(notices.join(noticeSeparator));
     lblNotice->setVisible(!notices.isEmpty());
+    if (loaded_) layOutStatusLine();
 }
 
 void frmMaps_V4::takeTyping() {

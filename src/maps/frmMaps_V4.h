@@ -143,11 +143,14 @@ class frmMaps_V4 : public QWidget {
     QTabBar* TabStrip1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;
-    // On the status bar after its two panels: the newest refusal of typing (showTypingRefused).
+    // On the status bar after its two panels: the newest refusal of typing (showTypingRefused),
+    // on as many lines as it takes; the bar grows to hold them.
     QLabel* lblRefused = nullptr;
-    // At the status bar's right end, shown while a notice stands: the notices standing
-    // (standingNotices), apart from the refusal line, so that no refusal or typed value takes
-    // them away.
+    // On a line of its own right over the status bar, shown while a notice stands: the notices
+    // standing (standingNotices), apart from the refusal line, so that no refusal or typed value
+    // takes them away, and beside nothing that they could cut or be cut by. As wide as the
+    // window shows at once, word-wrapped onto more lines where they need them; the window's
+    // layout grows by what the status line needs beyond its design.
     QLabel* lblNotice = nullptr;
 
   protected:
@@ -161,11 +164,22 @@ class frmMaps_V4 : public QWidget {
     void Timer1_Timer();
     void showNotices();
     void showRefusal();
+    // Places the notices' line and the status bar at the bottom of the layout, each as high as
+    // its texts need at the width the window shows, and lays the window out again for its screen
+    // when that changes the height they take.
+    void layOutStatusLine();
+    // Lays the window out for the screen it was fitted to, with what the status line needs.
+    void fitLayout();
     int16_t transferAll(bool writing, const QString& endText = QString());
     QString sizeText() const;
 
     QStackedWidget* editorStack_ = nullptr;
+    // The layout's size as designed, and what the status line needs beyond it (its texts on more
+    // lines than the design gives them); the screen width the window is laid out for.
     QSize layout_;
+    int statusLineGrowth_ = 0;
+    int screenPixels_ = 0;
+    bool layingOutStatusLine_ = false;
     std::vector<QLabel*> panels_;
     QString simpleText_;
     // The refusals of typing that hold, oldest first: the map, its cells not given a value since,

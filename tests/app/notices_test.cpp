@@ -234,6 +234,117 @@ TEST_F(NoticePairs, ANoticeRaisedBeforeTheMapsWindowOpensShowsThereWhenItOpens) 
         << fMaps->lblNotice->text().toStdString();
 }
 
+// An ECU text as the receiver dispatches it: its 20 bytes in a frame.
+void ecuText(const QByteArray& bytes) {
+    std::vector<uint8_t> text(bytes.begin(), bytes.end());
+    uint8_t command = msgText;
+    int32_t length = int32_t(text.size());
+    handleComPacket(command, length, text);
+}
+
+// Answers the boxes as the user closes them, one after the other, noting what the caption and
+// the maps window's status line said while each stood.
+class BoxesClosedOneByOne : public PromptResponder {
+  public:
+    explicit BoxesClosedOneByOne(ScriptedPrompts& user) : user_(user) { Prompts::setResponder(this); }
+    ~BoxesClosedOneByOne() override { Prompts::setResponder(&user_); }
+    BoxesClosedOneByOne(const BoxesClosedOneByOne&) = delete;
+    BoxesClosedOneByOne& operator=(const BoxesClosedOneByOne&) = delete;
+
+    PromptAnswer answer(const PromptRequest& request) override {
+        boxes.push_back({request.text, standingNotices(), fMaps->lblNotice->text()});
+        return user_.answer(request);
+    }
+    struct Box {
+        QString text;
+        QStringList notices;
+        QString statusLine;
+    };
+    std::vector<Box> boxes;
+
+  private:
+    ScriptedPrompts& user_;
+};
+
+// Two different ECU texts are two notices, each said until its own box is closed: closing the
+// first box takes only the first text's notice away.
+TEST_F(Notices, EachOfTwoEcuTextsHasANoticeOfItsOwnUntilItsBoxIsClosed) {
+    std::optional<PromptHold> hold(std::in_place); // the boxes wait, as while a transfer runs
+    ecuText("Check engine        ");
+    ecuText("Low fuel pressure   ");
+    const QString first = systemTimeText(wallTime) + "  ECU message: Check engine";
+    const QString second = systemTimeText(wallTime) + "  ECU message: Low fuel pressure";
+    EXPECT_EQ(standingNotices(), QStringList({first, second}));
+    EXPECT_EQ(window->windowTitle(), second + noticeSeparator + first);
+    EXPECT_EQ(fMaps->lblNotice->text(), first + noticeSeparator + second);
+
+    BoxesClosedOneByOne user(prompts);
+    hold.reset();
+    ASSERT_TRUE(runQueuedPrompts());
+    ASSERT_EQ(user.boxes.size(), 2u);
+    EXPECT_EQ(user.boxes[0].text, "Check engine        ");
+    EXPECT_EQ(user.boxes[0].notices, QStringList({first, second}));
+    EXPECT_EQ(user.boxes[1].text, "Low fuel pressure   ");
+    EXPECT_EQ(user.boxes[1].notices, QStringList({second})) << "the first box closed, the second stands";
+    EXPECT_EQ(user.boxes[1].statusLine, second);
+    EXPECT_TRUE(standingNotices().isEmpty());
+    EXPECT_EQ(window->windowTitle(), mainWindowCaption);
+    EXPECT_EQ(fMaps->lblNotice->text(), "");
+}
+
+// The zero bytes of an ECU text (its end filled with them, or one inside it) reach neither the
+// caption nor the maps window's status line: the notice says the text without them.
+TEST_F(Notices, AnEcuTextsZeroBytesAreNotShownInItsNotice) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString said;
+    } cases[] = {
+        {"filled with zeros", QByteArray("Check engine\0\0\0\0\0\0\0\0", 20), "Check engine"},
+        {"a zero inside", QByteArray("Oil\0low             ", 20), "Oillow"},
+        {"a zero first", QByteArray("\0ault 12\0\0\0\0\0\0\0\0\0\0\0", 20), "Fault 12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.bytes.size(), 20);
+        std::optional<PromptHold> hold(std::in_place);
+        ecuText(c.bytes);
+        const QString notice = systemTimeText(wallTime) + "  ECU message: " + c.said;
+        EXPECT_EQ(window->windowTitle(), notice);
+        EXPECT_EQ(fMaps->lblNotice->text(), notice);
+        EXPECT_FALSE(window->windowTitle().contains(QChar(0)));
+        EXPECT_FALSE(fMaps->lblNotice->text().contains(QChar(0)));
+        hold.reset();
+        ASSERT_TRUE(runQueuedPrompts());
+        EXPECT_FALSE(noticeStands(NoticeCause::ecuText));
+    }
+}
+
+// A tick of the silence watch that comes late, the program having been busy while records came,
+// says nothing of them: they wait on the port to be taken in. Records that stop for good are
+// said on the next tick that comes in time.
+TEST_F(Notices, ALateTickOfTheSilenceWatchSaysNoSilenceWhileRecordsCame) {
+    record();
+    silenceOf(500);
+    // Busy for three seconds: the ECU's records came meanwhile and wait, and the tick is late.
+    clock.advance(3000);
+    port->feed(comPacket(msgLiveData, std::vector<uint8_t>(31, 0).data(), 31), false);
+    window->TimerEcuSilence_Timer();
+    EXPECT_FALSE(noticeStands(NoticeCause::ecuSilent)) << "said of records waiting to be taken in";
+    EXPECT_EQ(window->windowTitle(), mainWindowCaption);
+    // Taken in with the next one, and the ticks come in time again.
+    record();
+    silenceOf(750);
+    EXPECT_FALSE(noticeStands(NoticeCause::ecuSilent));
+
+    // Busy again, and no record came: the late tick says nothing yet, the next one in time does.
+    clock.advance(3000);
+    window->TimerEcuSilence_Timer();
+    EXPECT_FALSE(noticeStands(NoticeCause::ecuSilent));
+    silenceOf(250);
+    EXPECT_TRUE(noticeStands(NoticeCause::ecuSilent));
+}
+
 // The poll runs and no record comes: once a second has passed without one, "Packets / s" shows 0
 // and the notice says since when, with the values typed since then that the ECU did not
 // acknowledge (realtime map cells less acknowledgements, parameter writes); what a transfer sends

@@ -367,10 +367,13 @@ class Desktop : public ::testing::Test {
         QDir().mkpath(*logFolder);
         logCount = logBufferRows - 1;
     }
-    // Whether the maps window's status bar says text.
+    // Whether the maps window's status line (its status bar, and the notices' line over it) says
+    // text.
     bool mapsStatusSays(const QString& text) {
         if (fMaps->StatusBar1->currentMessage().contains(text)) return true;
-        for (const QLabel* l : fMaps->StatusBar1->findChildren<QLabel*>())
+        QList<QLabel*> lines = fMaps->StatusBar1->findChildren<QLabel*>();
+        lines << fMaps->lblNotice;
+        for (const QLabel* l : lines)
             if (l->isVisible() && l->text().contains(text)) return true;
         return false;
     }

@@ -284,7 +284,13 @@ class CellTypingTest : public SeparatorTest {
     QString statusLine() {
         const QLabel* line = fMaps->lblRefused;
         EXPECT_TRUE(line->isVisible());
-        EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << "the line is cut";
+        // On as many lines as it takes at the label's width, all of them inside it.
+        const QRect room = line->contentsRect();
+        const QRect needed = line->fontMetrics().boundingRect(
+            room, int(line->alignment()) | (line->wordWrap() ? Qt::TextWordWrap : 0), line->text());
+        EXPECT_TRUE(room.contains(needed))
+            << "the line is cut: it needs " << needed.width() << " x " << needed.height() << ", it has "
+            << room.width() << " x " << room.height();
         return line->text();
     }
 
