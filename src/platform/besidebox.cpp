@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <iterator>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -25,15 +27,16 @@ QSize framedSize(QWidget* box) {
     return inner + (extra.isValid() && !extra.isEmpty() ? extra : QSize(2 * 4, title + 4));
 }
 
-// The screen rectangle of what the user works in: the window, and the widget being typed into in
-// it (a cell's editor; its grid cell).
+// The screen rectangles of what the user works in: the window, the widget being typed into in it
+// (a cell's editor; its grid cell), and every other window of the program on the screen.
 struct WorkArea {
     QRect window;
     QRect typing;
+    std::vector<QRect> others;
     QScreen* screen = nullptr;
 };
 
-WorkArea workArea() {
+WorkArea workArea(const QWidget* box) {
     WorkArea area;
     QWidget* work = BoxKeys::workWindow();
     if (work) {
@@ -42,27 +45,42 @@ WorkArea workArea() {
         if (QWidget* focus = work->focusWidget(); focus && focus->isVisible())
             area.typing = QRect(focus->mapToGlobal(QPoint(0, 0)), focus->size());
     }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != box && w != work && w->isVisible() && !BoxKeys::of(w) && w->windowType() != Qt::ToolTip &&
+            w->windowType() != Qt::Popup)
+            area.others.push_back(w->frameGeometry());
     if (!area.screen) area.screen = QGuiApplication::primaryScreen();
     return area;
 }
 
-// Where a box of size goes: beside the window the user works in where the screen has room (to
-// its right, left, below or above), else in the corner of the screen farthest from what is being
-// typed into, clear of it.
+// Where a box of size goes: where the screen has room clear of every window of the program
+// (beside the one the user works in first), else clear of the window the user works in, else in
+// the corner of the screen farthest from what is being typed into, clear of it.
 QPoint besidePosition(const QSize& size, const WorkArea& area) {
     const QRect screen = area.screen ? area.screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const auto fits = [&](const QPoint& at) { return screen.contains(QRect(at, size)); };
-    if (area.window.isValid()) {
-        const QRect w = area.window;
+    std::vector<QPoint> candidates;
+    const auto around = [&](const QRect& w) {
         const int top = std::clamp(w.top(), screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
         const int left = std::clamp(w.left(), screen.left(), std::max(screen.left(), screen.right() - size.width()));
         for (const QPoint at : {QPoint(w.right() + besideGap, top), QPoint(w.left() - besideGap - size.width(), top),
                                 QPoint(left, w.bottom() + besideGap), QPoint(left, w.top() - besideGap - size.height())})
-            if (fits(at)) return at;
-    }
+            candidates.push_back(at);
+    };
+    if (area.window.isValid()) around(area.window);
+    for (const QRect& w : area.others)
+        around(w);
     const int right = screen.right() - besideGap - size.width(), bottom = screen.bottom() - besideGap - size.height();
     const int leftEdge = screen.left() + besideGap, topEdge = screen.top() + besideGap;
     const QPoint corners[] = {{right, bottom}, {right, topEdge}, {leftEdge, bottom}, {leftEdge, topEdge}};
+    candidates.insert(candidates.end(), std::begin(corners), std::end(corners));
+    const auto onScreen = [&](const QPoint& at) { return screen.contains(QRect(at, size)); };
+    const auto clearOf = [&](const QPoint& at, const QRect& w) { return !w.isValid() || !QRect(at, size).intersects(w); };
+    for (const QPoint& at : candidates)
+        if (onScreen(at) && clearOf(at, area.window) &&
+            std::all_of(area.others.begin(), area.others.end(), [&](const QRect& w) { return clearOf(at, w); }))
+            return at;
+    for (const QPoint& at : candidates)
+        if (onScreen(at) && clearOf(at, area.window)) return at;
     const QPoint typed = area.typing.isValid() ? area.typing.center() : screen.center();
     const QPoint* best = &corners[0];
     qint64 bestScore = -1;
@@ -70,8 +88,7 @@ QPoint besidePosition(const QSize& size, const WorkArea& area) {
         const QRect r(at, size);
         const qint64 dx = r.center().x() - typed.x(), dy = r.center().y() - typed.y();
         // Clear of the typing first, then as far from it as the screen allows.
-        const qint64 score = (area.typing.isValid() && r.intersects(area.typing) ? 0 : (qint64(1) << 40)) +
-                             dx * dx + dy * dy;
+        const qint64 score = (clearOf(at, area.typing) ? (qint64(1) << 40) : 0) + dx * dx + dy * dy;
         if (score > bestScore) {
             bestScore = score;
             best = &at;
@@ -88,7 +105,7 @@ void showBeside(QWidget* box) {
     box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setAttribute(Qt::WA_ShowWithoutActivating, true);
     if (!BoxKeys::of(box)) new BoxKeys(box, true);
-    box->move(besidePosition(framedSize(box), workArea()));
+    box->move(besidePosition(framedSize(box), workArea(box)));
     box->show();
     box->raise();
 }

@@ -103,6 +103,19 @@ class BoxInput : public QObject {
             if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
                 noteWork(static_cast<QWidget*>(watched));
             return false;
+        case QEvent::FocusIn:
+            // The user's own moves of the focus (not a window's activation giving it back).
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::MouseFocusReason:
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                focusAt_ = UserInput::monotonicNow();
+                break;
+            default:
+                break;
+            }
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
@@ -158,17 +171,22 @@ class BoxInput : public QObject {
         }
         if (event->type() == QEvent::KeyPress && !keys) noteWork(window);
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && !keys &&
-            BoxKeys::besideUnvisited() && qobject_cast<QAbstractButton*>(watched) &&
-            answersABox(static_cast<QKeyEvent*>(event))) {
+            qobject_cast<QAbstractButton*>(watched) && answersABox(static_cast<QKeyEvent*>(event))) {
             // Meant for the box standing beside the windows (which a click answers), not for the
-            // button that happens to have the focus here.
-            event->accept();
-            return true;
+            // button that had the focus before it showed; one the user went to since (a click, Tab)
+            // takes it.
+            const qint64 since = BoxKeys::besideUnvisitedSince();
+            if (since > 0 && focusAt_ <= since) {
+                event->accept();
+                return true;
+            }
         }
         return pressedByReturn(watched, event);
     }
 
     bool swallowing_ = false;
+    // When the user last moved the focus (the program's monotonic clock).
+    qint64 focusAt_ = 0;
 };
 
 // The keyboard is watched from the application's start.
@@ -200,10 +218,13 @@ BoxKeys* BoxKeys::of(const QWidget* window) {
     return window ? window->findChild<BoxKeys*>(boxKeysName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-bool BoxKeys::besideUnvisited() {
-    return std::any_of(boxes().begin(), boxes().end(), [](const BoxKeys* k) {
-        return k->byItself_ && k->movedAt_ == 0 && k->shown_ && k->box_->isVisible();
-    });
+qint64 BoxKeys::besideUnvisitedSince() {
+    qint64 since = 0;
+    for (const BoxKeys* k : boxes())
+        if (k->byItself_ && k->movedAt_ == 0 && k->shown_ && k->box_->isVisible() &&
+            (since == 0 || k->shownMonotonic_ < since))
+            since = k->shownMonotonic_;
+    return since;
 }
 
 bool BoxKeys::besideUnvisitedIsActive() {

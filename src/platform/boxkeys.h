@@ -21,8 +21,9 @@ class BoxKeys : public QObject {
 
     // The policy of window, nullptr when it is no box.
     static BoxKeys* of(const QWidget* window);
-    // A box the program opened by itself stands now, and the user has not moved to it.
-    static bool besideUnvisited();
+    // When the first box the program opened by itself that stands now, unvisited by the user,
+    // showed (the program's monotonic clock); 0: none stands.
+    static qint64 besideUnvisitedSince();
     // The active window is such a box (the window system gave it the keyboard as it showed).
     static bool besideUnvisitedIsActive();
     // The window the user works in: where the keys that reach a box standing beside go on.

@@ -491,22 +491,28 @@ TEST_F(BoxesByItself, AMessageBesideKeepsClearOfTheWork) {
 }
 
 // While a message stands beside the windows unvisited, Return, Enter, Space or Escape pressed
-// toward it presses no button of another window.
+// toward it presses no button of another window that had the focus as it showed; a button the
+// user goes to since (Tab) is pressed as ever.
 TEST_F(BoxesByItself, AKeyMeantForABoxBesidePressesNoButton) {
     UserWindow w;
     ASSERT_TRUE(activate(w.window));
     int clicks = 0;
     QObject::connect(&w.button, &QPushButton::clicked, [&] { ++clicks; });
+    w.button.setFocus();
     QTimer::singleShot(0, [] { Prompts::message(QStringLiteral("Error: ECU text message")); });
     ASSERT_TRUE(waitForEvents([] { return Prompts::besideBox() != nullptr; }, 5000));
-    w.button.setFocus();
+    ASSERT_TRUE(waitForEvents([&] { return w.button.hasFocus(); }, 2000));
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape})
         keyStroke(&w.button, key, UserInput::windowSystemNow());
     QCoreApplication::processEvents();
     EXPECT_EQ(clicks, 0);
-    Prompts::resetHeld();
-    keyStroke(&w.button, Qt::Key_Return, UserInput::windowSystemNow());
-    EXPECT_EQ(clicks, 1) << "with no box beside, Return presses the focused button";
+    // The user goes to the text box and back to the button: the button is the user's to press.
+    w.text.setFocus(Qt::BacktabFocusReason);
+    w.button.setFocus(Qt::TabFocusReason);
+    keyStroke(&w.button, Qt::Key_Space, UserInput::windowSystemNow());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1) << "a button the user went to took no Space";
+    ASSERT_TRUE(Prompts::besideBox() != nullptr);
 }
 
 // The user's own question ("Save All"'s) takes the keyboard, but not the keys of the typing it
