@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -47,6 +48,17 @@ void keyEvent(QWidget* target, QEvent::Type type, int key, qint64 at, bool autoR
 void keyStroke(QWidget* target, int key, qint64 at, const QString& text = QString()) {
     keyEvent(target, QEvent::KeyPress, key, at, false, text);
     keyEvent(target, QEvent::KeyRelease, key, at + 40, false, text);
+}
+
+// A key pressed and let go now, handed to a window as the window system hands it over: the
+// window gives it to its widget with the focus.
+void keyStrokeToWindow(QWindow* window, int key, quint32 scanCode, const QString& text = QString()) {
+    const qint64 at = UserInput::windowSystemNow();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, text);
+        event.setTimestamp(quint64(type == QEvent::KeyPress ? at : at + 40));
+        QCoreApplication::sendEvent(window, &event);
+    }
 }
 
 QWidget* keysOf(QWidget* box) {
@@ -162,6 +174,9 @@ class BoxesByItself : public ::testing::Test {
 // when it is asked for, and stays with a click that had to wait for a frame's handling to end,
 // until the user does something elsewhere.
 TEST_F(BoxesByItself, TheChoiceComesFromTheActThatAskedForIt) {
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
     UserWindow w;
     ASSERT_TRUE(activate(w.window));
     ScriptedPrompts user;
@@ -227,6 +242,29 @@ TEST_F(BoxesByItself, TheChoiceComesFromTheActThatAskedForIt) {
         {"the end of a run a click started, nothing typed meanwhile",
          [&] {
              onClick = [&] {
+                 runEventsFor(50);
+                 say();
+             };
+             postClick(&w.button);
+         },
+         false},
+        {"the end of a run a click started, another window made the active one meanwhile",
+         [&] {
+             onClick = [&] {
+                 other.activateWindow();
+                 runEventsFor(50);
+                 say();
+             };
+             postClick(&w.button);
+         },
+         true},
+        {"the end of a run a click started, a window it showed made the active one",
+         [&] {
+             onClick = [&] {
+                 QWidget shown;
+                 shown.resize(120, 80);
+                 shown.show();
+                 shown.activateWindow();
                  runEventsFor(50);
                  say();
              };
@@ -469,7 +507,7 @@ TEST_F(BoxesByItself, AMessageBesideKeepsClearOfTheWork) {
         QRect window;
     };
     const Case cases[] = {
-        {"a small window on the left", QRect(20, 40, 300, 200)},
+        {"a window over the screen's middle", QRect(screen.center() - QPoint(200, 120), QSize(400, 240))},
         {"a window filling the screen", screen.adjusted(0, 30, 0, 0)},
     };
     for (const Case& c : cases) {
@@ -483,7 +521,7 @@ TEST_F(BoxesByItself, AMessageBesideKeepsClearOfTheWork) {
         const QRect box = Prompts::besideBox()->frameGeometry();
         const QRect typing(w.text.mapToGlobal(QPoint(0, 0)), w.text.size());
         EXPECT_FALSE(box.intersects(typing)) << "it lies over the box being typed into";
-        if (c.window.width() < screen.width() / 2)
+        if (c.window.width() < screen.width() * 2 / 3)
             EXPECT_FALSE(box.intersects(w.window.frameGeometry())) << "it lies over the window";
         EXPECT_NE(box.center(), screen.center());
         Prompts::resetHeld();
@@ -597,6 +635,8 @@ TEST_F(BoxesByItself, TheKeyboardsStateFollowsTheWindowSystem) {
     struct Case {
         const char* name;
         std::function<void(UserWindow&)> before;
+        bool wrapped = false;       // the window system's stamps wrapped past 32 bits
+        bool throughWindow = false; // the box's Return handed to its window, as the window system does
     };
     const Case cases[] = {
         {"a key down as the program lost the keyboard",
@@ -615,26 +655,24 @@ TEST_F(BoxesByItself, TheKeyboardsStateFollowsTheWindowSystem) {
              keyEvent(&w.text, QEvent::KeyRelease, Qt::Key_Shift, at + 100, false, {}, 50, Qt::ShiftModifier);
              keyEvent(&w.text, QEvent::KeyRelease, Qt::Key_2, at + 150, false, "2", 11);
          }},
-        {"keys handed over by the window system",
+        {"keys handed over by the window system, to its window, the box's Return too",
          [](UserWindow& w) {
              w.text.setFocus();
-             QWindow* window = w.window.windowHandle();
-             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-                 QKeyEvent key(type, Qt::Key_B, Qt::NoModifier, 56, 0, 0, "b");
-                 key.setTimestamp(quint64(UserInput::windowSystemNow()));
-                 QCoreApplication::sendEvent(window, &key);
-             }
-         }},
+             keyStrokeToWindow(w.window.windowHandle(), Qt::Key_B, 56, "b");
+         },
+         false, true},
         {"the window system's clock wrapped",
          [](UserWindow& w) {
-             // A 32-bit clock just before its wrap, then just after it.
+             // A 32-bit clock just before its wrap, then just after it: from here on every stamp
+             // is the clock's count less its 32 bits.
              const qint64 before = (qint64(1) << 32) - 300;
              keyEvent(&w.text, QEvent::KeyPress, Qt::Key_C, before, false, "c", 54);
              keyEvent(&w.text, QEvent::KeyRelease, Qt::Key_C, before + 40, false, "c", 54);
              runEventsFor(400);
              keyEvent(&w.text, QEvent::KeyPress, Qt::Key_D, 100, false, "d", 40);
              keyEvent(&w.text, QEvent::KeyRelease, Qt::Key_D, 140, false, "d", 40);
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -649,7 +687,20 @@ TEST_F(BoxesByItself, TheKeyboardsStateFollowsTheWindowSystem) {
                                    [&](MsgAnswer a) { answer = a; });
         QPointer<QMessageBox> box = shownMessageBox(QStringLiteral("Save all?"));
         ASSERT_TRUE(box);
-        ASSERT_TRUE(answerWithReturn(box)) << "the box took no Return after the pause";
+        if (c.wrapped) {
+            // The user's Return, stamped as the wrapped clock stamps it.
+            runEventsFor(Prompts::keylessMs + 200);
+            const qint64 at = UserInput::windowSystemNow() & ((qint64(1) << 32) - 1);
+            keyEvent(keysOf(box), QEvent::KeyPress, Qt::Key_Return, at, false, {}, 36);
+            keyEvent(keysOf(box), QEvent::KeyRelease, Qt::Key_Return, at + 40, false, {}, 36);
+            EXPECT_TRUE(waitForEvents([&] { return answer.has_value(); }, 2000)) << "the box refused a key";
+        } else if (c.throughWindow) {
+            ASSERT_TRUE(waitForEvents([&] { return box && Prompts::takesKeys(box); }, 3000));
+            keyStrokeToWindow(box->windowHandle(), Qt::Key_Return, 36);
+            EXPECT_TRUE(waitForEvents([&] { return answer.has_value(); }, 2000)) << "the box refused a key";
+        } else {
+            ASSERT_TRUE(answerWithReturn(box)) << "the box took no Return after the pause";
+        }
         EXPECT_EQ(answer, MsgAnswer::No);
     }
 }
