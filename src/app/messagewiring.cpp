@@ -12,9 +12,9 @@
 #include "maps/clsInjAnalyser.h"
 #include "maps/frmInjScale.h"
 #include "maps/mapfile.h"
-#include "platform/prompts.h"
 #include "params/frmVlk4OutputPar.h"
 #include "params/frmVlk4parameters.h"
+#include "platform/prompts.h"
 #include "tools/frmIGNDebug.h"
 #include "tools/frmTrend_txt.h"
 

@@ -46,7 +46,8 @@ class NoticeBoard : public QObject {
 // now on, in the caption too where it still stands there.
 // takeCaption false: a notice new on the board is said after the caption's ordinary text, which
 // it leaves as it is (what it tells of is no news that the caption should lead with).
-void sayNotice(NoticeCause cause, const QString& text, const QString& which = QString(), bool takeCaption = true);
+void sayNotice(NoticeCause cause, const QString& text, const QString& which = QString(),
+               bool takeCaption = true);
 // The cause has ended: its notice is said no more. Nothing when it does not stand.
 void endNotice(NoticeCause cause, const QString& which = QString());
 // Whether a notice of cause stands (any of them, for the ECU texts).

@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <algorithm>
 #include <iterator>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 // Between a box beside the windows and the window it keeps clear of, or the screen's edge.
@@ -60,24 +60,31 @@ QPoint besidePosition(const QSize& size, const WorkArea& area) {
     const QRect screen = area.screen ? area.screen->availableGeometry() : QRect(0, 0, 1024, 768);
     std::vector<QPoint> candidates;
     const auto around = [&](const QRect& w) {
-        const int top = std::clamp(w.top(), screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
-        const int left = std::clamp(w.left(), screen.left(), std::max(screen.left(), screen.right() - size.width()));
-        for (const QPoint at : {QPoint(w.right() + besideGap, top), QPoint(w.left() - besideGap - size.width(), top),
-                                QPoint(left, w.bottom() + besideGap), QPoint(left, w.top() - besideGap - size.height())})
+        const int top =
+            std::clamp(w.top(), screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
+        const int left =
+            std::clamp(w.left(), screen.left(), std::max(screen.left(), screen.right() - size.width()));
+        for (const QPoint at :
+             {QPoint(w.right() + besideGap, top), QPoint(w.left() - besideGap - size.width(), top),
+              QPoint(left, w.bottom() + besideGap), QPoint(left, w.top() - besideGap - size.height())})
             candidates.push_back(at);
     };
     if (area.window.isValid()) around(area.window);
     for (const QRect& w : area.others)
         around(w);
-    const int right = screen.right() - besideGap - size.width(), bottom = screen.bottom() - besideGap - size.height();
+    const int right = screen.right() - besideGap - size.width(),
+              bottom = screen.bottom() - besideGap - size.height();
     const int leftEdge = screen.left() + besideGap, topEdge = screen.top() + besideGap;
     const QPoint corners[] = {{right, bottom}, {right, topEdge}, {leftEdge, bottom}, {leftEdge, topEdge}};
     candidates.insert(candidates.end(), std::begin(corners), std::end(corners));
     const auto onScreen = [&](const QPoint& at) { return screen.contains(QRect(at, size)); };
-    const auto clearOf = [&](const QPoint& at, const QRect& w) { return !w.isValid() || !QRect(at, size).intersects(w); };
+    const auto clearOf = [&](const QPoint& at, const QRect& w) {
+        return !w.isValid() || !QRect(at, size).intersects(w);
+    };
     for (const QPoint& at : candidates)
         if (onScreen(at) && clearOf(at, area.window) &&
-            std::all_of(area.others.begin(), area.others.end(), [&](const QRect& w) { return clearOf(at, w); }))
+            std::all_of(area.others.begin(), area.others.end(),
+                        [&](const QRect& w) { return clearOf(at, w); }))
             return at;
     for (const QPoint& at : candidates)
         if (onScreen(at) && clearOf(at, area.window)) return at;

@@ -689,7 +689,8 @@ class TypedEditor : public QObject {
             if (watched != handle_) return false;
             const qint64 at = UserInput::timeOf(static_cast<QInputEvent*>(event));
             const bool secondPress =
-                broughtBackAt_ != 0 && at - broughtBackAt_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+                broughtBackAt_ != 0 &&
+                at - broughtBackAt_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
             if (std::exchange(away_, false) || secondPress) {
                 if (!secondPress) broughtBackAt_ = at;
                 swallowing_ = true;

@@ -480,7 +480,8 @@ bool Prompts::askWhenNotHeld(QObject* context, std::function<void()> ask) {
         same->act = act;
         return true;
     }
-    q.askers.push_back({QPointer<QObject>(context), QPointer<QObject>(origin), captionOf(origin), act, std::move(ask)});
+    q.askers.push_back(
+        {QPointer<QObject>(context), QPointer<QObject>(origin), captionOf(origin), act, std::move(ask)});
     prompts::scheduleHeldMessages();
     return true;
 }

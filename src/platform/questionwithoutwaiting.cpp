@@ -139,7 +139,8 @@ QPointer<QObject> Prompts::askWithoutWaiting(const QString& text, MsgButtons but
     if (prompts::hasResponder())
         question->askScripted();
     else
-        question->openBox(prompts::newMessageBox(r, r.byItself ? nullptr : prompts::userWindow()), r.byItself);
+        question->openBox(prompts::newMessageBox(r, r.byItself ? nullptr : prompts::userWindow()),
+                          r.byItself);
     return question;
 }
 

@@ -151,8 +151,8 @@ void noteWindow(QWidget* window, const QEvent* event) {
     InputState& s = state();
     if (event->type() == QEvent::Show && !s.handled.empty() && UserInput::handlingUsersOwnAct())
         markWindowOfAct(window, s.latestAct);
-    else if (event->type() == QEvent::WindowActivate && !window->property(UserInput::besideProperty).toBool() &&
-             !actsWindow(window))
+    else if (event->type() == QEvent::WindowActivate &&
+             !window->property(UserInput::besideProperty).toBool() && !actsWindow(window))
         ++s.latestAct;
 }
 

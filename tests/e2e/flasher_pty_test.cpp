@@ -718,7 +718,7 @@ TEST(FlasherHandOver, ClosedBeforeTheRequestedBootloaderAnsweredTheMainWindowSay
         flasher = shown;
         shown->afterRebootRequest = [&] { bench.sim.waitForCommand(reqBootloader, 1, lineTimeoutMs); };
         userClick(shown->btnopenFile); // the user chooses the file
-        postClick(shown->Command6); // "REBOOT and FLASH"
+        postClick(shown->Command6);    // "REBOOT and FLASH"
     });
     // The user closes the flasher once the restarted device has heard its pokes unanswered.
     bool closedWaiting = false;

@@ -1121,7 +1121,8 @@ TEST_P(ProgramEnded, ShutsDownExitsZeroAndSaysWhatIsTrue) {
         // What each map got, and that the program's end stopped the write. The parameters the
         // run left out were said in a box of the user's own "Save All" between its parameters
         // and its maps, answered then: nothing is left for a box at the end.
-        said = AllOf(HasSubstr("Fuel1 map not stored (ECU confirmed "), HasSubstr("Not written: Ignition1 map, "),
+        said = AllOf(HasSubstr("Fuel1 map not stored (ECU confirmed "),
+                     HasSubstr("Not written: Ignition1 map, "),
                      HasSubstr(transferStoppedByProgramEndText.toStdString()), Not(HasSubstr("Disconnect")),
                      Not(HasSubstr("end box")), HasSubstr("exit code 0"));
         break;

@@ -38,7 +38,8 @@ namespace {
 // A key going down or up as the window system hands it over, with the window system's stamp (and
 // its scan code, when one is given).
 void keyEvent(QWidget* target, QEvent::Type type, int key, qint64 at, bool autoRepeat = false,
-              const QString& text = QString(), quint32 scanCode = 0, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+              const QString& text = QString(), quint32 scanCode = 0,
+              Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent event(type, key, mods, scanCode, 0, 0, text, autoRepeat);
     event.setTimestamp(quint64(at));
     QApplication::sendEvent(target, &event);
@@ -124,8 +125,8 @@ class BoxUser {
         QString text;
         std::optional<QMessageBox::StandardButton> click; // none: Return
         std::function<void(QMessageBox*)> onSeen = {};
-        bool modal = false;         // the modal box of the moment when it showed
-        QWidget* parent = nullptr;  // its parent when it showed
+        bool modal = false;           // the modal box of the moment when it showed
+        QWidget* parent = nullptr;    // its parent when it showed
         bool withoutKeyboard = false; // shown without taking the keyboard
         bool answered = false;
         qint64 seenAt = 0;
@@ -356,7 +357,8 @@ TEST_F(BoxesByItself, WhatTheUsersClickAskedForIsTheUsersOwnHoweverLateItOpens) 
     EXPECT_EQ(w.text.text(), QStringLiteral("7"));
     auto* said = qobject_cast<QMessageBox*>(Prompts::besideBox());
     ASSERT_NE(said, nullptr);
-    EXPECT_TRUE(said->text().startsWith(QStringLiteral("\"Save All\" was not carried out"))) << said->text().toStdString();
+    EXPECT_TRUE(said->text().startsWith(QStringLiteral("\"Save All\" was not carried out")))
+        << said->text().toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -433,7 +435,8 @@ TEST_F(BoxesByItself, AMessageSaidByItselfStandsBesideAndPassesTheKeysOn) {
     EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(box->frameGeometry().intersects(w.window.frameGeometry()))
         << "it lies over the window the user works in";
-    EXPECT_EQ(Prompts::heldMessages(), 1) << "the second shown before the first was answered, or one said twice";
+    EXPECT_EQ(Prompts::heldMessages(), 1)
+        << "the second shown before the first was answered, or one said twice";
     EXPECT_TRUE(waitForEvents([&] { return QApplication::activeWindow() == &w.window; }, 2000));
     EXPECT_FALSE(Prompts::takesKeys(box));
     const qint64 now = UserInput::windowSystemNow();
@@ -487,7 +490,8 @@ TEST_F(BoxesByItself, AMessageBesideStepsAsideForTheUsersOwnBox) {
     ASSERT_TRUE(waitForEvents([&] { return answer.has_value(); }, 10000));
     EXPECT_TRUE(besideHidden) << "a message beside stands over the user's own box";
     ASSERT_GE(waitingSaid.size(), 1);
-    EXPECT_TRUE(waitingSaid.first().endsWith(QStringLiteral("COM error 1001"))) << waitingSaid.first().toStdString();
+    EXPECT_TRUE(waitingSaid.first().endsWith(QStringLiteral("COM error 1001")))
+        << waitingSaid.first().toStdString();
     EXPECT_EQ(answer, MsgAnswer::No);
     ASSERT_TRUE(waitForEvents([] { return shownMessageBox(QStringLiteral("COM error 1001")); }, 5000));
     EXPECT_EQ(waitingSaid.last(), QString());
@@ -809,8 +813,10 @@ TEST_F(BoxesByItself, TheClickThatBringsATypedCellsWindowBackEndsNoTyping) {
         ASSERT_TRUE(activate(other));
         if (c.activateFirst) ASSERT_TRUE(activate(grid));
         const qint64 back = UserInput::windowSystemNow();
-        if (c.takenInLateMs == 1000) runEventsFor(c.takenInLateMs);
-        else if (c.takenInLateMs > 0) QThread::msleep(c.takenInLateMs);
+        if (c.takenInLateMs == 1000)
+            runEventsFor(c.takenInLateMs);
+        else if (c.takenInLateMs > 0)
+            QThread::msleep(c.takenInLateMs);
         const QRect cell = grid.visualRect(grid.model()->index(3, 3));
         windowSystemClick(grid.viewport(), cell.center(), c.takenInLateMs == 1000 ? 0 : back);
         if (c.doubleClick) {
