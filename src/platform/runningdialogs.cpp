@@ -95,6 +95,10 @@ QDialog* RunningDialog::dialog() const {
 RunningDialog::~RunningDialog() {
     std::vector<RunningDialog*>& running = runningDialogs();
     running.erase(std::remove(running.begin(), running.end(), this), running.end());
+    // A message standing beside this window as its own, unanswered, would go with it: it stands
+    // beside the windows again instead.
+    if (QWidget* beside = prompts::queue().beside; beside && dialog_ && beside->parentWidget() == dialog_)
+        prompts::takeBackBesideMessage(true);
     // What waited beside for this window to close is shown now.
     prompts::scheduleHeldMessages();
 }

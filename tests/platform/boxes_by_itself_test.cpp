@@ -502,6 +502,56 @@ TEST_F(BoxesByItself, AMessageBesideStepsAsideForTheUsersOwnBox) {
     Prompts::setWaitingSaid({});
 }
 
+// A message said by itself while a modal window the user works in runs (the flasher) belongs to
+// that window: it stands beside it as its own, where the window's modality does not block it,
+// answerable by a click; one left unanswered as the window closes stands beside the windows again.
+TEST_F(BoxesByItself, AMessageSaidWhileAModalWindowRunsIsThatWindowsOwn) {
+    UserWindow w;
+    ASSERT_TRUE(activate(w.window));
+    for (const bool answerWhileOpen : {true, false}) {
+        SCOPED_TRACE(answerWhileOpen ? "answered while the window is open" : "left as the window closes");
+        QDialog flasher(&w.window);
+        flasher.resize(300, 200);
+        QPointer<QMessageBox> box;
+        bool said = false, seen = false, parentIsTheWindow = false, clickedAway = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!flasher.isVisible()) return;
+            if (!std::exchange(said, true)) QTimer::singleShot(0, [] { Prompts::message("COM error 1001"); });
+            if (!seen) {
+                box = shownMessageBox(QStringLiteral("COM error 1001"));
+                if (!box) return;
+                seen = true;
+                parentIsTheWindow = box->parentWidget() == &flasher;
+                return;
+            }
+            if (answerWhileOpen) {
+                if (clickedAway) return;
+                clickedAway = true;
+                QTimer::singleShot(Prompts::keylessMs + 100, [&] {
+                    if (box) postClick(box->button(QMessageBox::Ok));
+                    QTimer::singleShot(300, &flasher, &QDialog::accept);
+                });
+            } else {
+                flasher.accept();
+            }
+        });
+        look.start(5);
+        Prompts::runModal(&flasher);
+        look.stop();
+        EXPECT_TRUE(parentIsTheWindow) << "not the modal window's own";
+        if (answerWhileOpen) {
+            EXPECT_FALSE(box && box->isVisible()) << "the click did not answer it";
+            EXPECT_EQ(Prompts::heldMessages(), 0);
+        } else {
+            ASSERT_TRUE(waitForEvents([] { return shownMessageBox(QStringLiteral("COM error 1001")); }, 5000))
+                << "it went with the window";
+            EXPECT_EQ(shownMessageBox(QStringLiteral("COM error 1001"))->parentWidget(), nullptr);
+            Prompts::resetHeld();
+        }
+    }
+}
+
 // A message beside the windows goes where the user's window is not: beside it where the screen has
 // room, else in the screen's corner farthest from the widget being typed into, never over it.
 TEST_F(BoxesByItself, AMessageBesideKeepsClearOfTheWork) {
