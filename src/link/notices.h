@@ -21,6 +21,9 @@ enum class NoticeCause {
     ecuSilent,
     // A text message of the ECU: until the user has closed its box.
     ecuText,
+    // Map cells whose last value sent the ECU did not acknowledge (one notice a map): until each
+    // is sent again and acknowledged, or read back.
+    cellsNotAcknowledged,
 };
 
 // Between the caption's ordinary text and a notice, and between two notices.
