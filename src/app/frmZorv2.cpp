@@ -407,7 +407,7 @@ void frmZorv2::watchForAnswersFromNow() {
 int frmZorv2::unacknowledgedSinceAnswer() const {
     const WritesCounted now = writesNow();
     const int32_t parameters = now.parameters - writesAtAnswer_.parameters - writesWhilePaused_.parameters;
-    return cellWriteWatch().typedSinceLastRecord() + std::max(parameters, 0);
+    return cellWriteWatch().typedUnanswered() + std::max(parameters, 0);
 }
 
 void frmZorv2::TimerEcuSilence_Timer() {

@@ -376,11 +376,11 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // packet count starts again.
     void ecuAnswersAgain();
     // Values sent to the ECU since it last answered that it did not acknowledge: map cells whose
-    // last value sent since the last record is not acknowledged and not what the ECU is known to
-    // hold (a realtime resend of an unchanged cell is no value typed), each once, none of a
-    // transfer's own batch; and parameter writes (which it never acknowledges) since the watch
-    // started, not counting those of a transfer that held the poll off (its own end says what the
-    // ECU took).
+    // last value sent waits for its acknowledgement and is not what the ECU is known to hold (a
+    // realtime resend of an unchanged cell is no value typed), each once, none of a transfer's
+    // own batch (CellWriteWatch::typedUnanswered); and parameter writes (which it never
+    // acknowledges) since the watch started, not counting those of a transfer that held the poll
+    // off (its own end says what the ECU took).
     int unacknowledgedSinceAnswer() const;
 
     // Live-display state kept from record to record; all of it starts at zero.

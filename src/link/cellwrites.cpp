@@ -53,13 +53,15 @@ void CellWriteWatch::cellWriteSent(const std::vector<uint8_t>& data, int length)
                 batch->acknowledged_.push_back(false);
             }
     noting(w.cell, [&](CellState& cell) {
+        // A cell said stays said until a value of it is acknowledged: one sent again may be
+        // swallowed as well.
+        const bool said = cell.inDoubt();
         cell.sent = true;
         cell.lastSeq = w.seq;
         cell.lastValue = value;
         cell.lastAcknowledged = false;
-        cell.lastOverdue = false;
+        cell.lastOverdue = said;
         cell.lastBatch = w.batch != 0;
-        cell.lastRecordsAtSend = records_;
     });
 }
 
@@ -145,11 +147,10 @@ std::vector<int> CellWriteWatch::unacknowledged(int map, int kind) const {
     return out;
 }
 
-int CellWriteWatch::typedSinceLastRecord() const {
-    return int(std::count_if(cells_.begin(), cells_.end(), [this](const auto& entry) {
+int CellWriteWatch::typedUnanswered() const {
+    return int(std::count_if(cells_.begin(), cells_.end(), [](const auto& entry) {
         const CellState& cell = entry.second;
-        return cell.sent && !cell.lastAcknowledged && !cell.lastBatch && cell.lastRecordsAtSend == records_ &&
-               cell.changed();
+        return cell.sent && !cell.lastAcknowledged && !cell.lastBatch && cell.changed() && !cell.inDoubt();
     }));
 }
 

@@ -12,10 +12,11 @@
 // show the ECU answering again, and than the writes sent after them.
 //
 // A write still waiting once the ECU has answered records sent after it (two or more records
-// since it went, and ackWaitMs gone by), or once the port is closed, is overdue. A cell whose
+// since it went, and cellAckWaitMs gone by), or once the port is closed, is overdue. A cell whose
 // last write is overdue and carries a value other than the one the ECU is known to hold (last
 // read from it or acknowledged) is one the ECU may not hold: unacknowledged() lists it until the
-// cell is sent again and acknowledged, or read back.
+// cell is sent again and acknowledged (a write of it sent meanwhile keeps it listed), read back,
+// or sent the value the ECU is known to hold.
 #include <QObject>
 #include <QtGlobal>
 #include <cstdint>
@@ -53,10 +54,11 @@ class CellWriteWatch : public QObject {
     // The cells of map number / bytes per cell kind whose last value sent the ECU did not
     // acknowledge and may not hold, by cell index in ascending order.
     std::vector<int> unacknowledged(int map, int kind) const;
-    // Cells whose last value was sent outside a transfer's batch since the last live record and
-    // is not acknowledged, other than the value the ECU is known to hold: the values typed since
-    // the ECU last answered.
-    int typedSinceLastRecord() const;
+    // Cells whose last value, sent outside a transfer's batch and other than the value the ECU is
+    // known to hold, still waits for its acknowledgement and is not listed by unacknowledged()
+    // yet: the values typed that the ECU has not answered (while it is silent, those typed since
+    // it last answered).
+    int typedUnanswered() const;
     // Live records taken in so far.
     qint64 liveRecords() const { return records_; }
 
@@ -93,7 +95,6 @@ class CellWriteWatch : public QObject {
         bool lastAcknowledged = false;
         bool lastOverdue = false;
         bool lastBatch = false;
-        qint64 lastRecordsAtSend = 0;
         bool changed() const { return !(known && knownValue == lastValue); }
         bool inDoubt() const { return sent && !lastAcknowledged && lastOverdue && changed(); }
     };

@@ -57,7 +57,7 @@ TEST_F(CellWrites, ValuesASilenceSwallowedAreSaidByCellOnceTheEcuAnswersAgain) {
     write(1, 1001); // unchanged
     write(2, 6200);
     write(3, 1003); // unchanged
-    EXPECT_EQ(cellWriteWatch().typedSinceLastRecord(), 2) << "unchanged values counted as typed";
+    EXPECT_EQ(cellWriteWatch().typedUnanswered(), 2) << "unchanged values counted as typed";
     later(5000);
     EXPECT_EQ(said(), std::vector<int>{}) << "said while no record shows the ECU answering";
 
@@ -65,16 +65,18 @@ TEST_F(CellWrites, ValuesASilenceSwallowedAreSaidByCellOnceTheEcuAnswersAgain) {
     record();
     write(5, 6500);
     ack();
-    EXPECT_EQ(cellWriteWatch().typedSinceLastRecord(), 0);
+    EXPECT_EQ(cellWriteWatch().typedUnanswered(), 2);
     later(cellAckWaitMs);
     record();
     record();
     later(0);
     EXPECT_EQ(said(), (std::vector<int>{0, 2})) << "the value acknowledged is said, or one lost is not";
     EXPECT_EQ(changed, 2);
+    EXPECT_EQ(cellWriteWatch().typedUnanswered(), 0) << "counted as well as said by cell";
 
-    // Sent again and acknowledged, or read back: no longer said.
+    // Sent again and acknowledged, or read back: no longer said (until then, said still).
     write(0, 6100);
+    EXPECT_EQ(said(), (std::vector<int>{0, 2}));
     ack();
     EXPECT_EQ(said(), std::vector<int>{2});
     readRow0();
@@ -132,9 +134,9 @@ TEST_F(CellWrites, ABatchCountsItsOwnAcknowledgementsOnly) {
     EXPECT_EQ(batch.acknowledgedCount(), 4);
     for (int k = 0; k < 4; ++k)
         EXPECT_TRUE(batch.acknowledged(k)) << k;
-    EXPECT_EQ(cellWriteWatch().typedSinceLastRecord(), 1) << "the batch's cells counted as typed";
+    EXPECT_EQ(cellWriteWatch().typedUnanswered(), 1) << "the batch's cells counted as typed";
     ack(); // the realtime write's
-    EXPECT_EQ(cellWriteWatch().typedSinceLastRecord(), 1);
+    EXPECT_EQ(cellWriteWatch().typedUnanswered(), 1);
     record();
     record();
     later(cellAckWaitMs);
