@@ -11,9 +11,6 @@
 namespace {
 // The most writes kept waiting for an acknowledgement: the oldest, long lost, go first.
 constexpr size_t maxWaiting = 16384;
-// Live records the ECU must have answered since a write before it counts as overdue: the first
-// may answer a poll sent before the write.
-constexpr qint64 recordsBeforeOverdue = 2;
 } // namespace
 
 CellWriteWatch& CellWriteWatch::get() {
@@ -43,6 +40,9 @@ void CellWriteWatch::cellWriteSent(const std::vector<uint8_t>& data, int length)
     w.run = run_;
     w.recordsAtSend = records_;
     w.sentAtMs = monotonicMs();
+    while (!recentPolls_.empty() && w.sentAtMs - recentPolls_.front() >= cellAckWaitMs)
+        recentPolls_.pop_front();
+    w.recordsNeeded = qint64(recentPolls_.size()) + 1;
     w.batch = sendingBatch_;
     if (waiting_.size() >= maxWaiting) waiting_.pop_front();
     waiting_.push_back(w);
@@ -104,6 +104,12 @@ void CellWriteWatch::dropWaiting(uint32_t key) {
     std::erase_if(waiting_, [&](const Write& o) { return o.cell == key; });
 }
 
+void CellWriteWatch::pollSent() {
+    recentPolls_.push_back(monotonicMs());
+    while (recentPolls_.size() > 1 && recentPolls_.back() - recentPolls_.front() >= cellAckWaitMs)
+        recentPolls_.pop_front();
+}
+
 void CellWriteWatch::liveRecord() {
     ++records_;
     ++run_;
@@ -131,7 +137,7 @@ void CellWriteWatch::check() {
         const CellState& cell = state(w.cell);
         if (!cell.sent || cell.lastSeq != w.seq || cell.lastOverdue) continue;
         if (now - w.sentAtMs < cellAckWaitMs) continue;
-        if (!portClosed && records_ - w.recordsAtSend < recordsBeforeOverdue) continue;
+        if (!portClosed && records_ - w.recordsAtSend < w.recordsNeeded) continue;
         overdue.push_back(w.cell);
     }
     for (uint32_t key : overdue)
@@ -163,6 +169,7 @@ void CellWriteWatch::reset() {
     run_ = 0;
     sendingBatch_ = 0;
     records_ = 0;
+    recentPolls_.clear();
     if (said) emit changed();
 }
 

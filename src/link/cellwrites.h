@@ -11,8 +11,10 @@
 // the ECU fell silent in it, and a run that the silence swallowed is older than the records that
 // show the ECU answering again, and than the writes sent after them.
 //
-// A write still waiting once the ECU has answered records sent after it (two or more records
-// since it went, and cellAckWaitMs gone by), or once the port is closed, is overdue. A cell whose
+// A write still waiting once the ECU has answered a live poll sent after it, and cellAckWaitMs
+// have gone by, or once the port is closed, is overdue. The records carry no poll either: each
+// poll sent in the cellAckWaitMs before the write may still be answered after it (an older one
+// was answered or swallowed), so one record more than they are must come after it. A cell whose
 // last write is overdue and carries a value other than the one the ECU is known to hold (last
 // read from it or acknowledged) is one the ECU may not hold: unacknowledged() lists it until the
 // cell is sent again and acknowledged (a write of it sent meanwhile keeps it listed), read back,
@@ -41,6 +43,8 @@ class CellWriteWatch : public QObject {
     void cellWriteSent(const std::vector<uint8_t>& data, int length);
     // A msgWriteAck was taken in.
     void writeAcknowledged();
+    // A live poll (reqLiveData) went to the port.
+    void pollSent();
     // A live record was taken in: the ECU answers.
     void liveRecord();
     // The ECU sent cell index (0..1023) of map number with bytes per cell kind (1 or 2) in a
@@ -79,6 +83,8 @@ class CellWriteWatch : public QObject {
         int32_t value = 0;
         quint64 run = 0;
         qint64 recordsAtSend = 0;
+        // Records that must come after it before it is overdue.
+        qint64 recordsNeeded = 1;
         qint64 sentAtMs = 0;
         quint64 batch = 0; // 0: no transfer's
     };
@@ -116,6 +122,8 @@ class CellWriteWatch : public QObject {
     quint64 nextBatch_ = 1;
     quint64 sendingBatch_ = 0;
     qint64 records_ = 0;
+    // When the polls of the last cellAckWaitMs went.
+    std::deque<qint64> recentPolls_;
 };
 
 inline CellWriteWatch& cellWriteWatch() {

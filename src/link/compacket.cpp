@@ -38,4 +38,5 @@ void sendComPacket(uint8_t cmd, const std::vector<uint8_t>& data, int length) {
         cellWriteWatch().cellWriteSent(data, length);
     }
     if (cmd == reqParamWrite) ++paramWritesSent;
+    if (cmd == reqLiveData) cellWriteWatch().pollSent();
 }

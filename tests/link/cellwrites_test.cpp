@@ -34,6 +34,7 @@ class CellWrites : public ::testing::Test {
                       {fuel, words, 0, uint8_t(column), uint8_t(value >> 8), uint8_t(value)});
     }
     void ack() { bench.receive(msgWriteAck, {}); }
+    void poll() { sendComPacket(reqLiveData, {1}); }
     void record() { bench.receive(msgLiveData, Bytes(31, 0)); }
     // Time goes by and the watch looks at what is overdue.
     void later(int ms) {
@@ -53,10 +54,14 @@ TEST_F(CellWrites, ValuesASilenceSwallowedAreSaidByCellOnceTheEcuAnswersAgain) {
     record();
     int changed = 0;
     QObject::connect(&cellWriteWatch(), &CellWriteWatch::changed, &bench.window, [&] { ++changed; });
+    // Two polls on their way as the ECU falls silent: the record of one still comes.
+    poll();
+    poll();
     write(0, 6100);
     write(1, 1001); // unchanged
     write(2, 6200);
     write(3, 1003); // unchanged
+    record();
     EXPECT_EQ(cellWriteWatch().typedUnanswered(), 2) << "unchanged values counted as typed";
     later(5000);
     EXPECT_EQ(said(), std::vector<int>{}) << "said while no record shows the ECU answering";
@@ -98,7 +103,11 @@ TEST_F(CellWrites, AWriteIsSaidOnlyOnceOverdueAndNoMoreOnceAcknowledged) {
     ack();
     EXPECT_EQ(said(), std::vector<int>{});
 
-    // One record may answer a poll sent before the write: two are needed.
+    // A record may answer a poll sent in the while before the write (not one sent earlier): one
+    // more record than such polls is needed.
+    poll();
+    later(cellAckWaitMs);
+    poll();
     write(6, 4001);
     record();
     later(5000);
