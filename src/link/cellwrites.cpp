@@ -149,7 +149,7 @@ std::vector<int> CellWriteWatch::unacknowledged(int map, int kind) const {
     const auto from = cells_.lower_bound(cellKey(map, kind, 0));
     const auto to = cells_.upper_bound(cellKey(map, kind, 1023));
     for (auto it = from; it != to; ++it)
-        if (it->second.inDoubt()) out.push_back(int(it->first & 0x7FF));
+        if (it->second.inDoubt()) out.push_back(int(it->first & 0xFFFF));
     return out;
 }
 

@@ -9,7 +9,9 @@
 // transfer's batch of cells (CellWriteBatch). An acknowledgement belongs to the newest run that
 // has writes waiting, and within it to the oldest of them: within a run nothing was lost unless
 // the ECU fell silent in it, and a run that the silence swallowed is older than the records that
-// show the ECU answering again, and than the writes sent after them.
+// show the ECU answering again, and than the writes sent after them. (An acknowledgement so late
+// that a record and a newer write came before it is taken for the newer write's; once that one's
+// comes too, both writes count as acknowledged all the same.)
 //
 // A write still waiting once the ECU has answered a live poll sent after it, and cellAckWaitMs
 // have gone by, or once the port is closed, is overdue. The records carry no poll either: each
@@ -63,8 +65,6 @@ class CellWriteWatch : public QObject {
     // yet: the values typed that the ECU has not answered (while it is silent, those typed since
     // it last answered).
     int typedUnanswered() const;
-    // Live records taken in so far.
-    qint64 liveRecords() const { return records_; }
 
     // Start-up state (tests): nothing sent, nothing known.
     void reset();
@@ -105,7 +105,7 @@ class CellWriteWatch : public QObject {
         bool inDoubt() const { return sent && !lastAcknowledged && lastOverdue && changed(); }
     };
     static uint32_t cellKey(int map, int kind, int index) {
-        return (uint32_t(map & 0xFF) << 16) | (uint32_t(kind & 0xFF) << 11) | uint32_t(index & 0x7FF);
+        return (uint32_t(map & 0xFF) << 24) | (uint32_t(kind & 0xFF) << 16) | uint32_t(index & 0xFFFF);
     }
     CellState& state(uint32_t key);
     void acknowledge(const Write& w);

@@ -85,7 +85,7 @@ void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
 }
 
 void handleLiveData(int32_t length, const std::vector<uint8_t>& data) {
-    // The ECU answers: writes it left unanswered before this are not waited for as those after.
+    // The ECU answers: the map cell writes sent from now on are a run of their own (cellwrites.h).
     cellWriteWatch().liveRecord();
     if (static_cast<size_t>(length) < data.size())
         decodeLiveData(std::vector<uint8_t>(data.begin(), data.begin() + length));
