@@ -16,6 +16,7 @@
 #include "legacy/frmMisc.h"
 #include "legacy/legacyprotocol.h"
 #include "link/baudrate.h"
+#include "link/cellwrites.h"
 #include "link/compacket.h"
 #include "link/notices.h"
 #include "link/params.h"
@@ -318,8 +319,6 @@ void frmZorv2::setLivePollActive(bool active) {
             // No record was asked for while the poll was held off. A silence said before goes
             // on, less what the transfer sent meanwhile; otherwise the watch starts again.
             const WritesCounted now = writesNow();
-            writesWhilePaused_.cells += now.cells - writesAtPause_.cells;
-            writesWhilePaused_.acknowledged += now.acknowledged - writesAtPause_.acknowledged;
             writesWhilePaused_.parameters += now.parameters - writesAtPause_.parameters;
             if (silentSince_.isEmpty()) watchForAnswersFromNow();
         }
@@ -396,7 +395,7 @@ void frmZorv2::Timer1_Timer() {
 void frmZorv2::Timersound_Timer() {}
 
 frmZorv2::WritesCounted frmZorv2::writesNow() {
-    return {mapCellWritesSent, writeAckCount, paramWritesSent};
+    return {paramWritesSent};
 }
 
 void frmZorv2::watchForAnswersFromNow() {
@@ -407,11 +406,8 @@ void frmZorv2::watchForAnswersFromNow() {
 
 int frmZorv2::unacknowledgedSinceAnswer() const {
     const WritesCounted now = writesNow();
-    const int32_t cells = now.cells - writesAtAnswer_.cells - writesWhilePaused_.cells;
-    const int32_t acknowledged =
-        now.acknowledged - writesAtAnswer_.acknowledged - writesWhilePaused_.acknowledged;
     const int32_t parameters = now.parameters - writesAtAnswer_.parameters - writesWhilePaused_.parameters;
-    return std::max(cells - acknowledged, 0) + std::max(parameters, 0);
+    return cellWriteWatch().typedUnanswered() + std::max(parameters, 0);
 }
 
 void frmZorv2::TimerEcuSilence_Timer() {
@@ -420,6 +416,9 @@ void frmZorv2::TimerEcuSilence_Timer() {
     const qint64 now = monotonicMs();
     const bool late = now - lastSilenceTickMs_ > 2 * qint64(TimerEcuSilence->interval());
     lastSilenceTickMs_ = now;
+    // Cell writes still unanswered are overdue only when the answers that came meanwhile have
+    // been taken in, as they have at an on-time tick.
+    if (!late) cellWriteWatch().check();
     // Records are asked for only while the poll runs on an open port (a transfer that holds it
     // off expects none); the older protocol's live frames are not watched.
     if (late || !Connected || !MSComm1 || !MSComm1->portOpen() || !TimerRequestData->isActive() ||

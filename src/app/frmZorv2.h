@@ -382,9 +382,12 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // The live records come again after a silence: that it was silent no longer holds, and the
     // packet count starts again.
     void ecuAnswersAgain();
-    // Values sent to the ECU since the watch started that it did not acknowledge: map cells less
-    // the acknowledgements, and parameter writes (which it never acknowledges), not counting
-    // what went out while a transfer held the poll off (its own end says what the ECU took).
+    // Values sent to the ECU since it last answered that it did not acknowledge: map cells whose
+    // last value sent waits for its acknowledgement and is not what the ECU is known to hold (a
+    // realtime resend of an unchanged cell is no value typed), each once, none of a transfer's
+    // own batch (CellWriteWatch::typedUnanswered); and parameter writes (which it never
+    // acknowledges) since the watch started, not counting those of a transfer that held the poll
+    // off (its own end says what the ECU took).
     int unacknowledgedSinceAnswer() const;
 
     // Live-display state kept from record to record; all of it starts at zero.
@@ -405,11 +408,12 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // The caption's own text; the notices standing are said after it.
     QString ordinaryCaption_;
     // The watch for a silent ECU: when it started (the last live record, or the poll's start
-    // when later), on the monotonic clock; the write counters then, and what went out since
-    // while a transfer held the poll off (from the counters at its pause). silentSince_ is when
-    // the ECU last answered as the notice says it, empty while the ECU is not said silent.
+    // when later), on the monotonic clock; the parameter writes counted then, and those that
+    // went out since while a transfer held the poll off (from the count at its pause).
+    // silentSince_ is when the ECU last answered as the notice says it, empty while the ECU is
+    // not said silent.
     struct WritesCounted {
-        int32_t cells = 0, acknowledged = 0, parameters = 0;
+        int32_t parameters = 0;
     };
     static WritesCounted writesNow();
     qint64 answeredAtMs_ = 0;

@@ -12,6 +12,7 @@
 #include "data/globals.h"
 #include "legacy/largetransfer.h"
 #include "legacy/mapmarks.h"
+#include "link/cellwrites.h"
 #include "link/compacket.h"
 #include "link/host.h"
 #include "link/protocol.h"
@@ -196,9 +197,8 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         writeAckState = 0;
     else
         writeAckCount = 0;
-    // Every cell's acknowledgement counts from here on, less those of other windows' cells.
-    const int32_t acknowledgedBefore = writeAckCount;
-    const int32_t cellWritesBefore = mapCellWritesSent;
+    // The map's own cell writes, acknowledged or not whatever other windows send meanwhile.
+    CellWriteBatch batch;
     setWindowTitle(write.startText);
     for (int i = 0; i < cells; ++i) {
         const int row = i / largeV4Columns, col = i % largeV4Columns;
@@ -208,8 +208,7 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         // whole map: the state is made pending just before that cell, so that its own answer,
         // which may arrive while the window still sends, is not overwritten.
         if (i == cells - 1) writeAckState = largeWritePending;
-        sendComPacket(reqMapCellWrite,
-                      {write.map, 2, uint8_t(row), uint8_t(col), uint8_t(v / 256), uint8_t(v % 256)});
+        batch.send({write.map, 2, uint8_t(row), uint8_t(col), uint8_t(v / 256), uint8_t(v % 256)});
         sleepMs(cellPauseMs);
         if (!pumped()) return;
     }
@@ -233,7 +232,7 @@ void frmMaps_LargeV4::writeFramedMap(const FramedWrite& write) {
         if (writeAckState != largeWriteAcknowledged) continue;
         // The acknowledgement after the last cell is not enough: an ECU that missed some cells
         // (silent for a while, or busy restarting) has not got the map, and it is not stored.
-        confirmed = confirmedOfMap(acknowledgedBefore, cellWritesBefore, cells);
+        confirmed = batch.acknowledgedCount();
         if (*confirmed < cells) continue;
         if (LinkHost* host = linkHost()) host->setLivePollActive(false);
         if (write.fuel && !pumped()) return;

@@ -1,6 +1,7 @@
 #include "compacket.h"
 
 #include "bytes.h"
+#include "cellwrites.h"
 #include "data/globals.h"
 #include "host.h"
 #include "platform/errors.h"
@@ -32,6 +33,10 @@ void sendComPacket(uint8_t cmd, const std::vector<uint8_t>& data, int length) {
         throw subscriptOutOfRange();
     // One write for the whole frame: the bytes reach the line in frame order, none between.
     port->write(comPacket(cmd, data.data(), length));
-    if (cmd == reqMapCellWrite) ++mapCellWritesSent;
+    if (cmd == reqMapCellWrite) {
+        ++mapCellWritesSent;
+        cellWriteWatch().cellWriteSent(data, length);
+    }
     if (cmd == reqParamWrite) ++paramWritesSent;
+    if (cmd == reqLiveData) cellWriteWatch().pollSent();
 }

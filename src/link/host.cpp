@@ -1,6 +1,7 @@
 #include "host.h"
 
 #include "binding.h"
+#include "cellwrites.h"
 #include "data/datalog.h"
 #include "data/legacyhook.h"
 #include "dispatcher.h"
@@ -70,4 +71,5 @@ void resetHostHooks() {
     resetBinding();
     resetSequences();
     resetNotices();
+    resetCellWrites();
 }

@@ -3,6 +3,7 @@
 #include "basic/datetext.h"
 #include "basic/numbers.h"
 #include "bytes.h"
+#include "cellwrites.h"
 #include "data/datalog.h"
 #include "data/globals.h"
 #include "host.h"
@@ -84,6 +85,8 @@ void handleDeviceStarted(int32_t length, const std::vector<uint8_t>& data) {
 }
 
 void handleLiveData(int32_t length, const std::vector<uint8_t>& data) {
+    // The ECU answers: the map cell writes sent from now on are a run of their own (cellwrites.h).
+    cellWriteWatch().liveRecord();
     if (static_cast<size_t>(length) < data.size())
         decodeLiveData(std::vector<uint8_t>(data.begin(), data.begin() + length));
     else
@@ -104,6 +107,7 @@ void handleIgnDebug(int32_t length, const std::vector<uint8_t>& data) {
 void handleWriteAck() {
     writeAckState = 11;
     writeAckCount += 1;
+    cellWriteWatch().writeAcknowledged();
 }
 
 void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
@@ -145,6 +149,7 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
             } catch (const std::exception&) {
                 continue;
             }
+            if (kind == 2) cellWriteWatch().cellRead(mapNumber, kind, block * 32 + k, value);
             deliver(block * 32 + k, value);
         }
     } else if (kind == 1) {
@@ -156,6 +161,7 @@ void handleMapBlock(int32_t length, const std::vector<uint8_t>& data) {
                 continue;
             }
             const int index = block * 32 + k;
+            cellWriteWatch().cellRead(mapNumber, kind, index, value);
             deliver(index, value);
             if (mapNumber == 3 && index >= 0 && index < static_cast<int>(pwmMapOut.size()))
                 pwmMapOut[static_cast<size_t>(index)] = value;

@@ -21,9 +21,11 @@ enum class NoticeCause {
     ecuSilent,
     // A text message of the ECU: until the user has closed its box.
     ecuText,
-    // Messages the program said by itself wait for a modal box or window to close: until they
-    // can show.
+    // Messages the program said by itself wait for a modal box to close: until they can show.
     messagesWaiting,
+    // Map cells whose last value sent the ECU did not acknowledge (one notice a map): until each
+    // is sent again and acknowledged, or read back.
+    cellsNotAcknowledged,
 };
 
 // Between the caption's ordinary text and a notice, and between two notices.

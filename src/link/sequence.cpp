@@ -173,11 +173,6 @@ QString cellsConfirmedText(int confirmed, int cells, int unconfirmed) {
     return text;
 }
 
-int32_t confirmedOfMap(int32_t acknowledgedBefore, int32_t cellWritesBefore, int cells) {
-    const int32_t others = std::max(mapCellWritesSent - cellWritesBefore - cells, 0);
-    return std::max(writeAckCount - acknowledgedBefore - others, 0);
-}
-
 bool pumpTransfer(QObject* owner) {
     const QPointer<QObject> alive(owner);
     doEvents();

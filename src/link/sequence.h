@@ -99,11 +99,6 @@ QString unconfirmedCellsText(int confirmed, int sent);
 // (one on its way when the line went is lost with it), each counted once however often it went:
 // the ECU holds at least the first count and at most both together.
 QString cellsConfirmedText(int confirmed, int cells, int unconfirmed);
-// How many of a map write's own cells the ECU confirmed: the acknowledgements since the write
-// began (writeAckCount was acknowledgedBefore) less one for every other cell sent meanwhile (a
-// realtime edit of another editor while events ran), whose acknowledgement is no proof of a
-// cell of this map. cellWritesBefore: mapCellWritesSent when the write began; cells: its own.
-int32_t confirmedOfMap(int32_t acknowledgedBefore, int32_t cellWritesBefore, int cells);
 // Lets pending events run once in the middle of a transfer run by owner (its window or editor).
 // True while owner still exists and the transfer goes on (not transferStopped).
 bool pumpTransfer(QObject* owner);

@@ -1,6 +1,8 @@
 #include "frmBaseMap2.h"
 
 #include "basic/numbers.h"
+#include "link/cellwrites.h"
+#include "link/notices.h"
 #include "link/sequence.h"
 #include "mapcoll.h"
 #include "mapeditorparts.h"
@@ -202,12 +204,14 @@ frmBaseMap2::frmBaseMap2(QWidget* parent) : QWidget(parent) {
     connect(imgSave, &QPushButton::clicked, this, [this] { imgSave_Click(); });
     connect(TimerHae, &QTimer::timeout, this, [this] { TimerHae_Timer(); });
     connect(TimerVie, &QTimer::timeout, this, [this] { TimerVie_Timer(); });
+    connect(&cellWriteWatch(), &CellWriteWatch::changed, this, [this] { showNotAcknowledged(); });
     connectViews();
 }
 
 frmBaseMap2::~frmBaseMap2() {
     std::erase(mapBlockTargets(), static_cast<MapBlockTarget*>(this));
     mapColl.forget(this);
+    if (!notAcknowledged_.empty()) endNotice(NoticeCause::cellsNotAcknowledged, MapName());
 }
 
 void frmBaseMap2::setMapParameters(const QString& name, int16_t mapNro, int16_t bytecount, int16_t xCount,

@@ -119,8 +119,9 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     // port, not necessarily arrived: a line that goes loses what it had not carried yet.
     int sentCells() const { return sentCells_; }
     // How many of the map's cells the last write sent whose value the ECU acknowledged by the time
-    // it ended (confirmedOfMap): what the ECU is known to hold. A cell sent more than once (edited
-    // after it went out) counts once, by its last value sent.
+    // it ended (its own cell writes, CellWriteBatch; a realtime edit sent meanwhile is none of
+    // them): what the ECU is known to hold. A cell sent more than once (edited after it went out)
+    // counts once, by its last value sent.
     int confirmedCells() const { return confirmedCells_; }
     // How many of the map's cells the last write sent whose value went to the port without the
     // ECU's acknowledgement by the time it ended, each once however often it went: the ECU may
@@ -195,6 +196,14 @@ class frmBaseMap2 : public QWidget, public MapEditor {
 
     // ---- For the other parts of the editor and for tests ---------------------------------------
     const MapData& mapData() const { return map_; }
+    // The map's cells whose last value sent (typed, a step key, a send) the ECU did not
+    // acknowledge and may not hold, by cell index ascending (CellWriteWatch::unacknowledged):
+    // marked in the grid (notAcknowledgedMark in the cell's top right corner) and said in a
+    // notice naming the map and the cells, until each is sent again and acknowledged or read back.
+    const std::vector<int>& cellsNotAcknowledged() const { return notAcknowledged_; }
+    static QColor notAcknowledgedMark() { return {255, 140, 0}; }
+    // The side of that mark, a right triangle, in pixels.
+    static constexpr int notAcknowledgedMarkSize = 7;
 
     // ---- Controls ------------------------------------------------------------------------------
     QGroupBox* FrameFuel = nullptr;
@@ -243,12 +252,15 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     void sendCells(const Selection& s);
     // The fuel maps' VE of the cells of s, and the grid redisplayed.
     void showChange(const Selection& s);
+    // The cells not acknowledged as the watch now tells them: kept, said and marked.
+    void showNotAcknowledged();
     void Form_Load();
     void bindGrid(CellArray MapData::*array);
     void layOutControls();
     int32_t axisValue(int row, int col) const;
 
     MapData map_;
+    std::vector<int> notAcknowledged_;
     QString transferFault_;
     int sentCells_ = 0;
     int confirmedCells_ = 0;
@@ -300,6 +312,8 @@ class frmBaseMap2 : public QWidget, public MapEditor {
     void paintTrace(QPainter& painter) const;
     // A red frame inside the live cell, seen over a selection's highlight.
     void paintLiveCellFrame(QPainter& painter) const;
+    // The mark of each cell the ECU may not hold (cellsNotAcknowledged) that is in view.
+    void paintNotAcknowledged(QPainter& painter) const;
     // The marker's rectangle in grid twips as the grid lies now (scrolled since the record or
     // not); empty while it is not placed.
     QRectF markerRect() const;

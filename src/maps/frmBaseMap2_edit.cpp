@@ -6,8 +6,10 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "frmSectorChange.h"
+#include "link/cellwrites.h"
 #include "link/compacket.h"
 #include "link/host.h"
+#include "link/notices.h"
 #include "link/params.h"
 #include "link/protocol.h"
 #include "link/sequence.h"
@@ -233,6 +235,25 @@ void frmBaseMap2::sendCells(const Selection& s) {
                 if (!pumpTransfer(self)) return;
             }
         }
+}
+
+void frmBaseMap2::showNotAcknowledged() {
+    std::vector<int> cells = cellWriteWatch().unacknowledged(map_.mapNumber, map_.bytesPerCell);
+    if (cells.empty() && notAcknowledged_.empty()) return;
+    const bool marksChanged = cells != notAcknowledged_;
+    notAcknowledged_ = std::move(cells);
+    if (notAcknowledged_.empty()) {
+        endNotice(NoticeCause::cellsNotAcknowledged, MapName());
+    } else {
+        QStringList places;
+        for (int i : notAcknowledged_) {
+            if (places.size() == cellsNamedNotAcknowledged) break;
+            places << cellPlace(i);
+        }
+        sayNotice(NoticeCause::cellsNotAcknowledged,
+                  cellsNotAcknowledgedText(MapName(), places, int(notAcknowledged_.size())), MapName());
+    }
+    if (marksChanged) fg->updateOverlay();
 }
 
 void frmBaseMap2::btnCopyFrom_Click() {

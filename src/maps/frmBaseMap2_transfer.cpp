@@ -6,6 +6,7 @@
 #include "basic/numbers.h"
 #include "data/globals.h"
 #include "frmMaps_V4.h"
+#include "link/cellwrites.h"
 #include "link/compacket.h"
 #include "link/host.h"
 #include "link/params.h"
@@ -36,22 +37,21 @@ constexpr int lastEditRound = 3;
 const QString mapEditedWhileSentText =
     QStringLiteral("Map changed while it was sent, not stored: send it again");
 
-// What the ECU confirmed of a write's cells. writes: the cell of each cell write, in the order
-// they went; the ECU acknowledges them in that order, so the first `acknowledged` are the
-// confirmed ones. A cell sent again (edited after it went out) counts once, by its last write:
-// confirmed when that write is, else sent and not confirmed, whatever an earlier write got.
+// What the ECU confirmed of a write's cells. writes: the cell of each of the batch's cell writes,
+// in the order they went. A cell sent again (edited after it went out) counts once, by its last
+// write: confirmed when that write is, else sent and not confirmed, whatever an earlier write got.
 struct CellsConfirmed {
     int confirmed = 0;
     int unconfirmed = 0;
 };
-CellsConfirmed cellsConfirmed(const std::vector<int>& writes, int32_t acknowledged, int cells) {
+CellsConfirmed cellsConfirmed(const std::vector<int>& writes, const CellWriteBatch& batch, int cells) {
     CellsConfirmed counted;
     std::vector<bool> seen(size_t(std::max(cells, 0)));
     for (size_t k = writes.size(); k-- > 0;) {
         const auto cell = size_t(writes[k]);
         if (seen[cell]) continue;
         seen[cell] = true;
-        if (k < size_t(std::max(acknowledged, 0)))
+        if (int(k) < batch.writes() && batch.acknowledged(int(k)))
             ++counted.confirmed;
         else
             ++counted.unconfirmed;
@@ -175,9 +175,9 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     }
 
     writeAckState = 0;
-    const int32_t acknowledgedBefore = writeAckCount;
-    const int32_t cellWritesBefore = mapCellWritesSent;
     const PollPause pause;
+    // The map's own cell writes, acknowledged or not whatever others send meanwhile.
+    CellWriteBatch batch;
     showMapsCaption(QStringLiteral("Sending  data"));
     // The grid shows what went out, however the write ends.
     const auto showSent = qScopeGuard([self] {
@@ -187,10 +187,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
     std::vector<std::optional<int32_t>> sent(size_t(std::max(cells, 0)));
     std::vector<int> writes;
     writes.reserve(sent.size());
-    const auto confirmedNow = [&] {
-        const auto written = int32_t(writes.size());
-        return cellsConfirmed(writes, confirmedOfMap(acknowledgedBefore, cellWritesBefore, written), cells);
-    };
+    const auto confirmedNow = [&] { return cellsConfirmed(writes, batch, cells); };
     // However the write ends: what the ECU acknowledged by then of the cells it sent.
     const auto countConfirmed = qScopeGuard([self, &confirmedNow] {
         if (!self) return;
@@ -221,7 +218,7 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
             for (uint8_t byte : cellValueBytes(raw, width))
                 packet.push_back(byte);
             showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
-            sendComPacket(reqMapCellWrite, packet);
+            batch.send(packet);
             sleepMs(cellPauseMs);
             if (!pumpTransfer(self)) return lineLost(self);
         }
@@ -229,10 +226,10 @@ bool frmBaseMap2::sendMapToEcu(const SequenceRun&) {
         if (!pumpTransfer(self)) return lineLost(self);
         sleepMs(ackWaitMs);
         if (!pumpTransfer(self)) return lineLost(self);
-        // The cells are not waited for one by one, but an ECU that confirmed fewer than it was
-        // sent (silent, or busy restarting) has not got the map: it is not stored.
-        const auto written = int32_t(writes.size());
-        if (confirmedOfMap(acknowledgedBefore, cellWritesBefore, written) < written)
+        // The cells are not waited for one by one, but an ECU that did not acknowledge every
+        // cell write of the map (silent, or busy restarting) has not got the map: it is not
+        // stored. A realtime edit sent meanwhile is no cell of the send's, answered or not yet.
+        if (batch.acknowledgedCount() < batch.writes())
             return endTransfer(self, unconfirmedCellsText(confirmedNow().confirmed, sentCells_));
         writeAckState = writeAcknowledged;
         showMapsCaption(QStringLiteral("Sending .. ") + numberText(writeAckState) + QStringLiteral("  0"));

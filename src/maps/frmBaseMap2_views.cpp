@@ -214,6 +214,7 @@ void frmBaseMap2::chkTraceLine_Click() {
 void frmBaseMap2::paintTrace(QPainter& painter) const {
     // The overlay counts from the grid's inner corner, as grid twips do.
     auto pixels = [](QPointF twips) { return twips / twipsPerPixel; };
+    paintNotAcknowledged(painter);
     paintLiveCellFrame(painter);
     painter.setPen(QPen(traceLineColour, 1));
     for (const TraceLine& line : traceLines_)
@@ -228,6 +229,35 @@ void frmBaseMap2::paintTrace(QPainter& painter) const {
     if (markerDown_.cell > 0) shown.setTop(pixels(QPointF(0, fg->cellHeight(0, 0))).y());
     const QPointF corner = pixels(markerRect().topLeft());
     painter.fillRect(QRectF(corner, QSizeF(p->width(), p->height())).intersected(shown), QColor(0, 0, 192));
+}
+
+void frmBaseMap2::paintNotAcknowledged(QPainter& painter) const {
+    if (notAcknowledged_.empty()) return;
+    // The cells less the fixed row and column, in pixels from the grid's inner corner.
+    const QRect cells(int(std::lround(fg->cellWidth(0, 0) / twipsPerPixel)),
+                      int(std::lround(fg->cellHeight(0, 0) / twipsPerPixel)), painter.device()->width(),
+                      painter.device()->height());
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(notAcknowledgedMark());
+    for (int i : notAcknowledged_) {
+        const GridCell at = gridCellOf(i);
+        skipOnError([&] {
+            if (!fg->rowInView(at.row) || !fg->colInView(at.col)) return;
+            const QRect cell(int(std::lround(fg->cellLeft(at.row, at.col) / twipsPerPixel)),
+                             int(std::lround(fg->cellTop(at.row, at.col) / twipsPerPixel)),
+                             int(std::lround(fg->cellWidth(at.row, at.col) / twipsPerPixel)) - 1,
+                             int(std::lround(fg->cellHeight(at.row, at.col) / twipsPerPixel)) - 1);
+            painter.setClipRect(cells & cell);
+            // A triangle in the top right corner: the live cell's frame, drawn over it, hides
+            // only its edges.
+            const int side = std::min({notAcknowledgedMarkSize, cell.width(), cell.height()});
+            const QPointF corner(cell.right() + 1, cell.top());
+            const QPointF triangle[] = {corner, corner - QPointF(side, 0), corner + QPointF(0, side)};
+            painter.drawPolygon(triangle, 3);
+        });
+    }
+    painter.restore();
 }
 
 void frmBaseMap2::paintLiveCellFrame(QPainter& painter) const {

@@ -7,6 +7,7 @@
 #include "clsInjAnalyser.h"
 #include "data/globals.h"
 #include "frmInjScale.h"
+#include "link/cellwrites.h"
 #include "link/compacket.h"
 #include "link/host.h"
 #include "link/params.h"
@@ -132,13 +133,13 @@ bool frmBaseMap::sendMapToEcu() {
         };
 
         writeAckState = cells == 0 ? waitingForAck : 0;
-        const int32_t acknowledgedBefore = writeAckCount;
-        const int32_t cellWritesBefore = mapCellWritesSent;
         const PollPause pause;
+        // The map's own cell writes, acknowledged or not whatever others send meanwhile.
+        CellWriteBatch batch;
         showMapsCaption(QStringLiteral("Sending  data"));
         for (int i = 0; i < cells; ++i) {
             showMapsCaption(QStringLiteral("Sending MAP: ") + numberText(i / 10.0) + QStringLiteral(" %"));
-            sendComPacket(reqMapCellWrite, packets[size_t(i)]);
+            batch.send(packets[size_t(i)]);
             // Only an acknowledgement that arrives after the last cell packet counts; an ECU
             // that answers every cell answers the last one during its pause.
             if (i == cells - 1) writeAckState = waitingForAck;
@@ -158,7 +159,7 @@ bool frmBaseMap::sendMapToEcu() {
             if (!pump()) return lost();
             // The acknowledgement of the last cell is not enough: an ECU that missed some cells
             // (silent for a while, or busy restarting) has not got the map.
-            const int32_t confirmed = confirmedOfMap(acknowledgedBefore, cellWritesBefore, cells);
+            const int32_t confirmed = batch.acknowledgedCount();
             stored = confirmed >= cells;
             if (!stored) failure = unconfirmedCellsText(confirmed, cells);
         }

@@ -131,6 +131,15 @@ QString cellPlaceText(const QString& load, const QString& rpm) {
     return QStringLiteral("the cell at load %1, %2 rpm").arg(load.trimmed(), rpm.trimmed());
 }
 
+QString cellsNotAcknowledgedText(const QString& mapName, const QStringList& places, int count) {
+    QString text = QStringLiteral("%1: %2 value(s) sent not acknowledged, the ECU may not hold them: %3")
+                       .arg(mapName)
+                       .arg(count)
+                       .arg(places.join(QStringLiteral("; ")));
+    if (count > places.size()) text += QStringLiteral("; and %1 more").arg(count - places.size());
+    return text;
+}
+
 namespace {
 // "Fuel1 map: the cell at load 200, 1700 rpm"
 QString mapCellText(const QString& mapName, const QString& load, const QString& rpm) {

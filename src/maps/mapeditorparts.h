@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -66,6 +67,14 @@ QString mapCellSentText(const QString& mapName, const QString& load, const QStri
 // refusal of the same cell (mapCellNotSentText, UnsentCells::theCell), or a refusal of typing
 // (sayTypingRefused), which the status line goes on telling; nothing else.
 void showMapCellSent(const QString& mapName, const QString& load, const QString& rpm);
+
+// The notice of a map's cells whose last value sent the ECU did not acknowledge, each named by
+// its place (cellPlaceText), the first few of them:
+// "Fuel1 map: 2 value(s) sent not acknowledged, the ECU may not hold them: the cell at load 200,
+// 1700 rpm; the cell at load 450, 1700 rpm", with "; and 3 more" after the last one named.
+QString cellsNotAcknowledgedText(const QString& mapName, const QStringList& places, int count);
+// How many cells that notice names at most.
+inline constexpr int cellsNamedNotAcknowledged = 4;
 
 // A map whose last read did not bring it whole is not written, and says so.
 inline const QString mapNotReadWholeText =

@@ -5,6 +5,7 @@
 #include "basic/datetext.h"
 #include "data/datalog.h"
 #include "data/globals.h"
+#include "link/cellwrites.h"
 #include "link/compacket.h"
 #include "link/dispatcher.h"
 #include "link/host.h"
@@ -379,8 +380,9 @@ TEST_F(Notices, ASilentEcuIsSaidAfterASecondUntilRecordsComeAgain) {
     {
         // A map's send holds the poll off: nothing is said of it meanwhile, nor counted after.
         const PollPause pause;
+        CellWriteBatch send;
         for (uint8_t c = 0; c < 5; ++c)
-            sendComPacket(reqMapCellWrite, {0, 2, 2, c, 0, 5});
+            send.send({0, 2, 2, c, 0, 5});
         silenceOf(5000);
         EXPECT_EQ(window->windowTitle(), two);
     }
@@ -397,6 +399,37 @@ TEST_F(Notices, ASilentEcuIsSaidAfterASecondUntilRecordsComeAgain) {
     wall = wall.addSecs(1);
     record();
     EXPECT_EQ(window->lblPackets->text(), "5") << "the count does not start again";
+}
+
+// The values typed while the ECU is silent stay counted through a transfer that holds the poll
+// off, whatever the ECU acknowledges of the transfer's own cells meanwhile: those
+// acknowledgements are the transfer's, never the typed values'.
+TEST_F(Notices, AcknowledgementsOfATransfersCellsDuringItsPauseLeaveTheTypedCountAsItWas) {
+    record();
+    silenceOf(1100);
+    const QString since = "the ECU has not answered since " + systemTimeText(QTime(14, 5, 8));
+    ASSERT_EQ(window->windowTitle(), since);
+    sendComPacket(reqMapCellWrite, {0, 2, 1, 1, 0, 5});
+    sendComPacket(reqMapCellWrite, {0, 2, 1, 2, 0, 5});
+    silenceOf(250);
+    const QString two = since + "; 2 value(s) typed since then not acknowledged";
+    ASSERT_EQ(window->windowTitle(), two);
+    for (const int acknowledged : {0, 3, 5}) {
+        SCOPED_TRACE(std::to_string(acknowledged) + " of the transfer's 5 cells acknowledged");
+        {
+            const PollPause pause;
+            CellWriteBatch send;
+            for (uint8_t c = 0; c < 5; ++c)
+                send.send({0, 2, 2, c, 0, 5});
+            for (int k = 0; k < acknowledged; ++k)
+                receiveFrame(*port, msgWriteAck, {});
+            EXPECT_EQ(send.acknowledgedCount(), acknowledged);
+            silenceOf(1000);
+        }
+        silenceOf(250);
+        EXPECT_EQ(window->windowTitle(), two);
+        EXPECT_EQ(fMaps->lblNotice->text(), two);
+    }
 }
 
 // Nothing is said while no ECU is asked: not connected, or the poll held off by a transfer; once

@@ -286,6 +286,50 @@ TEST_F(GridEditWhileRunning, AValueLeftTypedIsTakenFirstByTheSendAndBySaveAll) {
     }
 }
 
+// "Save All" while the user moves down a column of "Fuel1 map" with "Realtime changes": the Down
+// released as the map's last pass waits for its acknowledgements sends the cell now current, as
+// it is, after the map's last cell; its acknowledgement comes after the map's check. It is no
+// cell of the map's: the map is stored, and the account says so, blaming the ECU for nothing.
+TEST_F(GridEditWhileRunning, ARealtimeCellInTheMapsLastPassDuringSaveAllLeavesItStored) {
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(true);
+    grid().setCurrentCell(5, 6);
+    const GridCell below{6, 6};
+    cellWritesSinceMark();
+    bool released = false;
+    bench.pacer.beforeEvents = [&] {
+        if (released || bench.pacer.lastSleepMs != 500 || !fuel().transferRunning()) return;
+        released = true;
+        // The ECU answers it late, after the map's check.
+        bench.sim.setAnswerDelayMs(300);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(&grid(), &press);
+        QApplication::sendEvent(&grid(), &release);
+    };
+    clickTransfer(bench.window.btnSaveAll);
+    bench.pacer.beforeEvents = nullptr;
+    bench.sim.setAnswerDelayMs(0);
+    ASSERT_TRUE(released);
+
+    const auto writes = cellWritesSinceMark();
+    const auto last =
+        std::find(writes.begin(), writes.end(), std::make_pair(GridCell{32, 32}, fuel().Data(1023)));
+    ASSERT_NE(last, writes.end());
+    EXPECT_EQ(std::count(last, writes.end(), std::make_pair(below, fuel().Data(int16_t(below.index())))), 1)
+        << "the realtime cell did not go after the map's last cell";
+    EXPECT_EQ(fuel().transferFault(), "");
+    EXPECT_EQ(fuel().confirmedCells(), 1024);
+    const QString account = bench.window.statusCaption();
+    EXPECT_TRUE(account.contains("Maps written: Fuel1 map.")) << account.toStdString();
+    EXPECT_FALSE(account.contains("Fuel1 map not")) << account.toStdString();
+    EXPECT_FALSE(account.contains("confirmed")) << account.toStdString();
+    ASSERT_TRUE(bench.mark());
+    EXPECT_EQ(bench.between(bench.markers - 2, reqApplyGroup).size(), 1u) << "the map was not stored";
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(model().mapCell(0, mapKind::wordCells, i / 32, i % 32), fuel().Data(int16_t(i))) << i;
+}
+
 // Text that is no number, typed into a cell the engine runs in with "Realtime changes" ticked
 // (the keypad's plus opens the cell's editor with "+", as any character does): as the editor
 // closes, however it closes, the text is refused in the user's words in the maps window's caption,

@@ -323,6 +323,76 @@ TEST_P(MapTransferTest, AnotherEditorsRealtimeCellDuringTheWriteIsNoAcknowledgem
     }
 }
 
+// The maps' write-all (what "Save All" writes of them) while the user moves down a column of a
+// map with "Realtime changes": the release of a key in the pump after a map's wait for its
+// acknowledgements sends the cell now current, unchanged. Its acknowledgement comes after the
+// map's check; it is no cell of the map's own, nor missing from them: the map is stored, and the
+// account says every map written.
+TEST_P(MapTransferTest, ARealtimeCellInAMapsLastPassNeitherCountsForItNorKeepsItUnstored) {
+    struct Case {
+        const char* name;
+        QPointer<frmBaseMap2> frmMaps_V4::*typedInto;
+        std::vector<uint8_t> cell; // the realtime cell write
+    };
+    const Case cases[] = {
+        {"a cell of the map being sent", &frmMaps_V4::fInjMap, {0, 2, 3, 4, 0, 101}},
+        {"a cell of another map", &frmMaps_V4::f8bitMap1, {0, 1, 3, 4, 101}},
+    };
+    for (const QPointer<frmBaseMap2>& editor : fMaps->parColl)
+        fill(*editor, [](int i) { return i % 250 + 1; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmBaseMap2& typed = *(fMaps->*c.typedInto);
+        typed.chkOnlineChanges->setChecked(true);
+        typed.fg->setCurrentCell(4, 5);
+        mapsCaptions.clear();
+        host.captions.clear();
+        // The ECU acknowledges every cell of each map during its wait; the key is released in the
+        // pump after the first map's (once its acknowledgements were taken in).
+        struct KeyAfterTheWait : AckingPacer {
+            using AckingPacer::AckingPacer;
+            void sleepMs(int ms) override {
+                AckingPacer::sleepMs(ms);
+                if (ms == 500 && std::exchange(due, false))
+                    QTimer::singleShot(0, editor, [this] { editor->fg_KeyUp(Qt::Key_Down, Qt::NoModifier); });
+            }
+            frmBaseMap2* editor = nullptr;
+            bool due = true;
+        };
+        KeyAfterTheWait pacer(&host.port, 500, AckingPacer::everyPause, 1024);
+        pacer.editor = &typed;
+        fMaps->WriteAll();
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < 1024; ++i)
+            expected.insert(
+                expected.end(),
+                {frameRow(reqMapCellWrite, {0, 2, uint8_t(i / 32), uint8_t(i % 32), 0, uint8_t(i % 250 + 1)}),
+                 "sleep 4", "pump"});
+        expected.insert(expected.end(),
+                        {"pump", "sleep 500", "pump", "pump", frameRow(reqMapCellWrite, c.cell), "sleep 100",
+                         "pump", frameRow(reqApplyGroup, {1, 2}), "sleep 100"});
+        const std::vector<std::string> table = pacer.table();
+        ASSERT_GE(table.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(table.begin(), table.begin() + std::ptrdiff_t(expected.size())),
+                  expected);
+        const frmBaseMap2& fuel = *fMaps->fInjMap;
+        EXPECT_EQ(fuel.transferFault(), "");
+        EXPECT_EQ(fuel.confirmedCells(), 1024);
+        EXPECT_EQ(fuel.unconfirmedCells(), 0);
+        EXPECT_EQ(
+            std::count_if(table.begin(), table.end(),
+                          [](const std::string& row) { return row.starts_with("write BB 75 00 02 01"); }),
+            7)
+            << "a map not stored";
+        ASSERT_FALSE(host.captions.isEmpty());
+        EXPECT_TRUE(host.captions.last().startsWith(allMapsWrittenText))
+            << host.captions.last().toStdString();
+        EXPECT_FALSE(host.captions.join(' ').contains("confirmed"));
+        typed.chkOnlineChanges->setChecked(false);
+    }
+}
+
 TEST_P(MapTransferTest, CellsConvertToWireBytesOrRefuse) {
     struct Case {
         QPointer<frmBaseMap2> frmMaps_V4::*editor;
