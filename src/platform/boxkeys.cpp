@@ -292,17 +292,14 @@ bool BoxKeys::eventFilter(QObject* watched, QEvent* event) {
         shown_ = true;
         shownMonotonic_ = UserInput::monotonicNow();
     } else if (event->type() == QEvent::WindowActivate && byItself_ && movedAt_ == 0 && shown_) {
-        if (!inFirstMoment(UserInput::windowSystemNow())) {
-            // The user moved to it (the window manager's keys, a task bar).
-            movedAt_ = UserInput::windowSystemNow();
-            box_->setProperty(UserInput::besideProperty, false);
-        } else if (QWidget* from = workWindow(); from && from != box_) {
-            // The window system gave it the keyboard as it showed: given back to where the user
-            // was, once this activation has been handled.
+        // It takes no keyboard unasked (Qt::WindowDoesNotAcceptFocus): the window system gave it
+        // the keyboard anyway, as it showed, however late a busy program takes that in. The user
+        // moves to it by a click. Given back to where the user was, once this activation has been
+        // handled.
+        if (QWidget* from = workWindow(); from && from != box_)
             QTimer::singleShot(0, from, [from = QPointer<QWidget>(from)] {
                 if (from && from->isVisible()) from->activateWindow();
             });
-        }
     }
     return false;
 }

@@ -5,8 +5,9 @@
 // meant for a map cell, typed on without looking, or a key held down, would answer it unread. One
 // the program opened by itself was not asked for: it shows beside the windows without the focus,
 // and every key typed meanwhile goes on to where the user types; it takes keys only once the user
-// has moved to it (a click on it, or the window system giving it the keyboard later than its first
-// moment), and a click in its first moment, before the user could have seen it, is no such move.
+// has moved to it by a click (the window system giving it the keyboard unasked is no such move,
+// however late the program takes that in), and a click in its first moment, before the user could
+// have seen it, is none either.
 // All of it is timed by the events' own stamps, so a busy program that takes its input in late
 // sees no pause the keyboard never had.
 #include <QObject>
