@@ -26,6 +26,9 @@
 #include "support/files.h"
 #include "support/message_log.h"
 #include "support/shown_boxes.h"
+#include "tools/carfile.h"
+#include "tools/frmPowerCalc.h"
+#include "tools/frmTrend_txt.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -685,6 +688,8 @@ enum class EndMoment {
     saveTakesReturn,   // the "Save" dialog, a new name typed and Return pressed as the end comes
     replaceTakesYes,   // the "Save" dialog's replace question, Yes clicked as the end comes
     unclosableDialog,  // a dialog that nothing closes: its Cancel and the shut-down's do nothing
+    helperSaveDialog,  // the tuning helper's "Save" dialog, clicked while a live record was handled
+    viewerOpenDialog,  // the data-log viewer's "Open" dialog, clicked while a live record was handled
 };
 enum class EndedBy { signal, usersClose };
 
@@ -794,6 +799,28 @@ QString openBoxText() {
     const bool saveAll = c.moment == EndMoment::saveAllParameters || c.moment == EndMoment::saveAllMaps;
     if (saveAll) prepareSaveAll(*window);
     ReceiveClicks clicks(*window);
+    // A window whose dialog opens once the record's handling has returned, and the loop it goes in.
+    QPointer<QWidget> asker;
+    int askerGoneAtLoopLevel = -1;
+    if (c.moment == EndMoment::helperSaveDialog) {
+        // Its car file in place, so that it opens without a box.
+        writeCarFile(defaultCarFilePath(), {"Ritmo Abarth", "3.4", "3.583", "2.235", "1.542", "1.154",
+                                            "0.967", "3", "1150", "56.6", "2500", "6500"});
+        window->btnTuningHelp_Click();
+        asker = frmPowerCalc::loaded();
+    } else if (c.moment == EndMoment::viewerOpenDialog) {
+        window->btnDatalogTrend_Click();
+        asker = frmTrend_txt::loaded();
+    }
+    if (asker) {
+        QObject::connect(asker.data(), &QObject::destroyed,
+                         [&] { askerGoneAtLoopLevel = QThread::currentThread()->loopLevel(); });
+        // Its click comes in a received frame's handling: the dialog opens once that has returned.
+        for (auto* button : asker->findChildren<QPushButton*>())
+            QObject::connect(button, &QAbstractButton::clicked, [] {
+                if (!PromptHold::active()) fault("the click came outside a received frame's handling");
+            });
+    }
 
     // Logging from now on; a log that cannot be written is a folder of the file's name.
     const bool logFails = c.moment == EndMoment::lastLogWriteFails;
@@ -931,7 +958,9 @@ QString openBoxText() {
                 if (text.startsWith("Error saveLogData: ")) logBoxAnswered = true;
                 box->button(QMessageBox::Ok)->click();
             }
-        } else if (qobject_cast<QFileDialog*>(modal) && c.moment == EndMoment::fileDialog && logging) {
+        } else if (qobject_cast<QFileDialog*>(modal) && logging &&
+                   (c.moment == EndMoment::fileDialog || c.moment == EndMoment::helperSaveDialog ||
+                    c.moment == EndMoment::viewerOpenDialog)) {
             endNow();
         } else if (qobject_cast<frmProg*>(modal) && c.moment == EndMoment::flasher) {
             endNow();
@@ -993,6 +1022,14 @@ QString openBoxText() {
             start.stop();
             postClick(window->cmdFlash);
             break;
+        case EndMoment::helperSaveDialog:
+            start.stop();
+            clicks.clickAtNextRecord(frmPowerCalc::loaded()->Command2);
+            break;
+        case EndMoment::viewerOpenDialog:
+            start.stop();
+            clicks.clickAtNextRecord(frmTrend_txt::loaded()->btnLoad);
+            break;
         case EndMoment::saveAllParameters:
         case EndMoment::saveAllMaps:
             start.stop();
@@ -1043,6 +1080,10 @@ QString openBoxText() {
     if (mapsGoneAtLoopLevel > 1)
         fault("the maps window was destroyed inside a nested loop, at level " +
               std::to_string(mapsGoneAtLoopLevel));
+    // The window whose dialog was open went once that dialog's loop had returned.
+    if (asker || askerGoneAtLoopLevel > 1)
+        fault("the window of the dialog went inside a nested loop, or not at all (level " +
+              std::to_string(askerGoneAtLoopLevel) + ")");
     // The loop that nothing closes ended with the rest, its dialog still open.
     if (c.moment == EndMoment::unclosableDialog && !unclosableOpenAtTheEnd)
         fault("the dialog that nothing closes was closed");
@@ -1159,6 +1200,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"SIGTERMAsTheSaveDialogTakesReturn", EndMoment::saveTakesReturn, EndedBy::signal},
         EndCase{"SIGTERMAsTheReplaceQuestionTakesYes", EndMoment::replaceTakesYes, EndedBy::signal},
         EndCase{"SIGTERMWithADialogNothingCloses", EndMoment::unclosableDialog, EndedBy::signal},
+        EndCase{"SIGTERMWithTheTuningHelpersSaveDialogOpenedLate", EndMoment::helperSaveDialog,
+                EndedBy::signal},
+        EndCase{"SIGTERMWithTheViewersOpenDialogOpenedLate", EndMoment::viewerOpenDialog, EndedBy::signal},
         EndCase{"SIGTERMWithTheFlasherOpen", EndMoment::flasher, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsParameters", EndMoment::saveAllParameters, EndedBy::signal},
         EndCase{"SIGTERMDuringSaveAllsMaps", EndMoment::saveAllMaps, EndedBy::signal},

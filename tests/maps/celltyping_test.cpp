@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -596,6 +597,54 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
             // Once the box has gone, the window has the keyboard as before.
             EXPECT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000));
         }
+}
+
+// As above, on a busy machine: the window system gives the box the keyboard as it shows, and the
+// program takes that activation in 0.7 s later, after the work queued ahead of it (keys typed
+// ahead, a repaint: here a queued stretch of 0.7 s). The activation is the window system's, not
+// the user moving to the box: every value still goes whole into the cell it was typed for, no key
+// answers the box, and once the box is gone the window has the keyboard again.
+TEST_P(CellTypingTest, ABoxWhoseShowingIsTakenInLateTakesNoneOfTheTyping) {
+    ASSERT_TRUE(waitForEvents([] { return QApplication::activeWindow() == fMaps.data(); }, 20000));
+    fuel().chkOnlineChanges->setChecked(true);
+    Prompts::setResponder(nullptr);
+    BoxWatch boxes([this] { return keysGiven; });
+    const GridCell cell{11, 9};
+    const std::map<GridCell, int> typedDown{{cell, 2500}, {{12, 9}, 3000}, {{13, 9}, 3500}, {{14, 9}, 4000}};
+    std::vector<TypedKey> keys = keysOf(local(".5"));
+    keys.push_back(returnKey);
+    for (const char* value : {"3.0", "3.5", "4.0"}) {
+        keys.push_back(downKey);
+        for (const TypedKey& k : keysOf(local(value)))
+            keys.push_back(k);
+        keys.push_back(returnKey);
+    }
+    for (const Pace pace : {Pace::FifteenMsApart, Pace::FortyMsApart}) {
+        SCOPED_TRACE(paceName(pace));
+        resetCells();
+        click(cell);
+        typeText(QStringLiteral("2"));
+        ASSERT_TRUE(grid().isEditing());
+        cellWrites();
+        boxes.texts.clear();
+        boxes.leftOpen = 0;
+
+        QTimer::singleShot(0, [] {
+            Prompts::message(QStringLiteral("Error: ECU text message"));
+            // The box shows first (its call comes ahead of every ordinary event), then this work,
+            // then the window system's events.
+            QMetaObject::invokeMethod(
+                qApp, [] { QThread::msleep(700); }, Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(typeAhead(keys, pace));
+
+        EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
+        EXPECT_EQ(boxes.leftOpen, 1) << "a key typed before the box was seen answered it";
+        expectOnlyMeantCellsChanged(cell, typedDown);
+        EXPECT_FALSE(grid().isEditing());
+        ASSERT_TRUE(waitForEvents([this] { return QApplication::focusWidget() == &grid(); }, 5000))
+            << "the window did not get the keyboard back";
+    }
 }
 
 // After "+" typed into a cell, a click on another cell, handed over as the window system does (the
