@@ -457,6 +457,9 @@ void Prompts::showHeldMessages() {
     q.askers.pop_front();
     prompts::scheduleHeldMessages();
     if (!a.context) return;
+    // Its window was closed meanwhile (and waits to be deleted): nothing is left to ask for.
+    if (const auto* window = qobject_cast<const QWidget*>(a.context.data()); window && !window->isVisible())
+        return;
     if (a.act != 0 && !UserInput::actStands(a.act)) {
         keep(prompts::messageRequest(notCarriedOutText(a.originText), MsgButtons::OK, MsgIcon::Exclamation,
                                      programTitle));

@@ -295,8 +295,7 @@ TEST_F(LateDialogs, AFileDialogClickedInAFramesPassOpensAsTheUsersOwnOnceItHasRe
 // Clicked in a received frame's pass of events, then, in the same pass, its window goes before the
 // dialog could open: closed by the user (the window manager's close), or unloaded by the program.
 // Nothing it asked for runs: no dialog opens, and nothing of the window gone is touched (the
-// sanitizer build checks that). Unloaded by the program, nothing is said either; closed by the
-// user, at most that the click was not carried out, beside the windows.
+// sanitizer build checks that), and nothing is said of it: there is nothing left to ask for.
 TEST_F(LateDialogs, AWindowGoneBeforeItsDialogCouldOpenOpensNothing) {
     ASSERT_TRUE(bench.connected);
     struct Going {
@@ -310,10 +309,6 @@ TEST_F(LateDialogs, AWindowGoneBeforeItsDialogCouldOpenOpensNothing) {
             QPointer<QWidget> window = a.open();
             ASSERT_TRUE(activate(*window));
             QAbstractButton* button = a.button(window);
-            const QString notCarriedOut =
-                QStringLiteral("\"%1\" was not carried out: you went on elsewhere before it could ask you. "
-                               "Click it again.")
-                    .arg(button->text().remove('&'));
             bool clickedInAFramesPass = false;
             QObject::connect(button, &QAbstractButton::clicked,
                              [&] { clickedInAFramesPass = PromptHold::active(); });
@@ -331,7 +326,6 @@ TEST_F(LateDialogs, AWindowGoneBeforeItsDialogCouldOpenOpensNothing) {
             QStringList shown;
             for (const Shown& s : dialogs.shown)
                 shown << s.text;
-            if (going.byTheUser && shown == QStringList{notCarriedOut}) shown.clear();
             EXPECT_EQ(shown, QStringList()) << "opened or said for a window gone";
             EXPECT_EQ(Prompts::heldMessages(), 0);
             // What stands beside the windows goes before the next case.
