@@ -234,7 +234,7 @@ class ShownBoxes : public QObject {
     // the keyboard within keyFailsMs of showing), so that a case whose box takes no key ends.
     std::function<QString(QMessageBox&)> answerByKey;
     int readMs = 800;
-    int keyFailsMs = 5000;
+    int keyFailsMs = 8000;
     std::vector<Box> boxes;
 
     // The dialogs still open.

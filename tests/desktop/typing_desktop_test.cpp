@@ -662,8 +662,11 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
             EXPECT_TRUE(box.text.startsWith(QString::fromStdString(ecuText))) << box.text.toStdString();
             expectSaidBeside(box);
         }
-        for (const ShownBoxes::Box& b : boxes.boxes)
+        // The question, and what its No says, are the user's own.
+        for (const ShownBoxes::Box& b : boxes.boxes) {
+            if (c.byClick) expectTheUsersOwn(b, &bench.window);
             expectAnsweredByClick(b);
+        }
         expectCellsHold({});
         EXPECT_TRUE(cellWritesSince(from).empty()) << "a cell went to the ECU";
     }
@@ -1023,8 +1026,11 @@ TEST_F(BoxesTheUserOpens, AReturnHeldAsSaveAllsQuestionShowsAnswersNothing) {
         ASSERT_EQ(question.text,
                   QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
         EXPECT_LT(question.shownAt, user.lastKeyAt()) << "the question showed after the key was let go";
-        for (const ShownBoxes::Box& b : boxes.boxes)
+        // The question, and what its No says, are the user's own.
+        for (const ShownBoxes::Box& b : boxes.boxes) {
+            expectTheUsersOwn(b, &bench.window);
             expectAnsweredByClick(b);
+        }
         expectCellsHold({});
         EXPECT_TRUE(cellWritesSince(from).empty()) << "a cell went to the ECU";
     }
@@ -1314,8 +1320,11 @@ TEST_F(TypingAcrossWindows, SaveAllClickedInTheMainWindowTakesTheValueBeingTyped
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
     EXPECT_EQ(boxes.boxes.front().text,
               QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
-    for (const ShownBoxes::Box& b : boxes.boxes)
+    // The question, and every box of the command after the user's Yes, are the user's own.
+    for (const ShownBoxes::Box& b : boxes.boxes) {
+        expectTheUsersOwn(b, &bench.window);
         expectAnsweredByClick(b);
+    }
 
     expectCellsHold({{cell, 2500}});
     const std::vector<CellWrite> writes = cellWritesSince(from);
@@ -1702,6 +1711,7 @@ TEST_F(NoticesOfTheEcu, TheSilenceAndAnEcuTextEachStandUntilTheirOwnCauseEnds) {
             textRead = false;
             ASSERT_EQ(boxes.boxes.size(), box + 1) << boxes.texts().join(" | ").toStdString();
             EXPECT_TRUE(boxes.boxes[box].text.startsWith(textSaid)) << boxes.boxes[box].text.toStdString();
+            expectBeside(boxes.boxes[box]);
             expectAnsweredByClick(boxes.boxes[box]);
             EXPECT_TRUE(saidNowhere(textSaid)) << caption();
         };
