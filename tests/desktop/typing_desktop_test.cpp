@@ -291,10 +291,21 @@ class Desktop : public ::testing::Test {
 
     // The window made active through the window manager; a failure, saying what was active and
     // which boxes stood, when it did not become so.
+    // The window manager may hold a window active whose keyboard has gone (given to a box that
+    // closed at once: the window manager was not asked, and asked to activate the window again
+    // it sees nothing to do); then it is made active from another of the program's windows.
     ::testing::AssertionResult activate(QWidget* window) {
+        const auto active = [window] { return QApplication::activeWindow() == window; };
         user.activate(window);
-        if (user.wait() && bench.pumpUntil([window] { return QApplication::activeWindow() == window; }))
-            return ::testing::AssertionSuccess();
+        if (user.wait() && waitForEvents(active, 3000)) return ::testing::AssertionSuccess();
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != window && other->isVisible() && !qobject_cast<QDialog*>(other) &&
+                other->windowType() == Qt::Window) {
+                user.activate(other);
+                user.activate(window);
+                if (user.wait() && bench.pumpUntil(active)) return ::testing::AssertionSuccess();
+                break;
+            }
         return ::testing::AssertionFailure()
                << "\"" << window->windowTitle().toStdString() << "\" not made active: " << windowsNow();
     }
@@ -771,6 +782,49 @@ TEST_F(BoxesOpenedByThemselves, ABoxBesideClickedIsThenAnsweredByReturn) {
     EXPECT_FALSE(noticeStands(NoticeCause::ecuText))
         << "the ECU text is still said after its box was answered";
     EXPECT_FALSE(grid().isEditing());
+}
+
+// The user types a column into the maps grid at 100 ms a key; after each value an ECU text's box
+// stands beside the windows. The user reads it, clicks its OK (after its first moment) and types
+// on, without a click back: the keyboard is where the user worked before, and each value reaches
+// its own cell. Ten times.
+TEST_F(BoxesOpenedByThemselves, TheTypingGoesOnOnceABoxBesideIsClickedAway) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(true);
+    const int column = 12, firstRow = 4;
+    ASSERT_TRUE(clickCell({firstRow, column}));
+    const int from = markNow();
+    std::vector<CellWrite> typed;
+    // The box's OK clicked once it has stood for a second.
+    boxes.answerWith = [this](QMessageBox& box) {
+        for (const ShownBoxes::Box& b : boxes.boxes)
+            if (b.dialog == &box && desktopNow() - b.shownAt >= 1000) return answer(box);
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE("box " + std::to_string(k + 1));
+        boxes.boxes.clear();
+        bench.sim.sendText(ecuText);
+        ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+            << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+        expectSaidBeside(boxes.boxes.front());
+        expectAnsweredByClick(boxes.boxes.front());
+        // The window the user worked in has the keyboard again.
+        EXPECT_TRUE(bench.pumpUntil([&] { return QApplication::activeWindow() == fMaps.data(); }))
+            << "the keyboard did not come back once the box was clicked away: " << windowsNow();
+        const QString value = QString::number(2.5 + k * 0.5, 'f', 1);
+        const GridCell cell{firstRow + k, column};
+        typed.push_back({cell, typedRaw(value)});
+        user.keys(keyNames(local(value)) << "Return"
+                                         << "Down",
+                  100);
+        ASSERT_TRUE(user.wait());
+        ASSERT_TRUE(waitForEvents([&] { return fuel().Data(cell.index()) == typed.back().second; }, 5000))
+            << value.toStdString() << " did not reach cell " << cell << ": " << windowsNow();
+    }
+    expectCellsHold(typed);
+    expectWritesOf(cellWritesSince(from), typed);
 }
 
 // The user works in the maps window (a cell clicked) as a message is said by itself: an ECU
