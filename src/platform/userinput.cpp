@@ -114,6 +114,9 @@ bool isUsersAct(const QEvent* event) {
 bool beginsAnAct(const QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
+        // The repeats of a key held down are the press that began it, nothing new the user did:
+        // a key held since before a click does not overtake what the click asked for.
+        return !static_cast<const QKeyEvent*>(event)->isAutoRepeat();
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Close:

@@ -13,7 +13,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -101,9 +103,14 @@ class DesktopUser {
     }
     // The xdotool commands of a click at a point of the screen, for hold()'s meanwhile.
     static QStringList clickCommands(QPoint at) {
-        return {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                QStringLiteral("click"), QStringLiteral("1")};
+        return moveCommands(at) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
     }
+    // The pointer moved to a point of the screen (and left there), clicking nothing; and the
+    // left button clicked where the pointer is.
+    static QStringList moveCommands(QPoint at) {
+        return {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
+    }
+    static QStringList clickHereCommands() { return {QStringLiteral("click"), QStringLiteral("1")}; }
     // The window made active by the window manager, as a click on its task bar entry does.
     void activate(const QWidget* window) {
         run({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
@@ -178,9 +185,10 @@ class DesktopUser {
 };
 
 // Every dialog the program shows while it lives, as the user sees it: its text, when it showed
-// and when it closed. A box is answered only as the test says (answerWith: the button its user
-// clicks, with the mouse, once the box is there; nullptr: none yet), so that a box closed
-// otherwise was answered by keys typed for something else.
+// and when it closed, where it stood and how it took the keyboard. A box is answered only as the
+// test says (answerByKey: the key its user presses once the box has taken the keyboard and been
+// read; answerWith: the button its user clicks, with the mouse, once the box is there; nullptr:
+// none yet), so that a box closed otherwise was answered by keys typed for something else.
 class ShownBoxes : public QObject {
   public:
     struct Box {
@@ -190,7 +198,25 @@ class ShownBoxes : public QObject {
         qint64 closedAt = -1;
         qint64 clickedAt = -1; // when the test's user began to click it
         qint64 lastClickAt = -1;
+        qint64 keyedAt = -1;  // when the test's user pressed answerByKey's key
         qint64 activeAt = -1; // when it first became the active window (took the keyboard)
+        // As it showed: its parent window, and whether it was kept from taking the keyboard
+        // unasked (Qt::WindowDoesNotAcceptFocus).
+        QPointer<QWidget> parent;
+        bool hadParent = false;
+        bool refusesFocus = false;
+        // As it first took the keyboard: whether it was the modal widget, blocking the windows
+        // under it.
+        bool modalWhenActive = false;
+        // Where it stood on the screen, its window manager's frame included, as last seen; and
+        // where the widget that had the keyboard as it showed stood (none: empty).
+        QRect frame;
+        QRect typing;
+        // Answered by the key the user pressed for it, not by a click (nor by a key meant for
+        // something else).
+        bool answeredByKey() const {
+            return keyedAt >= 0 && closedAt >= keyedAt && (clickedAt < 0 || closedAt < clickedAt);
+        }
     };
 
     explicit ShownBoxes(DesktopUser& user) : user_(user) {
@@ -202,6 +228,13 @@ class ShownBoxes : public QObject {
 
     // Which button of an open box the user clicks (nullptr: leaves it open for now).
     std::function<QAbstractButton*(QMessageBox&)> answerWith;
+    // The key the user answers an open box with (xdotool's name, "Return"; empty: none), pressed
+    // once the box has taken the keyboard and the user has read it for readMs; answerWith's
+    // click follows only when the key had not closed it keyFailsMs later (or the box never took
+    // the keyboard within keyFailsMs of showing), so that a case whose box takes no key ends.
+    std::function<QString(QMessageBox&)> answerByKey;
+    int readMs = 800;
+    int keyFailsMs = 8000;
     std::vector<Box> boxes;
 
     // The dialogs still open.
@@ -222,7 +255,10 @@ class ShownBoxes : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate)
             for (Box& b : boxes)
-                if (b.dialog == watched && b.closedAt < 0 && b.activeAt < 0) b.activeAt = desktopNow();
+                if (b.dialog == watched && b.closedAt < 0 && b.activeAt < 0) {
+                    b.activeAt = desktopNow();
+                    b.modalWhenActive = QApplication::activeModalWidget() == b.dialog;
+                }
         if (event->type() == QEvent::Show)
             if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
                 for (const Box& b : boxes)
@@ -231,6 +267,12 @@ class ShownBoxes : public QObject {
                 b.dialog = dialog;
                 if (auto* box = qobject_cast<QMessageBox*>(dialog)) b.text = box->text();
                 b.shownAt = desktopNow();
+                b.parent = dialog->parentWidget();
+                b.hadParent = dialog->parentWidget() != nullptr;
+                b.refusesFocus = dialog->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+                b.frame = dialog->frameGeometry();
+                if (const QWidget* focus = QApplication::focusWidget(); focus && focus->window() != dialog)
+                    b.typing = QRect(focus->mapToGlobal(QPoint(0, 0)), focus->size());
                 const size_t at = boxes.size();
                 boxes.push_back(b);
                 QObject::connect(dialog, &QDialog::finished, this, [this, at] {
@@ -244,22 +286,38 @@ class ShownBoxes : public QObject {
     }
 
   private:
-    // Clicks once the window manager has placed the box: it has given it the keyboard, or it is
-    // on the screen (a box that opened by itself takes no keyboard), or it has shown for a while;
-    // and again should a click not have reached it.
+    // Presses the box's key once it has taken the keyboard and been read. Clicks once the window
+    // manager has placed the box: it has given it the keyboard, or it is on the screen (a box
+    // that opened by itself takes no keyboard), or it has shown for a while; and again should a
+    // click not have reached it.
     void answer() {
-        if (!answerWith || !user_.idle()) return;
         const qint64 now = desktopNow();
+        for (Box& b : boxes)
+            if (b.closedAt < 0 && b.dialog && b.dialog->isVisible()) b.frame = b.dialog->frameGeometry();
+        if (!user_.idle()) return;
         for (Box& b : boxes) {
             if (b.closedAt >= 0 || !b.dialog || !b.dialog->isVisible()) continue;
+            auto* box = qobject_cast<QMessageBox*>(b.dialog.data());
+            if (!box) continue;
+            if (answerByKey && !answerByKey(*box).isEmpty()) {
+                if (b.keyedAt < 0) {
+                    if (b.activeAt >= 0 && b.dialog->isActiveWindow() && now - b.activeAt >= readMs) {
+                        b.keyedAt = now;
+                        user_.keys({answerByKey(*box)});
+                        return;
+                    }
+                    if (now - b.shownAt < keyFailsMs) continue;
+                } else if (now - b.keyedAt < keyFailsMs) {
+                    continue;
+                }
+            }
+            if (!answerWith) continue;
             if (b.lastClickAt >= 0 && now - b.lastClickAt < 2000) continue;
             const QWindow* window = b.dialog->windowHandle();
             const int placedAfter = b.dialog->isActiveWindow()      ? 200
                                     : window && window->isExposed() ? 300
                                                                     : 1500;
             if (now - b.shownAt < placedAfter) continue;
-            auto* box = qobject_cast<QMessageBox*>(b.dialog.data());
-            if (!box) continue;
             QAbstractButton* target = answerWith(*box);
             if (!target) continue;
             if (b.clickedAt < 0) b.clickedAt = now;
@@ -271,4 +329,36 @@ class ShownBoxes : public QObject {
 
     DesktopUser& user_;
     QTimer look_;
+};
+
+// A machine busier than it has cores: one process more than there are cores, each turning in an
+// endless loop of the shell's, for as long as this lives (ended by their own ids).
+class BusyLoops {
+  public:
+    BusyLoops() {
+        const int n = QThread::idealThreadCount() + 1;
+        for (int i = 0; i < n; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            loops_.push_back(std::move(p));
+        }
+    }
+    ~BusyLoops() {
+        for (const auto& p : loops_)
+            p->kill();
+        for (const auto& p : loops_)
+            p->waitForFinished(5000);
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+    // How many turn, once each has started.
+    int running() {
+        int n = 0;
+        for (const auto& p : loops_)
+            n += p->waitForStarted(5000) ? 1 : 0;
+        return n;
+    }
+
+  private:
+    std::vector<std::unique_ptr<QProcess>> loops_;
 };

@@ -6,6 +6,11 @@
 # this script is ended by a signal or its parent goes away.
 #
 #   tests/desktop/on_desktop.sh COMMAND [ARGS...]
+#
+# The window manager gives the keyboard as a click does (click to focus, its default), or to the
+# window the pointer enters (the focus following the mouse, a click raising it) when
+# VELKORA_DESKTOP_FOCUS=mouse, or when the command's --gtest_filter names only suites whose names
+# say so (FocusFollowingTheMouse). The command finds the model in VELKORA_DESKTOP_FOCUS.
 set -uo pipefail
 
 work=$(mktemp -d)
@@ -46,9 +51,66 @@ export DISPLAY=":$(head -n1 "$work/display")"
 ) </dev/null >/dev/null 2>&1 &
 watchdog=$!
 
+# The focus model asked for.
+focus=${VELKORA_DESKTOP_FOCUS:-}
+if [ -z "$focus" ]; then
+    focus=click
+    for arg in "$@"; do
+        case "$arg" in
+        --gtest_filter=*)
+            # Its patterns before a "-" (those after it leave cases out).
+            patterns=${arg#--gtest_filter=}
+            patterns=${patterns%%-*}
+            mouse=no
+            IFS=: read -ra each <<<"$patterns"
+            for p in "${each[@]}"; do
+                case "$p" in
+                *FocusFollowingTheMouse*) mouse=yes ;;
+                *) mouse=no; break ;;
+                esac
+            done
+            [ "$mouse" = yes ] && focus=mouse
+            ;;
+        esac
+    done
+fi
+case "$focus" in
+click | mouse) ;;
+*)
+    echo "on_desktop: VELKORA_DESKTOP_FOCUS is click or mouse, not \"$focus\"" >&2
+    exit 2
+    ;;
+esac
+export VELKORA_DESKTOP_FOCUS=$focus
+
 # The window manager, with its own default configuration (click to focus, a new window
-# activated); ready once it has put its check window on the root window.
-HOME="$work" openbox --sm-disable >"$work/wm.log" 2>&1 &
+# activated), or that configuration with the focus following the mouse: the window the pointer
+# enters made active after the window manager's own delay, not raised (a click raises it), and
+# the one under the pointer made active when the active one goes. Ready once it has put its check
+# window on the root window.
+wmargs=(--sm-disable)
+if [ "$focus" = mouse ]; then
+    default=""
+    IFS=: read -ra dirs <<<"${XDG_CONFIG_DIRS:-/etc/xdg}"
+    for d in "${dirs[@]}"; do
+        [ -f "$d/openbox/rc.xml" ] && { default="$d/openbox/rc.xml"; break; }
+    done
+    if [ -z "$default" ]; then
+        echo "on_desktop: no openbox/rc.xml in ${XDG_CONFIG_DIRS:-/etc/xdg} to set the focus in" >&2
+        exit 1
+    fi
+    sed -e 's|<followMouse>[^<]*</followMouse>|<followMouse>yes</followMouse>|' \
+        -e 's|<underMouse>[^<]*</underMouse>|<underMouse>yes</underMouse>|' \
+        -e 's|<raiseOnFocus>[^<]*</raiseOnFocus>|<raiseOnFocus>no</raiseOnFocus>|' \
+        "$default" >"$work/rc.xml"
+    if ! grep -q '<followMouse>yes</followMouse>' "$work/rc.xml" ||
+        ! grep -q '<underMouse>yes</underMouse>' "$work/rc.xml"; then
+        echo "on_desktop: $default has no focus settings to change" >&2
+        exit 1
+    fi
+    wmargs+=(--config-file "$work/rc.xml")
+fi
+HOME="$work" openbox "${wmargs[@]}" >"$work/wm.log" 2>&1 &
 wm=$!
 for _ in $(seq 400); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

@@ -112,6 +112,24 @@ class RepeatedPresses : public QObject {
     quint64 last_ = 0;
 };
 
+// Runs `look` as each event comes, before it is handled, in whatever event loop runs.
+class EachEvent : public QObject {
+  public:
+    explicit EachEvent(std::function<void()> look) : look_(std::move(look)) {
+        qApp->installEventFilter(this);
+    }
+    ~EachEvent() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        look_();
+        return false;
+    }
+
+  private:
+    const std::function<void()> look_;
+};
+
 // A run the user starts with a click ("Write All ECU params") lasts until the test lets it end:
 // its first pass of events waits there, every event running meanwhile (live records, the user's
 // clicks and keys), as a long transfer's passes let them run. `held` runs as it begins to wait.
@@ -139,6 +157,29 @@ class HeldRun {
     FastPacer& pacer_;
 };
 
+// The next live record's pass of events (the one that ends its receive event, under its hold)
+// lasts until `over` holds (at most 10 s), the events of that while running in it, as on a
+// machine slow to draw. `held` runs as it begins to last (the user's click, made then, comes in
+// the middle of it, and what it asks for waits for the pass to end).
+class PassHeldUntil {
+  public:
+    PassHeldUntil(FastPacer& pacer, std::function<bool()> over, std::function<void()> held) : pacer_(pacer) {
+        pacer_.beforeEvents = [this, over = std::move(over), held = std::move(held)] {
+            if (held_ || !PromptHold::active() || SequenceRun::running()) return;
+            held_ = true;
+            held();
+            waitForEvents(over, 10000);
+        };
+    }
+    ~PassHeldUntil() { pacer_.beforeEvents = {}; }
+    PassHeldUntil(const PassHeldUntil&) = delete;
+    PassHeldUntil& operator=(const PassHeldUntil&) = delete;
+
+  private:
+    FastPacer& pacer_;
+    bool held_ = false;
+};
+
 // The main window connected to the simulated ECU at the 10 ms poll, on the desktop, with the real
 // boxes (no scripted answers).
 class Desktop : public ::testing::Test {
@@ -154,7 +195,7 @@ class Desktop : public ::testing::Test {
         bench.window.show();
         bench.window.TimerRequestData->setInterval(10);
         bench.window.TimerRequestData->start();
-        boxes.answerWith = [this](QMessageBox& box) { return answer(box); };
+        boxes.answerWith = [this](QMessageBox& box) { return holdAnswers ? nullptr : answer(box); };
     }
     ~Desktop() override {
         user.wait(10000);
@@ -248,10 +289,52 @@ class Desktop : public ::testing::Test {
     FlexGrid& grid() { return *fMaps->fInjMap->fg; }
     ecusim::EcuModel& model() { return bench.sim.model(); }
 
-    // The window made active through the window manager; false when it did not become so.
-    bool activate(QWidget* window) {
+    // The window made active through the window manager; a failure, saying what was active and
+    // which boxes stood, when it did not become so.
+    // The window manager may hold a window active whose keyboard has gone (given to a box that
+    // closed at once: the window manager was not asked, and asked to activate the window again
+    // it sees nothing to do); then it is made active from another of the program's windows.
+    ::testing::AssertionResult activate(QWidget* window) {
+        const auto active = [window] { return QApplication::activeWindow() == window; };
         user.activate(window);
-        return user.wait() && bench.pumpUntil([window] { return QApplication::activeWindow() == window; });
+        if (user.wait() && waitForEvents(active, 3000)) return ::testing::AssertionSuccess();
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != window && other->isVisible() && !qobject_cast<QDialog*>(other) &&
+                other->windowType() == Qt::Window) {
+                user.activate(other);
+                user.activate(window);
+                if (user.wait() && bench.pumpUntil(active)) return ::testing::AssertionSuccess();
+                break;
+            }
+        return ::testing::AssertionFailure()
+               << "\"" << window->windowTitle().toStdString() << "\" not made active: " << windowsNow();
+    }
+    // What the window system and the program have open now, for a failure's message.
+    std::string windowsNow() const {
+        const auto name = [](const QWidget* w) {
+            if (!w) return std::string("none");
+            if (const auto* box = qobject_cast<const QMessageBox*>(w))
+                return "box \"" + box->text().toStdString() + "\"";
+            return std::string(w->metaObject()->className()) + " \"" + w->windowTitle().toStdString() + "\"";
+        };
+        std::string open;
+        for (const ShownBoxes::Box& b : boxes.boxes)
+            if (b.closedAt < 0) open += " \"" + b.text.toStdString() + "\"";
+        QProcess x;
+        x.start(QStringLiteral("xdotool"),
+                {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        x.waitForFinished(5000);
+        const std::string wm = QString::fromLocal8Bit(x.readAllStandardOutput()).trimmed().toStdString();
+        std::string shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) shown += " [" + name(w) + "]";
+        return "the window manager's active window \"" + wm + "\", the program's focus window " +
+               (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString()
+                                               : std::string("none")) +
+               ", shown:" + shown + ", active " + name(QApplication::activeWindow()) + ", modal " +
+               name(QApplication::activeModalWidget()) +
+               ", boxes open:" + (open.empty() ? std::string(" none") : open) +
+               (user.failures().isEmpty() ? std::string() : ", " + user.failures().join("; ").toStdString());
     }
     QPoint cellOnScreen(GridCell c) {
         const QRect r = grid().visualRect(grid().model()->index(c.row - 1, c.col - 1));
@@ -397,11 +480,54 @@ class Desktop : public ::testing::Test {
             << "\"" << b.text.toStdString() << "\" took the keyboard " << user.lastKeyAt() - b.activeAt
             << " ms before the last key";
     }
+    // A box that opened by itself stood beside the windows, and took none of the keys.
+    void expectSaidBeside(const ShownBoxes::Box& b) {
+        expectBeside(b);
+        expectNoKeyboardTaken(b);
+    }
+    // A box that opened by itself stood beside the windows: a window of its own (no parent),
+    // never to be given the keyboard unasked, and not over what was being typed into as it
+    // showed (the cell's editor, the grid, a text box).
+    static void expectBeside(const ShownBoxes::Box& b) {
+        const std::string what = "\"" + b.text.toStdString() + "\"";
+        EXPECT_FALSE(b.hadParent) << what << " was a window's own box";
+        EXPECT_TRUE(b.refusesFocus) << what << " could be given the keyboard unasked";
+        EXPECT_FALSE(b.frame.intersects(b.typing)) << what << " stood at " << rectText(b.frame)
+                                                   << ", over what was typed into at " << rectText(b.typing);
+    }
+    // A box that opened by itself stood clear of every window of the program (the screen has room
+    // beside them).
+    static void expectClearOfTheWindows(const ShownBoxes::Box& b) {
+        const std::string what = "\"" + b.text.toStdString() + "\"";
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || qobject_cast<QDialog*>(w) || w->windowType() == Qt::ToolTip ||
+                w->windowType() == Qt::Popup)
+                continue;
+            EXPECT_FALSE(b.frame.intersects(w->frameGeometry()))
+                << what << " stood at " << rectText(b.frame) << ", over \"" << w->windowTitle().toStdString()
+                << "\" at " << rectText(w->frameGeometry());
+        }
+    }
+    // A box the user's own click opened: a modal box of the window clicked in, that took the
+    // keyboard (the window system made it the active window, and it was the modal widget then).
+    static void expectTheUsersOwn(const ShownBoxes::Box& b, const QWidget* window) {
+        const std::string what = "\"" + b.text.toStdString() + "\"";
+        EXPECT_EQ(b.parent.data(), window) << what << " was not a box of the window clicked in";
+        EXPECT_FALSE(b.refusesFocus) << what << " was kept from the keyboard";
+        EXPECT_GE(b.activeAt, 0) << what << " never took the keyboard";
+        EXPECT_TRUE(b.modalWhenActive) << what << " was not the modal box as it took the keyboard";
+    }
+    static std::string rectText(const QRect& r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) +
+               "+" + std::to_string(r.y());
+    }
 
     PtyBench bench;
     DesktopUser user;
     ShownBoxes boxes{user};
     QString yesTo;
+    // The user does not answer a box yet (is busy elsewhere, between two stretches of work).
+    bool holdAnswers = false;
     std::optional<QString> logFolder;
     int liveRecords = 0;
     qint64 lastRecordAt = -1; // when the last live record came (desktopNow)
@@ -471,7 +597,7 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
         EXPECT_TRUE(c.arrival == Arrival::EcuText ? box.text.startsWith(QString::fromStdString(ecuText))
                                                   : box.text.contains("logging stopped"))
             << box.text.toStdString();
-        expectNoKeyboardTaken(box);
+        expectSaidBeside(box);
         expectAnsweredByClick(box);
 
         expectCellsHold(typed);
@@ -485,10 +611,11 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
 }
 
 // The user holds Return down in the maps grid, the X server repeating it, as a box opens: an ECU
-// text arriving, or "Save All"'s question opened by a click meanwhile. Neither takes the held key:
-// the ECU text takes no press of it, the question stays open until the user clicks it (it opens
-// at once, or once the key is let go when the click came while a live record was handled and
-// "Save All" asked once that had returned).
+// text arriving, or "Save All"'s question opened by a click meanwhile (which may come in the
+// middle of a live record's pass of events: the question opens once that is over, while the key
+// still repeats; a key held since before the click is nothing the user did elsewhere). Neither
+// takes the held key: the ECU text takes no press of it, the question stays open until the user
+// clicks it.
 TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
     ASSERT_NO_FATAL_FAILURE(openMaps());
     ASSERT_TRUE(bench.connected);
@@ -496,8 +623,10 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
     struct Case {
         const char* name;
         bool byClick; // "Save All" clicked while the key is down; else an ECU text arrives
+        bool inAPass; // the click comes in the middle of a live record's pass of events
     };
-    for (const Case& c : {Case{"an ECU text", false}, Case{"Save All's question", true}}) {
+    for (const Case& c : {Case{"an ECU text", false, false}, Case{"Save All's question", true, false},
+                          Case{"Save All's question, clicked in a record's pass of events", true, true}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(activate(fMaps));
         ASSERT_TRUE(clickCell({14, 12}));
@@ -507,8 +636,23 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
             c.byClick ? DesktopUser::clickCommands(screenMiddle(bench.window.btnSaveAll)) : QStringList{};
         const RepeatedPresses repeated(Qt::Key_Return);
         ASSERT_TRUE(DesktopUser::setKeyRepeat(true));
+        // In a pass, the pass lasts until the key has repeated twice after the click.
+        bool clicked = false, clickedInPass = false;
+        int repeatsAtClick = 0;
+        QObject clickWatch;
+        QObject::connect(bench.window.btnSaveAll, &QPushButton::clicked, &clickWatch, [&] {
+            clicked = true;
+            clickedInPass = PromptHold::active();
+            repeatsAtClick = repeated.count;
+        });
         // Long enough after the click for a box taking keys half a second after it showed.
-        user.hold("Return", 1200, meanwhile, 2000);
+        const auto hold = [&] { user.hold("Return", 1200, meanwhile, 2000); };
+        std::optional<PassHeldUntil> pass;
+        if (c.inAPass)
+            pass.emplace(
+                bench.pacer, [&] { return clicked && repeated.count >= repeatsAtClick + 2; }, hold);
+        else
+            hold();
         if (!c.byClick) {
             // Once the key repeats.
             QTimer::singleShot(700, &bench.window, [this] { bench.sim.sendText(ecuText); });
@@ -516,19 +660,24 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
         ASSERT_TRUE(settle([&] {
             return user.idle() && boxes.boxes.size() >= (c.byClick ? 2u : 1u) && boxes.open() == 0;
         })) << boxes.texts().join(" | ").toStdString();
+        pass.reset();
         EXPECT_TRUE(DesktopUser::setKeyRepeat(false));
         EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
         EXPECT_GE(repeated.count, 5) << "the held key was not repeated";
+        EXPECT_TRUE(!c.inAPass || clickedInPass) << "the click came between two passes of events";
         const ShownBoxes::Box& box = boxes.boxes.front();
         if (c.byClick) {
             EXPECT_EQ(box.text,
                       QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
         } else {
             EXPECT_TRUE(box.text.startsWith(QString::fromStdString(ecuText))) << box.text.toStdString();
-            expectNoKeyboardTaken(box);
+            expectSaidBeside(box);
         }
-        for (const ShownBoxes::Box& b : boxes.boxes)
+        // The question, and what its No says, are the user's own.
+        for (const ShownBoxes::Box& b : boxes.boxes) {
+            if (c.byClick) expectTheUsersOwn(b, &bench.window);
             expectAnsweredByClick(b);
+        }
         expectCellsHold({});
         EXPECT_TRUE(cellWritesSince(from).empty()) << "a cell went to the ECU";
     }
@@ -549,14 +698,24 @@ TEST_F(BoxesOpenedByThemselves, AnEditorNobodyTypedIntoHoldsNoMessage) {
     const int from = markNow();
     qint64 failedAt = -1, captionAt = -1, statusAt = -1;
     const Ticker watch([&] {
-        if (failedAt < 0) {
-            if (!grid().isEditing() || grid().Col() != next.col || fuel().Data(cell.index()) != 2500) return;
-            failedAt = desktopNow();
-            failTheLog();
-        }
+        if (failedAt >= 0 || !grid().isEditing() || grid().Col() != next.col ||
+            fuel().Data(cell.index()) != 2500)
+            return;
+        failedAt = desktopNow();
+        failTheLog();
+    });
+    // When the caption and the status line say it, noted as they come to (a look every few
+    // milliseconds would note it late on a busy machine, after the box had shown): after the
+    // windows' own handlers of the notices, so both say it by the time this looks.
+    QObject said;
+    const auto noteSaid = [&] {
+        if (failedAt < 0) return;
         if (captionAt < 0 && bench.window.windowTitle().contains("logging stopped")) captionAt = desktopNow();
         if (statusAt < 0 && mapsStatusSays("logging stopped")) statusAt = desktopNow();
-    });
+    };
+    QObject::connect(&bench.window, &QWidget::windowTitleChanged, &said, noteSaid);
+    QObject::connect(&NoticeBoard::get(), &NoticeBoard::changed, &said, noteSaid);
+    QObject::connect(fMaps->StatusBar1, &QStatusBar::messageChanged, &said, noteSaid);
     user.keys(keyNames(local("2.5")) << "Tab", 100);
     ASSERT_TRUE(user.wait());
     // The box within about a second, however long the editor stays open.
@@ -574,10 +733,130 @@ TEST_F(BoxesOpenedByThemselves, AnEditorNobodyTypedIntoHoldsNoMessage) {
         EXPECT_TRUE(box.text.contains("logging stopped")) << box.text.toStdString();
         EXPECT_LE(box.shownAt - user.lastKeyAt(), 2000) << "the box came late";
         EXPECT_GE(box.shownAt, captionAt) << "the caption did not say it first";
+        expectSaidBeside(box);
         expectAnsweredByClick(box);
     }
     expectWritesOf(cellWritesSince(from), {{cell, 2500}});
     EXPECT_FALSE(bench.window.chkDatalog->isChecked()) << "logging did not stop";
+}
+
+// The user works in the maps window (a cell clicked) as an ECU text arrives: its box stands
+// beside the windows without the keyboard. A second later the user clicks the box (its text, not
+// its button), and once it has taken the keyboard reads it and presses Return: the box the user
+// moved to takes the key, and Return answers it.
+TEST_F(BoxesOpenedByThemselves, ABoxBesideClickedIsThenAnsweredByReturn) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(clickCell({10, 10}));
+    boxes.boxes.clear();
+    // The user clicks the box's text once it has stood for a second; then Return, or, should the
+    // box take no Return, its OK (so that the case ends).
+    qint64 clickedAt = -1;
+    boxes.answerByKey = [&](QMessageBox&) { return clickedAt >= 0 ? QStringLiteral("Return") : QString(); };
+    boxes.answerWith = [&](QMessageBox& box) { return clickedAt >= 0 ? answer(box) : nullptr; };
+    const Ticker visit([&] {
+        if (clickedAt >= 0 || boxes.boxes.empty() || !user.idle()) return;
+        const ShownBoxes::Box& b = boxes.boxes.front();
+        if (!b.dialog || !b.dialog->isVisible() || desktopNow() - b.shownAt < 1000) return;
+        const auto* text = b.dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!text) return;
+        clickedAt = desktopNow();
+        user.click(text);
+    });
+    bench.sim.sendText(ecuText);
+    ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+        << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+    EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+    const ShownBoxes::Box& box = boxes.boxes.front();
+    EXPECT_TRUE(box.text.startsWith(QString::fromStdString(ecuText))) << box.text.toStdString();
+    expectBeside(box);
+    expectClearOfTheWindows(box);
+    ASSERT_GE(clickedAt, 0) << "the box was never clicked";
+    EXPECT_TRUE(box.activeAt < 0 || box.activeAt >= clickedAt)
+        << "the box took the keyboard before it was clicked";
+    EXPECT_GE(box.activeAt, 0) << "the box clicked never took the keyboard";
+    EXPECT_GE(box.keyedAt, 0) << "Return was never pressed: the box never took the keyboard";
+    EXPECT_TRUE(box.answeredByKey()) << "Return did not answer the box the user had clicked";
+    EXPECT_FALSE(noticeStands(NoticeCause::ecuText))
+        << "the ECU text is still said after its box was answered";
+    EXPECT_FALSE(grid().isEditing());
+}
+
+// The user types a column into the maps grid at 100 ms a key; after each value an ECU text's box
+// stands beside the windows. The user reads it, clicks its OK (after its first moment) and types
+// on, without a click back: the keyboard is where the user worked before, and each value reaches
+// its own cell. Ten times.
+TEST_F(BoxesOpenedByThemselves, TheTypingGoesOnOnceABoxBesideIsClickedAway) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(true);
+    const int column = 12, firstRow = 4;
+    ASSERT_TRUE(clickCell({firstRow, column}));
+    const int from = markNow();
+    std::vector<CellWrite> typed;
+    // The box's OK clicked once it has stood for a second.
+    boxes.answerWith = [this](QMessageBox& box) {
+        for (const ShownBoxes::Box& b : boxes.boxes)
+            if (b.dialog == &box && desktopNow() - b.shownAt >= 1000) return answer(box);
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE("box " + std::to_string(k + 1));
+        boxes.boxes.clear();
+        bench.sim.sendText(ecuText);
+        ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+            << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+        expectSaidBeside(boxes.boxes.front());
+        expectAnsweredByClick(boxes.boxes.front());
+        // The window the user worked in has the keyboard again.
+        EXPECT_TRUE(bench.pumpUntil([&] { return QApplication::activeWindow() == fMaps.data(); }))
+            << "the keyboard did not come back once the box was clicked away: " << windowsNow();
+        const QString value = QString::number(2.5 + k * 0.5, 'f', 1);
+        const GridCell cell{firstRow + k, column};
+        typed.push_back({cell, typedRaw(value)});
+        user.keys(keyNames(local(value)) << "Return"
+                                         << "Down",
+                  100);
+        ASSERT_TRUE(user.wait());
+        ASSERT_TRUE(waitForEvents([&] { return fuel().Data(cell.index()) == typed.back().second; }, 5000))
+            << value.toStdString() << " did not reach cell " << cell << ": " << windowsNow();
+    }
+    expectCellsHold(typed);
+    expectWritesOf(cellWritesSince(from), typed);
+}
+
+// The user works in the maps window (a cell clicked) as a message is said by itself: an ECU
+// text, or the data log's failure (a long text, which its box wraps as it shows). Its box stands
+// beside the windows, clear of every window of the program: the screen has room for it there.
+TEST_F(BoxesOpenedByThemselves, AMessageSaidByItselfStandsClearOfEveryWindowOfTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    ASSERT_TRUE(bench.connected);
+    fuel().chkOnlineChanges->setChecked(false);
+    for (const bool ecuTextSaid : {true, false}) {
+        SCOPED_TRACE(ecuTextSaid ? "an ECU text" : "the data log fails");
+        if (!ecuTextSaid) {
+            ASSERT_NO_FATAL_FAILURE(startLogging());
+        }
+        ASSERT_TRUE(activate(fMaps));
+        ASSERT_TRUE(clickCell({10, 10}));
+        boxes.boxes.clear();
+        if (ecuTextSaid)
+            bench.sim.sendText(ecuText);
+        else
+            failTheLog();
+        ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+            << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+        const ShownBoxes::Box& box = boxes.boxes.front();
+        EXPECT_TRUE(ecuTextSaid ? box.text.startsWith(QString::fromStdString(ecuText))
+                                : box.text.contains("logging stopped"))
+            << box.text.toStdString();
+        expectSaidBeside(box);
+        expectClearOfTheWindows(box);
+        expectAnsweredByClick(box);
+    }
 }
 
 // What arrives in a pause of the typing, by itself.
@@ -604,9 +883,10 @@ class PausesInTheTyping : public Desktop, public ::testing::WithParamInterface<P
 // the parameters it did not write), then types a column of values into the fuel map at 100 ms a
 // key: the value, "Return", a pause, "Down", the next value. In the first three pauses the run
 // ends, an ECU text arrives and the data log fails, each first in one of the rows. Each box shows
-// by itself, one at a time in the order raised, and takes none of the keys typed on; only the
-// user's clicks after the typing answer them. "Realtime changes" on or off, every value is stored
-// (and sent, once) in the row it was typed for, and no other cell changes.
+// by itself beside the windows, one at a time in the order the program raised them (on a busy
+// machine the run may end after the text that arrived a pause later), and takes none of the keys
+// typed on; only the user's clicks after the typing answer them. "Realtime changes" on or off, every value is
+// stored (and sent, once) in the row it was typed for, and no other cell changes.
 TEST_P(PausesInTheTyping, AColumnTypedOnLandsInItsRowsWhateverOpensInAPause) {
     const Pauses& pauses = GetParam();
     ASSERT_NO_FATAL_FAILURE(openMaps());
@@ -662,6 +942,25 @@ TEST_P(PausesInTheTyping, AColumnTypedOnLandsInItsRowsWhateverOpensInAPause) {
                 return;
             }
         });
+        // The order the program raised their messages in, as it raised them: an ECU text's and
+        // the log's failure are raised as their notices are said, the run's count right as the run
+        // ends (which the next event or notice finds, before anything else could be raised).
+        std::vector<InAPause> raised;
+        const auto noteRaised = [&] {
+            const auto note = [&](InAPause what, bool now) {
+                if (now && std::find(raised.begin(), raised.end(), what) == raised.end())
+                    raised.push_back(what);
+            };
+            note(InAPause::runEnds, run.heldAt >= 0 && !SequenceRun::running());
+            note(InAPause::ecuText, noticeStands(NoticeCause::ecuText));
+            note(InAPause::logFails, noticeStands(NoticeCause::dataLogStopped));
+        };
+        ASSERT_TRUE(raised.empty() && !noticeStands(NoticeCause::ecuText) &&
+                    !noticeStands(NoticeCause::dataLogStopped))
+            << standingNotices().join(" | ").toStdString();
+        const EachEvent raising(noteRaised);
+        QObject noticesWatched;
+        QObject::connect(&NoticeBoard::get(), &NoticeBoard::changed, &noticesWatched, noteRaised);
         user.script(script);
         // A box for each arrival, answered (an arrival whose value never reached its cell never
         // came).
@@ -677,12 +976,13 @@ TEST_P(PausesInTheTyping, AColumnTypedOnLandsInItsRowsWhateverOpensInAPause) {
         for (size_t k = 0; k < arrivedAt.size(); ++k)
             EXPECT_GE(arrivedAt[k], 0) << "value " << k + 1 << " never reached its cell";
 
-        // One box for each, in the order they arrived (what the user typed is looked at all the
-        // same when one is missing).
+        // One box for each, in the order the program raised them (what the user typed is looked
+        // at all the same when one is missing).
+        EXPECT_EQ(raised.size(), pauses.arrivals.size()) << "not all of them were raised";
         EXPECT_EQ(boxes.boxes.size(), pauses.arrivals.size()) << boxes.texts().join(" | ").toStdString();
-        for (size_t k = 0; k < std::min(boxes.boxes.size(), pauses.arrivals.size()); ++k) {
+        for (size_t k = 0; k < std::min(boxes.boxes.size(), raised.size()); ++k) {
             const QString& text = boxes.boxes[k].text;
-            switch (pauses.arrivals[k]) {
+            switch (raised[k]) {
             case InAPause::runEnds:
                 EXPECT_TRUE(text.contains("parameter(s) not written")) << text.toStdString();
                 break;
@@ -695,7 +995,7 @@ TEST_P(PausesInTheTyping, AColumnTypedOnLandsInItsRowsWhateverOpensInAPause) {
             }
         }
         for (const ShownBoxes::Box& b : boxes.boxes) {
-            expectNoKeyboardTaken(b);
+            expectSaidBeside(b);
             expectAnsweredByClick(b);
         }
 
@@ -780,11 +1080,72 @@ TEST_F(BoxesTheUserOpens, AReturnHeldAsSaveAllsQuestionShowsAnswersNothing) {
         ASSERT_EQ(question.text,
                   QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
         EXPECT_LT(question.shownAt, user.lastKeyAt()) << "the question showed after the key was let go";
-        for (const ShownBoxes::Box& b : boxes.boxes)
+        // The question, and what its No says, are the user's own.
+        for (const ShownBoxes::Box& b : boxes.boxes) {
+            expectTheUsersOwn(b, &bench.window);
             expectAnsweredByClick(b);
+        }
         expectCellsHold({});
         EXPECT_TRUE(cellWritesSince(from).empty()) << "a cell went to the ECU";
     }
+}
+
+// Live records flow at 100 a second. The user clicks "Save All" in the main window, 20 times:
+// each time reads its question and answers it with Return (its No) after a pause, then reads what
+// that says ("Ei tallennettu mitään") and closes it with Return after a pause. However the click
+// came (also in the middle of a record's pass of events, when the question opens once that is
+// over: every other click comes so, the pass lasting until it has come), the question
+// is the user's own: a modal box of the main window that takes the keyboard, asked once for the
+// click; what follows the user's answer is the user's own the same way. Return answers each;
+// nothing is written.
+TEST_F(BoxesTheUserOpens, SaveAllClickedAsRecordsFlowAsksOnceEachTimeAsTheUsersOwnBox) {
+    ASSERT_TRUE(bench.connected);
+    ASSERT_TRUE(activate(&bench.window));
+    const QString question =
+        QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?");
+    const QString nothingSaved = QString::fromUtf8("Ei tallennettu mitään");
+    // Return, after a pause: should a box take no Return, its button is clicked, so that the case
+    // ends (and fails).
+    boxes.answerByKey = [](QMessageBox&) { return QStringLiteral("Return"); };
+    const int from = markNow();
+    for (int k = 1; k <= 20; ++k) {
+        SCOPED_TRACE("click " + std::to_string(k));
+        boxes.boxes.clear();
+        const int records = liveRecords;
+        bool clicked = false, clickedInPass = false;
+        QObject clickWatch;
+        QObject::connect(bench.window.btnSaveAll, &QPushButton::clicked, &clickWatch, [&] {
+            clicked = true;
+            clickedInPass = PromptHold::active();
+        });
+        std::optional<PassHeldUntil> pass;
+        const auto click = [&] { user.click(bench.window.btnSaveAll); };
+        if (k % 2 == 0)
+            pass.emplace(
+                bench.pacer, [&] { return clicked; }, click);
+        else
+            click();
+        const bool answered =
+            settle([&] { return user.idle() && boxes.boxes.size() >= 2 && boxes.open() == 0; });
+        pass.reset();
+        ASSERT_TRUE(answered) << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+        EXPECT_TRUE(k % 2 != 0 || clickedInPass) << "the click came between two passes of events";
+        // Nothing more comes of the click.
+        waitForEvents([&] { return boxes.boxes.size() > 2 || Prompts::heldMessages() > 0; }, 300);
+        EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+        EXPECT_GT(liveRecords, records + 10) << "the live records did not flow meanwhile";
+        ASSERT_EQ(boxes.texts(), QStringList({question, nothingSaved}));
+        for (const ShownBoxes::Box& b : boxes.boxes) {
+            expectTheUsersOwn(b, &bench.window);
+            ASSERT_TRUE(b.answeredByKey())
+                << "\"" << b.text.toStdString() << "\" was not answered by the Return "
+                << (b.keyedAt < 0 ? "(never pressed: the box never took the keyboard)" : "pressed for it");
+        }
+        EXPECT_EQ(Prompts::heldMessages(), 0);
+    }
+    const std::vector<CellWrite> cells = cellWritesSince(from);
+    EXPECT_TRUE(framesSince(from, reqParamWrite).empty()) << "a parameter was written";
+    EXPECT_TRUE(cells.empty()) << "a map cell was written";
 }
 
 class TypingAcrossWindows : public Desktop {};
@@ -841,7 +1202,7 @@ TEST_F(TypingAcrossWindows, AValueTypedAroundAWatchOfTheMainWindowIsOneValueHowe
     const GridCell cell{7, 3};
     // The strip the raised main window leaves of the maps window, and the points of it the user
     // clicks: its title bar clear of the window manager's buttons, and a cell rows below the one
-    // typed into, low in the window, clear of a box over the middle of the main window.
+    // typed into.
     const int stripLeft = bench.window.frameGeometry().right() + 1;
     ASSERT_GT(fMaps->frameGeometry().right() - stripLeft, 200) << "no strip of the maps window in view";
     const QPoint titleBar(stripLeft + 40, titleBarOf(fMaps).y());
@@ -876,33 +1237,46 @@ TEST_F(TypingAcrossWindows, AValueTypedAroundAWatchOfTheMainWindowIsOneValueHowe
             ASSERT_NO_FATAL_FAILURE(typeTwoInto(cell, from));
 
             // From here on a box may run its own loop under every wait of this test: what the
-            // user does comes as one stretch, and what happens is noted as it happens.
-            qint64 watchedAt = -1, backAt = -1;
+            // user does comes as it is due, and what happens is noted as it happens. The user
+            // watches the main window for 2.5 s, and until the ECU text's box has shown (a busy
+            // machine may take long to say it; a box that had not shown by the time the user came
+            // back would be no box of the visit), but never more than 10 s after the text went
+            // out; the user answers the box only once back.
+            const QPoint backTo = c.back == Back::titleBar ? titleBar : cellOnScreen(*stripCell);
+            qint64 watchedAt = -1, backAt = -1, sentAt = -1;
             int recordsThen = 0;
-            bool sent = false;
+            bool sent = false, comingBack = false;
+            holdAnswers = true;
             const Ticker watch([&] {
+                const qint64 now = desktopNow();
                 QWidget* active = QApplication::activeWindow();
                 if (watchedAt < 0) {
                     if (active != &bench.window) return;
-                    watchedAt = desktopNow();
+                    watchedAt = now;
                     recordsThen = liveRecords;
                 }
                 // The text comes after a few live records.
                 if (c.ecuText && !sent && liveRecords >= recordsThen + 20) {
                     sent = true;
+                    sentAt = now;
                     bench.sim.sendText(ecuText);
                 }
-                if (backAt < 0 && active == fMaps.data()) backAt = desktopNow();
+                if (!comingBack && user.idle() && now - watchedAt >= 2500 &&
+                    (!c.ecuText || (sent && (!boxes.boxes.empty() || now - sentAt >= 10000)))) {
+                    comingBack = true;
+                    holdAnswers = false;
+                    user.script(DesktopUser::clickCommands(backTo) + DesktopUser::pauseCommands(400) +
+                                DesktopUser::keyCommands(keyNames(local(".5")) << "Return", 120));
+                }
+                if (backAt < 0 && active == fMaps.data()) backAt = now;
             });
-            user.script(
-                DesktopUser::clickCommands(bareSpotOfTheMainWindow(fMaps->frameGeometry())) +
-                DesktopUser::pauseCommands(2500) +
-                DesktopUser::clickCommands(c.back == Back::titleBar ? titleBar : cellOnScreen(*stripCell)) +
-                DesktopUser::pauseCommands(400) +
-                DesktopUser::keyCommands(keyNames(local(".5")) << "Return", 120));
-            ASSERT_TRUE(settle([&] {
-                return user.idle() && boxes.open() == 0 && boxes.boxes.size() >= (sent ? 1u : 0u);
-            })) << boxes.texts().join(" | ").toStdString();
+            user.click(bareSpotOfTheMainWindow(fMaps->frameGeometry()));
+            const bool settled = settle([&] {
+                return comingBack && user.idle() && boxes.open() == 0 &&
+                       boxes.boxes.size() >= (sent ? 1u : 0u);
+            });
+            holdAnswers = false;
+            ASSERT_TRUE(settled) << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
             EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
             ASSERT_GE(watchedAt, 0) << "the click did not make the main window the active one";
             EXPECT_GE(backAt, 0) << "the click did not bring the maps window back";
@@ -914,7 +1288,7 @@ TEST_F(TypingAcrossWindows, AValueTypedAroundAWatchOfTheMainWindowIsOneValueHowe
                 EXPECT_TRUE(b.text.startsWith(QString::fromStdString(ecuText))) << b.text.toStdString();
                 EXPECT_TRUE(backAt < 0 || b.shownAt < backAt)
                     << "the ECU text showed only once the user was back";
-                expectNoKeyboardTaken(b);
+                expectSaidBeside(b);
                 expectAnsweredByClick(b);
             }
             expectCellsHold({{cell, 2500}});
@@ -959,7 +1333,7 @@ TEST_F(TypingAcrossWindows, ALogNameTypedAcrossTheEndOfAWriteAllIsTypedWhole) {
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
     const ShownBoxes::Box& count = boxes.boxes.front();
     EXPECT_TRUE(count.text.contains("parameter(s) not written")) << count.text.toStdString();
-    expectNoKeyboardTaken(count);
+    expectSaidBeside(count);
     expectAnsweredByClick(count);
     EXPECT_EQ(name->text(), typed);
 }
@@ -1000,8 +1374,11 @@ TEST_F(TypingAcrossWindows, SaveAllClickedInTheMainWindowTakesTheValueBeingTyped
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
     EXPECT_EQ(boxes.boxes.front().text,
               QString::fromUtf8("Oletko varma että haluat kirjoittaa kaikki parametrit ECUUN?"));
-    for (const ShownBoxes::Box& b : boxes.boxes)
+    // The question, and every box of the command after the user's Yes, are the user's own.
+    for (const ShownBoxes::Box& b : boxes.boxes) {
+        expectTheUsersOwn(b, &bench.window);
         expectAnsweredByClick(b);
+    }
 
     expectCellsHold({{cell, 2500}});
     const std::vector<CellWrite> writes = cellWritesSince(from);
@@ -1066,7 +1443,7 @@ TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
     const ShownBoxes::Box& shown = boxes.boxes.front();
     EXPECT_TRUE(shown.text.startsWith(QString::fromStdString(ecuText))) << shown.text.toStdString();
-    expectNoKeyboardTaken(shown);
+    expectSaidBeside(shown);
     expectAnsweredByClick(shown);
     EXPECT_EQ(box->text(), "7000");
 
@@ -1088,6 +1465,212 @@ TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
     }
     EXPECT_EQ(rpmLimitWrites, 1) << "7000 was not written once";
     EXPECT_EQ(model().eeprom(200, 2), (std::vector<uint8_t>{0x1B, 0x58}));
+}
+
+// The window manager gives the keyboard to the window the pointer enters (after its own short
+// delay), and raises a window only when it is clicked: tests/desktop/on_desktop.sh sets it so for
+// this suite. The maps window beside the main window, the fuel map read.
+class FocusFollowingTheMouse : public Desktop {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(qEnvironmentVariable("VELKORA_DESKTOP_FOCUS"), "mouse")
+            << "not under the focus following the mouse: run by tests/desktop/on_desktop.sh with a "
+               "--gtest_filter of this suite alone, or with VELKORA_DESKTOP_FOCUS=mouse";
+        ASSERT_NO_FATAL_FAILURE(openMaps());
+        ASSERT_TRUE(bench.connected);
+        // The pointer moved onto a window, no click, makes it the active one.
+        for (QWidget* window : {static_cast<QWidget*>(&bench.window), static_cast<QWidget*>(fMaps.data())}) {
+            ASSERT_NO_FATAL_FAILURE(pointTo(window == fMaps.data()
+                                                ? screenMiddle(&grid())
+                                                : bareSpotOfTheMainWindow(fMaps->frameGeometry()),
+                                            window));
+        }
+    }
+    // The pointer moved to `at`, which makes window the active one.
+    void pointTo(QPoint at, QWidget* window) {
+        user.script(DesktopUser::moveCommands(at));
+        ASSERT_TRUE(user.wait());
+        ASSERT_TRUE(bench.pumpUntil([&] { return QApplication::activeWindow() == window; }))
+            << "the pointer in \"" << window->windowTitle().toStdString()
+            << "\" did not make it active: " << windowsNow();
+    }
+};
+
+// "Realtime changes" on, the user clicks a cell, leaves the pointer resting beside the windows
+// where a box the program says by itself shows (the maps window keeps the keyboard), and types a
+// column of values at 100 ms a key, "Return Down" after each, without looking. After the third
+// value an ECU text arrives: its box shows under the pointer. It takes none of the keys; every
+// value is stored and sent in the row it was typed for, once, no other cell changes, and only the
+// user's click after the typing answers the box.
+TEST_F(FocusFollowingTheMouse, AColumnTypedAsAnEcuTextShowsUnderThePointerLandsInItsRows) {
+    fuel().chkOnlineChanges->setChecked(true);
+    const QStringList values = {"2.5", "3.0", "3.5", "4.0", "4.5", "5.0"};
+    const int column = 9, firstRow = 5;
+    // Where the ECU text's box shows while the user works in that cell: seen once, clicked away.
+    ASSERT_TRUE(clickCell({firstRow, column}));
+    boxes.boxes.clear();
+    bench.sim.sendText(ecuText);
+    ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+        << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+    const QPoint rest = boxes.boxes.front().frame.center();
+    for (const QWidget* w : {static_cast<QWidget*>(&bench.window), static_cast<QWidget*>(fMaps.data())})
+        ASSERT_FALSE(w->frameGeometry().contains(rest))
+            << "the box shows over \"" << w->windowTitle().toStdString()
+            << "\": its middle is no spot beside";
+
+    resetFuel();
+    ASSERT_NO_FATAL_FAILURE(pointTo(screenMiddle(&grid()), fMaps));
+    ASSERT_TRUE(clickCell({firstRow, column}));
+    user.script(DesktopUser::moveCommands(rest));
+    ASSERT_TRUE(user.wait());
+    // Resting beside the windows, the pointer takes the keyboard from none of them.
+    waitForEvents([] { return false; }, 600);
+    ASSERT_EQ(QApplication::activeWindow(), fMaps.data()) << windowsNow();
+    boxes.boxes.clear();
+
+    std::vector<CellWrite> typed;
+    QStringList keys;
+    for (int k = 0; k < values.size(); ++k) {
+        typed.push_back({{firstRow + k, column}, typedRaw(values[k])});
+        keys << keyNames(local(values[k])) << "Return";
+        if (k + 1 < values.size()) keys << "Down";
+    }
+    const int from = markNow();
+    qint64 arrivedAt = -1;
+    const GridCell third = typed[2].first;
+    const Ticker arrival([&] {
+        if (arrivedAt >= 0 || fuel().Data(third.index()) != typed[2].second) return;
+        arrivedAt = desktopNow();
+        bench.sim.sendText(ecuText);
+    });
+    user.keys(keys, 100);
+    ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+        << "no box, or one left open: " << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+    EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+    ASSERT_GE(arrivedAt, 0) << "the third value never reached its cell";
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+    const ShownBoxes::Box& box = boxes.boxes.front();
+    EXPECT_TRUE(box.text.startsWith(QString::fromStdString(ecuText))) << box.text.toStdString();
+    EXPECT_TRUE(box.frame.contains(rest)) << "the box showed at " << rectText(box.frame)
+                                          << ", not under the pointer resting where it showed before";
+    expectSaidBeside(box);
+    expectAnsweredByClick(box);
+    expectCellsHold(typed);
+    expectWritesOf(cellWritesSince(from), typed);
+    EXPECT_FALSE(grid().isEditing());
+}
+
+// The maps window over the right part of the main window, beside more busy loops than the
+// machine has cores. "2" typed into a cell; the pointer moves onto the main window, which the
+// window manager makes active as the pointer enters it, and a second later the user clicks there,
+// raising it over all of the maps window but a strip, and watches the live values for 2.5 s while
+// an ECU text arrives (or nothing); the pointer moves back onto a cell of the grid's strip, which
+// makes the maps window active, and a second later the user clicks there to raise it; ",5
+// Return". The click only brings the window back: the cell typed into holds 2.5 and the ECU gets
+// it once, no other cell changes; the box said meanwhile took none of the keys and waits for the
+// user's click after them.
+TEST_F(FocusFollowingTheMouse, AValueTypedAroundAVisitComesBackByTheGridsStripBesideBusyLoops) {
+    ASSERT_TRUE(overlapTheMainWindow());
+    fuel().chkOnlineChanges->setChecked(true);
+    const GridCell cell{7, 3};
+    const int stripLeft = bench.window.frameGeometry().right() + 1;
+    ASSERT_GT(fMaps->frameGeometry().right() - stripLeft, 200) << "no strip of the maps window in view";
+    std::optional<GridCell> stripCell;
+    for (int col = cell.col + 1; col <= 32 && !stripCell; ++col) {
+        const GridCell there{cell.row + 8, col};
+        const QRect r = grid().visualRect(grid().model()->index(there.row - 1, there.col - 1));
+        if (grid().viewport()->rect().contains(r.center()) &&
+            grid().viewport()->mapToGlobal(r.center()).x() > stripLeft + 20)
+            stripCell = there;
+    }
+    ASSERT_TRUE(stripCell) << "no cell of the grid in view beside the main window";
+    const QPoint mainSpot = bareSpotOfTheMainWindow(fMaps->frameGeometry());
+    const QPoint back = cellOnScreen(*stripCell);
+    const ScopedSystemLocale separator(QLocale(QLocale::Finnish, QLocale::Finland));
+    BusyLoops busy;
+    ASSERT_EQ(busy.running(), QThread::idealThreadCount() + 1) << "the busy loops did not start";
+    for (const bool withText : {true, false}) {
+        SCOPED_TRACE(withText ? "an ECU text" : "no ECU text");
+        ASSERT_NO_FATAL_FAILURE(dropLeftTyping());
+        ASSERT_NO_FATAL_FAILURE(pointTo(back, fMaps));
+        int from = 0;
+        ASSERT_NO_FATAL_FAILURE(typeTwoInto(cell, from));
+
+        // What the user does comes as it is due, and what happens is noted as it happens: the
+        // pointer onto the main window; once that is active, the raising click a second later;
+        // the watch, 2.5 s and until the text's box has shown (never more than 10 s after the
+        // text went out); the pointer back onto the strip; once the maps window is active, the
+        // click a second later, and the typing. The box is answered only once the user is back.
+        enum class Step { toMain, watching, toStrip, typing };
+        Step step = Step::toMain;
+        qint64 mainActiveAt = -1, watchedAt = -1, sentAt = -1, backActiveAt = -1;
+        int recordsThen = 0;
+        holdAnswers = true;
+        const Ticker due([&] {
+            const qint64 now = desktopNow();
+            QWidget* active = QApplication::activeWindow();
+            switch (step) {
+            case Step::toMain:
+                if (active != &bench.window || mainActiveAt >= 0) return;
+                mainActiveAt = now;
+                user.script(DesktopUser::pauseCommands(1000) + DesktopUser::clickHereCommands());
+                step = Step::watching;
+                return;
+            case Step::watching:
+                if (!user.idle()) return;
+                if (watchedAt < 0) {
+                    watchedAt = now;
+                    recordsThen = liveRecords;
+                }
+                if (withText && sentAt < 0 && liveRecords >= recordsThen + 20) {
+                    sentAt = now;
+                    bench.sim.sendText(ecuText);
+                }
+                if (now - watchedAt < 2500 ||
+                    (withText && (sentAt < 0 || (boxes.boxes.empty() && now - sentAt < 10000))))
+                    return;
+                user.script(DesktopUser::moveCommands(back));
+                step = Step::toStrip;
+                return;
+            case Step::toStrip:
+                if (active != fMaps.data()) return;
+                backActiveAt = now;
+                holdAnswers = false;
+                user.script(DesktopUser::pauseCommands(1000) + DesktopUser::clickHereCommands() +
+                            DesktopUser::pauseCommands(400) +
+                            DesktopUser::keyCommands(keyNames(local(".5")) << "Return", 120));
+                step = Step::typing;
+                return;
+            case Step::typing:
+                return;
+            }
+        });
+        user.script(DesktopUser::moveCommands(mainSpot));
+        const bool settled = settle([&] {
+            return step == Step::typing && user.idle() && boxes.open() == 0 &&
+                   boxes.boxes.size() >= (sentAt >= 0 ? 1u : 0u);
+        });
+        holdAnswers = false;
+        ASSERT_TRUE(settled) << "the visit did not end: " << boxes.texts().join(" | ").toStdString() << "; "
+                             << windowsNow();
+        EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
+        ASSERT_GE(mainActiveAt, 0);
+        ASSERT_GE(backActiveAt, 0);
+        EXPECT_EQ(sentAt >= 0, withText);
+        EXPECT_FALSE(grid().isEditing()) << "Return did not end the typing";
+
+        ASSERT_EQ(boxes.boxes.size(), withText ? 1u : 0u) << boxes.texts().join(" | ").toStdString();
+        for (const ShownBoxes::Box& b : boxes.boxes) {
+            EXPECT_TRUE(b.text.startsWith(QString::fromStdString(ecuText))) << b.text.toStdString();
+            EXPECT_LT(b.shownAt, backActiveAt) << "the ECU text showed only once the user was back";
+            expectSaidBeside(b);
+            expectAnsweredByClick(b);
+        }
+        expectCellsHold({{cell, 2500}});
+        EXPECT_EQ(grid().TextMatrix(cell.row, cell.col), local("2.5"));
+        expectWritesOf(cellWritesSince(from), {{cell, 2500}});
+    }
 }
 
 // The ECU falls silent while the poll asks for a record every 10 ms, and sends a text: what each
@@ -1182,6 +1765,7 @@ TEST_F(NoticesOfTheEcu, TheSilenceAndAnEcuTextEachStandUntilTheirOwnCauseEnds) {
             textRead = false;
             ASSERT_EQ(boxes.boxes.size(), box + 1) << boxes.texts().join(" | ").toStdString();
             EXPECT_TRUE(boxes.boxes[box].text.startsWith(textSaid)) << boxes.boxes[box].text.toStdString();
+            expectBeside(boxes.boxes[box]);
             expectAnsweredByClick(boxes.boxes[box]);
             EXPECT_TRUE(saidNowhere(textSaid)) << caption();
         };
