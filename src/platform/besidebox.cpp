@@ -112,8 +112,13 @@ void showBeside(QWidget* box) {
     box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setAttribute(Qt::WA_ShowWithoutActivating, true);
     if (!BoxKeys::of(box)) new BoxKeys(box, true);
-    box->move(besidePosition(framedSize(box), workArea(box)));
+    const QSize guessed = framedSize(box);
+    box->move(besidePosition(guessed, workArea(box)));
     box->show();
+    // A message box wraps its text and takes its size only as it shows: a long text's box is
+    // placed again for the size it took.
+    if (const QSize shown = framedSize(box); shown != guessed)
+        box->move(besidePosition(shown, workArea(box)));
     box->raise();
 }
 

@@ -291,6 +291,19 @@ bool BoxKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && !shown_) {
         shown_ = true;
         shownMonotonic_ = UserInput::monotonicNow();
+    } else if (event->type() == QEvent::Hide && byItself_ && movedAt_ > 0) {
+        // Answered, the keyboard goes back to where the user worked. The window manager would
+        // move it there too, but one that had not yet taken in that the box held the keyboard
+        // (it took it as it was clicked) leaves it nowhere; and the program may not have taken
+        // in either that its window lost it, so it is asked for even when that window seems to
+        // hold it still. Not when the user has gone to another window of the program meanwhile.
+        if (QWidget* to = workWindow(); to && to != box_)
+            QTimer::singleShot(0, to, [to = QPointer<QWidget>(to), box = QPointer<QWidget>(box_)] {
+                const QWidget* active = QApplication::activeWindow();
+                if (to && to->isVisible() &&
+                    (!active || !active->isVisible() || active == to || active == box))
+                    to->activateWindow();
+            });
     } else if (event->type() == QEvent::WindowActivate && byItself_ && movedAt_ == 0 && shown_) {
         // It takes no keyboard unasked (Qt::WindowDoesNotAcceptFocus): the window system gave it
         // the keyboard anyway, as it showed, however late a busy program takes that in. The user
