@@ -23,6 +23,9 @@ struct Asker {
     QString originText;
     UserInput::Act act = 0;
     std::function<void()> ask;
+    // The context is a widget that was on the screen as it asked: hidden since, its window was
+    // closed, and nothing is left to ask for.
+    bool contextShown = false;
 };
 
 struct Queue {

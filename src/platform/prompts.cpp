@@ -458,7 +458,8 @@ void Prompts::showHeldMessages() {
     prompts::scheduleHeldMessages();
     if (!a.context) return;
     // Its window was closed meanwhile (and waits to be deleted): nothing is left to ask for.
-    if (const auto* window = qobject_cast<const QWidget*>(a.context.data()); window && !window->isVisible())
+    if (const auto* window = qobject_cast<const QWidget*>(a.context.data());
+        window && a.contextShown && !window->isVisible())
         return;
     if (a.act != 0 && !UserInput::actStands(a.act)) {
         keep(prompts::messageRequest(notCarriedOutText(a.originText), MsgButtons::OK, MsgIcon::Exclamation,
@@ -483,8 +484,9 @@ bool Prompts::askWhenNotHeld(QObject* context, std::function<void()> ask) {
         same->act = act;
         return true;
     }
-    q.askers.push_back(
-        {QPointer<QObject>(context), QPointer<QObject>(origin), captionOf(origin), act, std::move(ask)});
+    const auto* window = qobject_cast<const QWidget*>(context);
+    q.askers.push_back({QPointer<QObject>(context), QPointer<QObject>(origin), captionOf(origin), act,
+                        std::move(ask), window && window->isVisible()});
     prompts::scheduleHeldMessages();
     return true;
 }

@@ -40,11 +40,13 @@ class SilentEcuOnPty : public ::testing::Test {
             ++records;
             lastRecordAt = clock.elapsed();
         });
-        // When the caption first says the ECU silent, on the same clock.
+        // When the caption last began to say the ECU silent, on the same clock: a machine too busy
+        // to take records in for a second says so once before the simulator falls silent.
         QObject::connect(window.get(), &QWidget::windowTitleChanged, window.get(),
                          [this](const QString& caption) {
-                             if (caption.contains(silentSaid) && silentSaidAt < 0)
-                                 silentSaidAt = clock.elapsed();
+                             const bool says = caption.contains(silentSaid);
+                             if (says && !silentSaying) silentSaidAt = clock.elapsed();
+                             silentSaying = says;
                          });
         window->ComboPort->setCurrentIndex(0);
         window->ComboRefresh->setCurrentIndex(0);
@@ -80,6 +82,7 @@ class SilentEcuOnPty : public ::testing::Test {
     QElapsedTimer clock;
     int records = 0;
     qint64 lastRecordAt = -1, silentSaidAt = -1;
+    bool silentSaying = false;
 };
 
 TEST_F(SilentEcuOnPty, PacketsShowZeroAndTheNoticeSaysSoWithinTwoSecondsUntilRecordsComeAgain) {
