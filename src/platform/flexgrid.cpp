@@ -746,7 +746,16 @@ bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 
 void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     delete editor->findChild<QObject*>(TypedEditor::name, Qt::FindDirectChildrenOnly);
+    // The view takes the focus back from its editor only when the editor has it now. An editor
+    // closed while its window is not the active one (a key passed on by a box that holds the
+    // keyboard) holds its window's focus all the same: the grid takes that, or the window's first
+    // control would have the keyboard once the window is active again.
+    const QWidget* focus = window()->focusWidget();
+    const bool held = focus && (focus == editor || editor->isAncestorOf(focus));
     QTableView::closeEditor(editor, hint);
+    if (const QWidget* now = window()->focusWidget();
+        held && (!now || now == editor || editor->isAncestorOf(now)) && focusPolicy() != Qt::NoFocus)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void FlexGrid::keyReleaseEvent(QKeyEvent* event) {

@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -519,6 +521,55 @@ TEST_P(CellEditorAcrossWindows, KeepsItsTextAndCursorAndTheTypingGoesOnAfter) {
         EXPECT_EQ(values[size_t(1 * 4 + 2)], 2.5);
         EXPECT_EQ(typed, 1);
     }
+}
+
+// The user types "2" into a cell; a box said by itself shows, and the window system gives it the
+// keyboard before the program has given it back. ".5 Return", typed on, reach the cell through the
+// box and end the typing while the grid's window is not the active one. Once the keyboard is back,
+// the grid has it (not the first control of the window): Down and "3 Return" go to the next cell.
+TEST_P(CellEditorAcrossWindows, ATypingEndedThroughABoxThatHeldTheKeyboardLeavesTheGridTheFocus) {
+    QObject asker;
+    // A control of the window that the keyboard would go to first, as a window's buttons do.
+    QPushButton first(QStringLiteral("Help"), &grid);
+    first.show();
+    ASSERT_TRUE(activate(&grid));
+    grid.setCurrentCell(2, 3);
+    grid.setFocus();
+    ASSERT_TRUE(waitForEvents([&] { return QApplication::focusWidget() == &grid; }, 2000));
+    type(QStringLiteral("2"));
+    ASSERT_TRUE(grid.isEditing());
+    QTimer::singleShot(0, &asker, [&asker] {
+        Prompts::askWithoutWaiting(QStringLiteral("Close anyway?"), MsgButtons::YesNo, MsgIcon::Exclamation,
+                                   &asker, [](MsgAnswer) {});
+    });
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(
+        waitForEvents([&] { return (box = shownMessageBox(QStringLiteral("Close anyway?"))); }, 2000));
+
+    // The keys come before the program has taken in anything more.
+    QApplication::setActiveWindow(box);
+    ASSERT_EQ(QApplication::activeWindow(), box);
+    const auto typeThroughTheBox = [box](const QString& text, int key) {
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(t, key, Qt::NoModifier, text);
+            QWidget* focus = QApplication::focusWidget();
+            QApplication::sendEvent(focus ? focus : box, &event);
+        }
+    };
+    for (const QChar c : local(".5"))
+        typeThroughTheBox(QString(c), 0);
+    typeThroughTheBox(QString(), Qt::Key_Return);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(values[size_t(1 * 4 + 2)], 2.5);
+
+    // The keyboard comes back as the window system gives it.
+    ASSERT_TRUE(activate(&grid));
+    EXPECT_EQ(QApplication::focusWidget(), &grid) << "the grid has not the focus back";
+    type(QString(), Qt::Key_Down);
+    type(QStringLiteral("3"));
+    type(QString(), Qt::Key_Return);
+    EXPECT_EQ(values[size_t(2 * 4 + 2)], 3);
+    box->reject();
 }
 
 INSTANTIATE_FOR_BOTH_SEPARATORS(CellEditorAcrossWindows);
