@@ -69,6 +69,17 @@ int typedRaw(const QString& text) {
 QString local(QString text) {
     return text.replace('.', systemDecimalPoint());
 }
+// A column typed down from first, one value a row: what each cell is to hold (appended to typed)
+// and the keys, each value with its Return and a Down between them.
+QStringList columnKeys(const QStringList& values, GridCell first, std::vector<CellWrite>& typed) {
+    QStringList keys;
+    for (int k = 0; k < values.size(); ++k) {
+        typed.push_back({{first.row + k, first.col}, typedRaw(values[k])});
+        keys << keyNames(local(values[k])) << "Return";
+        if (k + 1 < values.size()) keys << "Down";
+    }
+    return keys;
+}
 
 // Runs `tick` every few milliseconds from whatever event loop runs (a box's own included), for
 // the moments a test acts on or notes while the keys come.
@@ -569,12 +580,7 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
         boxes.boxes.clear();
 
         std::vector<CellWrite> typed;
-        QStringList keys;
-        for (int k = 0; k < values.size(); ++k) {
-            typed.push_back({{firstRow + k, column}, typedRaw(values[k])});
-            keys << keyNames(local(values[k])) << "Return";
-            if (k + 1 < values.size()) keys << "Down";
-        }
+        const QStringList keys = columnKeys(values, {firstRow, column}, typed);
         const int from = markNow();
         qint64 arrivedAt = -1;
         const GridCell third = typed[2].first;
@@ -1529,12 +1535,7 @@ TEST_F(FocusFollowingTheMouse, AColumnTypedAsAnEcuTextShowsUnderThePointerLandsI
     boxes.boxes.clear();
 
     std::vector<CellWrite> typed;
-    QStringList keys;
-    for (int k = 0; k < values.size(); ++k) {
-        typed.push_back({{firstRow + k, column}, typedRaw(values[k])});
-        keys << keyNames(local(values[k])) << "Return";
-        if (k + 1 < values.size()) keys << "Down";
-    }
+    const QStringList keys = columnKeys(values, {firstRow, column}, typed);
     const int from = markNow();
     qint64 arrivedAt = -1;
     const GridCell third = typed[2].first;

@@ -96,6 +96,20 @@ class UnacknowledgedOnPty : public ::testing::Test {
         const int before = records;
         return pumpUntil([&] { return records >= before + count; });
     }
+    // Once the simulator is silent: the records already on their way have come in, none for a
+    // while (a busy machine takes them in late, and each one ends the silence it came in).
+    bool recordsStop() {
+        int seen = records;
+        QElapsedTimer quiet;
+        quiet.start();
+        return pumpUntil([&] {
+            if (records != seen) {
+                seen = records;
+                quiet.restart();
+            }
+            return quiet.elapsed() >= 300;
+        });
+    }
     void wait(int ms) {
         QElapsedTimer t;
         t.start();
@@ -176,6 +190,7 @@ TEST_F(UnacknowledgedOnPty, ValuesTheEcuNeverGotAreSaidByCellUntilSentAgainAndAc
 
         QElapsedTimer outage;
         sim.setSilent(true);
+        ASSERT_TRUE(recordsStop());
         outage.start();
         grid().setCurrentCell(first.row, first.col);
         for (const QString& value : c.typed) {

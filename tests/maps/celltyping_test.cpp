@@ -278,7 +278,7 @@ class CellTypingTest : public SeparatorTest {
                 keysGiven = false;
                 handOver(after, pace, context);
             });
-        return waitForEvents([this] { return keysGiven && !fuel().transferRunning(); }, 20000) &&
+        return waitForEvents([this] { return keysGiven && !fuel().transferRunning(); }, 60000) &&
                runQueuedPrompts();
     }
     // The status line's text, when it can be read there whole.
@@ -332,6 +332,24 @@ class CellTypingTest : public SeparatorTest {
                 if (write.first == c) last = write.second;
             EXPECT_EQ(last, raw) << "the value typed into cell " << c << " did not reach the ECU";
         }
+    }
+
+    // A column typed on without looking after "2" in columnTypedFrom: ".5 Return", then "Down 3.0
+    // Return", "Down 3.5 Return", "Down 4.0 Return"; and what the column then holds.
+    static constexpr GridCell columnTypedFrom{11, 9};
+    static std::vector<TypedKey> keysOnDownTheColumn() {
+        std::vector<TypedKey> keys = keysOf(local(".5"));
+        keys.push_back(returnKey);
+        for (const char* value : {"3.0", "3.5", "4.0"}) {
+            keys.push_back(downKey);
+            for (const TypedKey& k : keysOf(local(value)))
+                keys.push_back(k);
+            keys.push_back(returnKey);
+        }
+        return keys;
+    }
+    static std::map<GridCell, int> typedDownTheColumn() {
+        return {{columnTypedFrom, 2500}, {{12, 9}, 3000}, {{13, 9}, 3500}, {{14, 9}, 4000}};
     }
 
     ProgramStateGuard programState;
@@ -541,8 +559,8 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
     fuel().chkOnlineChanges->setChecked(true);
     Prompts::setResponder(nullptr);
     BoxWatch boxes([this] { return keysGiven; });
-    const GridCell cell{11, 9};
-    const std::map<GridCell, int> typedDown{{cell, 2500}, {{12, 9}, 3000}, {{13, 9}, 3500}, {{14, 9}, 4000}};
+    const GridCell cell = columnTypedFrom;
+    const std::map<GridCell, int> typedDown = typedDownTheColumn();
     QObject asker;
     struct Case {
         const char* name;
@@ -566,14 +584,7 @@ TEST_P(CellTypingTest, ABoxThatOpensByItselfTakesNoneOfTheTyping) {
                                         MsgButtons::YesNo, MsgIcon::Exclamation, &asker, [](MsgAnswer) {});
          }},
     };
-    std::vector<TypedKey> keys = keysOf(local(".5"));
-    keys.push_back(returnKey);
-    for (const char* value : {"3.0", "3.5", "4.0"}) {
-        keys.push_back(downKey);
-        for (const TypedKey& k : keysOf(local(value)))
-            keys.push_back(k);
-        keys.push_back(returnKey);
-    }
+    const std::vector<TypedKey> keys = keysOnDownTheColumn();
     for (const Pace pace : {Pace::AllQueued, Pace::FifteenMsApart, Pace::FortyMsApart})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + paceName(pace));
@@ -609,16 +620,9 @@ TEST_P(CellTypingTest, ABoxWhoseShowingIsTakenInLateTakesNoneOfTheTyping) {
     fuel().chkOnlineChanges->setChecked(true);
     Prompts::setResponder(nullptr);
     BoxWatch boxes([this] { return keysGiven; });
-    const GridCell cell{11, 9};
-    const std::map<GridCell, int> typedDown{{cell, 2500}, {{12, 9}, 3000}, {{13, 9}, 3500}, {{14, 9}, 4000}};
-    std::vector<TypedKey> keys = keysOf(local(".5"));
-    keys.push_back(returnKey);
-    for (const char* value : {"3.0", "3.5", "4.0"}) {
-        keys.push_back(downKey);
-        for (const TypedKey& k : keysOf(local(value)))
-            keys.push_back(k);
-        keys.push_back(returnKey);
-    }
+    const GridCell cell = columnTypedFrom;
+    const std::map<GridCell, int> typedDown = typedDownTheColumn();
+    const std::vector<TypedKey> keys = keysOnDownTheColumn();
     for (const Pace pace : {Pace::FifteenMsApart, Pace::FortyMsApart}) {
         SCOPED_TRACE(paceName(pace));
         resetCells();

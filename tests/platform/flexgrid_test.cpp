@@ -450,6 +450,16 @@ class CellEditorAcrossWindows : public SeparatorTest {
         QCoreApplication::processEvents();
     }
 
+    // The user types "2" into the cell of row 2, column 3, its window active: its editor opens.
+    void typeTwoIntoACell() {
+        ASSERT_TRUE(activate(&grid));
+        grid.setCurrentCell(2, 3);
+        grid.setFocus();
+        ASSERT_TRUE(waitForEvents([&] { return QApplication::focusWidget() == &grid; }, 2000));
+        type(QStringLiteral("2"));
+        ASSERT_TRUE(grid.isEditing());
+    }
+
     ProgramStateGuard programState;
     std::vector<double> values = std::vector<double>(16, 7);
     int typed = 0;
@@ -487,12 +497,7 @@ TEST_P(CellEditorAcrossWindows, KeepsItsTextAndCursorAndTheTypingGoesOnAfter) {
         SCOPED_TRACE(a.name);
         values.assign(16, 7);
         typed = 0;
-        ASSERT_TRUE(activate(&grid));
-        grid.setCurrentCell(2, 3);
-        grid.setFocus();
-        ASSERT_TRUE(waitForEvents([&] { return QApplication::focusWidget() == &grid; }, 2000));
-        type(QStringLiteral("2"));
-        ASSERT_TRUE(grid.isEditing());
+        ASSERT_NO_FATAL_FAILURE(typeTwoIntoACell());
         // Watched: an editor closed as the focus went is deleted in the next pass of events.
         const QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
         ASSERT_TRUE(editor);
@@ -532,12 +537,7 @@ TEST_P(CellEditorAcrossWindows, ATypingEndedThroughABoxThatHeldTheKeyboardLeaves
     // A control of the window that the keyboard would go to first, as a window's buttons do.
     QPushButton first(QStringLiteral("Help"), &grid);
     first.show();
-    ASSERT_TRUE(activate(&grid));
-    grid.setCurrentCell(2, 3);
-    grid.setFocus();
-    ASSERT_TRUE(waitForEvents([&] { return QApplication::focusWidget() == &grid; }, 2000));
-    type(QStringLiteral("2"));
-    ASSERT_TRUE(grid.isEditing());
+    ASSERT_NO_FATAL_FAILURE(typeTwoIntoACell());
     QTimer::singleShot(0, &asker, [&asker] {
         Prompts::askWithoutWaiting(QStringLiteral("Close anyway?"), MsgButtons::YesNo, MsgIcon::Exclamation,
                                    &asker, [](MsgAnswer) {});
