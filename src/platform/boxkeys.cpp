@@ -296,11 +296,12 @@ bool BoxKeys::eventFilter(QObject* watched, QEvent* event) {
         // move it there too, but one that had not yet taken in that the box held the keyboard
         // (it took it as it was clicked) leaves it nowhere; and the program may not have taken
         // in either that its window lost it, so it is asked for even when that window seems to
-        // hold it still. Not when the user has gone to another window of the program meanwhile.
+        // hold it still. Not when the user has gone to another window of the program meanwhile,
+        // nor over a modal box that has opened since.
         if (QWidget* to = workWindow(); to && to != box_)
             QTimer::singleShot(0, to, [to = QPointer<QWidget>(to), box = QPointer<QWidget>(box_)] {
                 const QWidget* active = QApplication::activeWindow();
-                if (to && to->isVisible() &&
+                if (to && to->isVisible() && !QApplication::activeModalWidget() &&
                     (!active || !active->isVisible() || active == to || active == box))
                     to->activateWindow();
             });

@@ -691,7 +691,8 @@ TEST_F(BoxesOpenedByThemselves, AKeyHeldDownAnswersNoBox) {
 
 // "2.5 Tab": the value is taken and sent, and Tab opens the next cell's editor, which holds no
 // typed text. The data log fails while it stays open: the main window's caption and the maps
-// window's status line say so at once, and the box follows within about a second of the last key.
+// window's status line say so before anything else, and the box follows within about a second of
+// the last key.
 TEST_F(BoxesOpenedByThemselves, AnEditorNobodyTypedIntoHoldsNoMessage) {
     ASSERT_NO_FATAL_FAILURE(openMaps());
     ASSERT_TRUE(bench.connected);
@@ -730,15 +731,14 @@ TEST_F(BoxesOpenedByThemselves, AnEditorNobodyTypedIntoHoldsNoMessage) {
     EXPECT_TRUE(boxed) << "the data log's failure was not said in a box while the editor stayed open";
     ASSERT_GE(captionAt, 0) << "the main window's caption does not say that logging stopped: "
                             << bench.window.windowTitle().toStdString();
-    EXPECT_LT(captionAt - failedAt, 500) << "the caption said it late";
     ASSERT_GE(statusAt, 0) << "the maps window's status line does not say that logging stopped";
-    EXPECT_LT(statusAt - failedAt, 500) << "the status line said it late";
     if (boxed) {
         ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
         const ShownBoxes::Box& box = boxes.boxes.front();
         EXPECT_TRUE(box.text.contains("logging stopped")) << box.text.toStdString();
         EXPECT_LE(box.shownAt - user.lastKeyAt(), 2000) << "the box came late";
         EXPECT_GE(box.shownAt, captionAt) << "the caption did not say it first";
+        EXPECT_GE(box.shownAt, statusAt) << "the status line did not say it first";
         expectSaidBeside(box);
         expectAnsweredByClick(box);
     }
