@@ -318,13 +318,12 @@ void frmZorv2::setLivePollActive(bool active) {
         if (!wasActive) {
             // No record was asked for while the poll was held off. A silence said before goes
             // on, less what the transfer sent meanwhile; otherwise the watch starts again.
-            const WritesCounted now = writesNow();
-            writesWhilePaused_.parameters += now.parameters - writesAtPause_.parameters;
+            paramWritesWhilePaused_ += paramWritesSent - paramWritesAtPause_;
             if (silentSince_.isEmpty()) watchForAnswersFromNow();
         }
         TimerRequestData->start();
     } else {
-        if (wasActive) writesAtPause_ = writesNow();
+        if (wasActive) paramWritesAtPause_ = paramWritesSent;
         TimerRequestData->stop();
     }
 }
@@ -394,19 +393,14 @@ void frmZorv2::Timer1_Timer() {
 
 void frmZorv2::Timersound_Timer() {}
 
-frmZorv2::WritesCounted frmZorv2::writesNow() {
-    return {paramWritesSent};
-}
-
 void frmZorv2::watchForAnswersFromNow() {
     answeredAtMs_ = monotonicMs();
-    writesAtAnswer_ = writesNow();
-    writesWhilePaused_ = {};
+    paramWritesAtAnswer_ = paramWritesSent;
+    paramWritesWhilePaused_ = 0;
 }
 
 int frmZorv2::unacknowledgedSinceAnswer() const {
-    const WritesCounted now = writesNow();
-    const int32_t parameters = now.parameters - writesAtAnswer_.parameters - writesWhilePaused_.parameters;
+    const int32_t parameters = paramWritesSent - paramWritesAtAnswer_ - paramWritesWhilePaused_;
     return cellWriteWatch().typedUnanswered() + std::max(parameters, 0);
 }
 

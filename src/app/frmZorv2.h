@@ -412,13 +412,9 @@ class frmZorv2 : public QWidget, public LinkHost, public LegacyMainWindow {
     // went out since while a transfer held the poll off (from the count at its pause).
     // silentSince_ is when the ECU last answered as the notice says it, empty while the ECU is
     // not said silent.
-    struct WritesCounted {
-        int32_t parameters = 0;
-    };
-    static WritesCounted writesNow();
     qint64 answeredAtMs_ = 0;
     qint64 lastSilenceTickMs_ = 0;
-    WritesCounted writesAtAnswer_, writesAtPause_, writesWhilePaused_;
+    int32_t paramWritesAtAnswer_ = 0, paramWritesAtPause_ = 0, paramWritesWhilePaused_ = 0;
     QString silentSince_;
     QElapsedTimer closeWaitStarted_;
 };

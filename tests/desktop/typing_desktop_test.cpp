@@ -251,6 +251,14 @@ class Desktop : public ::testing::Test {
             if (took.elapsed() >= lineTimeoutMs) return false;
         return true;
     }
+    // Runs events until the user is done, a box has shown and every box shown is closed.
+    ::testing::AssertionResult boxesAnswered() {
+        if (settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "no box, or one left open: " << boxes.texts().join(" | ").toStdString() << "; "
+               << windowsNow();
+    }
     // The poll stopped, and every live record asked for taken in: a click comes now between two
     // records, not inside one's handling (which holds what the click opens until it returns).
     // pollAgain() starts it again.
@@ -593,8 +601,7 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
                 failTheLog();
         });
         user.keys(keys, 100);
-        ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
-            << "no box, or one left open: " << boxes.texts().join(" | ").toStdString();
+        ASSERT_TRUE(boxesAnswered());
         EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
         ASSERT_GE(arrivedAt, 0) << "the third value never reached its cell";
 
@@ -770,8 +777,7 @@ TEST_F(BoxesOpenedByThemselves, ABoxBesideClickedIsThenAnsweredByReturn) {
         user.click(text);
     });
     bench.sim.sendText(ecuText);
-    ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
-        << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+    ASSERT_TRUE(boxesAnswered());
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
 
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
@@ -812,8 +818,7 @@ TEST_F(BoxesOpenedByThemselves, TheTypingGoesOnOnceABoxBesideIsClickedAway) {
         SCOPED_TRACE("box " + std::to_string(k + 1));
         boxes.boxes.clear();
         bench.sim.sendText(ecuText);
-        ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
-            << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+        ASSERT_TRUE(boxesAnswered());
         expectSaidBeside(boxes.boxes.front());
         expectAnsweredByClick(boxes.boxes.front());
         // The window the user worked in has the keyboard again.
@@ -852,8 +857,7 @@ TEST_F(BoxesOpenedByThemselves, AMessageSaidByItselfStandsClearOfEveryWindowOfTh
             bench.sim.sendText(ecuText);
         else
             failTheLog();
-        ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
-            << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+        ASSERT_TRUE(boxesAnswered());
         ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
         const ShownBoxes::Box& box = boxes.boxes.front();
         EXPECT_TRUE(ecuTextSaid ? box.text.startsWith(QString::fromStdString(ecuText))
@@ -1437,8 +1441,7 @@ TEST_F(TypingAcrossWindows, AParameterTypedOnAsAnEcuTextArrivesIsWrittenWhole) {
             bench.sim.sendText(ecuText);
         });
     user.keys(QStringList{"ctrl+a", "7", "0", "0", "0"} + tabs + QStringList{"space"}, 150);
-    ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
-        << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(boxesAnswered());
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
     QObject::disconnect(arrival);
     EXPECT_TRUE(sent) << "the box never held \"70\"";
@@ -1516,8 +1519,7 @@ TEST_F(FocusFollowingTheMouse, AColumnTypedAsAnEcuTextShowsUnderThePointerLandsI
     ASSERT_TRUE(clickCell({firstRow, column}));
     boxes.boxes.clear();
     bench.sim.sendText(ecuText);
-    ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
-        << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+    ASSERT_TRUE(boxesAnswered());
     const QPoint rest = boxes.boxes.front().frame.center();
     for (const QWidget* w : {static_cast<QWidget*>(&bench.window), static_cast<QWidget*>(fMaps.data())})
         ASSERT_FALSE(w->frameGeometry().contains(rest))
@@ -1545,8 +1547,7 @@ TEST_F(FocusFollowingTheMouse, AColumnTypedAsAnEcuTextShowsUnderThePointerLandsI
         bench.sim.sendText(ecuText);
     });
     user.keys(keys, 100);
-    ASSERT_TRUE(settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
-        << "no box, or one left open: " << boxes.texts().join(" | ").toStdString() << "; " << windowsNow();
+    ASSERT_TRUE(boxesAnswered());
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
     ASSERT_GE(arrivedAt, 0) << "the third value never reached its cell";
 

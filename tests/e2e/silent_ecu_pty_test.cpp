@@ -3,24 +3,13 @@
 // caption and on the maps window's status line says since when, within two seconds of the last
 // record; records again take it away. With an ECU text as well, each notice stands until its own
 // cause ends, whichever came first.
-#include "app/frmZorv2.h"
-#include "e2e/pty_bench.h"
+#include "e2e/live_window.h"
 #include "link/notices.h"
 #include "link/protocol.h"
-#include "maps/frmMaps_V4.h"
-#include "platform/comports.h"
-#include "platform/pacer.h"
-#include "platform/prompts.h"
-#include "sim/ecu_simulator.h"
-#include "support/events.h"
-#include "support/program_state.h"
-#include "support/windows.h"
 
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <gtest/gtest.h>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -28,12 +17,10 @@ namespace {
 const QString silentSaid = QStringLiteral("the ECU has not answered since ");
 const QString ecuText = QStringLiteral("Oil pressure low");
 
-class SilentEcuOnPty : public ::testing::Test {
+class SilentEcuOnPty : public LiveWindowOnPty {
   protected:
     void SetUp() override {
-        unloadEveryWindow();
-        setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
-        window = std::make_unique<frmZorv2>();
+        openWindow();
         clock.start();
         setPacketTap([this](uint8_t command, int32_t length, const std::vector<uint8_t>&) {
             if (command != msgLiveData || length != 31) return;
@@ -48,25 +35,10 @@ class SilentEcuOnPty : public ::testing::Test {
                              if (says && !silentSaying) silentSaidAt = clock.elapsed();
                              silentSaying = says;
                          });
-        window->ComboPort->setCurrentIndex(0);
-        window->ComboRefresh->setCurrentIndex(0);
-        window->ComboRefresh_Click();
-        window->btnKartat_Click();
-        ASSERT_TRUE(fMaps);
-        window->btnConnect_Click();
-        ASSERT_TRUE(window->Connected) << window->windowTitle().toStdString();
-        ASSERT_TRUE(sim.waitForConnection(true, lineTimeoutMs));
+        ASSERT_NO_FATAL_FAILURE(connectWindow());
         // Records flow, and "Packets / s" counts them.
         ASSERT_TRUE(pumpUntil([this] { return window->lblPackets->text().toInt() > 0; }));
     }
-    void TearDown() override {
-        setPacketTap({});
-        if (window->Connected) window->btnConnect_Click();
-        window.reset();
-        unloadEveryWindow();
-    }
-
-    template <class F> bool pumpUntil(F done) { return waitForEvents(done, lineTimeoutMs); }
     // Whether the notice is said in the caption and on the maps window's status line.
     bool said(const QString& text) const {
         return window->windowTitle().contains(text) && fMaps->lblNotice->text().contains(text);
@@ -75,10 +47,6 @@ class SilentEcuOnPty : public ::testing::Test {
         return !window->windowTitle().contains(text) && !fMaps->lblNotice->text().contains(text);
     }
 
-    ProgramStateGuard programState;
-    ScriptedPrompts prompts;
-    ecusim::EcuSimulator sim;
-    std::unique_ptr<frmZorv2> window;
     QElapsedTimer clock;
     int records = 0;
     qint64 lastRecordAt = -1, silentSaidAt = -1;

@@ -5,8 +5,7 @@
 // ECU never got are then said by their cells, marked in the grid and named in a notice, until
 // they are sent again and acknowledged; only values changed are counted; no value the ECU
 // acknowledged is ever said missing.
-#include "app/frmZorv2.h"
-#include "e2e/pty_bench.h"
+#include "e2e/live_window.h"
 #include "link/cellwrites.h"
 #include "link/notices.h"
 #include "link/protocol.h"
@@ -48,23 +47,14 @@ struct GridCell {
     int index() const { return (row - 1) * 32 + col - 1; }
 };
 
-class UnacknowledgedOnPty : public ::testing::Test {
+class UnacknowledgedOnPty : public LiveWindowOnPty {
   protected:
     void SetUp() override {
-        unloadEveryWindow();
-        setRunPortMapping(1, QString::fromStdString(sim.slavePath()));
-        window = std::make_unique<frmZorv2>();
+        openWindow();
         setPacketTap([this](uint8_t command, int32_t, const std::vector<uint8_t>&) {
             if (command == msgLiveData) ++records;
         });
-        window->ComboPort->setCurrentIndex(0);
-        window->ComboRefresh->setCurrentIndex(0);
-        window->ComboRefresh_Click();
-        window->btnKartat_Click();
-        ASSERT_TRUE(fMaps);
-        window->btnConnect_Click();
-        ASSERT_TRUE(window->Connected) << window->windowTitle().toStdString();
-        ASSERT_TRUE(sim.waitForConnection(true, lineTimeoutMs));
+        ASSERT_NO_FATAL_FAILURE(connectWindow());
         ASSERT_TRUE(recordsCome());
         // The map read from the ECU: every cell's value is known to be the ECU's. A read whose
         // blocks did not all come in its wait (a busy machine) is read again.
@@ -81,17 +71,9 @@ class UnacknowledgedOnPty : public ::testing::Test {
             }
         });
     }
-    void TearDown() override {
-        setPacketTap({});
-        if (window->Connected) window->btnConnect_Click();
-        window.reset();
-        unloadEveryWindow();
-    }
-
     frmBaseMap2& fuel() { return *fMaps->fInjMap; }
     FlexGrid& grid() { return *fMaps->fInjMap->fg; }
     int ecuCell(int i) { return sim.model().mapCell(0, mapKind::wordCells, i / 32, i % 32); }
-    template <class F> bool pumpUntil(F done) { return waitForEvents(done, lineTimeoutMs); }
     bool recordsCome(int count = 3) {
         const int before = records;
         return pumpUntil([&] { return records >= before + count; });
@@ -152,10 +134,6 @@ class UnacknowledgedOnPty : public ::testing::Test {
     std::vector<int> said() { return fuel().cellsNotAcknowledged(); }
     QString notice() const { return fMaps->lblNotice->text(); }
 
-    ProgramStateGuard programState;
-    ScriptedPrompts prompts;
-    ecusim::EcuSimulator sim;
-    std::unique_ptr<frmZorv2> window;
     int records = 0;
     std::set<int> everSaid;
 };
