@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -194,6 +195,27 @@ void watchKeyboard() {
     BoxInput::get();
 }
 Q_COREAPP_STARTUP_FUNCTION(watchKeyboard)
+
+// Makes window the active one once the event being handled has returned, when it is still shown
+// and stillWanted() holds then. A window manager still taking in the box's going may move the
+// keyboard on once more after that, to no window of the program, while it still names this one
+// the active window: should the program find itself holding no window's keyboard within
+// giveBackWatchMs, the window is asked for again, a few times at most.
+void activateOnceHandled(
+    QWidget* window, std::function<bool()> stillWanted = [] { return true; }) {
+    constexpr int giveBackWatchMs = 2000, askedAgainAtMost = 3;
+    const auto ask = [window = QPointer<QWidget>(window), stillWanted = std::move(stillWanted)] {
+        if (window && window->isVisible() && stillWanted()) window->activateWindow();
+    };
+    QTimer::singleShot(0, window, ask);
+    auto* watch = new QObject(window);
+    QTimer::singleShot(giveBackWatchMs, watch, &QObject::deleteLater);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watch,
+                     [ask, watch, left = askedAgainAtMost](QWindow* now) mutable {
+                         if (now || left-- <= 0) return;
+                         QTimer::singleShot(0, watch, ask);
+                     });
+}
 } // namespace
 
 BoxKeys::BoxKeys(QWidget* box, bool byItself) : QObject(box), box_(box), byItself_(byItself) {
@@ -299,21 +321,17 @@ bool BoxKeys::eventFilter(QObject* watched, QEvent* event) {
         // hold it still. Not when the user has gone to another window of the program meanwhile,
         // nor over a modal box that has opened since.
         if (QWidget* to = workWindow(); to && to != box_)
-            QTimer::singleShot(0, to, [to = QPointer<QWidget>(to), box = QPointer<QWidget>(box_)] {
+            activateOnceHandled(to, [to, box = QPointer<QWidget>(box_)] {
                 const QWidget* active = QApplication::activeWindow();
-                if (to && to->isVisible() && !QApplication::activeModalWidget() &&
-                    (!active || !active->isVisible() || active == to || active == box))
-                    to->activateWindow();
+                return !QApplication::activeModalWidget() &&
+                       (!active || !active->isVisible() || active == to || active == box);
             });
     } else if (event->type() == QEvent::WindowActivate && byItself_ && movedAt_ == 0 && shown_) {
         // It takes no keyboard unasked (Qt::WindowDoesNotAcceptFocus): the window system gave it
         // the keyboard anyway, as it showed, however late a busy program takes that in. The user
         // moves to it by a click. Given back to where the user was, once this activation has been
         // handled.
-        if (QWidget* from = workWindow(); from && from != box_)
-            QTimer::singleShot(0, from, [from = QPointer<QWidget>(from)] {
-                if (from && from->isVisible()) from->activateWindow();
-            });
+        if (QWidget* from = workWindow(); from && from != box_) activateOnceHandled(from);
     }
     return false;
 }
