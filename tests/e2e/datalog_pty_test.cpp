@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,7 +181,9 @@ TEST_F(DataLogOnPty, ALogWhoseDiskFillsMidBatchGetsNoTornLineAndNoRowTwice) {
 // A box held back while a record was handled opens by itself, from the plain event loop, within
 // a second of that handling's end, however fast records flow: also when the next record is on
 // the line already as the receive event's closing pass runs and another event was posted while
-// the record was handled (as the window system's are on a desktop). Ten failures in a row.
+// the record was handled (as the window system's are on a desktop). Ten failures in a row. The
+// second is counted in records, as the ECU sends them (100 a second), not on the clock, so that
+// a busy machine's slower pace does not count against it.
 TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow) {
     ASSERT_TRUE(bench.connected);
     const QString path = programFile("DATA_folder.txt");
@@ -190,21 +191,21 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
     bench.window.txtDatalogFile->setText("DATA_folder");
 
     struct Shown {
-        qint64 afterLastLoggedMs = -1;
+        int recordsAfterLogged = -1;
         bool insideAHold = false;
     };
     std::vector<Shown> shown;
-    // Since the last record handled with logging ticked: the record whose write failed, or the
-    // one before it.
-    QElapsedTimer sinceLogged;
+    // The records handled since the last one with logging ticked: the record whose write failed,
+    // or the one before it.
+    int recordsAtLogged = -1;
     user.whileOpen = [&] {
-        shown.push_back({sinceLogged.isValid() ? sinceLogged.elapsed() : -1, PromptHold::active()});
+        shown.push_back({recordsAtLogged >= 0 ? records - recordsAtLogged : -1, PromptHold::active()});
     };
     bool echo = true;
     setPacketTap([&](uint8_t command, int32_t, const std::vector<uint8_t>& data) {
         if (command != msgLiveData) return;
         ++records;
-        if (bench.window.chkDatalog->isChecked()) sinceLogged.start();
+        if (bench.window.chkDatalog->isChecked()) recordsAtLogged = records;
         if (!echo) return;
         // The next record is on the line before this one's handling ends, and an event is posted
         // meanwhile.
@@ -216,15 +217,15 @@ TEST_F(DataLogOnPty, EachLogFailureIsShownByItselfWithinASecondWhileRecordsFlow)
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("failure " + std::to_string(round + 1));
         logCount = 0; // the rows the last failure kept are dropped: the next batch fails again
-        sinceLogged.invalidate();
+        recordsAtLogged = -1;
         const size_t before = shown.size();
         ASSERT_TRUE(clickLogging());
         ASSERT_TRUE(bench.window.chkDatalog->isChecked());
         ASSERT_TRUE(waitForEvents([&] { return shown.size() > before; }, lineTimeoutMs))
             << "the box did not open";
         ASSERT_EQ(shown.size(), before + 1);
-        EXPECT_GE(shown.back().afterLastLoggedMs, 0);
-        EXPECT_LE(shown.back().afterLastLoggedMs, 1000);
+        EXPECT_GE(shown.back().recordsAfterLogged, 0);
+        EXPECT_LT(shown.back().recordsAfterLogged, 100);
         EXPECT_FALSE(shown.back().insideAHold) << "opened inside a record's handling";
         ASSERT_FALSE(user.seen.empty());
         EXPECT_TRUE(user.seen.back().text.startsWith("Error saveLogData: "));

@@ -470,7 +470,7 @@ TEST_F(LateDialogs, SaveMapFileClickedDuringSaveAllOpensOnceSaveAllHasEnded) {
     DialogUser user(yesAndCancel);
     const int applyGroupsBefore = framesOf(bench.sim, reqApplyGroup);
     postClick(bench.window.btnSaveAll);
-    ASSERT_TRUE(bench.pumpUntil([&] { return shownSaying(QStringLiteral("Save As")) == 1; }));
+    ASSERT_TRUE(bench.pumpWhileWriting([&] { return shownSaying(QStringLiteral("Save As")) == 1; }));
     ASSERT_TRUE(bench.pumpUntil([&] { return user.answered == 2 && !QApplication::activeModalWidget(); }));
     ASSERT_TRUE(recordsGoOn());
 
@@ -516,7 +516,7 @@ TEST_F(LateDialogs, SaveMapFileClickedDuringSaveAllWhoseLineGoesOpensOnceSaveAll
     };
     DialogUser user(yesAndCancel);
     postClick(bench.window.btnSaveAll);
-    ASSERT_TRUE(bench.pumpUntil([&] { return shownSaying(QStringLiteral("Save As")) == 1; }));
+    ASSERT_TRUE(bench.pumpWhileWriting([&] { return shownSaying(QStringLiteral("Save As")) == 1; }));
     ASSERT_TRUE(bench.pumpUntil([&] { return user.answered == 2 && !QApplication::activeModalWidget(); }));
 
     EXPECT_TRUE(clicked);

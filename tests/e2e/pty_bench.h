@@ -14,6 +14,7 @@
 #include "platform/pacer.h"
 #include "platform/serialport.h"
 #include "sim/ecu_simulator.h"
+#include "support/events.h"
 #include "support/program_state.h"
 #include "support/windows.h"
 
@@ -180,6 +181,13 @@ struct PtyBench {
     }
 
     template <class F> bool pumpUntil(F done) { return waitForEvents(done, lineTimeoutMs); }
+    // As pumpUntil, for as long as a write goes on at the machine's pace: false once
+    // lineTimeoutMs pass without a write sent, acknowledged or a restart answered.
+    template <class F> bool pumpWhileWriting(F done) {
+        return waitWhileMoving(
+            done, [] { return mapCellWritesSent + paramWritesSent + writeAckCount + deviceStartsSeen; },
+            lineTimeoutMs);
+    }
     // The wait for answers at the end of a read ends once the ECU has had every request sent
     // so far (a marker on the line behind them) and the program has taken in (takenIn) as many
     // answers of `command` as the ECU gave.

@@ -176,9 +176,10 @@ class ShutDown : public ProgramOnPty, public ::testing::WithParamInterface<ShutD
 TEST_P(ShutDown, ClosingRunsTheShutDownAndTouchesNothingFreed) {
     ASSERT_TRUE(connected);
     frmBaseMap2& fuel = *fMaps->fInjMap;
-    int blocks = 0, acks = 0, values = 0;
+    int blocks = 0, acks = 0, values = 0, answers = 0;
     const Work work = GetParam().work;
     clicks->onFrame = [&](uint8_t command, int32_t, const std::vector<uint8_t>& data) {
+        if (command != msgLiveData) ++answers;
         if (command == msgMapBlock && data.size() > 1 && data[1] <= 2 && ++blocks == 10) closeAtNextPass();
         if (command == msgWriteAck && ++acks == 50) closeAtNextPass();
         if (command == msgParamValue && work == Work::pageRead && ++values == 8) closeAtNextPass();
@@ -221,8 +222,10 @@ TEST_P(ShutDown, ClosingRunsTheShutDownAndTouchesNothingFreed) {
         closeAtNextPass();
         break;
     }
-    // A "Read ALL" reaches its maps only after every parameter page, at the program's own pace.
-    ASSERT_TRUE(waitForEvents([&] { return !window; }, 4 * lineTimeoutMs)) << "the main window did not close";
+    // A "Read ALL" reaches its maps only after every parameter page, at the program's own pace:
+    // the wait lasts while answers come.
+    ASSERT_TRUE(waitWhileMoving([&] { return !window; }, [&] { return answers; }, lineTimeoutMs))
+        << "the main window did not close";
     // The stack the close happened in has unwound: no transfer is left running.
     ASSERT_TRUE(waitForEvents([] { return !SequenceRun::running(); }, lineTimeoutMs));
     if (box) EXPECT_EQ(box->seen.size(), 1);
@@ -1066,11 +1069,14 @@ QString openBoxText() {
 
     if (!ending) fault("the program was not ended");
     if (window) fault("the main window is still there");
-    if (logFails && c.by == EndedBy::signal && endedAfterMs > 1000)
+    // The program gives a loop that nothing closes 2 s after a signal before it ends every loop:
+    // an end that came sooner did not wait for one, however slow the machine.
+    constexpr qint64 loopGivenUpAfterMs = 2000;
+    if (logFails && c.by == EndedBy::signal && endedAfterMs >= loopGivenUpAfterMs)
         fault("the program ended " + std::to_string(endedAfterMs) + " ms after the signal");
     // A box of the file dialog's own, or a context menu, which the shut-down closes: the program
     // ends at once, not at the end of the wait for a loop that nothing closes.
-    if ((ownBox || menu) && endedAfterMs > 1000)
+    if ((ownBox || menu) && endedAfterMs >= loopGivenUpAfterMs)
         fault("the program ended " + std::to_string(endedAfterMs) + " ms after the signal");
     if (replacing && fileBytes(existingMapFile) != "kept\r\n")
         fault("the file the replace question was about was written");

@@ -38,6 +38,17 @@ inline void runEventsFor(int ms) {
     loop.exec();
 }
 
+// Runs events until done(), for as long as a transfer's pace, the machine's, keeps it going:
+// false once `moved` (a count of what the transfer did: frames, answers) has not changed for
+// idleMs, or done() never came.
+template <class Done, class Moved> bool waitWhileMoving(Done done, Moved moved, int idleMs) {
+    for (auto last = moved();;) {
+        if (!waitForEvents([&] { return done() || moved() != last; }, idleMs)) return false;
+        if (done()) return true;
+        last = moved();
+    }
+}
+
 // Runs the event loop until the boxes queued for it have been shown, as they are by the time a
 // user looks at the screen: the messages held back while a received frame was handled or a
 // transfer ran, and the handlers that waited to ask (the next ones they queue too). Only events
