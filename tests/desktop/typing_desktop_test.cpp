@@ -251,6 +251,16 @@ class Desktop : public ::testing::Test {
             if (took.elapsed() >= lineTimeoutMs) return false;
         return true;
     }
+    // Calls `arrive` once the third value typed has reached its cell (the moment a box comes while
+    // the typing goes on), noting that moment in arrivedAt.
+    Ticker onceTheThirdHasLanded(const std::vector<CellWrite>& typed, qint64& arrivedAt,
+                                 std::function<void()> arrive) {
+        return Ticker([this, third = typed.at(2), &arrivedAt, arrive = std::move(arrive)] {
+            if (arrivedAt >= 0 || fuel().Data(third.first.index()) != third.second) return;
+            arrivedAt = desktopNow();
+            arrive();
+        });
+    }
     // Runs events until the user is done, a box has shown and every box shown is closed.
     ::testing::AssertionResult boxesAnswered() {
         if (settle([&] { return user.idle() && !boxes.boxes.empty() && boxes.open() == 0; }))
@@ -591,10 +601,7 @@ TEST_F(BoxesOpenedByThemselves, AColumnTypedOnWithoutLookingLandsInItsRowsAndThe
         const QStringList keys = columnKeys(values, {firstRow, column}, typed);
         const int from = markNow();
         qint64 arrivedAt = -1;
-        const GridCell third = typed[2].first;
-        const Ticker arrival([&] {
-            if (arrivedAt >= 0 || fuel().Data(third.index()) != typed[2].second) return;
-            arrivedAt = desktopNow();
+        const Ticker arrival = onceTheThirdHasLanded(typed, arrivedAt, [&] {
             if (c.arrival == Arrival::EcuText)
                 bench.sim.sendText(ecuText);
             else
@@ -1540,12 +1547,7 @@ TEST_F(FocusFollowingTheMouse, AColumnTypedAsAnEcuTextShowsUnderThePointerLandsI
     const QStringList keys = columnKeys(values, {firstRow, column}, typed);
     const int from = markNow();
     qint64 arrivedAt = -1;
-    const GridCell third = typed[2].first;
-    const Ticker arrival([&] {
-        if (arrivedAt >= 0 || fuel().Data(third.index()) != typed[2].second) return;
-        arrivedAt = desktopNow();
-        bench.sim.sendText(ecuText);
-    });
+    const Ticker arrival = onceTheThirdHasLanded(typed, arrivedAt, [&] { bench.sim.sendText(ecuText); });
     user.keys(keys, 100);
     ASSERT_TRUE(boxesAnswered());
     EXPECT_TRUE(user.failures().isEmpty()) << user.failures().join("\n").toStdString();
