@@ -44,9 +44,10 @@ class DataLogOnPty : public ::testing::Test {
         bench.window.TimerRequestData->stop();
     }
     // Lets count more live records come.
+    // Runs events until count more records have been taken in, for as long as they keep coming.
     bool recordsPass(int count) {
         const int until = records + count;
-        return bench.pumpUntil([&] { return records >= until; });
+        return waitWhileMoving([&] { return records >= until; }, [&] { return records; }, lineTimeoutMs);
     }
     bool clickLogging() { return clickThroughEventLoop(bench.window.chkDatalog, lineTimeoutMs); }
     // The text of the rows the buffer holds, as the log file's lines.
