@@ -750,11 +750,12 @@ void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     // closed while its window is not the active one (a key passed on by a box that holds the
     // keyboard) holds its window's focus all the same: the grid takes that, or the window's first
     // control would have the keyboard once the window is active again.
+    const auto inEditor = [editor](const QWidget* w) { return w == editor || editor->isAncestorOf(w); };
     const QWidget* focus = window()->focusWidget();
-    const bool held = focus && (focus == editor || editor->isAncestorOf(focus));
+    const bool held = focus && inEditor(focus);
     QTableView::closeEditor(editor, hint);
     if (const QWidget* now = window()->focusWidget();
-        held && (!now || now == editor || editor->isAncestorOf(now)) && focusPolicy() != Qt::NoFocus)
+        held && (!now || inEditor(now)) && focusPolicy() != Qt::NoFocus)
         setFocus(Qt::OtherFocusReason);
 }
 

@@ -43,7 +43,6 @@ class DataLogOnPty : public ::testing::Test {
         setPacketTap({});
         bench.window.TimerRequestData->stop();
     }
-    // Lets count more live records come.
     // Runs events until count more records have been taken in, for as long as they keep coming.
     bool recordsPass(int count) {
         const int until = records + count;
